@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build and the tests need. Safe to run again.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qtbase5-dev qtbase5-dev-tools
+  fcitx-libs-dev fcitx-bin fcitx-modules
+  protobuf-compiler libprotobuf-dev python3-protobuf
+  libgrpc++-dev protobuf-compiler-grpc python3-grpcio libconcurrentqueue-dev
+  libcurl4-openssl-dev zlib1g-dev libzip-dev libjsoncpp-dev libtinyxml2-dev libssl-dev
+  portaudio19-dev libx11-dev libxtst-dev
+  xvfb dbus dbus-x11 python3-dbus
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
