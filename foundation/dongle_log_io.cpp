@@ -1,0 +1,109 @@
+#include "dongle_log_io.h"
+
+#include <cerrno>
+#include <cwchar>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dongle_log_defs.h"
+
+namespace {
+
+const char* stream_mode(int mode) {
+    switch (mode) {
+    case 1: return "a+b";
+    case 2: return "wt";
+    case 3: return "wb";
+    default: return "a+t";
+    }
+}
+
+// Whether the file ends in something other than a line feed.
+bool ends_open_line(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return false;
+    char last = '\n';
+    if (pread(fd, &last, 1, st.st_size - 1) != 1) return false;
+    return last != '\n';
+}
+
+}  // namespace
+
+DongleLog_IO_FILE::~DongleLog_IO_FILE() { close(); }
+
+int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, void*) {
+    if (!fn) return EINVAL;
+    close();
+    int fd = ::open(fn, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, DONGLELOG_FILE_MODE);
+    if (fd < 0) return errno;
+    FILE* f = fdopen(fd, stream_mode(mode));
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        return err;
+    }
+    fseek(f, 0, SEEK_END);
+    // The next line must not be glued onto an unfinished last line.
+    if (mode == 0 && ends_open_line(fd)) fputc('\n', f);
+    file_ = f;
+    lock_ = lock;
+    fn_ = fn;
+    return 0;
+}
+
+int DongleLog_IO_FILE::close() {
+    if (file_) {
+        fclose(file_);
+        file_ = nullptr;
+    }
+    return 0;
+}
+
+// The descriptor is in append mode, so every write lands at the end of the
+// file without a seek (a seek would flush the stream on every line).
+int DongleLog_IO_FILE::write(const char* text) {
+    if (!file_ || !text) return 0;
+    return fputs(text, file_);
+}
+
+int DongleLog_IO_FILE::write(const wchar_t* text) {
+    if (!file_ || !text) return 0;
+    return fputws(text, file_);
+}
+
+int DongleLog_IO_FILE::write(const void* data, int len) {
+    if (!file_ || !data || len <= 0) return 0;
+    return static_cast<int>(fwrite(data, 1, static_cast<size_t>(len), file_));
+}
+
+int DongleLog_IO_FILE::empty() {
+    if (!file_) return -1;
+    fflush(file_);
+    int rc = ftruncate(fileno(file_), 0);
+    fseek(file_, 0, SEEK_END);
+    return rc;
+}
+
+void DongleLog_IO_FILE::flush() {
+    if (file_) fflush(file_);
+}
+
+size_t DongleLog_IO_FILE::size() {
+    if (!file_) return 0;
+    long pos = ftell(file_);
+    return pos < 0 ? 0 : static_cast<size_t>(pos);
+}
+
+int DongleLog_IO_FILE::backup(const char* bname) {
+    if (!bname) return EINVAL;
+    if (file_ && ::strcasecmp(bname, fn_.c_str()) == 0) return empty();
+    close();
+    // A failed rename keeps the file growing under its name; the next line
+    // past the limit tries again.
+    ::rename(fn_.c_str(), bname);
+    const std::string fn = fn_;
+    return open(fn.c_str(), lock_, 0, nullptr);
+}

@@ -1,0 +1,15 @@
+# Fails when the shared object LIB exports any symbol of the logging library.
+execute_process(COMMAND ${NM} -D --defined-only ${LIB}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+if(NOT symbols MATCHES "dongle_log_probe_run")
+  message(FATAL_ERROR "the probe's own entry point is not exported:\n${symbols}")
+endif()
+string(REGEX MATCHALL "[^\n]*([Dd]ongle[Ll]og|donglelog|DONGLELOG|Kest_Singleton|dongleLibLogInit|dongle_base_path|sr_donglelog)[^\n]*" leaked "${symbols}")
+list(FILTER leaked EXCLUDE REGEX "dongle_log_probe_run")
+if(leaked)
+  message(FATAL_ERROR "logging symbols exported by ${LIB}:\n${leaked}")
+endif()
+message(STATUS "no logging symbol exported by ${LIB}")

@@ -1,0 +1,214 @@
+// The logging library's own helpers and its file output object.
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dongle_log_io.h"
+#include "dongle_log_utils.h"
+#include "test_log_helpers.h"
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+struct Ln2Case {
+    unsigned long n;
+    int expected;
+};
+
+TEST(DongleLogUtils, Ln2RoundsUp) {
+    const Ln2Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {128, 7}, {256, 8}};
+    for (const Ln2Case& c : cases) EXPECT_EQ(KEST_DONGLELOG::ln2(c.n), c.expected) << c.n;
+}
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool expected;
+};
+
+TEST(DongleLogUtils, MatchStringWildcards) {
+    const MatchCase cases[] = {
+        {"log_*.donglelog", "log_2024-01-02_03-04-05 123.donglelog", true},
+        {"log_*.donglelog", "log.donglelog", false},
+        {"log_*.donglelog", "log_1.donglelog.bak", false},
+        {"log_*.donglelog", "log_1.donglelog_0001.donglelog", false},  // no backtracking
+        {"log_*", "log_anything", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"A*", "abc", false},  // case-sensitive
+        {"*", "", true},
+        {"", "", true},
+        {"", "x", false},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(KEST_DONGLELOG::match_string(c.pattern, c.name), c.expected) << c.pattern << " " << c.name;
+    EXPECT_FALSE(KEST_DONGLELOG::match_string(nullptr, "x"));
+    EXPECT_FALSE(KEST_DONGLELOG::match_string("x", nullptr));
+}
+
+TEST(DongleLogUtils, CatPathJoinsAndRefusesLongPaths) {
+    char path[DONGLELOG_MAX_PATH + 1] = "";
+    ASSERT_NE(KEST_DONGLELOG::cat_path(path, "dir//name.log", '/'), nullptr);
+    EXPECT_STREQ(path, "dir/name.log");
+
+    strcpy(path, "/var/log/");
+    ASSERT_NE(KEST_DONGLELOG::cat_path(path, "/x.log", '/'), nullptr);
+    EXPECT_STREQ(path, "/var/log/x.log");
+
+    strcpy(path, "/folder/");
+    const std::string longName(DONGLELOG_MAX_PATH, 'n');
+    EXPECT_EQ(KEST_DONGLELOG::cat_path(path, longName.c_str(), '/'), nullptr);
+    EXPECT_STREQ(path, "/folder/");
+    EXPECT_EQ(KEST_DONGLELOG::cat_path(nullptr, "x", '/'), nullptr);
+}
+
+TEST(DongleLogUtils, PathParts) {
+    char path[32] = "a\\b//c";
+    EXPECT_EQ(KEST_DONGLELOG::normalize_path(path, '/'), 5);
+    EXPECT_STREQ(path, "a/b/c");
+    EXPECT_EQ(KEST_DONGLELOG::pathname_to_path("/x/y.d/app.log", '/'), "/x/y.d/");
+    EXPECT_EQ(KEST_DONGLELOG::pathname_to_name("/x/y.d/app.log", '/'), "app.log");
+    EXPECT_EQ(KEST_DONGLELOG::pathname_to_noextname("/x/y.d/app.log", '/'), "app");
+    EXPECT_EQ(KEST_DONGLELOG::pathname_to_noextname("/x/y.d/app", '/'), "app");
+    EXPECT_TRUE(KEST_DONGLELOG::is_abs_path("/a"));
+    EXPECT_TRUE(KEST_DONGLELOG::is_abs_path("c:x"));
+    EXPECT_FALSE(KEST_DONGLELOG::is_abs_path("~/a"));
+
+    std::vector<std::string> tree;
+    ASSERT_EQ(KEST_DONGLELOG::path_to_dir_tree("/a/b", tree), 0);
+    EXPECT_EQ(tree, (std::vector<std::string>{"/a", "/a/b"}));
+    EXPECT_EQ(KEST_DONGLELOG::path_to_dir_tree("", tree), -1);
+}
+
+TEST(DongleLogUtils, SplitAndTrim) {
+    std::vector<std::string> parts;
+    KEST_DONGLELOG::split_str(" a ; 'b;c' ,, d ", parts, ";,", true, true, true);
+    EXPECT_EQ(parts, (std::vector<std::string>{"a", "'b;c'", "d"}));
+
+    parts.clear();
+    KEST_DONGLELOG::split_str("k = ", parts, "=", true, false, false);
+    EXPECT_EQ(parts, (std::vector<std::string>{"k", ""}));
+
+    parts.clear();
+    KEST_DONGLELOG::split_str(std::string(500, 'x').c_str(), parts, ";", false, false, false);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].size(), static_cast<size_t>(DONGLELOG_MAX_PIECE - 1));
+
+    char text[] = "\t  value \r\n";
+    EXPECT_EQ(KEST_DONGLELOG::trim_str(text, ' '), 5);
+    EXPECT_STREQ(text, "value");
+}
+
+TEST(DongleLogUtils, CreateDirectoryMakesPrivateLevels) {
+    TempDir tmp;
+    const std::string deep = tmp.file("one/two");
+    ASSERT_EQ(KEST_DONGLELOG::create_directory(deep.c_str(), false, false), -1);
+    ASSERT_EQ(KEST_DONGLELOG::create_directory(deep.c_str(), false, true), 0);
+    for (const std::string& dir : {tmp.file("one"), deep}) {
+        struct stat st;
+        ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+    }
+    EXPECT_EQ(KEST_DONGLELOG::create_directory(deep.c_str(), false, true), 0);
+    EXPECT_EQ(KEST_DONGLELOG::create_directory(deep.c_str(), true, true), -1);
+}
+
+TEST(DongleLogUtils, FindFilesListsMatchesWithFolder) {
+    TempDir tmp;
+    writeFile(tmp.file("app_1.donglelog"), "");
+    writeFile(tmp.file("app.log"), "");
+    writeFile(tmp.file("other_1.donglelog"), "");
+    std::vector<std::string> found;
+    ASSERT_EQ(KEST_DONGLELOG::find_files((tmp.path() + "/").c_str(), "app_*.donglelog", found, false), 0);
+    EXPECT_EQ(found, (std::vector<std::string>{tmp.file("app_1.donglelog")}));
+    EXPECT_NE(KEST_DONGLELOG::find_files(tmp.file("missing/").c_str(), "*", found, false), 0);
+}
+
+TEST(DongleLogUtils, TokenTableFirstRowWins) {
+    const DongleLog_Token_Map table[] = {{7, "low,warning"}, {15, "info,low"}, {0, nullptr}};
+    int value = -5;
+    EXPECT_EQ(KEST_DONGLELOG::get_maped_token(value, "low", table), 0);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(KEST_DONGLELOG::get_maped_token(value, "info", table), 0);
+    EXPECT_EQ(value, 15);
+    EXPECT_EQ(KEST_DONGLELOG::get_maped_token(value, "nope", table), -1);
+    EXPECT_EQ(value, 15);
+}
+
+// Mode, existing content, expected file afterwards.
+struct OpenCase {
+    int mode;
+    const char* before;
+    const char* after;
+};
+
+TEST(DongleLogIoFile, OpenKeepsContentAndEndsUnfinishedLineInTextMode) {
+    const OpenCase cases[] = {
+        {0, "old", "old\nnew"},
+        {0, "old\n", "old\nnew"},
+        {0, "", "new"},
+        {1, "old", "oldnew"},
+        {2, "old", "oldnew"},
+        {3, "old", "oldnew"},
+    };
+    for (const OpenCase& c : cases) {
+        TempDir tmp;
+        const std::string fn = tmp.file("f.log");
+        writeFile(fn, c.before);
+        DongleLog_IO_FILE io;
+        ASSERT_EQ(io.open(fn.c_str(), nullptr, c.mode, nullptr), 0);
+        io.write("new");
+        io.close();
+        EXPECT_EQ(readFile(fn), c.after) << "mode " << c.mode;
+    }
+}
+
+TEST(DongleLogIoFile, NewFileIsPrivateAndSizeCountsBufferedOutput) {
+    TempDir tmp;
+    const std::string fn = tmp.file("f.log");
+    DongleLog_IO_FILE io;
+    EXPECT_EQ(io.size(), 0u);
+    EXPECT_EQ(io.write("ignored"), 0);
+    ASSERT_EQ(io.open(fn.c_str(), nullptr, 0, nullptr), 0);
+    struct stat st;
+    ASSERT_EQ(stat(fn.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    io.write("12345");
+    EXPECT_EQ(io.size(), 5u);
+    EXPECT_EQ(readFile(fn), "");  // still buffered
+    io.flush();
+    EXPECT_EQ(readFile(fn), "12345");
+}
+
+TEST(DongleLogIoFile, OpenFailureReportsErrno) {
+    TempDir tmp;
+    DongleLog_IO_FILE io;
+    EXPECT_EQ(io.open(tmp.file("missing/f.log").c_str(), nullptr, 0, nullptr), ENOENT);
+    EXPECT_EQ(io.handle(), nullptr);
+}
+
+TEST(DongleLogIoFile, BackupRenamesOrEmpties) {
+    TempDir tmp;
+    const std::string fn = tmp.file("f.log");
+    DongleLog_IO_FILE io;
+    ASSERT_EQ(io.open(fn.c_str(), nullptr, 0, nullptr), 0);
+    io.write("first");
+    ASSERT_EQ(io.backup(tmp.file("f_1.donglelog").c_str()), 0);
+    io.write("second");
+    io.flush();
+    EXPECT_EQ(readFile(tmp.file("f_1.donglelog")), "first");
+    EXPECT_EQ(readFile(fn), "second");
+
+    // To its own name (any case): emptied in place.
+    ASSERT_EQ(io.backup(tmp.file("F.LOG").c_str()), 0);
+    io.write("third");
+    io.flush();
+    EXPECT_EQ(readFile(fn), "third");
+    EXPECT_EQ(io.size(), 5u);
+}
+
+}  // namespace
