@@ -1,0 +1,171 @@
+#include "sp_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "sp_convert.h"
+
+namespace sp {
+
+namespace {
+
+constexpr size_t kReadChunk = 1000;
+
+// Header length of a RIFF/WAVE block: 44 with "data" at 36, 58 with "data" at 50, else 0.
+size_t wav_header_len(const char* p, size_t n) {
+    if (n < 44 || std::memcmp(p, "RIFF", 4) != 0) return 0;
+    if (std::memcmp(p + 36, "data", 4) == 0) return 44;
+    if (n >= 58 && std::memcmp(p + 50, "data", 4) == 0) return 58;
+    return 0;
+}
+
+void put_le32(FILE* f, long offset, uint32_t v) {
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::fseek(f, offset, SEEK_SET);
+    std::fwrite(b, 1, 4, f);
+}
+
+long file_length(FILE* f) {
+    std::fseek(f, 0, SEEK_END);
+    return std::ftell(f);
+}
+
+size_t header_in_file(FILE* f) {
+    char head[58];
+    std::fseek(f, 0, SEEK_SET);
+    size_t n = std::fread(head, 1, sizeof(head), f);
+    return wav_header_len(head, n);
+}
+
+void fix_wav_sizes(FILE* f, size_t header) {
+    long size = file_length(f);
+    put_le32(f, 4, static_cast<uint32_t>(size - 8));
+    put_le32(f, static_cast<long>(header) - 4, static_cast<uint32_t>(size - static_cast<long>(header)));
+    if (header == 58) put_le32(f, 46, static_cast<uint32_t>(size - 58));
+}
+
+}  // namespace
+
+int get_file_time(const char* file, time_t& tm_created, time_t& tm_modified) {
+    tm_created = 0;
+    tm_modified = 0;
+    if (!file) return 0;
+    struct stat st;
+    int rc = ::stat(file, &st);
+    if (rc != 0) return rc;
+    tm_created = st.st_ctime;
+    tm_modified = st.st_mtime;
+    return 0;
+}
+
+time_t get_file_mtime(const char* file) {
+    time_t created, modified;
+    get_file_time(file, created, modified);
+    return modified;
+}
+
+time_t get_file_ctime(const char* file) {
+    time_t created, modified;
+    get_file_time(file, created, modified);
+    return created;
+}
+
+int get_file_size(const char* file, uint32_t& size) {
+    size = 0;
+    if (!file) return 0;
+    struct stat st;
+    int rc = ::stat(file, &st);
+    if (rc == 0) size = static_cast<uint32_t>(st.st_size);
+    return rc;
+}
+
+bool is_text_file(const char* file, size_t maxs) {
+    FILE* f = file ? std::fopen(file, "rb") : nullptr;
+    if (!f) return false;
+    bool text = true;
+    char buf[kReadChunk];
+    size_t left = maxs;
+    while (text && left > 0) {
+        size_t n = std::fread(buf, 1, left < sizeof(buf) ? left : sizeof(buf), f);
+        if (n == 0) break;
+        for (size_t i = 0; i < n && text; ++i) {
+            unsigned char c = static_cast<unsigned char>(buf[i]);
+            text = c >= 32 || c == '\t' || c == '\r' || c == '\n';
+        }
+        left -= n;
+    }
+    std::fclose(f);
+    return text;
+}
+
+int read_text_file(const char* file, std::string& text) {
+    text.clear();
+    FILE* f = file ? std::fopen(file, "rb") : nullptr;
+    if (!f) return file ? errno : EINVAL;
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[kReadChunk];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return 0;
+}
+
+int read_text_file(const char* file, std::wstring& text) {
+    text.clear();
+    if (!file) return EINVAL;
+    errno = 0;
+    std::wifstream in(file, std::ios::binary);
+    if (!in) return errno ? errno : ENOENT;
+    wchar_t buf[kReadChunk];
+    while (in.read(buf, kReadChunk) || in.gcount() > 0) text.append(buf, static_cast<size_t>(in.gcount()));
+    return 0;
+}
+
+int cat_audio_file(const char* file, const char* data, int bytes, bool fail_if_exist) {
+    FILE* f = file ? std::fopen(file, "r+b") : nullptr;
+    if (!f && file) f = std::fopen(file, "w+b");
+    if (!f) return 2;
+    if (data && bytes > 0) {
+        size_t n = static_cast<size_t>(bytes);
+        size_t header = wav_header_len(data, n);
+        size_t skip = (header > 0 && file_length(f) > 0) ? header : 0;
+        std::fseek(f, 0, SEEK_END);
+        std::fwrite(data + skip, 1, n - skip, f);
+        if (header == 0 && file_length(f) > 43) header = header_in_file(f);
+        if (header > 0) fix_wav_sizes(f, header);
+    }
+    std::fclose(f);
+    return 0;
+}
+
+int system(const char* cmd) { return ::system(cmd); }
+int system(const wchar_t* cmd) { return ::system(cmd ? wchar2char(cmd).c_str() : nullptr); }
+int last_error() { return errno; }
+
+std::string get_file_version(const char* file) { return std::string(); }
+std::string get_prod_version(const char* file) { return std::string(); }
+std::string get_file_strinfo(const char* file, const char* info_name) { return std::string(); }
+
+char* get_file_version(char* ver, const char* file) {
+    if (ver) ver[0] = 0;
+    return ver;
+}
+
+char* get_prod_version(char* ver, const char* file) {
+    if (ver) ver[0] = 0;
+    return ver;
+}
+
+char* get_file_strinfo(char* info, const char* file, const char* info_name) {
+    if (info) info[0] = 0;
+    return info;
+}
+
+}  // namespace sp

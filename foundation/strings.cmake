@@ -1,0 +1,17 @@
+# The sp string, path, file and time helpers.
+list(APPEND FOUNDATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/sp_string.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_split.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_wildcard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_version.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_exe_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_time.cpp)
+
+foreach(t string split convert path time file)
+  kestime_add_test(test_sp_${t}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_sp_${t}.cpp
+    LIBS foundation)
+endforeach()
