@@ -1,0 +1,27 @@
+#include "home_path.h"
+
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "sp_path.h"
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::string homeRelativePath(const char* relative) {
+    const char* home = getenv("HOME");
+    if (!home) return std::string("~/") + relative;
+    std::string joined = sp::cat_path(home, relative, '/');
+    if (endsWith(joined, relative)) return joined;
+    // The joining helper refuses paths past its fixed buffer and then returns HOME
+    // alone, which would put the file in the wrong folder.
+    DONGLELOG_WARN("homeRelativePath | joining %s onto a long HOME by hand", relative);
+    std::string dir = home;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + relative;
+}

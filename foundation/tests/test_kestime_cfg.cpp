@@ -1,0 +1,401 @@
+#include "kestime_cfg.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dongle_log.h"
+#include "inifile.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+// Runs the QSettings helper and gives its standard output; fails the test on error.
+std::string runWriter(const std::vector<std::string>& args) {
+    std::string cmd = CFG_QSETTINGS_WRITER;
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "cannot run " << cmd;
+        return out;
+    }
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    return out;
+}
+
+// Moves a file's modification time by `seconds`, as a later outside write would.
+void shiftMtime(const std::string& path, int seconds) {
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    struct utimbuf times;
+    times.actime = st.st_atime;
+    times.modtime = st.st_mtime + seconds;
+    ASSERT_EQ(0, utime(path.c_str(), &times));
+}
+
+// A getter shown as text, so one table covers ints, flags and strings.
+struct KeyCase {
+    const char* name;
+    std::function<std::string(KestimeCfg&)> get;
+    const char* expected;
+};
+
+std::string b(bool v) { return v ? "true" : "false"; }
+std::string i(int v) { return std::to_string(v); }
+
+const char kConflictDefault[] = "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog";
+
+const std::vector<KeyCase>& defaultCases() {
+    static const std::vector<KeyCase> cases = {
+        {"enzh", [](KestimeCfg& c) { return i(c.enzh()); }, "1"},
+        {"input_mode", [](KestimeCfg& c) { return i(c.input_mode()); }, "1"},
+        {"status_bar_display", [](KestimeCfg& c) { return i(c.status_bar_display()); }, "1"},
+        {"preliminary_word_num", [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "5"},
+        {"oneself_mode", [](KestimeCfg& c) { return i(c.oneself_mode()); }, "0"},
+        {"conflict_name", [](KestimeCfg& c) { return c.conflict_name(); }, kConflictDefault},
+        {"print_decoding_log", [](KestimeCfg& c) { return b(c.print_decoding_log()); }, "false"},
+        {"phonetic_habit", [](KestimeCfg& c) { return i(c.phonetic_habit()); }, "1"},
+        {"double_phonetic_plan", [](KestimeCfg& c) { return i(c.double_phonetic_plan()); }, "1"},
+        {"fuzzy_syllables", [](KestimeCfg& c) { return c.fuzzy_syllables(); }, "0"},
+        {"page_turning_shortcut", [](KestimeCfg& c) { return c.page_turning_shortcut(); }, "111"},
+        {"exchange_handle", [](KestimeCfg& c) { return i(c.exchange_handle()); }, "1"},
+        {"speech_language", [](KestimeCfg& c) { return i(c.speech_language()); }, "1"},
+        {"five_stroke_habit_decklink", [](KestimeCfg& c) { return i(c.five_stroke_habit_decklink()); }, "1"},
+        {"five_stroke_enter_function", [](KestimeCfg& c) { return i(c.five_stroke_enter_function()); }, "1"},
+        {"auto_sync_imconfig_enable", [](KestimeCfg& c) { return b(c.auto_sync_imconfig_enable()); }, "false"},
+        {"auto_sync_userdict_enable", [](KestimeCfg& c) { return b(c.auto_sync_userdict_enable()); }, "false"},
+        {"speech_shortcut_enable", [](KestimeCfg& c) { return b(c.speech_shortcut_enable()); }, "false"},
+        {"speech_shortcut_value", [](KestimeCfg& c) { return c.speech_shortcut_value(); }, ""},
+        {"input_engine_enable", [](KestimeCfg& c) { return b(c.input_engine_enable()); }, "false"},
+        {"input_engine_value", [](KestimeCfg& c) { return c.input_engine_value(); }, ""},
+        {"chinese_english_punctuation_enable",
+         [](KestimeCfg& c) { return b(c.chinese_english_punctuation_enable()); }, "false"},
+        {"chinese_english_punctuation_value", [](KestimeCfg& c) { return c.chinese_english_punctuation_value(); },
+         ""},
+        {"simplified_traditional_enable", [](KestimeCfg& c) { return b(c.simplified_traditional_enable()); },
+         "false"},
+        {"simplified_traditional_value", [](KestimeCfg& c) { return c.simplified_traditional_value(); }, ""},
+        {"full_half_angle_enable", [](KestimeCfg& c) { return b(c.full_half_angle_enable()); }, "false"},
+        {"full_half_angle_value", [](KestimeCfg& c) { return c.full_half_angle_value(); }, ""},
+        {"five_style", [](KestimeCfg& c) { return i(c.five_style()); }, "0"},
+        {"five_stroke_habit_remind", [](KestimeCfg& c) { return i(c.five_stroke_habit_remind()); }, "0"},
+    };
+    return cases;
+}
+
+class KestimeCfgTest : public ::testing::Test {
+protected:
+    KestimeCfgTest() : home_("HOME", tmp_.path().c_str()) {}
+    std::string cfgPath() const { return tmp_.path() + "/.config/tavrin/inputmethod.ini"; }
+
+    TempDir tmp_;
+    ScopedEnv home_;
+};
+
+// ---- path ----
+
+TEST_F(KestimeCfgTest, PathIsUnderHomeAndFolderIsCreated) {
+    EXPECT_EQ(cfgPath(), getCfgPath());
+    struct stat st;
+    ASSERT_EQ(0, stat((tmp_.path() + "/.config/tavrin").c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(KestimeCfgPath, HomeUnsetGivesTildeFolderInWorkingDirectory) {
+    TempDir tmp;
+    ScopedEnv home("HOME", nullptr);
+    char old[4096];
+    ASSERT_NE(nullptr, getcwd(old, sizeof(old)));
+    ASSERT_EQ(0, chdir(tmp.path().c_str()));
+    EXPECT_EQ("~/.config/tavrin/inputmethod.ini", getCfgPath());
+    EXPECT_TRUE(testsupport::fileExists(tmp.path() + "/~/.config/tavrin"));
+    ASSERT_EQ(0, chdir(old));
+}
+
+TEST(KestimeCfgMtime, NullAndMissingGiveZero) {
+    EXPECT_EQ(0, KestimeCfg::get_file_mtime(nullptr));
+    EXPECT_EQ(0, KestimeCfg::get_file_mtime("/nonexistent/file"));
+    TempDir tmp;
+    writeFile(tmp.file("f"), "x");
+    EXPECT_GT(KestimeCfg::get_file_mtime(tmp.file("f").c_str()), 0);
+}
+
+// ---- loading ----
+
+TEST_F(KestimeCfgTest, BeforeFirstLoadEverythingIsZero) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    for (const KeyCase& c : defaultCases()) {
+        std::string v = c.get(cfg);
+        EXPECT_TRUE(v == "0" || v == "false" || v.empty()) << c.name << " = " << v;
+    }
+}
+
+TEST_F(KestimeCfgTest, NoFileGivesTheDefaultsTable) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    EXPECT_EQ(inifile::ERR_OPEN_FILE_FAILED, cfg.loadCfg(getCfgPath().c_str()));
+    for (const KeyCase& c : defaultCases()) EXPECT_EQ(c.expected, c.get(cfg)) << c.name;
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+    EXPECT_FALSE(testsupport::fileExists(cfgPath()));
+}
+
+struct ValueCase {
+    const char* name;
+    const char* file;
+    std::function<std::string(KestimeCfg&)> get;
+    const char* expected;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class KestimeCfgValueTest : public KestimeCfgTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(KestimeCfgValueTest, ReadsValueAsWritten) {
+    const ValueCase& c = GetParam();
+    writeFile(getCfgPath(), c.file);
+    EXPECT_EQ(0, KestimeCfg::instance().loadCfg(cfgPath().c_str())) << c.name;
+    EXPECT_EQ(c.expected, c.get(KestimeCfg::instance())) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KestimeCfgValueTest,
+    ::testing::Values(
+        ValueCase{"EnglishTwo", "[common]\nenzh=2\n", [](KestimeCfg& c) { return i(c.enzh()); }, "2"},
+        ValueCase{"WordNumNotANumber", "[common]\npreliminary_word_num=abc\n",
+                  [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
+        ValueCase{"WordNumEmpty", "[common]\npreliminary_word_num=\n",
+                  [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
+        ValueCase{"BoolOtherWordKeepsFalse", "[common]\nprint_decoding_log=yes\n",
+                  [](KestimeCfg& c) { return b(c.print_decoding_log()); }, "false"},
+        ValueCase{"BoolMixedCase", "[shortcut]\nspeech_shortcut_enable=TRUE\n",
+                  [](KestimeCfg& c) { return b(c.speech_shortcut_enable()); }, "true"},
+        ValueCase{"EmptyText", "[phonetic]\nfuzzy_syllables=\n", [](KestimeCfg& c) { return c.fuzzy_syllables(); },
+                  ""},
+        ValueCase{"QuotedTextKept", "[common]\nconflict_name=\"a;b\"\n",
+                  [](KestimeCfg& c) { return c.conflict_name(); }, "\"a;b\""},
+        ValueCase{"SectionNamesAreCaseSensitive", "[Common]\nenzh=2\n", [](KestimeCfg& c) { return i(c.enzh()); },
+                  "1"},
+        ValueCase{"MemoryOnlyForgottenAtLoad", "[five_stroke]\nfive_stroke_enter_function=2\n",
+                  [](KestimeCfg& c) { return i(c.five_stroke_enter_function()); }, "2"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KestimeCfgTest, BoolWithOtherWordKeepsPreviousValue) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    writeFile(getCfgPath(), "[common]\nprint_decoding_log=true\n");
+    cfg.loadCfg(cfgPath().c_str());
+    ASSERT_TRUE(cfg.print_decoding_log());
+    writeFile(cfgPath(), "[common]\nprint_decoding_log=maybe\n");
+    cfg.reloadCfg();
+    EXPECT_TRUE(cfg.print_decoding_log());
+}
+
+TEST_F(KestimeCfgTest, LoadLogsTheMembersLine) {
+    dongleLibLogInit();
+    writeFile(getCfgPath(), "[common]\nenzh=2\nconflict_name=\"x;y\"\n[phonetic]\nfuzzy_syllables=000000001\n");
+    KestimeCfg::instance().loadCfg(cfgPath().c_str());
+    std::string log = readFile(tmp_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    EXPECT_NE(std::string::npos,
+              log.find("enzh_:2, input_mode_:1, status_bar_display_:1, preliminary_word_num_:5, oneself_mode_:0, "
+                       "conflict_name_:\"x;y\", phonetic_habit_:1, double_phonetic_plan_:1,fuzzy_syllables_:"
+                       "000000001, page_turning_shortcut_:111, exchange_handle_:1, speech_language_:1, "
+                       "five_stroke_habit_decklink_:1, five_stroke_enter_function_:1\n"))
+        << log;
+}
+
+// ---- saving ----
+
+TEST_F(KestimeCfgTest, FirstToggleOnMissingFileWritesOnlyEnzh) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    cfg.loadCfg(getCfgPath().c_str());
+    EXPECT_EQ(0, cfg.enzh(cfg.enzh() == 1 ? 2 : 1));
+    EXPECT_EQ("[common]\nenzh=2\n", readFile(cfgPath()));
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+}
+
+struct SetterCase {
+    const char* name;
+    std::function<int(KestimeCfg&)> set;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+TEST_F(KestimeCfgTest, EachSavingSetterWritesItsKey) {
+    const SetterCase cases[] = {
+        {"enzh", [](KestimeCfg& c) { return c.enzh(2); }, "common", "enzh", "2"},
+        {"input_mode", [](KestimeCfg& c) { return c.input_mode(2); }, "common", "input_mode", "2"},
+        {"status_bar_display", [](KestimeCfg& c) { return c.status_bar_display(0); }, "common",
+         "status_bar_display", "0"},
+        {"preliminary_word_num", [](KestimeCfg& c) { return c.preliminary_word_num(7); }, "common",
+         "preliminary_word_num", "7"},
+        {"phonetic_habit", [](KestimeCfg& c) { return c.phonetic_habit(2); }, "phonetic", "phonetic_habit", "2"},
+        {"double_phonetic_plan", [](KestimeCfg& c) { return c.double_phonetic_plan(3); }, "phonetic",
+         "double_phonetic_plan", "3"},
+        {"fuzzy_syllables", [](KestimeCfg& c) { return c.fuzzy_syllables("000000001"); }, "phonetic",
+         "fuzzy_syllables", "000000001"},
+        {"exchange_handle", [](KestimeCfg& c) { return c.exchange_handle(0); }, "shortcut", "exchange_handle",
+         "0"},
+        {"page_turning_shortcut", [](KestimeCfg& c) { return c.page_turning_shortcut("101"); }, "shortcut",
+         "page_turning_shortcut", "101"},
+        {"speech_language", [](KestimeCfg& c) { return c.speech_language(4); }, "speech", "speech_language", "4"},
+        {"speech_shortcut_value", [](KestimeCfg& c) { return c.speech_shortcut_value("Ctrl+Shift+Z"); },
+         "shortcut", "speech_shortcut_value", "Ctrl+Shift+Z"},
+        {"input_engine_value", [](KestimeCfg& c) { return c.input_engine_value("Ctrl+Shift+X"); }, "shortcut",
+         "input_engine_value", "Ctrl+Shift+X"},
+        {"chinese_english_punctuation_value",
+         [](KestimeCfg& c) { return c.chinese_english_punctuation_value("Ctrl+Shift+C"); }, "shortcut",
+         "chinese_english_punctuation_value", "Ctrl+Shift+C"},
+        {"simplified_traditional_value",
+         [](KestimeCfg& c) { return c.simplified_traditional_value("Ctrl+Shift+M"); }, "shortcut",
+         "simplified_traditional_value", "Ctrl+Shift+M"},
+        {"full_half_angle_value", [](KestimeCfg& c) { return c.full_half_angle_value("Ctrl+Shift+N"); },
+         "shortcut", "full_half_angle_value", "Ctrl+Shift+N"},
+    };
+    KestimeCfg& cfg = KestimeCfg::instance();
+    cfg.loadCfg(getCfgPath().c_str());
+    for (const SetterCase& c : cases) EXPECT_EQ(0, c.set(cfg)) << c.name;
+    inifile::IniFile written;
+    ASSERT_EQ(0, written.Load(cfgPath()));
+    for (const SetterCase& c : cases) {
+        std::string v;
+        EXPECT_EQ(0, written.GetStringValue(c.section, c.key, &v)) << c.name;
+        EXPECT_EQ(c.value, v) << c.name;
+    }
+}
+
+TEST_F(KestimeCfgTest, MemoryOnlySettersLeaveFileAlone) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    writeFile(getCfgPath(), "[common]\noneself_mode=0\n");
+    cfg.loadCfg(cfgPath().c_str());
+    cfg.oneself_mode(3);
+    cfg.conflict_name("x");
+    cfg.five_style(2);
+    EXPECT_EQ(3, cfg.oneself_mode());
+    EXPECT_EQ("[common]\noneself_mode=0\n", readFile(cfgPath()));
+    cfg.reloadCfg();
+    EXPECT_EQ(0, cfg.oneself_mode());  // reloaded from the file
+    EXPECT_EQ(2, cfg.five_style());    // no key: kept
+}
+
+TEST_F(KestimeCfgTest, QSettingsFileSurvivesModuleToggle) {
+    runWriter({"defaults", getCfgPath()});
+    std::string before = readFile(cfgPath());
+    ASSERT_NE(std::string::npos, before.find("enzh=1\n"));
+
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(std::string("\"") + kConflictDefault + "\"", cfg.conflict_name());
+    EXPECT_TRUE(cfg.speech_shortcut_enable());
+    ASSERT_EQ(0, cfg.enzh(2));
+
+    std::string expected = before;
+    expected.replace(expected.find("enzh=1\n"), 7, "enzh=2\n");
+    EXPECT_EQ(expected, readFile(cfgPath()));
+    // Qt still reads every value the way it wrote it.
+    EXPECT_EQ(std::string(kConflictDefault) + "\n", runWriter({"get", cfgPath(), "common/conflict_name"}));
+    EXPECT_EQ("demo, user\n", runWriter({"get", cfgPath(), "user_info/user_name"}));
+    EXPECT_EQ("\xe9\xbb\x98\xe8\xae\xa4\n", runWriter({"get", cfgPath(), "common/skin"}));
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/enzh"}));
+}
+
+TEST_F(KestimeCfgTest, OutsideChangeIsKeptByNextModuleSave) {
+    runWriter({"defaults", getCfgPath()});
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    // The settings program changes a key after the module's load.
+    runWriter({"set", cfgPath(), "phonetic/fuzzy_syllables", "000000001"});
+    ASSERT_EQ(0, cfg.enzh(2));
+    EXPECT_EQ("000000001\n", runWriter({"get", cfgPath(), "phonetic/fuzzy_syllables"}));
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/enzh"}));
+    EXPECT_EQ("000000001", cfg.fuzzy_syllables());
+}
+
+TEST_F(KestimeCfgTest, FileCreatedAfterLoadIsNotReplaced) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    cfg.loadCfg(getCfgPath().c_str());  // no file yet
+    runWriter({"defaults", cfgPath()});
+    ASSERT_EQ(0, cfg.input_mode(2));
+    EXPECT_EQ("true\n", runWriter({"get", cfgPath(), "shortcut/speech_shortcut_enable"}));
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/input_mode"}));
+}
+
+TEST_F(KestimeCfgTest, CheckCfgUpdatedSeesOnlyNewerFile) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    cfg.loadCfg(getCfgPath().c_str());
+    EXPECT_FALSE(cfg.checkCfgUpdated());  // missing file never counts
+    writeFile(cfgPath(), "[common]\nenzh=1\n");
+    EXPECT_TRUE(cfg.checkCfgUpdated());  // appeared after a load of nothing
+    cfg.reloadCfg();
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+    shiftMtime(cfgPath(), 5);
+    EXPECT_TRUE(cfg.checkCfgUpdated());
+    cfg.reloadCfg();
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+    shiftMtime(cfgPath(), -30);  // older is not newer
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+    shiftMtime(cfgPath(), 60);
+    cfg.status_bar_display(0);  // the module's own save resets the reference
+    EXPECT_FALSE(cfg.checkCfgUpdated());
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* text;
+    int code;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+class KestimeCfgBadFileTest : public KestimeCfgTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(KestimeCfgBadFileTest, RefusesToOverwriteAfterParseError) {
+    const BadFileCase& c = GetParam();
+    writeFile(getCfgPath(), c.text);
+    KestimeCfg& cfg = KestimeCfg::instance();
+    EXPECT_EQ(c.code, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(2, cfg.enzh());  // read before the bad line
+    EXPECT_EQ(1, cfg.phonetic_habit());  // after it: the default
+    EXPECT_EQ(-1, cfg.enzh(1));
+    EXPECT_EQ(-1, cfg.speech_shortcut_value("Ctrl+Shift+Z"));
+    EXPECT_EQ(-1, cfg.saveCfg(nullptr));
+    EXPECT_EQ(c.text, readFile(cfgPath()));
+    EXPECT_EQ(1, cfg.enzh());  // memory keeps the new value
+
+    // Once the file is mended outside, the next change saves again.
+    writeFile(cfgPath(), "[common]\nenzh=2\n[phonetic]\nphonetic_habit=2\n");
+    EXPECT_EQ(0, cfg.input_mode(2));
+    EXPECT_EQ("[common]\nenzh=2\ninput_mode=2\n[phonetic]\nphonetic_habit=2\n", readFile(cfgPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KestimeCfgBadFileTest,
+    ::testing::Values(BadFileCase{"NoClosingBracket", "[common]\nenzh=2\n[phonetic\nphonetic_habit=2\n", 2},
+                      BadFileCase{"EmptySectionName", "[common]\nenzh=2\n[]\nphonetic_habit=2\n", 3},
+                      BadFileCase{"RepeatedSection", "[common]\nenzh=2\n[common]\n[phonetic]\nphonetic_habit=2\n",
+                                  4},
+                      BadFileCase{"LineWithoutEquals", "[common]\nenzh=2\n;note\n[phonetic]\nphonetic_habit=2\n",
+                                  5}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {
+    EXPECT_EQ(-1, KestimeCfg::instance().enzh(2));
+    EXPECT_EQ(2, KestimeCfg::instance().enzh());
+}
+
+}  // namespace
