@@ -1,0 +1,23 @@
+#include "code_candidates.h"
+
+#include "code_table.h"
+#include "orrery/orr_sdk.h"
+
+namespace orrery {
+
+std::vector<Candidate> buildCodeCandidates(const std::string& input, const CodeTable& table, size_t prefixLimit,
+                                           char wildcard) {
+    std::vector<Candidate> out;
+    for (const CodeEntry* e : table.lookup(input, prefixLimit, wildcard)) {
+        Candidate c;
+        c.text = e->text;
+        c.keys = input;
+        c.intercode = e->text;
+        c.span = static_cast<int>(input.size());
+        c.source = ORR_SRC_CODE_TABLE;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace orrery

@@ -1,0 +1,54 @@
+#include "full_pinyin_splitter.h"
+
+#include "fuzzy_rules.h"
+#include "scoring.h"
+#include "spelling_table.h"
+#include "syllable_inventory.h"
+
+namespace orrery {
+namespace {
+
+// Every reading of the keys [start, end) as one syllable.
+void addReadings(SyllableLattice& lat, int node, int start, int end, bool atInputEnd,
+                 const SplitOptions& opt) {
+    const std::string keys = lat.input().substr(start, end - start);
+    const int id = SyllableInventory::idOf(keys);
+    if (id >= 0) lat.addAlt(node, start, end, id, 0);
+    for (int v : fuzzyVariants(keys, opt.fuzzyMask)) lat.addAlt(node, start, end, v, kFuzzyPenalty);
+    if (opt.aliases) {
+        const int a = opt.aliases->lookup(keys);
+        if (a >= 0) lat.addAlt(node, start, end, a, kAliasPenalty);
+    }
+    if (opt.corrections) {
+        const int c = opt.corrections->lookup(keys);
+        if (c >= 0) lat.addAlt(node, start, end, c, kCorrectionPenalty);
+    }
+    if (SyllableInventory::isInitial(keys)) {
+        for (int s : SyllableInventory::withInitial(keys)) lat.addAlt(node, start, end, s, kAbbreviationPenalty);
+    }
+    if (atInputEnd) {
+        for (int s : SyllableInventory::withPrefix(keys)) lat.addAlt(node, start, end, s, kPartialPenalty);
+    }
+}
+
+}  // namespace
+
+SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& options) {
+    SyllableLattice lat(input);
+    const int n = lat.size();
+    std::vector<bool> reached(n + 1, false);
+    reached[0] = true;
+    for (int node = 0; node < n; ++node) {
+        if (!reached[node]) continue;
+        const int start = lat.nodeAfter(node);
+        int runEnd = start;
+        while (runEnd < n && input[runEnd] != '\'') ++runEnd;
+        for (int len = 1; len <= SyllableInventory::kMaxSpelling + 1 && start + len <= runEnd; ++len) {
+            addReadings(lat, node, start, start + len, start + len == n, options);
+        }
+        for (int index : lat.arcsFrom(node)) reached[lat.arc(index).to] = true;
+    }
+    return lat;
+}
+
+}  // namespace orrery

@@ -1,0 +1,97 @@
+#include "lexicon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orrery {
+
+void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight) {
+    LexEntry e;
+    e.text = std::move(text);
+    e.syllables = std::move(syllables);
+    e.weight = weight;
+    e.logWeight = static_cast<float>(std::log(static_cast<double>(weight) + 1.0));
+    entries_.push_back(std::move(e));
+}
+
+void Lexicon::finish() {
+    nodes_.clear();
+    edges_.clear();
+    words_.clear();
+    totalWeight_ = 0;
+    for (const LexEntry& e : entries_) totalWeight_ += e.weight;
+    std::vector<uint32_t> order(entries_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        const LexEntry& x = entries_[a];
+        const LexEntry& y = entries_[b];
+        if (x.syllables != y.syllables) return x.syllables < y.syllables;
+        return x.weight > y.weight;
+    });
+    build(order, 0, order.size(), 0);
+    byText_.assign(order.begin(), order.end());
+    std::stable_sort(byText_.begin(), byText_.end(), [this](uint32_t a, uint32_t b) {
+        if (entries_[a].text != entries_[b].text) return entries_[a].text < entries_[b].text;
+        return entries_[a].weight > entries_[b].weight;
+    });
+}
+
+// Builds the node for entries [begin, end) that share their first `depth`
+// syllables; children are laid out contiguously after the recursion.
+uint32_t Lexicon::build(std::vector<uint32_t>& order, size_t begin, size_t end, size_t depth) {
+    const uint32_t self = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back({});
+    size_t i = begin;
+    nodes_[self].wordBegin = static_cast<uint32_t>(words_.size());
+    while (i < end && entries_[order[i]].syllables.size() == depth) words_.push_back(order[i++]);
+    nodes_[self].wordEnd = static_cast<uint32_t>(words_.size());
+    std::vector<Edge> kids;
+    while (i < end) {
+        const uint16_t s = entries_[order[i]].syllables[depth];
+        size_t j = i;
+        while (j < end && entries_[order[j]].syllables[depth] == s) ++j;
+        kids.push_back({s, build(order, i, j, depth + 1)});
+        i = j;
+    }
+    nodes_[self].childBegin = static_cast<uint32_t>(edges_.size());
+    edges_.insert(edges_.end(), kids.begin(), kids.end());
+    nodes_[self].childEnd = static_cast<uint32_t>(edges_.size());
+    return self;
+}
+
+int Lexicon::child(int node, uint16_t syllable) const {
+    if (node < 0) return -1;
+    const Node& n = nodes_[node];
+    auto first = edges_.begin() + n.childBegin;
+    auto last = edges_.begin() + n.childEnd;
+    auto it = std::lower_bound(first, last, syllable, [](const Edge& e, uint16_t s) { return e.syllable < s; });
+    if (it == last || it->syllable != syllable) return -1;
+    return static_cast<int>(it->node);
+}
+
+const uint32_t* Lexicon::wordsBegin(int node) const { return words_.data() + nodes_[node].wordBegin; }
+const uint32_t* Lexicon::wordsEnd(int node) const { return words_.data() + nodes_[node].wordEnd; }
+
+std::vector<uint32_t> Lexicon::findText(const std::u16string& text) const {
+    auto it = std::lower_bound(byText_.begin(), byText_.end(), text,
+                               [this](uint32_t a, const std::u16string& t) { return entries_[a].text < t; });
+    std::vector<uint32_t> out;
+    for (; it != byText_.end() && entries_[*it].text == text; ++it) out.push_back(*it);
+    return out;
+}
+
+std::vector<uint32_t> Lexicon::withTextPrefix(const std::u16string& prefix, size_t limit) const {
+    auto it = std::lower_bound(byText_.begin(), byText_.end(), prefix,
+                               [this](uint32_t a, const std::u16string& t) { return entries_[a].text < t; });
+    std::vector<uint32_t> out;
+    for (; it != byText_.end(); ++it) {
+        const std::u16string& t = entries_[*it].text;
+        if (t.compare(0, prefix.size(), prefix) != 0) break;
+        if (t.size() > prefix.size()) out.push_back(*it);
+    }
+    std::stable_sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) { return entries_[a].weight > entries_[b].weight; });
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
+}  // namespace orrery

@@ -1,0 +1,57 @@
+// A dictionary of words with their syllables and weights, searchable by
+// syllables (a trie over syllable ids) and by text (a sorted text index).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orrery {
+
+struct LexEntry {
+    std::u16string text;
+    std::vector<uint16_t> syllables;
+    uint32_t weight = 0;
+    float logWeight = 0;  // ln(weight + 1)
+};
+
+class Lexicon {
+public:
+    // Adds a word; call finish() before searching.
+    void add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight);
+    void finish();
+
+    int root() const { return nodes_.empty() ? -1 : 0; }
+    int child(int node, uint16_t syllable) const;  // -1 when there is none
+    // Entries ending at a trie node, best weight first.
+    const uint32_t* wordsBegin(int node) const;
+    const uint32_t* wordsEnd(int node) const;
+
+    const LexEntry& entry(uint32_t index) const { return entries_[index]; }
+    size_t size() const { return entries_.size(); }
+    double totalWeight() const { return totalWeight_; }
+
+    // Entries whose text equals `text`, heaviest first.
+    std::vector<uint32_t> findText(const std::u16string& text) const;
+    // Entries whose text starts with `prefix` and is longer, heaviest first, at most `limit`.
+    std::vector<uint32_t> withTextPrefix(const std::u16string& prefix, size_t limit) const;
+
+private:
+    struct Node {
+        uint32_t childBegin = 0, childEnd = 0, wordBegin = 0, wordEnd = 0;
+    };
+    struct Edge {
+        uint16_t syllable;
+        uint32_t node;
+    };
+    uint32_t build(std::vector<uint32_t>& order, size_t begin, size_t end, size_t depth);
+
+    std::vector<LexEntry> entries_;
+    std::vector<Node> nodes_;
+    std::vector<Edge> edges_;
+    std::vector<uint32_t> words_;
+    std::vector<uint32_t> byText_;
+    double totalWeight_ = 0;
+};
+
+}  // namespace orrery

@@ -1,0 +1,55 @@
+// An engine: the resources loaded into it, its wubi table and its input
+// instances. The C entry points of orr_api.cpp translate to these calls.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "code_table.h"
+#include "input_session.h"
+#include "orrery/orr_sdk.h"
+#include "resource_set.h"
+#include "session_params.h"
+
+namespace orrery {
+
+class OrrEngine {
+public:
+    // 0, ORR_E_INVALID_ARG or ORR_E_RES_DIR. A missing or malformed wubi table
+    // leaves wubi without candidates; the other methods still work.
+    static int create(const std::string& resourceDir, std::unique_ptr<OrrEngine>& out);
+
+    int load(const ResLoadParam& param, int loadType);
+    int unload(const ResUnLoadParam& param);
+    int save(ResSaveParam& param, int saveType);
+    int modify(const ResModifyUserDictParam& param, int type);
+    int query(ResQueryParam& param) const;
+    int setParam(InputSession* inst, const std::string& key, const std::string& value);
+    int getParam(const InputSession* inst, const std::string& key, std::string& value) const;
+
+    InputSession* newInstance();
+    bool ownsInstance(const InputSession* inst) const { return instances_.count(inst) != 0; }
+    void deleteInstance(InputSession* inst) { instances_.erase(inst); }
+
+    // Simplified <-> traditional; 0 or ORR_E_RES_NOT_LOADED.
+    int convert(int cvtType, const std::u16string& in, std::u16string& out) const;
+    std::u16string wordToPinyin(const std::u16string& word) const;
+    std::u16string phoneNotation(const std::u16string& word) const;
+
+    const ResourceSet& resources() const { return res_; }
+    bool hasWubi() const { return wubiLoaded_; }
+
+private:
+    int learn(const ModifyUserDictParam& word);
+    static size_t maxResourceBytes();
+
+    std::string resourceDir_;
+    ResourceSet res_;
+    CodeTable wubi_;
+    bool wubiLoaded_ = false;
+    SessionParams defaults_;
+    std::map<const InputSession*, std::unique_ptr<InputSession>> instances_;
+};
+
+}  // namespace orrery

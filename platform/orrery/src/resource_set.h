@@ -1,0 +1,90 @@
+// The resources loaded into one engine, each known by its type and name.
+// Every dictionary type may be loaded many times under different names (each
+// cloud dictionary is one RESID_CLASS_DICT); the other types hold one
+// resource, and loading another replaces it.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "code_table.h"
+#include "custom_phrases.h"
+#include "lexicon.h"
+#include "orrery/orr_sdk.h"
+#include "spelling_table.h"
+#include "symbol_map.h"
+#include "trad_simple.h"
+#include "user_dict.h"
+
+namespace orrery {
+
+enum class LexiconRole { Main, Cloud, Uncommon };
+
+struct NamedLexicon {
+    int type = 0;
+    std::string name;
+    LexiconRole role = LexiconRole::Main;
+    Lexicon lexicon;
+};
+
+template <class T>
+struct ResourceSlot {
+    bool loaded = false;
+    std::string name;
+    T data;
+};
+
+class ResourceSet {
+public:
+    int load(int type, const std::string& name, const void* data, size_t size, int loadType);
+    int unload(int type, const std::string& name);
+    // Entry count of a loaded resource, or -1.
+    int entryCount(int type, const std::string& name) const;
+
+    const std::vector<NamedLexicon>& lexicons() const { return lexicons_; }
+    // Reference weight for costs: the main dictionaries' total (at least 1).
+    double referenceWeight() const;
+
+    ResourceSlot<UserDict>& userDict() { return userDict_; }
+    const ResourceSlot<UserDict>& userDict() const { return userDict_; }
+    ResourceSlot<CustomPhrases>& custom() { return custom_; }
+    const ResourceSlot<CustomPhrases>& custom() const { return custom_; }
+    const SpellingTable* aliases() const { return aliases_.loaded ? &aliases_.data : nullptr; }
+    const SpellingTable* corrections() const { return corrections_.loaded ? &corrections_.data : nullptr; }
+    const CodeTable* stroke() const { return stroke_.loaded ? &stroke_.data : nullptr; }
+    const TradSimpleTable* tradSimple() const { return tradSimple_.loaded ? &tradSimple_.data : nullptr; }
+    const Lexicon* readings() const { return readings_.loaded ? &readings_.data : nullptr; }
+    const WordList* english() const { return english_.loaded ? &english_.data : nullptr; }
+    // Symbols, then emoji, for a key; empty when neither has it.
+    std::vector<std::u16string> symbolsFor(const std::string& key) const;
+    bool blacklisted(const std::u16string& text) const { return blacklist_.data.count(text) != 0; }
+
+    // Grows on every change, so instances know their candidate lists are stale.
+    uint64_t generation() const { return generation_; }
+    void touch() { ++generation_; }
+
+private:
+    int loadLexicon(int type, const std::string& name, const void* data, size_t size);
+    int loadCustom(const std::string& name, const void* data, size_t size, int loadType);
+    int loadBlacklist(const std::string& name, const void* data, size_t size);
+    template <class T>
+    int unloadSlot(ResourceSlot<T>& slot, const std::string& name);
+
+    std::vector<NamedLexicon> lexicons_;
+    ResourceSlot<UserDict> userDict_;
+    ResourceSlot<CustomPhrases> custom_;
+    ResourceSlot<SpellingTable> aliases_;
+    ResourceSlot<SpellingTable> corrections_;
+    ResourceSlot<CodeTable> stroke_;
+    ResourceSlot<TradSimpleTable> tradSimple_;
+    ResourceSlot<Lexicon> readings_;
+    ResourceSlot<WordList> english_;
+    ResourceSlot<SymbolMap> symbols_;
+    ResourceSlot<SymbolMap> emoji_;
+    ResourceSlot<std::set<std::u16string>> blacklist_;
+    uint64_t generation_ = 1;
+};
+
+}  // namespace orrery

@@ -1,0 +1,49 @@
+#include "syllable_lattice.h"
+
+#include <cctype>
+
+namespace orrery {
+
+SyllableLattice::SyllableLattice(std::string input) : input_(std::move(input)), byFrom_(input_.size() + 1) {}
+
+int SyllableLattice::nodeAfter(int pos) const {
+    while (pos < size() && input_[pos] == '\'') ++pos;
+    return pos;
+}
+
+void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float penalty) {
+    const int to = nodeAfter(keyEnd);
+    for (int index : byFrom_[from]) {
+        SyllableArc& a = arcs_[index];
+        if (a.to != to || a.keyStart != keyStart) continue;
+        for (SyllableAlt& alt : a.alts) {
+            if (alt.id == id) {
+                if (penalty < alt.penalty) alt.penalty = penalty;
+                return;
+            }
+        }
+        a.alts.push_back({static_cast<uint16_t>(id), penalty});
+        return;
+    }
+    SyllableArc a;
+    a.from = from;
+    a.keyStart = keyStart;
+    a.to = to;
+    a.alts.push_back({static_cast<uint16_t>(id), penalty});
+    byFrom_[from].push_back(static_cast<int>(arcs_.size()));
+    arcs_.push_back(std::move(a));
+}
+
+std::string SyllableLattice::keySpace(const std::vector<int>& arcPath) const {
+    std::string out;
+    for (int index : arcPath) {
+        const SyllableArc& a = arcs_[index];
+        for (int i = a.from; i < a.to; ++i) {
+            const char c = input_[i];
+            out += i == a.keyStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        }
+    }
+    return out;
+}
+
+}  // namespace orrery

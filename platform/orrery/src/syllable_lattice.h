@@ -1,0 +1,51 @@
+// The syllable lattice of a pinyin input: every way a stretch of the typed
+// keys can be read as one syllable. Nodes are input positions; an arc runs
+// from a node over the keys of one syllable (and any apostrophes after them)
+// to the next node, and carries the syllables it may mean with the penalty
+// each reading costs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orrery {
+
+struct SyllableAlt {
+    uint16_t id = 0;
+    float penalty = 0;
+};
+
+struct SyllableArc {
+    int from = 0;         // node: where the arc's keys start (leading apostrophes included)
+    int keyStart = 0;     // first key of the syllable itself
+    int to = 0;           // next node, after any apostrophes that follow
+    std::vector<SyllableAlt> alts;
+};
+
+class SyllableLattice {
+public:
+    explicit SyllableLattice(std::string input);
+
+    // Adds a reading; an arc with the same span gains the alternative
+    // (the lower penalty wins when the syllable is already there).
+    void addAlt(int from, int keyStart, int keyEnd, int id, float penalty);
+
+    const std::string& input() const { return input_; }
+    int size() const { return static_cast<int>(input_.size()); }
+    // The node reached after position pos: skips apostrophes.
+    int nodeAfter(int pos) const;
+    const std::vector<int>& arcsFrom(int node) const { return byFrom_[node]; }
+    const SyllableArc& arc(int index) const { return arcs_[index]; }
+
+    // The keys of a path of arcs with each syllable's first key upper-cased
+    // ("NiHao", "Xi'An"): one character per input character covered.
+    std::string keySpace(const std::vector<int>& arcPath) const;
+
+private:
+    std::string input_;
+    std::vector<SyllableArc> arcs_;
+    std::vector<std::vector<int>> byFrom_;
+};
+
+}  // namespace orrery

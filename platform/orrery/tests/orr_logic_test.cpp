@@ -1,0 +1,298 @@
+// The engine's pure logic, without the library boundary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "code_table.h"
+#include "custom_phrases.h"
+#include "double_pinyin_scheme.h"
+#include "engine_config.h"
+#include "full_pinyin_splitter.h"
+#include "fuzzy_rules.h"
+#include "intercode.h"
+#include "lexicon.h"
+#include "lexicon_format.h"
+#include "orrery/orr_sdk.h"
+#include "session_params.h"
+#include "syllable_inventory.h"
+#include "text_codec.h"
+#include "user_dict.h"
+
+using namespace orrery;
+
+namespace {
+
+std::vector<std::string> spell(const std::vector<int>& ids) {
+    std::vector<std::string> out;
+    for (int id : ids) out.push_back(SyllableInventory::spelling(id));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SyllableInventory, SortedAndSearchable) {
+    std::vector<std::string> all;
+    for (int i = 0; i < SyllableInventory::count(); ++i) all.push_back(SyllableInventory::spelling(i));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+    EXPECT_EQ("zhuang", SyllableInventory::spelling(SyllableInventory::idOf("zhuang")));
+    EXPECT_EQ(-1, SyllableInventory::idOf("zhuangg"));
+    EXPECT_EQ("zh", SyllableInventory::initialOf("zhuang"));
+    EXPECT_EQ("", SyllableInventory::initialOf("ang"));
+    EXPECT_EQ((std::vector<std::string>{"zhong", "zhou"}), spell(SyllableInventory::withPrefix("zho")));
+}
+
+struct FuzzyCase {
+    const char* typed;
+    uint32_t mask;
+    std::vector<std::string> variants;
+};
+
+void PrintTo(const FuzzyCase& c, std::ostream* os) { *os << c.typed << " mask" << c.mask; }
+
+class Fuzzy : public ::testing::TestWithParam<FuzzyCase> {};
+
+TEST_P(Fuzzy, Variants) {
+    EXPECT_EQ(GetParam().variants, spell(fuzzyVariants(GetParam().typed, GetParam().mask)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, Fuzzy, ::testing::Values(
+    FuzzyCase{"zi", kFuzzyZ_Zh, {"zhi"}},
+    FuzzyCase{"zhi", kFuzzyZ_Zh, {}},
+    FuzzyCase{"zhi", kFuzzyZh_Z, {"zi"}},
+    FuzzyCase{"fong", kFuzzyF_H, {"hong"}},
+    FuzzyCase{"lan", kFuzzyL_N | kFuzzyAn_Ang, {"lang", "nan", "nang"}},
+    FuzzyCase{"xian", kFuzzyAn_Ang, {"xiang"}},
+    FuzzyCase{"xing", kFuzzyIng_In, {"xin"}},
+    FuzzyCase{"ren", kFuzzyR_L | kFuzzyEn_Eng, {"leng", "reng"}},
+    FuzzyCase{"ren", 0, {}}));
+
+TEST(FullPinyinSplitter, ApostrophesSeparateSyllables) {
+    const SyllableLattice lat = splitFullPinyin("xi'an", {});
+    std::vector<std::string> keys;
+    for (int a : lat.arcsFrom(0)) keys.push_back(lat.keySpace({a}));
+    std::sort(keys.begin(), keys.end());
+    // "x" (an initial) and "xi", which takes the apostrophe after it; nothing spans it.
+    EXPECT_EQ((std::vector<std::string>{"X", "Xi'"}), keys);
+    std::vector<std::string> rest;
+    for (int a : lat.arcsFrom(3)) rest.push_back(lat.keySpace({a}));
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ((std::vector<std::string>{"A", "An"}), rest);
+}
+
+TEST(FullPinyinSplitter, ReadingsAndPenalties) {
+    const SyllableLattice lat = splitFullPinyin("zhon", {});
+    bool sawPartial = false, sawAbbrev = false;
+    for (int a : lat.arcsFrom(0)) {
+        const SyllableArc& arc = lat.arc(a);
+        for (const SyllableAlt& alt : arc.alts) {
+            if (arc.to == 4 && SyllableInventory::spelling(alt.id) == "zhong") sawPartial = alt.penalty > 0;
+            if (arc.to == 2 && SyllableInventory::spelling(alt.id) == "zhang") sawAbbrev = alt.penalty > 0;
+        }
+    }
+    EXPECT_TRUE(sawPartial);
+    EXPECT_TRUE(sawAbbrev);
+}
+
+struct DoubleCase {
+    int scheme;
+    const char* keys;
+    const char* syllable;
+};
+
+void PrintTo(const DoubleCase& c, std::ostream* os) { *os << "scheme" << c.scheme << " " << c.keys; }
+
+class DoublePinyinPairs : public ::testing::TestWithParam<DoubleCase> {};
+
+TEST_P(DoublePinyinPairs, KeyPairMeansSyllable) {
+    const DoublePinyinTable* t = DoublePinyinTable::forScheme(GetParam().scheme);
+    ASSERT_NE(nullptr, t);
+    const auto ids = spell(t->pair(GetParam().keys[0], GetParam().keys[1]));
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), GetParam().syllable)) << GetParam().keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DoublePinyinPairs, ::testing::Values(
+    DoubleCase{1, "as", "zhong"}, DoubleCase{1, "vi", "shi"}, DoubleCase{1, "ei", "chi"}, DoubleCase{1, "oh", "ang"},
+    DoubleCase{2, "vs", "zhong"}, DoubleCase{2, "m'", "ming"}, DoubleCase{2, "oj", "an"}, DoubleCase{2, "lv", "lue"},
+    DoubleCase{3, "it", "sheng"}, DoubleCase{3, "ag", "ang"}, DoubleCase{3, "nn", "niu"},
+    DoubleCase{4, "vs", "zhong"}, DoubleCase{4, "ah", "ang"}, DoubleCase{4, "ai", "ai"}, DoubleCase{4, "jl", "jiang"},
+    DoubleCase{5, "ug", "zhuang"}, DoubleCase{5, "ok", "ei"}, DoubleCase{5, "jj", "jiu"},
+    DoubleCase{6, "vs", "zhong"}, DoubleCase{6, "ee", "e"}, DoubleCase{6, "jp", "jun"},
+    DoubleCase{7, "vs", "zhong"}, DoubleCase{7, "ui", "shi"}));
+
+TEST(DoublePinyinPairs, UnknownSchemes) {
+    EXPECT_EQ(nullptr, DoublePinyinTable::forScheme(0));
+    EXPECT_EQ(nullptr, DoublePinyinTable::forScheme(8));
+}
+
+TEST(Lexicon, TrieAndTextIndex) {
+    Lexicon lex;
+    std::vector<uint16_t> ni, nihao;
+    ASSERT_TRUE(parsePinyin("ni", ni));
+    ASSERT_TRUE(parsePinyin("ni'hao", nihao));
+    lex.add(u"你", ni, 10);
+    lex.add(u"泥", ni, 20);
+    lex.add(u"你好", nihao, 5);
+    lex.finish();
+    const int n = lex.child(lex.root(), ni[0]);
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(2, lex.wordsEnd(n) - lex.wordsBegin(n));
+    EXPECT_EQ(u"泥", lex.entry(*lex.wordsBegin(n)).text) << "heaviest first";
+    EXPECT_GE(lex.child(n, nihao[1]), 0);
+    EXPECT_EQ(-1, lex.child(n, ni[0]));
+    EXPECT_EQ(1u, lex.findText(u"你好").size());
+    EXPECT_EQ(1u, lex.withTextPrefix(u"你", 10).size());
+}
+
+struct FormatCase {
+    std::string bytes;
+    int rc;
+    size_t entries;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << "rc" << c.rc << " size" << c.bytes.size(); }
+
+class LexiconFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LexiconFormat, Parses) {
+    Lexicon lex;
+    EXPECT_EQ(GetParam().rc, parseLexicon(GetParam().bytes.data(), GetParam().bytes.size(), lex, nullptr));
+    if (GetParam().rc == 0) {
+        EXPECT_EQ(GetParam().entries, lex.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndBinary, LexiconFormat, ::testing::Values(
+    FormatCase{"你好\tni hao\t5\n# c\n中\tzhong\n", 0, 2},
+    FormatCase{"你好\tni'hao\n乱\txyzzy\t1\n", 0, 1},
+    FormatCase{"你好\tni hao\tfive\n", ORR_E_RES_FORMAT, 0},
+    FormatCase{"no tab here\n", ORR_E_RES_FORMAT, 0},
+    FormatCase{std::string("OLIT\x01\0\0\0\x01\0\0\0", 12), ORR_E_RES_FORMAT, 0},
+    FormatCase{std::string("OLIT\x01\0\0\0\0\0\0\0", 12), 0, 0},
+    FormatCase{std::string("OLIT\x02\0\0\0\0\0\0\0", 12), ORR_E_RES_FORMAT, 0}));
+
+TEST(UserDict, RoundTripIsExact) {
+    UserDict d;
+    std::vector<uint16_t> ids;
+    ASSERT_TRUE(parsePinyin("shi'jian", ids));
+    d.learn(u"事件", ids);
+    d.learn(u"事件", ids);
+    ASSERT_TRUE(parsePinyin("ni", ids));
+    d.learn(u"你", ids);
+    const std::string bytes = d.serialize();
+    UserDict back;
+    ASSERT_EQ(0, UserDict::parse(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(bytes, back.serialize());
+    EXPECT_EQ(2u, back.size());
+    std::vector<uint16_t> sj;
+    parsePinyin("shi'jian", sj);
+    EXPECT_EQ(2u, back.uses(u"事件", sj));
+    std::string damaged = bytes;
+    damaged[10] ^= 1;
+    EXPECT_EQ(ORR_E_RES_FORMAT, UserDict::parse(damaged.data(), damaged.size(), back));
+}
+
+struct PhraseCase {
+    const char* line;
+    bool valid;
+    const char* abbr;
+    int pos;
+};
+
+void PrintTo(const PhraseCase& c, std::ostream* os) { *os << (c.valid ? "valid " : "invalid ") << c.abbr; }
+
+class CustomPhraseLines : public ::testing::TestWithParam<PhraseCase> {};
+
+TEST_P(CustomPhraseLines, Parse) {
+    const CustomPhrases p = CustomPhrases::parse(utf8ToUtf16(GetParam().line));
+    ASSERT_EQ(GetParam().valid ? 1u : 0u, p.size());
+    if (!GetParam().valid) return;
+    const auto found = p.find(GetParam().abbr);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(GetParam().pos, found[0]->position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CustomPhraseLines, ::testing::Values(
+    PhraseCase{"qvsy=1,塔文栖语", true, "qvsy", 1},
+    PhraseCase{"NH=2,你好\r", true, "nh", 2},
+    PhraseCase{"nh=0,你好", true, "nh", 1},
+    PhraseCase{"nh=2,你,好", false, "", 0},
+    PhraseCase{"nh=2=3,你好", false, "", 0},
+    PhraseCase{"n1=2,你好", false, "", 0},
+    PhraseCase{"nh=x,你好", false, "", 0},
+    PhraseCase{"nh=2,", false, "", 0}));
+
+TEST(CustomPhrases, Utf16RoundTrip) {
+    std::u16string text;
+    const std::string bytes = std::string("\xFF\xFE", 2) + std::string("a\0=\0001\0,\0\x32\x75\n\0", 12);
+    ASSERT_TRUE(CustomPhrases::decodeUtf16le(bytes.data(), bytes.size(), text));
+    const CustomPhrases p = CustomPhrases::parse(text);
+    EXPECT_EQ(bytes, p.serializeUtf16le());
+    EXPECT_FALSE(CustomPhrases::decodeUtf16le("abc", 3, text));
+}
+
+TEST(CodeTable, ExactThenLongerThenWildcard) {
+    const std::string text = "工\ta\t9\n式\taa\t8\n戒\taa\t6\n工\taaaa\t9\n工人\taaww\t3\n";
+    CodeTable t;
+    ASSERT_EQ(0, CodeTable::parse(text.data(), text.size(), t));
+    auto words = [](const std::vector<const CodeEntry*>& v) {
+        std::vector<std::u16string> out;
+        for (const CodeEntry* e : v) out.push_back(e->text);
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::u16string>{u"式", u"戒", u"工", u"工人"}), words(t.lookup("aa", 10, 0)));
+    EXPECT_EQ((std::vector<std::u16string>{u"式", u"戒"}), words(t.lookup("aa", 0, 0)));
+    EXPECT_EQ((std::vector<std::u16string>{u"工人"}), words(t.lookup("a?ww", 10, '?')));
+    EXPECT_TRUE(t.lookup("b", 10, 0).empty());
+}
+
+TEST(Intercode, ConcatenatedCodesDecodeAsOneWord) {
+    std::vector<uint16_t> nihao, ma;
+    parsePinyin("ni'hao", nihao);
+    parsePinyin("ma", ma);
+    const DecodedWord d = decodeIntercode(encodeIntercode(u"你好", nihao) + encodeIntercode(u"吗", ma));
+    EXPECT_TRUE(d.complete);
+    EXPECT_EQ(u"你好吗", d.text);
+    EXPECT_EQ(3u, d.syllables.size());
+    EXPECT_FALSE(decodeIntercode(u"工人").complete);
+    EXPECT_FALSE(decodeIntercode(encodeIntercode(u"你好", ma)).complete);
+}
+
+TEST(EngineConfig, FolderLinesAndTableName) {
+    const EngineConfig c = EngineConfig::parse("# c\nwubi_table = my.lit\n/tmp\n/nonexistent-folder\n");
+    EXPECT_EQ("/tmp", c.tableFolder);
+    EXPECT_EQ("/tmp/my.lit", c.wubiPath("/res"));
+    EXPECT_EQ("/res/wubi86.lit", EngineConfig::parse("wubi_table=../x\n").wubiPath("/res")) << "no way out of the folder";
+}
+
+struct ParamCase {
+    const char* key;
+    const char* value;
+    int rc;
+};
+
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.key << "=" << c.value; }
+
+class Params : public ::testing::TestWithParam<ParamCase> {};
+
+TEST_P(Params, Set) {
+    SessionParams p;
+    EXPECT_EQ(GetParam().rc, p.set(GetParam().key, GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Params, ::testing::Values(
+    ParamCase{"par_param_method", "196873", 0}, ParamCase{"par_param_method", "65796", 0},
+    ParamCase{"par_param_method", "2", 0}, ParamCase{"par_param_method", "196888", 0},
+    ParamCase{"par_param_method", "5", ORR_E_BAD_PARAM_VALUE}, ParamCase{"par_param_method", "", ORR_E_BAD_PARAM_VALUE},
+    ParamCase{"par_param_submethod", "7", 0}, ParamCase{"par_param_submethod", "8", ORR_E_BAD_PARAM_VALUE},
+    ParamCase{"par_param_submethod", "-1", ORR_E_BAD_PARAM_VALUE}, ParamCase{"ipt_param_fuzzypy", "3211263", 0},
+    ParamCase{"ipt_param_fuzzypy", "4194304", ORR_E_BAD_PARAM_VALUE}, ParamCase{"ipt_param_fuzzypy", "1x", ORR_E_BAD_PARAM_VALUE},
+    ParamCase{"no_such_key", "1", ORR_E_BAD_PARAM_KEY}));
+
+TEST(TextCodec, RoundTripAndBadBytes) {
+    EXPECT_EQ(u"中a\U0001F600", utf8ToUtf16("中a\xF0\x9F\x98\x80"));
+    EXPECT_EQ("中a\xF0\x9F\x98\x80", utf16ToUtf8(u"中a\U0001F600"));
+    EXPECT_EQ(u"\uFFFDa", utf8ToUtf16("\xC3" "a"));
+    EXPECT_EQ("\xEF\xBF\xBD", utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xD800))));
+}
+
+}  // namespace
