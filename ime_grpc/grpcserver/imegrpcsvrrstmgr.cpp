@@ -1,0 +1,210 @@
+#include "imegrpcsvrrstmgr.h"
+
+#include <sys/sysinfo.h>
+
+#include <exception>
+
+#include "dongle_log.h"
+#include "imeconfmgr.h"
+#include "imeipccommands.h"
+#include "imenetmgr.h"
+#include "imeparamconvert.h"
+
+constexpr int ImeGrpcSvrRstMgr::kGrpcThreads;
+constexpr int ImeGrpcSvrRstMgr::kStartTries;
+constexpr size_t ImeGrpcSvrRstMgr::kQueueCapacity;
+
+namespace GrpcServer {
+
+ImeGrpcServerMgrI* GetImeGrpcServerMgrI() { return ImeGrpcSvrRstMgr::instance(); }
+
+}  // namespace GrpcServer
+
+ImeGrpcSvrRstMgr* ImeGrpcSvrRstMgr::instance() {
+    static ImeGrpcSvrRstMgr* mgr = new ImeGrpcSvrRstMgr();
+    return mgr;
+}
+
+ImeGrpcSvrRstMgr::ImeGrpcSvrRstMgr() : result_queue(kQueueCapacity), svr(this), queue_(kQueueCapacity) {}
+
+int ImeGrpcSvrRstMgr::startServer() {
+    for (int tries = 0; tries < kStartTries; ++tries) {
+        const int port = ImeNetMgr::instance().getInvalidLocalPort();
+        if (port <= 0) return -1;
+        // The port can be taken between the search and the bind: search again.
+        if (svr.startGrpcServer(port, kGrpcThreads) == 0) return port;
+    }
+    return -1;
+}
+
+void ImeGrpcSvrRstMgr::startThreads() {
+    if (process_thread.empty()) {
+        m_cpu_cnt = get_nprocs();
+        if (m_cpu_cnt <= 0) m_cpu_cnt = 2;
+        for (int i = 0; i < m_cpu_cnt; ++i) {
+            process_thread.push_back(std::make_shared<std::thread>(&ImeGrpcSvrRstMgr::process, this));
+        }
+    }
+    if (!senderStarted_) {
+        std::thread(&ImeGrpcSvrRstMgr::asyncDataProcess, this).detach();
+        senderStarted_ = true;
+    }
+}
+
+int ImeGrpcSvrRstMgr::initalize() {
+    DONGLELOG_FUNC_TRACE("ImeGrpcSvrRstMgr::initalize");
+    mutex_guard<thread_mutex> guard(lifecycleMutex_);
+    if (!svr.isRunning() && startServer() <= 0) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::initalize | server not started, code:%d", -1);
+        return -1;
+    }
+    startThreads();
+    // Published only once the server listens, so panels never read a dead port.
+    if (ImeConfMgr::instance().saveLocalPort(svr.port()) != 0) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::initalize | port %d not published, code:%d", svr.port(), -1);
+        return -1;
+    }
+    return 0;
+}
+
+int ImeGrpcSvrRstMgr::destroy() {
+    mutex_guard<thread_mutex> guard(lifecycleMutex_);
+    for (size_t i = 0; i < process_thread.size(); ++i) {
+        result_queue.enqueue(std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true));
+    }
+    for (auto& thread : process_thread) {
+        if (thread->joinable()) thread->join();
+    }
+    process_thread.clear();
+    return 0;
+}
+
+int ImeGrpcSvrRstMgr::setServerFlag(std::string flag) {
+    mutex_guard<thread_mutex> guard(clientMgrMutex);
+    serverFlag_ = flag;
+    return 0;
+}
+
+int ImeGrpcSvrRstMgr::setNotify(GrpcServer::GrpcServerNotify* notify) {
+    grpcResultHandler_.store(notify);
+    return 0;
+}
+
+void ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body) { result_queue.enqueue(std::move(body)); }
+
+int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
+    try {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        if (clientMgr.find(body.clientname) == clientMgr.end()) {
+            DONGLELOG_WARN("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, stream:NULL",
+                           body.clientname.c_str());
+            return 1;
+        }
+        queue_.enqueue(std::make_shared<ImeParamsBody>(body));
+        return 0;
+    } catch (const std::exception&) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, except", body.clientname.c_str());
+        return -1;
+    }
+}
+
+void ImeGrpcSvrRstMgr::asyncDataProcess() {
+    for (;;) {
+        ImeParamsBodyPtr body;
+        queue_.wait_dequeue(body);
+        if (body) SyncSendData(*body);
+    }
+}
+
+int ImeGrpcSvrRstMgr::SyncSendData(ImeParamsBody& body) {
+    try {
+        GRPC_STREAM stream;
+        std::string flag;
+        {
+            mutex_guard<thread_mutex> guard(clientMgrMutex);
+            auto found = clientMgr.find(body.clientname);
+            if (found != clientMgr.end()) stream = found->second;
+            flag = serverFlag_;
+        }
+        if (!stream) {
+            DONGLELOG_WARN("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, stream:NULL",
+                           body.clientname.c_str());
+            return 1;
+        }
+        std::unique_ptr<Ime::ImeParam> wire(new Ime::ImeParam());
+        imeparam::bodyToWire(body, flag, wire.get());
+        // The stream's own writer thread writes it; a closed stream drops it.
+        const int posted = stream->post(std::move(wire), body.clientname);
+        if (posted == 1) {
+            DONGLELOG_WARN("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, stream:NULL",
+                           body.clientname.c_str());
+        }
+        return posted;
+    } catch (const std::exception&) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, except", body.clientname.c_str());
+        return -1;
+    }
+}
+
+void ImeGrpcSvrRstMgr::process() {
+    for (;;) {
+        ImeParamsBodyPtr body;
+        result_queue.wait_dequeue(body);
+        if (!body) continue;
+        if (body->flag) return;
+        dispatch(*body);
+    }
+}
+
+void ImeGrpcSvrRstMgr::dispatch(ImeParamsBody& body) {
+    GrpcServer::GrpcServerNotify* handler = grpcResultHandler_.load();
+    if (!handler) {
+        DONGLELOG_WARN("ImeGrpcSvrRstMgr::process | no callback, clientname:%s, command:%s dropped",
+                       body.clientname.c_str(), body.command.c_str());
+        return;
+    }
+    // The callback must not throw; if it does, this thread must survive it.
+    try {
+        if (body.response) {
+            handler->onResponse(body);
+        } else {
+            handler->onNotify(body);
+        }
+    } catch (const std::exception& ex) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::process | clientname:%s, command:%s, callback ex:%s",
+                        body.clientname.c_str(), body.command.c_str(), ex.what());
+    } catch (...) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::process | clientname:%s, command:%s, callback threw",
+                        body.clientname.c_str(), body.command.c_str());
+    }
+}
+
+void ImeGrpcSvrRstMgr::onStreamConnected(const std::string& name, GRPC_STREAM stream) {
+    mutex_guard<thread_mutex> guard(clientMgrMutex);
+    clientMgr[name] = stream;
+    clientMgrRevert[stream] = name;
+    DONGLELOG_INFO("ImeGrpcSvrRstMgr::onStreamConnected | login peername:%s, stream:%p", name.c_str(),
+                   static_cast<void*>(stream.get()));
+}
+
+void ImeGrpcSvrRstMgr::onStreamClosed(GRPC_STREAM stream) {
+    try {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        // Every name this stream logged in under; a newer stream of a name stays.
+        for (auto it = clientMgr.begin(); it != clientMgr.end();) {
+            if (it->second == stream) {
+                it = clientMgr.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        clientMgrRevert.erase(stream);
+    } catch (const std::exception& ex) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::onStreamClosed | ex:%s", ex.what());
+    }
+}
+
+void ImeGrpcSvrRstMgr::onHeartbeat(const std::string& name, GRPC_STREAM stream) {
+    ImeParamsBody reply(name, imeipc::kCmdHeartbeat, ImeGrpcParam(), "", true, 0, "", false);
+    AsyncSendData(reply);
+}

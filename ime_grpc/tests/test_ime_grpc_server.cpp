@@ -1,0 +1,401 @@
+// The panel IPC server against real gRPC clients. Each test runs in its own
+// process, so each starts its own server singleton under its own HOME.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "dongle_log.h"
+#include "imeconfmgr.h"
+#include "imegrpcsvrrstmgr.h"
+#include "inifile.h"
+#include "ipc_test_client.h"
+#include "procnettcp.h"
+#include "recording_dispatcher.h"
+#include "test_support.h"
+
+namespace {
+
+using ipctest::IpcTestClient;
+
+// Polls a condition that another thread makes true; false after a generous
+// deadline, so a fault fails the test instead of hanging it.
+template <typename Condition>
+bool waitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(home_.path().empty());
+        server_ = GrpcServer::GetImeGrpcServerMgrI();
+        server_->setNotify(dispatcher());
+        ASSERT_EQ(server_->initalize(), 0);
+        server_->setServerFlag("kestime");
+        port_ = ImeConfMgr::instance().loadLocalPort();
+        ASSERT_GT(port_, 0);
+    }
+
+    // Never destroyed: the server's threads may call it until the process ends.
+    static ipctest::RecordingDispatcher* dispatcher() {
+        static auto* d = new ipctest::RecordingDispatcher(true);
+        return d;
+    }
+
+    int sendTo(const std::string& name, const std::string& command) {
+        ImeParamsBody body(name, command, {}, "", false, 0, "", false);
+        return server_->AsyncSendData(body);
+    }
+
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv env_{"HOME", home_.path().c_str()};
+    GrpcServer::ImeGrpcServerMgrI* server_ = nullptr;
+    int port_ = 0;
+};
+
+TEST_F(ServerTest, PublishesTheListeningPortOnLoopbackOnly) {
+    inifile::IniFile ini;
+    ASSERT_EQ(ini.Load(home_.path() + "/.config/tavrin/server.ini"), 0);
+    std::string value;
+    ASSERT_EQ(ini.GetStringValue("ServerPort", "port", &value), 0);
+    EXPECT_EQ(value, std::to_string(port_));
+
+    int listeners = 0;
+    for (const auto& entry : procnet::readTcpTables()) {
+        if (entry.localPort == port_ && entry.state == procnet::kStateListen) {
+            ++listeners;
+            EXPECT_TRUE(entry.localLoopback);
+        }
+    }
+    EXPECT_EQ(listeners, 1);
+}
+
+TEST_F(ServerTest, SecondInitalizeKeepsTheServerAndPort) {
+    EXPECT_EQ(server_->initalize(), 0);
+    EXPECT_EQ(ImeConfMgr::instance().loadLocalPort(), port_);
+}
+
+TEST_F(ServerTest, LoginHasNoReplyAndHeartbeatExactlyOne) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.login("symbolpad"));
+    ASSERT_TRUE(client.heartbeat("symbolpad"));
+    ASSERT_TRUE(client.send("symbolpad", "ping"));
+
+    // Replies queued by different threads (the read loop answers heartbeats, a
+    // dispatch thread the echo) may come in either order. An answer to "login"
+    // would be queued before the heartbeat's and take one of the two places.
+    Ime::ImeParam first, second;
+    ASSERT_TRUE(client.read(&first));
+    ASSERT_TRUE(client.read(&second));
+    const Ime::ImeParam& reply = first.command() == "heartbeat" ? first : second;
+    const Ime::ImeParam& echo = first.command() == "heartbeat" ? second : first;
+    EXPECT_EQ(echo.command(), "ping");
+    EXPECT_EQ(reply.clientname(), "kestime");
+    EXPECT_EQ(reply.command(), "heartbeat");
+    EXPECT_TRUE(reply.response());
+    EXPECT_EQ(reply.errcode(), 0);
+    EXPECT_EQ(reply.errstr(), "");
+    EXPECT_EQ(reply.params_size(), 0);
+    EXPECT_EQ(reply.data(), "");
+    EXPECT_TRUE(client.finish().ok());
+}
+
+TEST_F(ServerTest, HeartbeatBeforeLoginHasNoReply) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.heartbeat("early"));
+    ASSERT_TRUE(client.login("early"));
+    ASSERT_TRUE(client.send("early", "ping"));
+    Ime::ImeParam reply;
+    ASSERT_TRUE(client.read(&reply));
+    EXPECT_EQ(reply.command(), "ping");
+    client.finish();
+}
+
+struct RouteCase {
+    const char* name;
+    bool response;
+    const char* slot;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerRouting : public ServerTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(ServerRouting, ReachesTheCallbackByResponseFlagWithEverythingIntact) {
+    std::string data("\0\x01\xFF{\"points\": []}", 17);
+    const ImeGrpcParam params{{"str", "你好"}, {"empty", ""}, {"recogManner", "4096"}};
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("SpecificHwr"));
+    ASSERT_TRUE(client.send("SpecificHwr", "process", params, data, GetParam().response, -1, "e"));
+
+    ASSERT_TRUE(dispatcher()->waitFor(1));
+    const auto got = dispatcher()->received().at(0);
+    EXPECT_EQ(got.slot, GetParam().slot);
+    EXPECT_EQ(got.body.clientname, "SpecificHwr");
+    EXPECT_EQ(got.body.command, "process");
+    EXPECT_EQ(got.body.params, params);
+    EXPECT_EQ(got.body.data, data);
+    EXPECT_EQ(got.body.response, GetParam().response);
+    EXPECT_EQ(got.body.errcode, -1);
+    EXPECT_EQ(got.body.errstr, "e");
+    EXPECT_FALSE(got.body.flag);
+
+    Ime::ImeParam echo;  // and back the other way
+    ASSERT_TRUE(client.read(&echo));
+    EXPECT_EQ(echo.clientname(), "kestime");
+    EXPECT_EQ(echo.data(), data);
+    EXPECT_EQ(echo.params().at("str"), "你好");
+    EXPECT_EQ(echo.params().at("empty"), "");
+    EXPECT_EQ(echo.errcode(), -1);
+    EXPECT_EQ(echo.errstr(), GetParam().slot);
+    client.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerRouting,
+                         ::testing::Values(RouteCase{"request", false, ipctest::kSlotNotify},
+                                           RouteCase{"reply", true, ipctest::kSlotResponse}),
+                         [](const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+
+TEST_F(ServerTest, ControlMessagesNeverReachTheCallback) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("Qimpanel"));
+    ASSERT_TRUE(client.heartbeat("Qimpanel"));
+    ASSERT_TRUE(client.send("Qimpanel", "imeSelect", {}, "", true));
+    ASSERT_TRUE(client.send("Qimpanel", "after"));
+    // The read loop queues in arrival order: control messages, had they been
+    // queued, would have been taken before these two.
+    ASSERT_TRUE(dispatcher()->waitFor(2));
+    client.finish();
+    const auto got = dispatcher()->received();
+    ASSERT_EQ(got.size(), 2u);
+    for (const auto& r : got) {
+        EXPECT_TRUE(r.body.command == "imeSelect" || r.body.command == "after") << r.body.command;
+    }
+}
+
+TEST_F(ServerTest, LaterStreamOfANameWinsAndSurvivesTheEarliersClose) {
+    IpcTestClient first(port_);
+    IpcTestClient second(port_);
+    ASSERT_TRUE(first.loginAndSync("dup"));
+    ASSERT_TRUE(second.loginAndSync("dup"));
+
+    ASSERT_EQ(sendTo("dup", "one"), 0);
+    Ime::ImeParam got;
+    ASSERT_TRUE(second.read(&got));
+    EXPECT_EQ(got.command(), "one");
+
+    EXPECT_TRUE(first.finish().ok());  // returns once the server ended that call
+    ASSERT_EQ(sendTo("dup", "two"), 0);
+    ASSERT_TRUE(second.read(&got));
+    EXPECT_EQ(got.command(), "two");
+
+    EXPECT_TRUE(second.finish().ok());
+    EXPECT_EQ(sendTo("dup", "three"), 1);
+}
+
+TEST_F(ServerTest, ClosingAStreamRemovesEveryNameItLoggedInUnder) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("n1"));
+    ASSERT_TRUE(client.loginAndSync("n2"));
+    EXPECT_EQ(sendTo("n1", "a"), 0);
+    EXPECT_EQ(sendTo("n2", "b"), 0);
+    EXPECT_TRUE(client.finish().ok());
+    EXPECT_EQ(sendTo("n1", "a"), 1);
+    EXPECT_EQ(sendTo("n2", "b"), 1);
+}
+
+TEST_F(ServerTest, TheLogCarriesTheLengthOfTypedTextNotTheText) {
+    dongleLibLogInit();  // the module's log, under this test's HOME
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("symbolpad"));
+    ASSERT_TRUE(client.send("symbolpad", "commit", {{"str", "TypedSecret"}}));
+    ASSERT_TRUE(dispatcher()->waitFor(1));  // the length is logged before the message is queued
+    const std::string log = testsupport::readFile(home_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    EXPECT_NE(log.find("RouteGuideImpl::createRec | str length:11"), std::string::npos);
+    EXPECT_EQ(log.find("TypedSecret"), std::string::npos);
+    client.finish();
+}
+
+TEST_F(ServerTest, SendToUnknownNameReturnsOneAndKeepsTheBody) {
+    ImeParamsBody body("nobody", "imeSelect", {{"select", "true"}}, "d", false, 3, "x", false);
+    EXPECT_EQ(server_->AsyncSendData(body), 1);
+    EXPECT_EQ(body.clientname, "nobody");
+    EXPECT_EQ(body.params.at("select"), "true");
+    EXPECT_EQ(body.data, "d");
+}
+
+TEST_F(ServerTest, CommandWithoutLoginReachesTheCallbackButItsReplyIsDropped) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.send("ghost", "commit", {{"str", "x"}}));
+    ASSERT_TRUE(dispatcher()->waitFor(1));
+    const auto got = dispatcher()->received().at(0);
+    EXPECT_EQ(got.body.clientname, "ghost");
+    EXPECT_EQ(got.echoResult, 1);
+    client.finish();
+}
+
+TEST_F(ServerTest, ACallbackExceptionDoesNotStopDispatching) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("symbolpad"));
+    const int threads = 64;  // more than any pool: every thread throws at least once
+    for (int i = 0; i < threads; ++i) ASSERT_TRUE(client.send("symbolpad", ipctest::kCmdThrow));
+    ASSERT_TRUE(client.send("symbolpad", "after"));
+    ASSERT_TRUE(dispatcher()->waitFor(threads + 1));
+    int echoes = 0;
+    Ime::ImeParam got;
+    while (echoes < threads + 1 && client.read(&got)) ++echoes;
+    EXPECT_EQ(echoes, threads + 1);
+    client.finish();
+}
+
+TEST_F(ServerTest, OutgoingInvalidUtf8IsRepairedAndTheStreamLives) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("u8"));
+    ImeParamsBody body("u8", "note\xFF", {{"str", "a\xC3"}}, "\xFF", true, 0, "\xFE", false);
+    ASSERT_EQ(server_->AsyncSendData(body), 0);
+    Ime::ImeParam got;
+    ASSERT_TRUE(client.read(&got));
+    EXPECT_EQ(got.command(), "note\xEF\xBF\xBD");
+    EXPECT_EQ(got.params().at("str"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(got.data(), "\xFF");
+    EXPECT_EQ(got.errstr(), "\xEF\xBF\xBD");
+    ASSERT_TRUE(client.heartbeat("u8"));
+    ASSERT_TRUE(client.read(&got));
+    EXPECT_EQ(got.command(), "heartbeat");
+    client.finish();
+}
+
+TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
+    IpcTestClient slow(port_, /*readWindowLimited=*/true);
+    ASSERT_TRUE(slow.loginAndSync("slow"));
+    // Far more than the slow client's receive window: its writes stall.
+    const std::string big(1 << 20, 'x');
+    for (int i = 0; i < 16; ++i) {
+        ImeParamsBody body("slow", "flood", {}, big, false, 0, "", false);
+        ASSERT_EQ(server_->AsyncSendData(body), 0);
+    }
+    IpcTestClient fast(port_, false, std::chrono::seconds(30));
+    ASSERT_TRUE(fast.loginAndSync("fast"));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(fast.send("fast", "ping"));
+        Ime::ImeParam got;
+        ASSERT_TRUE(fast.read(&got)) << "reply " << i << " never came";
+        EXPECT_EQ(got.command(), "ping");
+    }
+    EXPECT_TRUE(fast.finish().ok());
+    // The slow client half-closes without reading: the server must still end
+    // the call (cancelling the stuck write) rather than hold its thread forever.
+    slow.writesDone();
+    EXPECT_TRUE(waitUntil([] { return ImeGrpcSvrRstMgr::instance()->activeStreams() == 0; }));
+    EXPECT_EQ(sendTo("slow", "late"), 1);
+    slow.cancel();
+}
+
+TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
+    const int clients = 4;
+    const int perClient = 1000;
+    std::atomic<int> failures{0};
+    std::vector<std::set<std::string>> echoed(clients);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            const std::string name = "client" + std::to_string(c);
+            IpcTestClient client(port_);
+            if (!client.loginAndSync(name)) {
+                ++failures;
+                return;
+            }
+            std::thread reader([&] {
+                Ime::ImeParam got;
+                for (int i = 0; i < perClient && client.read(&got); ++i) {
+                    echoed[c].insert(got.params().at("seq"));
+                }
+            });
+            for (int i = 0; i < perClient; ++i) {
+                if (!client.send(name, "seq", {{"seq", std::to_string(i)}})) ++failures;
+            }
+            reader.join();
+            client.finish();
+        });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures.load(), 0);
+
+    ASSERT_TRUE(dispatcher()->waitFor(clients * perClient));
+    std::set<std::string> seen;
+    for (const auto& r : dispatcher()->received()) {
+        EXPECT_TRUE(seen.insert(r.body.clientname + "/" + r.body.params.at("seq")).second);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(clients * perClient));
+    for (int c = 0; c < clients; ++c) EXPECT_EQ(echoed[c].size(), static_cast<size_t>(perClient));
+}
+
+struct PeerUidCase {
+    const char* name;
+    uid_t uid;
+    int expectedExit;  // of the probe: 0 refused, 1 answered
+};
+
+void PrintTo(const PeerUidCase& c, std::ostream* os) { *os << c.name; }
+
+class PeerUid : public ServerTest, public ::testing::WithParamInterface<PeerUidCase> {};
+
+// The probe runs as a separate program (fork, drop to the uid, exec): a forked
+// copy of this multi-threaded gRPC process could not use gRPC itself.
+TEST_P(PeerUid, OnlyOurOwnUserIsServed) {
+    if (geteuid() != 0 && GetParam().uid != geteuid()) GTEST_SKIP() << "needs root to switch uid";
+    const uid_t uid = GetParam().uid == 0 ? geteuid() : GetParam().uid;
+    const std::string port = std::to_string(port_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (uid != geteuid()) {
+            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(10);
+        }
+        execl(IPC_TESTCLIENT, IPC_TESTCLIENT, "--probe", "--port", port.c_str(), "intruder",
+              static_cast<char*>(nullptr));
+        _exit(11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().expectedExit);
+    if (GetParam().expectedExit == 0) {
+        for (const auto& r : dispatcher()->received()) EXPECT_NE(r.body.clientname, "intruder");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeerUid,
+                         ::testing::Values(PeerUidCase{"sameUser", 0, 1}, PeerUidCase{"nobody", 65534, 0}),
+                         [](const ::testing::TestParamInfo<PeerUidCase>& info) { return info.param.name; });
+
+TEST_F(ServerTest, DestroyJoinsTheDispatchersAndInitalizeRestartsThem) {
+    EXPECT_EQ(server_->destroy(), 0);
+    EXPECT_EQ(server_->initalize(), 0);
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("again"));
+    ASSERT_TRUE(client.send("again", "ping"));
+    Ime::ImeParam got;
+    ASSERT_TRUE(client.read(&got));
+    EXPECT_EQ(got.command(), "ping");
+    client.finish();
+}
+
+TEST(ServerStart, FailsWhenThePortCannotBePublished) {
+    testsupport::TempDir home;
+    testsupport::writeFile(home.file("file"), "x");
+    testsupport::ScopedEnv env("HOME", home.file("file").c_str());
+    EXPECT_EQ(GrpcServer::GetImeGrpcServerMgrI()->initalize(), -1);
+}
+
+}  // namespace

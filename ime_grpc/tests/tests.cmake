@@ -1,0 +1,46 @@
+# Tests, the hand-driven test programs and the benchmark of the panel IPC.
+set(IME_GRPC_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(ime_grpc_testsupport INTERFACE)
+target_include_directories(ime_grpc_testsupport INTERFACE
+  ${IME_GRPC_TESTS} ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(ime_grpc_testsupport INTERFACE ime_grpc_server)
+
+# A server with a recording, echoing dispatcher, and a client to talk to it.
+add_executable(ime_ipc_testserver ${IME_GRPC_TESTS}/ime_ipc_testserver.cpp)
+target_link_libraries(ime_ipc_testserver PRIVATE ime_grpc_testsupport)
+add_executable(ime_ipc_testclient ${IME_GRPC_TESTS}/ime_ipc_testclient.cpp)
+target_link_libraries(ime_ipc_testclient PRIVATE ime_grpc_testsupport)
+
+if(KESTIME_BENCHMARKS)
+  add_executable(ime_ipc_bench ${IME_GRPC_TESTS}/ime_ipc_bench.cpp)
+  target_link_libraries(ime_ipc_bench PRIVATE ime_grpc_testsupport)
+endif()
+
+if(NOT KESTIME_TESTS)
+  return()
+endif()
+
+kestime_add_test(test_ime_param_convert
+  SOURCES ${IME_GRPC_TESTS}/test_ime_param_convert.cpp
+  LIBS ime_proto)
+kestime_add_test(test_ime_conf_mgr
+  SOURCES ${IME_GRPC_TESTS}/test_ime_conf_mgr.cpp
+  LIBS ime_grpc_common)
+kestime_add_test(test_procnet_tcp
+  SOURCES ${IME_GRPC_TESTS}/test_procnet_tcp.cpp
+  LIBS ime_grpc_server)
+kestime_add_test(test_ime_grpc_server
+  SOURCES ${IME_GRPC_TESTS}/test_ime_grpc_server.cpp
+  LIBS ime_grpc_testsupport)
+add_dependencies(test_ime_grpc_server ime_ipc_testclient)
+target_compile_definitions(test_ime_grpc_server PRIVATE
+  IPC_TESTCLIENT="$<TARGET_FILE:ime_ipc_testclient>")
+
+# An independent client: Debian's Python gRPC with classes generated from the same .proto.
+if(TARGET ime_proto_python)
+  add_test(NAME ime_ipc_python_client
+    COMMAND /usr/bin/python3 ${IME_GRPC_TESTS}/test_ime_python_client.py
+      --server $<TARGET_FILE:ime_ipc_testserver>
+      --pydir ${CMAKE_CURRENT_BINARY_DIR}/python)
+endif()
