@@ -5,10 +5,10 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools
-  fcitx-libs-dev fcitx-bin fcitx-modules
+  fcitx-libs-dev fcitx-bin fcitx-modules fcitx-data fcitx-module-dbus fcitx-module-x11
   protobuf-compiler libprotobuf-dev python3-protobuf
   libgrpc++-dev protobuf-compiler-grpc python3-grpcio libconcurrentqueue-dev
-  libcurl4-openssl-dev zlib1g-dev libzip-dev libjsoncpp-dev libtinyxml2-dev libssl-dev
+  libcurl4-openssl-dev zlib1g-dev libzip-dev libjsoncpp-dev libtinyxml2-dev libssl-dev openssl
   portaudio19-dev libx11-dev libxtst-dev
   xvfb dbus dbus-x11 python3-dbus
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc

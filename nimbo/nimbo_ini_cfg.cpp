@@ -1,0 +1,174 @@
+#include "nimbo_ini_cfg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "nimbo_text.h"
+#include "sp_file.h"
+
+namespace {
+
+const char kSection[] = "common";
+const char kServiceSection[] = "service";
+
+}  // namespace
+
+std::string getNimboCfgPath() {
+    const char* home = getenv("HOME");
+    std::string base = home ? std::string(home) + "/.config/tavrin" : std::string("~/.config/tavrin");
+    return base + "/nimbo.ini";
+}
+
+nimboIniCfg& nimboIniCfg::instance() {
+    static nimboIniCfg cfg;
+    return cfg;
+}
+
+int nimboIniCfg::loadCfg(const std::string& path) {
+    mutex_guard<thread_mutex> guard(lock_);
+    cfgFile_ = path;
+    int rc = int_.Load(path);
+    cfgFileLoadTime_ = sp::get_file_mtime(path.c_str());
+    std::string text;
+    activeTime_ = 0;
+    if (int_.GetStringValue(kSection, "activeTime", &text) == 0)
+        activeTime_ = strtol(text.c_str(), nullptr, 10);
+    activeStat_ = 0;
+    int_.GetIntValueOrDefault(kSection, "activeStat", &activeStat_, 0);
+    // A missing key keeps the value held before, as the named getters promise.
+    int_.GetStringValue(kSection, "uid", &uid_);
+    int_.GetStringValue(kSection, "sid", &sid_);
+    int_.GetStringValue(kSection, "userId", &userId_);
+    int_.GetStringValue(kSection, "username", &username_);
+    int_.GetStringValue(kSection, "nickname", &nickname_);
+    int_.GetStringValue(kSection, "email", &email_);
+    int_.GetStringValue(kSection, "gender", &gender_);
+    return rc;
+}
+
+int nimboIniCfg::reloadCfg() {
+    mutex_guard<thread_mutex> guard(lock_);
+    return loadCfg(cfgFile_);
+}
+
+bool nimboIniCfg::checkCfgUpdated() {
+    mutex_guard<thread_mutex> guard(lock_);
+    return cfgFileLoadTime_ < sp::get_file_mtime(cfgFile_.c_str());
+}
+
+void nimboIniCfg::reloadIfNewer() {
+    mutex_guard<thread_mutex> guard(lock_);
+    if (checkCfgUpdated()) reloadCfg();
+}
+
+void nimboIniCfg::restrictFileMode(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // the save below reports the failure
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+int nimboIniCfg::saveCfg(const char* path) {
+    mutex_guard<thread_mutex> guard(lock_);
+    std::string target = path ? path : cfgFile_;
+    if (target.empty()) {
+        DONGLELOG_ERROR("nimboIniCfg::saveCfg | nothing loaded yet, no file to write");
+        return -1;
+    }
+    restrictFileMode(target);
+    int rc = int_.SaveAs(target);
+    if (rc != 0)
+        DONGLELOG_ERROR("nimboIniCfg::saveCfg | save failed, rc:%d, %s", rc, int_.GetErrMsg().c_str());
+    cfgFileLoadTime_ = sp::get_file_mtime(target.c_str());
+    return rc;
+}
+
+int nimboIniCfg::setText(const char* key, std::string* member, const std::string& value) {
+    if (!nimbo::isSafeIniText(value)) {
+        DONGLELOG_ERROR("nimboIniCfg::setText | key:%s, value holds a line break, rejected", key);
+        return -1;
+    }
+    mutex_guard<thread_mutex> guard(lock_);
+    // Reloading first keeps keys that another process saved since our last load.
+    reloadIfNewer();
+    *member = value;
+    int_.SetStringValue(kSection, key, value);
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+std::string nimboIniCfg::getText(const std::string* member) {
+    mutex_guard<thread_mutex> guard(lock_);
+    reloadIfNewer();
+    return *member;
+}
+
+int nimboIniCfg::setActiveTime(long value) {
+    mutex_guard<thread_mutex> guard(lock_);
+    reloadIfNewer();
+    activeTime_ = value;
+    int_.SetStringValue(kSection, "activeTime", std::to_string(value));
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+int nimboIniCfg::setActiveStat(int value) {
+    mutex_guard<thread_mutex> guard(lock_);
+    reloadIfNewer();
+    activeStat_ = value;
+    int_.SetIntValue(kSection, "activeStat", value);
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+long nimboIniCfg::getActiveTime() {
+    mutex_guard<thread_mutex> guard(lock_);
+    reloadIfNewer();
+    return activeTime_;
+}
+
+int nimboIniCfg::getActiveStat() {
+    mutex_guard<thread_mutex> guard(lock_);
+    reloadIfNewer();
+    return activeStat_;
+}
+
+int nimboIniCfg::setValue(const std::string& key, const std::string& value, bool reloadFirst) {
+    if (!nimbo::isSafeIniKey(key) || !nimbo::isSafeIniText(value)) {
+        DONGLELOG_ERROR("nimboIniCfg::setValue | unusable key or value for key:%s, rejected",
+                        nimbo::isSafeIniText(key) ? key.c_str() : "(line break)");
+        return -1;
+    }
+    mutex_guard<thread_mutex> guard(lock_);
+    if (reloadFirst) reloadIfNewer();
+    if (int_.SetStringValue(kSection, key, value) != 0) return -1;
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+std::string nimboIniCfg::getValue(const std::string& key, const std::string& defaultValue, bool reloadFirst) {
+    mutex_guard<thread_mutex> guard(lock_);
+    if (reloadFirst) reloadIfNewer();
+    std::string value;
+    int_.GetStringValueOrDefault(kSection, key, &value, defaultValue);
+    return value;
+}
+
+int nimboIniCfg::removeValue(const std::string& key) {
+    mutex_guard<thread_mutex> guard(lock_);
+    int_.DeleteKey(kSection, key);
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+int nimboIniCfg::flush() {
+    mutex_guard<thread_mutex> guard(lock_);
+    return saveCfg() == 0 ? 0 : -1;
+}
+
+bool nimboIniCfg::serviceSetting(const std::string& key, std::string* value) {
+    mutex_guard<thread_mutex> guard(lock_);
+    if (cfgFile_.empty()) return false;
+    reloadIfNewer();
+    return int_.GetStringValue(kServiceSection, key, value) == 0 && !value->empty();
+}

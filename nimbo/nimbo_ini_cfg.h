@@ -1,0 +1,76 @@
+// The process's copy of "nimbo.ini": the document as last loaded or saved, the
+// named values of section "common" and the file's modification time at that moment.
+// One recursive lock guards all of it, since callers use several threads.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "inifile.h"
+#include "thread_mutex.h"
+
+// $HOME/.config/tavrin/nimbo.ini, or the literal "~/.config/tavrin/nimbo.ini" without HOME.
+std::string getNimboCfgPath();
+
+class nimboIniCfg {
+public:
+    static nimboIniCfg& instance();
+
+    nimboIniCfg(const nimboIniCfg&) = delete;
+    nimboIniCfg& operator=(const nimboIniCfg&) = delete;
+
+    int loadCfg(const std::string& path);
+    int reloadCfg();
+    // Writes the held document to `path`, or to the loaded path when null.
+    int saveCfg(const char* path = nullptr);
+    bool checkCfgUpdated();
+    void reloadIfNewer();
+
+    // Named keys of section "common"; setters save at once.
+    int setText(const char* key, std::string* member, const std::string& value);
+    std::string getText(const std::string* member);
+    int setActiveTime(long value);
+    int setActiveStat(int value);
+    long getActiveTime();
+    int getActiveStat();
+
+    std::string& uidRef() { return uid_; }
+    std::string& sidRef() { return sid_; }
+    std::string& userIdRef() { return userId_; }
+    std::string& usernameRef() { return username_; }
+    std::string& emailRef() { return email_; }
+    std::string& nicknameRef() { return nickname_; }
+    std::string& genderRef() { return gender_; }
+
+    // Free keys of section "common".
+    int setValue(const std::string& key, const std::string& value, bool reloadFirst);
+    std::string getValue(const std::string& key, const std::string& defaultValue, bool reloadFirst);
+    int removeValue(const std::string& key);
+    int flush();
+
+    // A key of section "service" (host names, identity overrides); false when absent
+    // or when no file has been loaded yet.
+    bool serviceSetting(const std::string& key, std::string* value);
+
+    thread_mutex& lock() { return lock_; }
+
+private:
+    nimboIniCfg() = default;
+    // Makes sure the file exists with owner-only access before the atomic save, which
+    // keeps the permission bits of the file it replaces.
+    void restrictFileMode(const std::string& path);
+
+    std::string cfgFile_;
+    time_t cfgFileLoadTime_ = 0;
+    inifile::IniFile int_;
+    long activeTime_ = 0;
+    int activeStat_ = 0;
+    std::string uid_;
+    std::string sid_;
+    std::string userId_;
+    std::string username_;
+    std::string email_;
+    std::string nickname_;
+    std::string gender_;
+    thread_mutex lock_;
+};

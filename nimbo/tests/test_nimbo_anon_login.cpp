@@ -1,0 +1,157 @@
+// Anonymous login through the exported API against the fake service: the request it
+// checks strictly, the result codes of every kind of reply, and what is stored.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_nimbo.h"
+#include "nimbo_api.h"
+#include "nimbo_config.h"
+#include "test_support.h"
+
+namespace {
+
+class NimboAnonLogin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir :
+             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
+            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_SERVICE_HOST", fake_.httpHost().c_str());
+    }
+    void TearDown() override {
+        Json::Value violations = fake_.violations();
+        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+    }
+    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
+    std::string state() const { return testsupport::readFile(stateFile()); }
+
+    testsupport::TempDir tmp_;
+    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    FakeNimbo fake_;
+    std::unique_ptr<testsupport::ScopedEnv> host_;
+};
+
+TEST_F(NimboAnonLogin, EndToEnd) {
+    ASSERT_TRUE(
+        fake_.script("1017", R"([{"uid": "U-123", "expect": {"uid": null, "userId": null, "sid": null}},
+                                          {"uid": "U-456", "expect": {"uid": "U-123", "sid": "U-123", "userId": null}}])"));
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    EXPECT_NE(state().find("uid=U-123"), std::string::npos) << state();
+    EXPECT_EQ(NimboConfig::getUid(), "U-123");
+    struct stat st {};
+    ASSERT_EQ(stat(stateFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next request carries the stored id.
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    EXPECT_EQ(NimboConfig::getUid(), "U-456");
+
+    Json::Value requests = fake_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Json::Value& first = requests[0];
+    EXPECT_EQ(first["method"].asString(), "POST");
+    EXPECT_EQ(first["path"].asString(), "/do");
+    EXPECT_TRUE(std::regex_match(first["query"].asString(), std::regex("v=3\\.1&c=1017&t=[0-9]{14}")))
+        << first["query"].asString();
+    const Json::Value& env = first["envelope"];
+    EXPECT_EQ(env["appKey"].asString(), "wifi");
+    EXPECT_EQ(env["df"].asString(), "010000000");
+    EXPECT_EQ(env["osid"].asString(), "Linux");
+    EXPECT_EQ(env["version"].asString(), "0.9.992");
+    EXPECT_EQ(env["ua"].asString(), "apple|iPhone|x86_64|12.2|828*1792");
+    EXPECT_EQ(env["imei"].asString().size(), 36u);
+    EXPECT_EQ(env["appId"].asString().size(), 8u);
+    EXPECT_FALSE(env.isMember("uid"));
+    EXPECT_EQ(first["installdf"].asString(), "010000000");
+    EXPECT_EQ(requests[1]["envelope"]["uid"].asString(), "U-123");
+    EXPECT_EQ(requests[1]["envelope"]["sid"].asString(), "U-123");
+}
+
+TEST_F(NimboAnonLogin, IdentityOverridesReachTheEnvelope) {
+    testsupport::ScopedEnv appId("NIMBO_APP_ID", "ABCD1234");
+    testsupport::ScopedEnv device("NIMBO_DEVICE_ID", "0123456789abcdef0123456789abcdef0123");
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    Json::Value requests = fake_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["envelope"]["appId"].asString(), "ABCD1234");
+    EXPECT_EQ(requests[0]["envelope"]["imei"].asString(), "0123456789abcdef0123456789abcdef0123");
+}
+
+TEST_F(NimboAnonLogin, LogHoldsNoIds) {
+    ASSERT_TRUE(fake_.script("1017", R"([{"uid": "SECRET-UID-77"}])"));
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    std::string log = testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log");
+    EXPECT_NE(log.find("GetAnonLoginInfo"), std::string::npos);
+    EXPECT_EQ(log.find("SECRET-UID-77"), std::string::npos);
+}
+
+TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
+    std::vector<std::thread> threads;
+    std::vector<int> results(8, 99);
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&results, i] { results[i] = NimboApi::getAnonLoginInfo(); });
+    for (auto& t : threads) t.join();
+    for (int rc : results) EXPECT_EQ(rc, 0);
+    EXPECT_EQ(fake_.requests().size(), results.size());
+    EXPECT_EQ(NimboConfig::getUid(), "fake-uid-0001");
+}
+
+// Every kind of reply and the result code it must give; status is examined first.
+struct ReplyCase {
+    const char* name;
+    const char* replies;  // null: nothing listens
+    int result;
+    const char* storedUid;  // null: no uid may be stored
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class NimboAnonLoginResult : public NimboAnonLogin, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(NimboAnonLoginResult, Code) {
+    const ReplyCase& c = GetParam();
+    std::unique_ptr<testsupport::ScopedEnv> unreachable;
+    if (c.replies) {
+        ASSERT_TRUE(fake_.script("1017", c.replies));
+    } else {
+        unreachable = std::make_unique<testsupport::ScopedEnv>("NIMBO_SERVICE_HOST", "127.0.0.1:1");
+    }
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), c.result);
+    if (c.storedUid) {
+        EXPECT_NE(state().find(std::string("uid=") + c.storedUid + "\n"), std::string::npos) << state();
+    } else {
+        EXPECT_EQ(state().find("uid="), std::string::npos) << state();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NimboAnonLoginResult,
+    ::testing::Values(
+        ReplyCase{"Unreachable", nullptr, -2, nullptr}, ReplyCase{"Success", R"([{"uid": "U1"}])", 0, "U1"},
+        ReplyCase{"SuccessWithoutUserInfo", R"([{"uid": null}])", 0, ""},
+        ReplyCase{"ServiceErrorCode", R"([{"retCode": "100234", "desc": "refused", "uid": "U1"}])", 100234,
+                  nullptr},
+        ReplyCase{"Status500WithValidBody", R"([{"kind": "status500", "uid": "U1"}])", -2, nullptr},
+        ReplyCase{"Status404WithValidBody", R"([{"status": 404, "uid": "U1"}])", -2, nullptr},
+        ReplyCase{"Empty200", R"([{"kind": "empty200"}])", -1, nullptr},
+        ReplyCase{"Undecodable", R"([{"kind": "unparsable"}])", -1, nullptr},
+        ReplyCase{"Garbage", R"([{"kind": "garbage"}])", -1, nullptr},
+        ReplyCase{"EmptyGzip", R"([{"kind": "empty_gzip"}])", -1, nullptr},
+        ReplyCase{"WrongKey", R"([{"kind": "wrong_key"}])", -1, nullptr},
+        ReplyCase{"NonNumericCode", R"([{"retCode": "E12", "uid": "U1"}])", -1, nullptr},
+        ReplyCase{"EmptyCode", R"([{"retCode": "", "uid": "U1"}])", -1, nullptr},
+        ReplyCase{"GzipBomb", R"([{"kind": "bomb"}])", -1, nullptr},
+        ReplyCase{"Redirect", R"([{"kind": "redirect"}])", -2, nullptr},
+        ReplyCase{"Dropped", R"([{"kind": "drop"}])", -2, nullptr},
+        ReplyCase{"Hang", R"([{"kind": "hang"}])", -2, nullptr}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+}  // namespace

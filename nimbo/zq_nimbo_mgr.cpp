@@ -1,0 +1,102 @@
+#include "zq_nimbo_mgr.h"
+
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "nimbo_config.h"
+#include "nimbo_log.h"
+#include "nimbo_result.h"
+#include "nimbo_settings.h"
+
+CZqNimboMgr& CZqNimboMgr::instance() {
+    static CZqNimboMgr iCfg;
+    // The log opens only once the manager exists, and only once per process.
+    static int loginitret = NimbosrlogInit();
+    (void)loginitret;
+    return iCfg;
+}
+
+CZqNimboMgr::CZqNimboMgr() {
+    NimboConfig::initConfig();
+    m_pHttpRequest = new ZqHttpRequest;
+    m_pHttpRequest->Init("");
+}
+
+CZqNimboMgr::~CZqNimboMgr() { delete m_pHttpRequest; }
+
+std::string CZqNimboMgr::serviceBaseUrl() { return "http://" + NimboSettings::serviceHost() + "/do"; }
+std::string CZqNimboMgr::logBaseUrl() { return "http://" + NimboSettings::logHost() + "/do"; }
+std::string CZqNimboMgr::resourceBaseUrl() {
+    return "https://" + NimboSettings::resourceHost() + "/resource/do";
+}
+std::string CZqNimboMgr::accountBaseUrl() { return "https://" + NimboSettings::accountHost() + "/account"; }
+std::string CZqNimboMgr::udsyncBaseUrl() { return "https://" + NimboSettings::resourceHost() + "/udsync/do"; }
+
+int CZqNimboMgr::exchange(const std::string& url, const char* contentType, void* plain, int plainLength,
+                          const char* key, int* status, std::unique_ptr<CharBuffer>* reply) {
+    m_pHttpRequest->clearHeader();
+    m_pHttpRequest->resetUrl(url.c_str());
+    std::unique_ptr<CharBuffer> body(m_oEncrypt.nimboEncrypt(plain, plainLength, key));
+    if (!body) {
+        DONGLELOG_ERROR("CZqNimboMgr::exchange | request body could not be compressed");
+        *status = 0;
+        return -1;
+    }
+    m_pHttpRequest->setContentType(contentType);
+    m_pHttpRequest->setBody(body->begin(), static_cast<long>(body->size()));
+    void* raw = nullptr;
+    long rawLength = 0;
+    int responseStatus = 0;
+    m_pHttpRequest->httpPerform(&raw, &rawLength, &responseStatus);
+    m_pHttpRequest->resetBody();
+    *status = responseStatus;
+    reply->reset(raw ? m_oEncrypt.nimboDecrypt(raw, rawLength, key) : nullptr);
+    m_pHttpRequest->httpFree(raw);
+    return (*reply && (*reply)->size() > 0) ? 0 : -1;
+}
+
+int CZqNimboMgr::nimboRequestWithBusiness(ZqNimboBusinessBase* business, int* status,
+                                          std::unordered_map<std::string, std::string>& result,
+                                          std::string baseUrl) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    std::string stamp = NimboConfig::GetUrlFullDateString();
+    std::string cmd = business->getRequestCmd();
+    std::string version = business->getRequestVersion();
+    std::string url = baseUrl + "?v=" + version + "&c=" + cmd + "&t=" + stamp;
+    DONGLELOG_INFO("CZqNimboMgr::nimboRequestWithBusiness | url:%s", url.c_str());
+
+    int length = 0;
+    void* plain = business->encodeRequest(&length);
+    if (length <= 0) {
+        free(plain);
+        *status = 200;
+        return 0;
+    }
+    std::unique_ptr<CharBuffer> reply;
+    int rc = exchange(url, "Content-Type:application/protobuf", plain, length, stamp.c_str(), status, &reply);
+    free(plain);
+    if (rc != 0) {
+        business->httpError(*status);
+        return -1;
+    }
+    business->decodeResponse(reply->begin(), static_cast<int>(reply->size()), result);
+    // A reply that did not parse leaves no result code: not a usable reply.
+    if (result.find("retcode") == result.end()) {
+        business->httpError(*status);
+        return -1;
+    }
+    return 0;
+}
+
+int CZqNimboMgr::GetAnonLoginInfo() {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    std::string baseUrl = serviceBaseUrl();
+    DONGLELOG_INFO("CZqNimboMgr::GetAnonLoginInfo | TRAILPAD_BASEURL:%s", baseUrl.c_str());
+    int status = -1;
+    std::unordered_map<std::string, std::string> reply;
+    int road = nimboRequestWithBusiness(&m_anonyLoginMgr, &status, reply, baseUrl);
+    int rc = nimbo::resultStatusFirst(road, status, reply);
+    if (rc == 0 && road == 0 && reply.count("retcode")) NimboConfig::setUid(reply["uid"]);
+    if (rc != 0) DONGLELOG_WARN("CZqNimboMgr::GetAnonLoginInfo | failed, rc:%d, status:%d", rc, status);
+    return rc;
+}
