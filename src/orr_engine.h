@@ -1,0 +1,90 @@
+// The module's one binding to the conversion engine: binds the library, creates
+// the engine on a resource folder, loads and unloads resources (owning their
+// names and bytes while the engine reads them), creates input instances, sets
+// their parameters and offers the one-shot services of the panel dispatcher.
+// It also keeps the user dictionary and the custom phrases in step with their
+// files (user_resource.cpp).
+//
+// Every operation enters the engine under orrEngineMutex(), so the threads that
+// share the global engine enter it one at a time.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "engine_inst.h"
+#include "orrery/orr_sdk.h"
+
+// A resource to load: the name the engine knows it by (a cloud dictionary's
+// full path), the file to read and its ResType.
+struct OrrResource {
+    std::string name;
+    std::string path;
+    int id = 0;
+};
+
+class Engine {
+public:
+    static constexpr int PER_COUNT = 5;  // the user dictionary is written every fifth learned word
+
+    ~Engine();
+
+    // Binds ORR_LIBRARY_PATH; 0, or -1 when it does not open or a name is missing.
+    static int LoadLibrary();
+    // The same for another copy of the library (the build tree's, in tests).
+    static int LoadLibrary(const char* path);
+    static int UnloadLibrary();
+
+    int Init(const char* resourceDir);
+    int Release();
+
+    // Loads in order; 0, or the first failure's code (the items after it are not tried).
+    int LoadResource(const OrrResource* list, int count);
+    // Each cloud dictionary in its own call, so that one bad file keeps no other
+    // from loading. 0, or the first failure's code.
+    int LoadCloudDictionaries(const std::vector<std::string>& paths);
+    // One type (the first loaded resource of it), or -1 for all.
+    int UnloadResource(int type);
+    int UnloadThesaurusResource(const std::string& path);
+
+    EngineInst* NewEngineInst();
+    int DeleteEngineInst(EngineInst* inst);
+    int SetParam(EngineInst* inst, const char* key, int value);
+
+    int TradToSimple(const std::string& src, std::string& out);
+    int WordToPinyin(const std::string& word, std::string& pinyin);
+    // 0, -1 (no engine), -2 (no instance); `count` is the engine's count.
+    int WordAssociation(const std::string& word, std::vector<std::string>& words, int& count);
+
+    int findIndex(int type) const;
+    int unLoadRes(int type, const char* name);
+
+    // User dictionary and custom phrases.
+    int CheckUserdictResource();
+    int CheckUsercustomResource();
+    int CommitUserWord(const std::u16string& code, int contextType);
+    int ModifyUserdictResource(const std::u16string& code, int contextType);
+    int ModifyUserdictResource(const std::string& word, int contextType);
+    int SaveUserdictResource(int type);
+    // Writes the user dictionary when learned words are not on disk yet; called
+    // before everything is unloaded so no learned word is lost at the end.
+    int FlushUserdictResource();
+
+    OrrInterface* pInterface_ = nullptr;
+    std::vector<ResLoadParam> vecIRes_;
+    std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
+    time_t userdictMT_ = 0;
+    time_t usercustomMT_ = 0;
+    int userwordCount_ = 0;
+    int unsavedWords_ = 0;             // learned since the user dictionary was last written
+    time_t userdictWrittenMT_ = 0;     // the file's time after our own last write
+
+private:
+    int loadOne(const OrrResource& res);
+    int checkResource(int type, time_t& lastTime);
+    int writeResource(int type);
+    void releaseRecord(size_t pos);
+    void releaseAll();
+    int convert(bool toPinyin, const std::string& src, std::string& out);
+};

@@ -1,0 +1,187 @@
+// Loading and unloading engine resources; the Engine owns each loaded
+// resource's name copy and bytes until the engine no longer reads them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dongle_log.h"
+#include "kestime_cfg.h"
+#include "orr_engine.h"
+#include "orr_library.h"
+#include "utf_convert.h"
+
+namespace {
+
+typedef mutex_guard<thread_mutex> EngineGuard;
+
+// Files shorter than this count as absent.
+const long kMinResourceBytes = 5;
+
+// What the engine starts with when the user has no custom phrases yet.
+const char kSeededPhrase[] = "qvsy=1,塔文栖语";
+
+char* copyName(const std::string& name) {
+    char* copy = static_cast<char*>(malloc(name.size() + 1));
+    if (copy) memcpy(copy, name.c_str(), name.size() + 1);
+    return copy;
+}
+
+// Reads the whole file when it holds enough bytes. 0 with *data null when the
+// file is missing or too short (*size: the size seen), -1 on a read error.
+int readResourceFile(const std::string& path, void** data, long* size) {
+    *data = nullptr;
+    *size = 0;
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (!fp) return 0;
+    int rc = 0;
+    if (fseek(fp, 0, SEEK_END) == 0) *size = ftell(fp);
+    if (*size < 0) *size = 0;
+    if (*size >= kMinResourceBytes) {
+        void* buf = malloc(static_cast<size_t>(*size));
+        rewind(fp);
+        if (!buf || fread(buf, 1, static_cast<size_t>(*size), fp) != static_cast<size_t>(*size)) {
+            free(buf);
+            rc = -1;
+        } else {
+            *data = buf;
+        }
+    }
+    fclose(fp);
+    return rc;
+}
+
+// The seeded phrase as UTF-16LE after the byte-order mark.
+void* seededCustomPhrases(uint64_t* size) {
+    const size_t bytes = strlen(kSeededPhrase);
+    unsigned char* buf = static_cast<unsigned char*>(calloc(bytes + 1, 2));
+    if (!buf) return nullptr;
+    std::vector<pyUInt16> units(bytes + 1);
+    const int n = utf8ucs2s_1(kSeededPhrase, units.data(), static_cast<int>(bytes));
+    buf[0] = 0xFF;
+    buf[1] = 0xFE;
+    for (int i = 0; i < n; ++i) {
+        buf[2 + 2 * i] = static_cast<unsigned char>(units[i] & 0xFF);
+        buf[3 + 2 * i] = static_cast<unsigned char>(units[i] >> 8);
+    }
+    *size = 2 + 2 * static_cast<uint64_t>(n);
+    printf("RESID_CUSTOM: %s\n", kSeededPhrase);
+    return buf;
+}
+
+ResLoadType loadTypeOf(int id) {
+    if (id == RESID_CUSTOM) return RES_LOAD_TXT_UNICODE;
+    if (id == RESID_EMOJI) return RES_LOAD_TXT;
+    return RES_LOAD_BIN;
+}
+
+}  // namespace
+
+int Engine::loadOne(const OrrResource& res) {
+    DONGLELOG_INFO("Load resource path: %s", res.path.c_str());
+    void* data = nullptr;
+    long seen = 0;
+    if (readResourceFile(res.path, &data, &seen) != 0) {
+        DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
+        return -1;
+    }
+    uint64_t size = static_cast<uint64_t>(seen);
+    if (!data) {
+        if (res.id == RESID_CUSTOM) {
+            data = seededCustomPhrases(&size);
+        } else if (res.id != RESID_USER_DICT) {
+            DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -2);
+            return -2;
+        }
+    }
+    ResLoadParam param{static_cast<ResType>(res.id), copyName(res.name), data, size};
+    auto fn = ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD);
+    const int rc = fn(pInterface_, &param, loadTypeOf(res.id));
+    if (rc != 0) {
+        free(const_cast<char*>(param.res_str_id));
+        free(const_cast<void*>(param.memory));
+        DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), rc);
+        return rc;
+    }
+    vecIRes_.push_back(param);
+    vecORes_.push_back(res);
+    // Remember which file the engine now holds, so that a word learned before
+    // the first check is not dropped by a needless reload of the same file.
+    if (res.id == RESID_USER_DICT) userdictMT_ = KestimeCfg::get_file_mtime(res.path.c_str());
+    if (res.id == RESID_CUSTOM) usercustomMT_ = KestimeCfg::get_file_mtime(res.path.c_str());
+    return 0;
+}
+
+int Engine::LoadResource(const OrrResource* list, int count) {
+    EngineGuard guard(orrEngineMutex());
+    if (!ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD) || !pInterface_) return -1;
+    for (int i = 0; list && i < count; ++i) {
+        const int rc = loadOne(list[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths) {
+    int first = 0;
+    for (const std::string& path : paths) {
+        const OrrResource res{path, path, RESID_CLASS_DICT};
+        const int rc = LoadResource(&res, 1);
+        if (rc != 0 && first == 0) first = rc;
+    }
+    return first;
+}
+
+int Engine::findIndex(int type) const {
+    for (size_t i = 0; i < vecIRes_.size(); ++i) {
+        if (vecIRes_[i].res_type_id == type) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Engine::unLoadRes(int type, const char* name) {
+    EngineGuard guard(orrEngineMutex());
+    auto fn = ORR_FN(Orr_ResUnLoad, ORR_FN_RES_UNLOAD);
+    if (!fn || !pInterface_) return -1;
+    ResUnLoadParam param{static_cast<ResType>(type), name};
+    return fn(pInterface_, &param);
+}
+
+void Engine::releaseRecord(size_t pos) {
+    free(const_cast<char*>(vecIRes_[pos].res_str_id));
+    free(const_cast<void*>(vecIRes_[pos].memory));
+    vecIRes_.erase(vecIRes_.begin() + static_cast<long>(pos));
+    vecORes_.erase(vecORes_.begin() + static_cast<long>(pos));
+}
+
+void Engine::releaseAll() {
+    while (!vecIRes_.empty()) releaseRecord(vecIRes_.size() - 1);
+}
+
+int Engine::UnloadResource(int type) {
+    EngineGuard guard(orrEngineMutex());
+    if (type == -1) {
+        FlushUserdictResource();
+        for (const ResLoadParam& p : vecIRes_) unLoadRes(p.res_type_id, p.res_str_id);
+        releaseAll();
+        return 0;
+    }
+    const int pos = findIndex(type);
+    if (pos < 0) return 0;
+    const int rc = unLoadRes(type, vecIRes_[pos].res_str_id);
+    if (rc != 0) return rc;
+    releaseRecord(static_cast<size_t>(pos));
+    return 0;
+}
+
+int Engine::UnloadThesaurusResource(const std::string& path) {
+    EngineGuard guard(orrEngineMutex());
+    for (size_t i = 0; i < vecIRes_.size(); ++i) {
+        if (vecIRes_[i].res_type_id != RESID_CLASS_DICT || path != vecIRes_[i].res_str_id) continue;
+        DONGLELOG_INFO("Unload resource: %s", vecIRes_[i].res_str_id);
+        const int rc = unLoadRes(RESID_CLASS_DICT, vecIRes_[i].res_str_id);
+        if (rc != 0) return rc;
+        releaseRecord(i);
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "engine_fixture.h"
+
+#include <cstring>
+
+#include "kestime_cfg.h"
+#include "session_keys.h"
+#include "utf_convert.h"
+
+namespace enginetest {
+
+std::string imeDir() { return std::string(ORR_TEST_RES) + "/ime"; }
+std::string wubiDir() { return std::string(ORR_TEST_RES) + "/wubi"; }
+
+std::vector<OrrResource> standardResources(const std::string& userdict, const std::string& usercustom) {
+    const std::string ime = imeDir() + "/";
+    return {
+        {"SYMBOL_MAP", ime + "pinyin.sym", RESID_SYMBOL_MAP},
+        {"SYLLABLE_TABLE", ime + "pinyin.map", RESID_SYLLABLE_TABLE},
+        {"SEQUENCE_CORRECT", ime + "pinyin.map.cor", RESID_SEQUENCE_CORRECT},
+        {"MAIN_DICT", ime + "ime.lit", RESID_MAIN_DICT},
+        {"ENG_DICT", ime + "english.lit", RESID_ENG_DICT},
+        {"NONCOMMON_DICT", ime + "ime.non-common.lit", RESID_NONCOMMON_DICT},
+        {"USER_DICT", userdict, RESID_USER_DICT},
+        {"USER_CUSTOM", usercustom, RESID_CUSTOM},
+        {"TRAD_SIMPLE", ime + "simple_trad.lit", RESID_TRAD_SIMPLE},
+        {"UNI_PINYIN", ime + "error_syllable.lit", RESID_UNI_PINYIN},
+        {"POEM_DICT", ime + "poem.lit", RESID_POEM_DICT},
+        {"STROKE", ime + "stroke.map", RESID_STROKE},
+    };
+}
+
+std::string utf16leFile(const std::string& utf8) {
+    std::string out("\xFF\xFE", 2);
+    for (char16_t c : utf8ToUtf16(utf8, 100000)) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+void EngineTest::SetUp() {
+    settings({});
+    ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
+    ASSERT_EQ(0, e.Init(wubiDir().c_str()));
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    ASSERT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
+}
+
+void EngineTest::TearDown() {
+    e.UnloadResource(-1);
+    e.Release();
+    // The library stays open until the test process ends: the engine keeps a
+    // registry on its heap for the life of the process, which closing the
+    // library would turn into a leak report.
+}
+
+void EngineTest::settings(const std::vector<Setting>& values) {
+    // Sections in the order the keys name them.
+    std::vector<std::pair<std::string, std::string>> sections;
+    for (const Setting& s : values) {
+        const std::string full = s.key;
+        const size_t slash = full.find('/');
+        const std::string section = full.substr(0, slash);
+        const std::string line = full.substr(slash + 1) + "=" + s.value + "\n";
+        bool found = false;
+        for (auto& sec : sections) {
+            if (sec.first == section) {
+                sec.second += line;
+                found = true;
+            }
+        }
+        if (!found) sections.emplace_back(section, line);
+    }
+    std::string text;
+    for (const auto& sec : sections) text += "[" + sec.first + "]\n" + sec.second;
+    const std::string path = home.file("inputmethod.ini");
+    testsupport::writeFile(path, text);
+    KestimeCfg::instance().loadCfg(path.c_str());
+}
+
+void SessionTest::TearDown() {
+    sess.Destroy(&e);
+    EngineTest::TearDown();
+}
+
+ProcessKeyResult SessionTest::type(const std::string& keys) {
+    ProcessKeyResult r = ORR_TO_PROCESS;
+    for (OrrKeySym sym : keySequence(keys)) {
+        r = sess.ProcessKey(&e, sym);
+        rime_context_t shown;
+        if (r == ORR_DISPLAY_CANDWORDS) context(shown);  // fcitx redraws after every taken key
+    }
+    return r;
+}
+
+std::string SessionTest::choose(OrrKeySym sym) {
+    if (sess.ProcessKey(&e, sym) != ORR_COMMIT_RESULT) return std::string();
+    std::string text;
+    if (sess.GetCommit(&e, sym, text)) return text;
+    rime_context_t shown;
+    context(shown);  // no commit: the key counts as taken and fcitx redraws
+    return std::string();
+}
+
+bool SessionTest::context(rime_context_t& out) {
+    memset(&out, 0, sizeof(out));
+    return sess.GetContext(&out);
+}
+
+std::vector<std::string> SessionTest::page() {
+    rime_context_t ctx;
+    std::vector<std::string> words;
+    if (!context(ctx)) return words;
+    for (int i = 0; i < ctx.menu.num_candidates; ++i) words.push_back(ctx.menu.candidates[i].text);
+    return words;
+}
+
+}  // namespace enginetest

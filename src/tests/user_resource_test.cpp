@@ -1,0 +1,187 @@
+// Learning words into the user dictionary, writing it every fifth word (and at
+// the end), and reloading the user's files when they were replaced.
+#include <dirent.h>
+#include <sys/time.h>
+
+#include "engine_fixture.h"
+#include "kestime_cfg.h"
+
+using namespace enginetest;
+
+namespace {
+
+void setMtime(const std::string& path, long secondsAgo) {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    struct timeval times[2] = {{now.tv_sec - secondsAgo, 0}, {now.tv_sec - secondsAgo, 0}};
+    ASSERT_EQ(0, utimes(path.c_str(), times));
+}
+
+std::vector<std::string> folderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (d) {
+        struct dirent* ent = readdir(d);
+        if (!ent) break;
+        const std::string name = ent->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    if (d) closedir(d);
+    return names;
+}
+
+class UserResource : public EngineTest {
+protected:
+    // Runs the keys in full pinyin on a fresh instance and returns the candidate
+    // list (word, internal code).
+    std::vector<std::pair<std::string, std::u16string>> candidates(const std::string& keys) {
+        std::vector<std::pair<std::string, std::u16string>> out;
+        EngineInst* inst = e.NewEngineInst();
+        if (!inst) return out;
+        e.SetParam(inst, "par_param_method", ORR_METHOD_PINYIN);
+        inst->Control(CTRL_START_PROCESSING, 0);
+        for (char c : keys) inst->ProcessKey(c, KP_KEY, 0);
+        int count = 0;
+        inst->GetAllCount(count);
+        for (int i = 0; i < count; ++i) {
+            std::string word, pinyin;
+            std::u16string code;
+            WordNode node{};
+            inst->GetResult(i, word, pinyin, code, node);
+            out.emplace_back(word, code);
+        }
+        e.DeleteEngineInst(inst);
+        return out;
+    }
+    std::string first(const std::string& keys) {
+        const auto c = candidates(keys);
+        return c.empty() ? std::string() : c[0].first;
+    }
+    std::u16string codeOf(const std::string& keys, const std::string& word) {
+        for (const auto& c : candidates(keys)) {
+            if (c.first == word) return c.second;
+        }
+        ADD_FAILURE() << word << " not offered for " << keys;
+        return std::u16string();
+    }
+    int learn(const std::string& keys, const std::string& word) { return e.CommitUserWord(codeOf(keys, word), 1); }
+};
+
+struct LearnStep {
+    const char* keys;
+    const char* word;
+    bool onDiskAfter;
+};
+
+TEST_F(UserResource, FiveWordsWriteTheDictionaryOnceAtTheFifth) {
+    const LearnStep steps[] = {
+        {"shijian", "事件", false}, {"xian", "先", false}, {"ta", "她", false},
+        {"ma", "马", false},        {"shi", "市", true},
+    };
+    int n = 0;
+    for (const LearnStep& s : steps) {
+        ASSERT_EQ(0, learn(s.keys, s.word)) << s.word;
+        EXPECT_EQ(++n, e.userwordCount_);
+        EXPECT_EQ(s.onDiskAfter, testsupport::fileExists(userdictPath())) << "after " << s.word;
+    }
+    const std::string written = testsupport::readFile(userdictPath());
+    EXPECT_FALSE(written.empty());
+    ASSERT_EQ(0, learn("women", "我们"));
+    EXPECT_EQ(written, testsupport::readFile(userdictPath())) << "the sixth word is not written yet";
+    for (const std::string& name : folderEntries(home.path())) {
+        EXPECT_EQ(std::string::npos, name.find("userdict.bin.")) << "temporary file left: " << name;
+    }
+}
+
+TEST_F(UserResource, FailedLearningIsNotCounted) {
+    EXPECT_NE(0, e.CommitUserWord(std::u16string(), 1));
+    EXPECT_EQ(0, e.userwordCount_);
+    EXPECT_EQ(0, e.unsavedWords_);
+}
+
+TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
+    ASSERT_EQ("时间", first("shijian"));
+    for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_TRUE(testsupport::fileExists(userdictPath()));
+    setMtime(userdictPath(), 30);  // our save, seen as a change of the file
+    const time_t before = e.userdictMT_;
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_NE(before, e.userdictMT_);
+    EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "the reloaded dictionary goes to the end";
+    EXPECT_EQ("事件", first("shijian")) << "reloaded from the file just written";
+
+    const std::string cloud = home.file("c.bin");
+    testsupport::writeFile(cloud, "卡斯特\tka si te\t100\n");
+    ASSERT_EQ(0, e.LoadCloudDictionaries({cloud}));
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "unchanged file: no second reload";
+}
+
+TEST_F(UserResource, WordLearnedBeforeTheFirstCheckIsKept) {
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ("事件", first("shijian"));
+}
+
+TEST_F(UserResource, ReplacedOrDeletedCustomPhrasesReload) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    setMtime(usercustomPath(), 100);
+    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ("卡斯特", first("kst"));
+    EXPECT_NE("塔文栖语", first("qvsy"));
+
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,克斯特\n"));
+    setMtime(usercustomPath(), 50);
+    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ("克斯特", first("kst"));
+
+    ASSERT_EQ(0, remove(usercustomPath().c_str()));
+    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ("塔文栖语", first("qvsy")) << "a deleted file brings back the seeded phrase";
+    EXPECT_EQ(0, e.usercustomMT_);
+}
+
+TEST_F(UserResource, NoDictionaryLoadedFailsTheCheck) {
+    ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
+    EXPECT_EQ(-1, e.CheckUserdictResource());
+    EXPECT_EQ(ORR_E_RES_NOT_LOADED, learn("ta", "她")) << "the engine's code passes through";
+    EXPECT_EQ(0, e.userwordCount_);
+}
+
+TEST_F(UserResource, UnsavedWordsAreWrittenAtTheEnd) {
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, learn("ta", "她"));
+    EXPECT_FALSE(testsupport::fileExists(userdictPath()));
+    EXPECT_EQ(0, e.UnloadResource(-1));
+    ASSERT_TRUE(testsupport::fileExists(userdictPath()));
+
+    // A new start reads what was written.
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    ASSERT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
+    EXPECT_EQ("事件", first("shijian"));
+    EXPECT_EQ("她", first("ta"));
+}
+
+TEST_F(UserResource, AFileReplacedByOthersIsNotOverwrittenAtTheEnd) {
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    testsupport::writeFile(userdictPath(), "restored by the account download");
+    setMtime(userdictPath(), 100);
+    EXPECT_EQ(0, e.UnloadResource(-1));
+    EXPECT_EQ("restored by the account download", testsupport::readFile(userdictPath()));
+}
+
+TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
+    e.UnloadResource(RESID_USER_DICT);
+    const OrrResource res{"USER_DICT", home.file("missing-folder/userdict.bin"), RESID_USER_DICT};
+    ASSERT_EQ(0, e.LoadResource(&res, 1));
+    for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
+    EXPECT_EQ(-4, learn("ta", "她"));
+    EXPECT_EQ(Engine::PER_COUNT, e.userwordCount_);
+}
+
+TEST_F(UserResource, WordAsTextIsLearnedToo) {
+    EXPECT_EQ(0, e.ModifyUserdictResource(std::string("事件"), 1));
+    EXPECT_EQ("事件", first("shijian"));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The user dictionary ("userdict.bin") and the custom phrases
+// ("usercustom.bin"): learning chosen words, writing the dictionary back every
+// fifth word, and reloading either file when something else replaced it.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "atomic_file.h"
+#include "dongle_log.h"
+#include "kestime_cfg.h"
+#include "orr_engine.h"
+#include "orr_library.h"
+#include "utf_convert.h"
+
+namespace {
+
+typedef mutex_guard<thread_mutex> EngineGuard;
+
+// The UTF-8 form of a learned word: at most 32 units.
+const int kOutcodeUnits = 129;
+const int kOutcodeCapacity = 33;
+
+struct CheckTexts {
+    const char* times;
+    const char* unload;
+    const char* load;
+};
+
+const CheckTexts kUserdictTexts = {"CheckUserdictResource | mtime: %d, userdictMT_: %d",
+                                   "CheckUserdictResource | UnloadResource     ret:%d",
+                                   "CheckUserdictResource | LoadResource     ret:%d"};
+const CheckTexts kUsercustomTexts = {"CheckUsercustomResource | mtime: %d, usercustomMT_: %d",
+                                     "CheckUsercustomResource | UnloadResource     ret:%d",
+                                     "CheckUsercustomResource | LoadResource     ret:%d"};
+
+}  // namespace
+
+int Engine::checkResource(int type, time_t& lastTime) {
+    EngineGuard guard(orrEngineMutex());
+    const CheckTexts& texts = type == RESID_USER_DICT ? kUserdictTexts : kUsercustomTexts;
+    const int pos = findIndex(type);
+    if (pos < 0) return -1;
+    const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
+    DONGLELOG_INFO(texts.times, static_cast<int>(mtime), static_cast<int>(lastTime));
+    if (mtime != lastTime) {
+        const OrrResource copy = vecORes_[pos];
+        int rc = UnloadResource(type);
+        if (rc != 0) {
+            DONGLELOG_ERROR(texts.unload, rc);
+            return rc;
+        }
+        rc = LoadResource(&copy, 1);
+        if (rc != 0) {
+            DONGLELOG_ERROR(texts.load, rc);
+            return rc;
+        }
+        // The engine now holds exactly what the file holds.
+        if (type == RESID_USER_DICT) unsavedWords_ = 0;
+    }
+    lastTime = mtime;
+    return 0;
+}
+
+int Engine::CheckUserdictResource() { return checkResource(RESID_USER_DICT, userdictMT_); }
+
+int Engine::CheckUsercustomResource() { return checkResource(RESID_CUSTOM, usercustomMT_); }
+
+int Engine::CommitUserWord(const std::u16string& code, int contextType) {
+    EngineGuard guard(orrEngineMutex());
+    int rc = ModifyUserdictResource(code, contextType);
+    if (rc != 0) {
+        DONGLELOG_ERROR("Engine::CommitUserWord | ModifyUserdictResource   ret:%d", rc);
+        return rc;
+    }
+    rc = SaveUserdictResource(RESID_USER_DICT);
+    if (rc != 0) DONGLELOG_ERROR("Engine::CommitUserWord | SaveUserdictResource   ret:%d", rc);
+    return rc;
+}
+
+int Engine::ModifyUserdictResource(const std::u16string& code, int contextType) {
+    EngineGuard guard(orrEngineMutex());
+    auto fn = ORR_FN(Orr_ResModify, ORR_FN_RES_MODIFY);
+    if (!fn || !pInterface_) return -1;
+    ResModifyUserDictParam param;
+    memset(&param, 0, sizeof(param));
+    param.head.res_type_id = RESID_USER_DICT;
+    param.head.ext_size = static_cast<int32_t>(sizeof(ModifyUserDictParam));
+    param.param.word = reinterpret_cast<const pyUInt16*>(code.data());
+    param.param.word_len = static_cast<int32_t>(code.size());
+    param.param.word_type = WORD_INCODE;
+    param.param.context_type = contextType;
+    const int rc = fn(pInterface_, &param, RES_ADD);
+    if (rc == 0) ++unsavedWords_;
+    return rc;
+}
+
+int Engine::ModifyUserdictResource(const std::string& word, int contextType) {
+    EngineGuard guard(orrEngineMutex());
+    auto fn = ORR_FN(Orr_ResModify, ORR_FN_RES_MODIFY);
+    if (!fn || !pInterface_) return -1;
+    std::vector<pyUInt16> units(kOutcodeUnits, 0);
+    const int n = utf8ucs2s_1(word.c_str(), units.data(), kOutcodeCapacity);
+    ResModifyUserDictParam param;
+    memset(&param, 0, sizeof(param));
+    param.head.res_type_id = RESID_USER_DICT;
+    param.head.ext_size = static_cast<int32_t>(sizeof(ModifyUserDictParam));
+    param.param.word = units.data();
+    param.param.word_len = n;
+    param.param.word_type = WORD_OUTCODE;
+    param.param.context_type = contextType;
+    const int rc = fn(pInterface_, &param, RES_ADD);
+    if (rc == 0) ++unsavedWords_;
+    return rc;
+}
+
+int Engine::SaveUserdictResource(int type) {
+    EngineGuard guard(orrEngineMutex());
+    ++userwordCount_;
+    if (userwordCount_ % PER_COUNT != 0) return 0;
+    return writeResource(type);
+}
+
+int Engine::writeResource(int type) {
+    const int pos = findIndex(type);
+    if (pos < 0) return -1;
+    auto fn = ORR_FN(Orr_ResSave, ORR_FN_RES_SAVE);
+    if (!fn || !pInterface_) return -1;
+    const ResSaveType how = type == RESID_CUSTOM ? RES_SAVE_TXT : RES_SAVE_BIN;
+    ResSaveParam param{static_cast<ResType>(type), vecIRes_[pos].res_str_id, nullptr, -1};
+    int rc = fn(pInterface_, &param, how);
+    if (rc != 0) return rc;
+    if (param.memorysize < 1) return -2;
+    const int32_t capacity = param.memorysize;
+    std::vector<char> buf(static_cast<size_t>(capacity));
+    param.memory = buf.data();
+    rc = fn(pInterface_, &param, how);
+    if (rc != 0) return rc;
+    // Never trust a size beyond the buffer the engine was given.
+    const int32_t size = (param.memorysize > 0 && param.memorysize < capacity) ? param.memorysize : capacity;
+    const std::string& path = vecORes_[pos].path;
+    rc = replaceFileAtomically(path, buf.data(), static_cast<size_t>(size));
+    if (rc != 0) return rc;
+    if (type == RESID_USER_DICT) {
+        unsavedWords_ = 0;
+        userdictWrittenMT_ = KestimeCfg::get_file_mtime(path.c_str());
+    }
+    return 0;
+}
+
+int Engine::FlushUserdictResource() {
+    EngineGuard guard(orrEngineMutex());
+    if (unsavedWords_ == 0) return 0;
+    const int pos = findIndex(RESID_USER_DICT);
+    if (pos < 0) return -1;
+    const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
+    if (mtime != userdictMT_ && mtime != userdictWrittenMT_) {
+        // Someone else replaced the file (an account restore, a clearing): theirs wins.
+        DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written", unsavedWords_);
+        return 0;
+    }
+    const int rc = writeResource(RESID_USER_DICT);
+    if (rc != 0) DONGLELOG_ERROR("Engine::FlushUserdictResource | write   ret:%d", rc);
+    return rc;
+}
