@@ -10,7 +10,7 @@ PKGS=(
   libgrpc++-dev protobuf-compiler-grpc python3-grpcio libconcurrentqueue-dev
   libcurl4-openssl-dev zlib1g-dev libzip-dev libjsoncpp-dev libtinyxml2-dev libssl-dev openssl
   portaudio19-dev libx11-dev libxtst-dev
-  xvfb dbus dbus-x11 python3-dbus
+  xvfb dbus dbus-x11 python3-dbus python3-gi
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc
 )
 missing=()

@@ -1,0 +1,128 @@
+// The fcitx 4 entry of the module: the exported input-method class, the create
+// callback that sets the module up in a fixed order, and the destroy callback.
+#include <libintl.h>
+
+#include <fcitx/hook.h>
+#include <fcitx/ime.h>
+#include <fcitx/instance.h>
+
+#include "dongle_log.h"
+#include "dump_tool.h"
+#include "fcitx_kestime.h"
+#include "grpc_wapper.h"
+#include "iat_wapper.h"
+#include "imehotkey.h"
+#include "input_callbacks.h"
+#include "kestime_cfg.h"
+#include "main_thread_queue.h"
+#include "module_env.h"
+#include "startup_thread.h"
+#include "status_buttons.h"
+
+Engine e;
+std::atomic<bool> e_ok{false};
+CIMEHotKeyMgr* photkeymgr = nullptr;
+GrpcWapper grpcWapper;
+std::map<int, std::string> speech_param;
+
+const char* kestimeText(const char* text) { return dgettext(KESTIME_DOMAIN, text); }
+
+std::string loggableText(const std::string& text) {
+    if (KestimeCfg::instance().print_decoding_log()) return text;
+    return "<" + std::to_string(text.size()) + " bytes>";
+}
+
+namespace {
+
+void fillSpeechParams() {
+    static const char* const kAccents[] = {"mandarin", "cantonese", "mandarin", "lmz", "henanese",
+                                           "dongbeiese", "tianjinese", "changshanese", "wuhanese", "hefeinese"};
+    for (int key = 1; key <= 10; ++key)
+        speech_param[key] = std::string("language = zh_cn, accent = ") + kAccents[key - 1];
+}
+
+void loadSettings() {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    const std::string path = getCfgPath();
+    const int rc = cfg.loadCfg(path.c_str());
+    if (rc != 0) {
+        DONGLELOG_ERROR("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+    } else {
+        DONGLELOG_INFO("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+    }
+    DONGLELOG_INFO("FcitxRimeCreate | word_num:%d", cfg.preliminary_word_num());
+    DONGLELOG_INFO("FcitxRimeCreate | input_mode:%d", cfg.input_mode());
+}
+
+void registerInputMethod(FcitxInstance* instance, _FcitxRime* rime) {
+    FcitxIMIFace iface;
+    memset(&iface, 0, sizeof(iface));
+    iface.ResetIM = FcitxRimeReset;
+    iface.DoInput = FcitxRimeDoInput;
+    iface.GetCandWords = FcitxRimeGetCandWords;
+    iface.Init = FcitxRimeInit;
+    iface.ReloadConfig = FcitxRimeReloadConfig;
+    iface.DoReleaseInput = FcitxRimeDoReleaseInput;
+    iface.OnClose = FcitxRimeOnClose;
+    FcitxInstanceRegisterIMv2(instance, rime, KESTIME_IM_NAME, kestimeText("Kestime"), "kestime", iface, 10,
+                              "zh_CN");
+}
+
+void* FcitxRimeCreate(FcitxInstance* instance) {
+    set_dongle_base_path("", "");
+    dongleLibLogInit();
+    DONGLELOG_FUNC_TRACE("FcitxRimeCreate");
+    set_LD_LIBRARY_PATH();
+    setChttrans2Default();
+    grpcWapper.StartServer();
+    DumpTool::getInstance()->setAppName("fcitx-kestime");
+    loadSettings();
+    iatWapper->LoginVox();
+
+    _FcitxRime* rime = new _FcitxRime();
+    rime->owner = instance;
+    registerInputMethod(instance, rime);
+    registerStatusButtons(rime);
+    FcitxIMEventHook hook;
+    hook.func = FcitxRimeResetUI;
+    hook.arg = rime;
+    FcitxInstanceRegisterResetInputHook(instance, hook);
+    // Without the main-loop add-on, work from other threads reaches fcitx by a timeout.
+    MainThreadQueue::instance().attachTimeout(instance);
+    startStartupThread();
+    fillSpeechParams();
+    photkeymgr = new CIMEHotKeyMgr(rime);
+    photkeymgr->RegistHotKey();
+    return rime;
+}
+
+void FcitxRimeDestroy(void* arg) {
+    DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
+    _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
+    rime->sess.Destroy(&e);
+    if (photkeymgr) {
+        photkeymgr->UnRegistHotKey();
+        delete photkeymgr;
+        photkeymgr = nullptr;
+    }
+    if (e_ok.load(std::memory_order_acquire)) {
+        e.UnloadResource(-1);
+        e.Release();
+        Engine::UnloadLibrary();
+        e_ok.store(false, std::memory_order_release);
+    }
+    {
+        // Work still queued for this record must not reach it once it is freed.
+        mutex_guard<thread_mutex> guard(grpcWapper.gkestimeMutex_);
+        if (grpcWapper.gkestime_ == rime) grpcWapper.gkestime_ = nullptr;
+    }
+    grpcWapper.stopNotifier();
+    delete rime;
+}
+
+}  // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) FcitxIMClass ime = {FcitxRimeCreate, FcitxRimeDestroy};
+__attribute__((visibility("default"))) int ABI_VERSION = FCITX_ABI_VERSION;
+}

@@ -1,0 +1,33 @@
+// The fcitx input-method callbacks of the module, run on fcitx's main thread:
+// activation, key press and release, candidate list, choice, paging, input
+// reset, configuration reload and close, and the reset-input hook.
+#pragma once
+
+#include <string>
+
+#include <fcitx/candidate.h>
+#include <fcitx/ime.h>
+
+struct _FcitxRime;
+
+boolean FcitxRimeInit(void* arg);
+INPUT_RETURN_VALUE FcitxRimeDoInput(void* arg, FcitxKeySym sym, unsigned int state);
+INPUT_RETURN_VALUE FcitxRimeDoInputReal(void* arg, FcitxKeySym sym, unsigned int state);
+INPUT_RETURN_VALUE FcitxRimeDoReleaseInput(void* arg, FcitxKeySym sym, unsigned int state);
+INPUT_RETURN_VALUE FcitxRimeGetCandWords(void* arg);
+INPUT_RETURN_VALUE FcitxRimeGetCandWord(void* arg, FcitxCandidateWord* word);
+boolean FcitxRimePaging(void* arg, boolean prev);
+void FcitxRimeReset(void* arg);
+void FcitxRimeResetUI(void* arg);
+void FcitxRimeReloadConfig(void* arg);
+void FcitxRimeOnClose(void* arg, FcitxIMCloseEventType type);
+void FcitxRimeUpdateStatus(void* arg);
+
+// The log form of a candidate word.
+std::string toString(FcitxCandidateWord& word);
+
+// The state bits that decide whether a key reaches the session: fcitx's simple
+// modifiers plus Caps Lock.
+unsigned maskedKeyState(unsigned state);
+// Ctrl or any of Super, Super2, Hyper, Meta keeps a key from the session.
+bool isBlockingModifier(unsigned maskedState);

@@ -1,0 +1,14 @@
+// Where the module finds what is installed beside it. The installed module uses
+// the system folders; the build tree's copy (for the end-to-end test and the
+// demo) is compiled with the build tree's folders instead. Nothing here comes
+// from the environment: a library path must never be chosen by outside input.
+#pragma once
+
+namespace modpaths {
+// The conversion engine library.
+const char* engineLibrary();
+// The folder holding "ime/" and "wubi/".
+const char* resourceRoot();
+// The background program run every hour; empty when this build runs none.
+const char* backgroundProgram();
+}  // namespace modpaths

@@ -1,0 +1,29 @@
+// The start-up thread: binds and creates the conversion engine in the
+// background, loads its resources, publishes the ready flag and then runs the
+// background program once an hour for the life of fcitx.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orr_engine.h"
+
+// Appends the full path of every regular file directly inside `dir`, in
+// directory order. 0, or -1 when the folder cannot be opened.
+int listDir(std::string dir, std::vector<std::string>& files);
+
+// The twelve fixed engine resources, reading installed files from `imeDir`
+// and the user's dictionary and custom phrases under `home`.
+std::vector<OrrResource> fixedResources(const std::string& home, const std::string& imeDir);
+
+// Makes `resDir` (with parents), copies every regular file of `wubiDir` into it
+// (each replaced atomically) and appends a line holding `resDir` to its
+// "orr.cfg". File-system calls only: no shell sees either path. 0, or -1 when
+// the folder cannot be made or a file cannot be written.
+int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir);
+
+// The thread body; never returns.
+void threadFunc();
+
+// Starts the detached start-up thread unless this process already has one.
+void startStartupThread();
