@@ -102,6 +102,15 @@ std::string SessionTest::choose(OrrKeySym sym) {
     return std::string();
 }
 
+std::string SessionTest::chooseShown(const std::string& text) {
+    const std::vector<std::string> shown = page();
+    for (size_t i = 0; i < shown.size() && i < 9; ++i) {
+        if (shown[i] == text) return choose(static_cast<OrrKeySym>('1' + i));
+    }
+    ADD_FAILURE() << "\"" << text << "\" is not on the page";
+    return std::string();
+}
+
 bool SessionTest::context(rime_context_t& out) {
     memset(&out, 0, sizeof(out));
     return sess.GetContext(&out);

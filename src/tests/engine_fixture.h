@@ -56,6 +56,8 @@ protected:
     // (and a fresh context when nothing was committed).
     // Returns the committed text, or "" when nothing was committed.
     std::string choose(OrrKeySym sym);
+    // Chooses the candidate showing `text` on the current page by its digit.
+    std::string chooseShown(const std::string& text);
     // A fresh context (zeroed record); false when nothing is shown.
     bool context(rime_context_t& out);
     std::vector<std::string> page();

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Preedit, ::testing::Values(
 
 TEST_F(SessionTest, PartialChoiceShowsTheChosenWordsFirst) {
     type("nihaoma");
-    ASSERT_EQ("", choose('3'));
+    ASSERT_EQ("", chooseShown("你好"));
     rime_context_t ctx;
     ASSERT_TRUE(context(ctx));
     EXPECT_EQ(std::string("你好ma"), ctx.composition.preedit);

@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyRules, ::testing::Values(
 
 TEST_F(SessionTest, PartialChoiceThenTheRestCommitsOnce) {
     type("nihaoma");
-    ASSERT_EQ("你好", page().at(2));
-    EXPECT_EQ("", choose('3')) << "a partial choice commits nothing";
+    EXPECT_EQ("", chooseShown("你好")) << "a partial choice commits nothing";
     ASSERT_EQ(1u, sess.sWords_.size());
     EXPECT_EQ("nihaoma", sess.keys_);
     EXPECT_EQ("吗", page().at(0));
@@ -89,7 +88,7 @@ TEST_F(SessionTest, PartialChoiceThenTheRestCommitsOnce) {
 
 TEST_F(SessionTest, BackSpaceUndoesAPartialChoice) {
     type("nihaoma");
-    choose('3');
+    chooseShown("你好");
     ASSERT_EQ(1u, sess.sWords_.size());
     EXPECT_EQ(ORR_DISPLAY_CANDWORDS, key(ORR_KEY_BACKSPACE));
     EXPECT_TRUE(sess.sWords_.empty());
@@ -100,7 +99,7 @@ TEST_F(SessionTest, BackSpaceUndoesAPartialChoice) {
 
 TEST_F(SessionTest, CursorCannotEnterTheChosenPart) {
     type("nihaoma");
-    choose('3');
+    chooseShown("你好");
     type("{L}{L}{L}{L}");
     EXPECT_EQ(2, sess.leftOffset_);
     type("{BS}");

@@ -101,11 +101,14 @@ void insertCustomPhrases(std::vector<Candidate>& list, const std::string& input,
 
 std::vector<Candidate> finish(std::vector<Candidate> list, const ResourceSet& res, const PinyinListOptions& opt) {
     std::vector<Candidate> out;
-    std::set<std::pair<std::u16string, int>> seen;
+    // A text is offered once, with the widest cover: the list is ordered so that
+    // the whole-input forms come first, and the same word again over a shorter
+    // prefix (an incomplete last syllable) would only confuse the choice.
+    std::set<std::u16string> seen;
     for (Candidate& c : list) {
         if (res.blacklisted(c.text)) continue;
         if (opt.singleCharOnly && c.text.size() != 1) continue;
-        if (!seen.insert({c.text, c.span}).second) continue;
+        if (!seen.insert(c.text).second) continue;
         out.push_back(std::move(c));
         if (out.size() >= kMaxCandidates) break;
     }

@@ -1,4 +1,6 @@
 // Typing through the C entry points, as the module does, on the fixture data.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "orr_client.h"
@@ -62,6 +64,14 @@ TEST_F(Typing, PrefixWordsFollowWholeInputWords) {
     ASSERT_GT(prefix, 0);
     EXPECT_EQ("NiHao", in.result(prefix).keys);
     EXPECT_GT(in.indexOf("你"), prefix) << "longer prefixes first";
+}
+
+TEST_F(Typing, EachTextIsOfferedOnceWithItsWidestCover) {
+    Instance in(engine, ORR_METHOD_PINYIN);
+    in.type("nihao");
+    const std::vector<std::string> words = in.words();
+    EXPECT_EQ(1, std::count(words.begin(), words.end(), "你好")) << "not again over \"niha\"";
+    EXPECT_EQ("NiHao", in.result(in.indexOf("你好")).keys);
 }
 
 TEST_F(Typing, ChoosingAPrefixRetargetsAndBackspaceUndoes) {
