@@ -273,38 +273,29 @@ void IniFile::GetBoolValueOrDefault(const std::string& section, const std::strin
 }
 
 int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
-    IniSection* s = getSection(section);
-    if (s == nullptr) {
-        errMsg = "not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
-    }
-    if (key.empty()) {
-        *comment = s->comment;
-        return RET_OK;
-    }
-    for (const IniItem& item : s->items) {
-        if (item.key == key) {
-            *comment = item.comment;
-            return RET_OK;
-        }
-    }
-    errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    return getCommentField(section, key, &IniSection::comment, &IniItem::comment, comment);
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key, std::string* comment) {
+    return getCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment, comment);
+}
+
+// An empty key names the section's own comment.
+int IniFile::getCommentField(const std::string& section, const std::string& key,
+                             std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                             std::string* comment) {
     IniSection* s = getSection(section);
     if (s == nullptr) {
         errMsg = "not find the section " + section;
         return ERR_NOT_FOUND_SECTION;
     }
     if (key.empty()) {
-        *comment = s->rightComment;
+        *comment = s->*sectionField;
         return RET_OK;
     }
     for (const IniItem& item : s->items) {
         if (item.key == key) {
-            *comment = item.rightComment;
+            *comment = item.*itemField;
             return RET_OK;
         }
     }

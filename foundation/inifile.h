@@ -117,6 +117,9 @@ private:
     int AddKeyValuePair(const std::string& cleanLine, const std::string& comment,
                         const std::string& rightComment, IniSection* section);
     void release();
+    int getCommentField(const std::string& section, const std::string& key,
+                        std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                        std::string* comment);
 
     int getValue(const std::string& section, const std::string& key, std::string* value);
     int getValue(const std::string& section, const std::string& key, std::string* value,
