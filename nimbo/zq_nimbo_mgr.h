@@ -7,11 +7,19 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "thread_mutex.h"
+#include "zq_account.h"
+#include "zq_active_log.h"
 #include "zq_anony_login_mgr.h"
+#include "zq_area_thesaurus_ctg.h"
+#include "zq_area_thesaurus_res.h"
 #include "zq_http_request.h"
 #include "zq_nimbo_encrypt.h"
+#include "zq_thesaurus.h"
+#include "zq_thesaurus_res.h"
+#include "zq_uplog_mgr.h"
 
 class CZqNimboMgr {
 public:
@@ -22,6 +30,30 @@ public:
     CZqNimboMgr& operator=(const CZqNimboMgr&) = delete;
 
     int GetAnonLoginInfo();
+    // Activity report, crash-dump upload and the cloud-dictionary catalogue
+    // (zq_nimbo_mgr_activity.cpp, zq_nimbo_mgr_catalogue.cpp).
+    int updateActiveInfo();
+    int uploadAllCacheLog();
+    int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp);
+    int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
+    int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
+    int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
+    int downloadResourceByUrl(std::string url, std::string& data);
+    // Accounts and user-data sync (zq_nimbo_mgr_account.cpp, zq_nimbo_mgr_userdata.cpp).
+    int accountLogin(std::string username, std::string password, std::string& errMsg);
+    int accountRegister(std::string username, std::string password, std::string& errMsg);
+    int accountLogout(std::string& errMsg);
+    int modifyPassword(std::string username, std::string password, std::string& errMsg);
+    int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg);
+    int verifyCode(std::string code, std::string& errMsg);
+    int searchAccountInfo(std::string username, std::string& errMsg);
+    int deleteAccount(std::string& errMsg);
+    int syncUserdata(std::string& errMsg);
+    int syncUserConfiguration(std::string& errMsg);
+    int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+    int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+    int checkUserdata(std::vector<ZqAccountResourceType>& types, std::unordered_map<std::string, std::string>& result,
+                      std::string& errMsg);
 
     // The protocol-buffer road: 0 after a reply that decoded (or when there was nothing
     // to send), -1 when no usable reply arrived; `*status` gets the HTTP status.
@@ -31,9 +63,19 @@ public:
     // Base URLs of the service's endpoints, from the configured host names.
     static std::string serviceBaseUrl();
     static std::string logBaseUrl();
+    // The crash-dump upload: the log host over TLS only, since dumps hold process memory.
+    static std::string uplogBaseUrl();
     static std::string resourceBaseUrl();
     static std::string accountBaseUrl();
     static std::string udsyncBaseUrl();
+
+    // The account road: XML bodies, gzip only or (isEncrypt) gzip and XOR. 0 after a
+    // reply that decoded or when there was nothing to send (status 200), -1 when no
+    // usable reply arrived or the request could not be built. A reply with a status
+    // other than 200 is not decoded.
+    int nimboRequestWithAccount(CZqAccount::AccountCMD cmd, int* status,
+                                std::unordered_map<std::string, std::string>& result, std::string baseUrl,
+                                bool isEncrypt);
 
     thread_mutex& callLock() { return m_callLock; }
 
@@ -44,8 +86,20 @@ private:
     int exchange(const std::string& url, const char* contentType, void* plain, int plainLength,
                  const char* key, int* status, std::unique_ptr<CharBuffer>* reply);
 
+    // One account or user-data command: the road, then the result code; the reply's
+    // "desc" reaches `errMsg` when a reply with status 200 decoded.
+    int accountCommand(CZqAccount::AccountCMD cmd, std::unordered_map<std::string, std::string>& reply,
+                       std::string& errMsg, const char* caller);
+
     CZqAnonyLoginMgr m_anonyLoginMgr;
+    CZqActiveLog m_activeLog;
+    CZqUplogMgr m_upLog;
     ZqHttpRequest* m_pHttpRequest = nullptr;
     CZqNimboEncrypt m_oEncrypt;
+    CZqThesaurus m_thesaurus;
+    CZqThesaurusRes m_thesaurusRes;
+    CZqAreaThesaurusCtg m_thesaurusCtg;
+    CZqAreaThesaurusRes m_areaThesaurusRes;
+    CZqAccount m_account;
     thread_mutex m_callLock;
 };

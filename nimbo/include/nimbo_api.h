@@ -6,12 +6,78 @@
 // arrived), otherwise the service's numeric result code.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <unordered_map>
+
+#include "nimbo_account_types.h"
 #include "nimbo_export.h"
+#include "zq_thesaurus_types.h"
 
 namespace NimboApi {
 
 // Obtains an anonymous user id and stores it under "uid" in "nimbo.ini".
 // The HTTP status is examined first: no response or a status other than 200 is -2.
 NIMBO_EXPORT int getAnonLoginInfo();
+
+// Sends the activity report; after the service accepted it, stores the report's time,
+// the activity bitmask and the service's control values in "nimbo.ini". Status first,
+// as getAnonLoginInfo.
+NIMBO_EXPORT int updateActiveInfo();
+// Uploads the leading files of "~/.cache/tavrin/dump" that fit 1,499,999 bytes, over
+// https only, and deletes them once the service answered 200 with "000000". -1 without
+// the folder or when the upload was not accepted, -2 for a status other than 200, 0
+// when accepted or when nothing fits.
+NIMBO_EXPORT int uploadAllCacheLog();
+
+// The catalogue. Each call fills the caller's record only when it returns 0.
+NIMBO_EXPORT int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp);
+NIMBO_EXPORT int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
+NIMBO_EXPORT int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
+NIMBO_EXPORT int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
+// A plain GET of `url` (http or https): 0 with the body in `data` for status 200 and at
+// least one byte; otherwise -1 and `data` unchanged.
+NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data);
+
+// Accounts. Road first: -1 without a usable reply (also a reply lacking
+// result/status), -2 for a status other than 200, else the service's code; a reply
+// that is not well-formed XML gives the XML library's error number. After a reply
+// with status 200, `errMsg` receives its description. Passwords are sent only as a
+// digest, and the copies handed in are wiped.
+//
+// On success stores sid (under "uid"), userId, nickname, email, username and gender.
+NIMBO_EXPORT int accountLogin(std::string username, std::string password, std::string& errMsg);
+// The new account is not logged in.
+NIMBO_EXPORT int accountRegister(std::string username, std::string password, std::string& errMsg);
+// Empties the six account keys of "nimbo.ini" whatever the service answered.
+NIMBO_EXPORT int accountLogout(std::string& errMsg);
+NIMBO_EXPORT int modifyPassword(std::string username, std::string password, std::string& errMsg);
+// Asks the service to send a code and keeps the sequence number it returns, for the
+// next verifyCode of this process.
+NIMBO_EXPORT int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg);
+NIMBO_EXPORT int verifyCode(std::string code, std::string& errMsg);
+NIMBO_EXPORT int searchAccountInfo(std::string username, std::string& errMsg);
+// Empties the six account keys once the service confirmed.
+NIMBO_EXPORT int deleteAccount(std::string& errMsg);
+
+// User data of the logged-in account ("userdict.bin", "usercustom.bin",
+// "inputmethod.ini" in ~/.config/tavrin). Codes as the account operations, and -3
+// when the call cannot be made: an empty type list or HOME unset.
+//
+// Downloads types 2 and 4, then uploads 2, then 4; stops at the first failure.
+NIMBO_EXPORT int syncUserdata(std::string& errMsg);
+// Downloads "inputmethod.ini" when the cloud copy is at least as new as the local
+// file, else uploads it.
+NIMBO_EXPORT int syncUserConfiguration(std::string& errMsg);
+// Replaces each requested local file by its cloud copy; a file is replaced only by a
+// complete copy (status 200, decompressed in full), through a rename.
+NIMBO_EXPORT int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+// Sends the listed files that exist and hold more than 4 bytes; 0 when none does.
+NIMBO_EXPORT int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+// Adds "<type>-rescount", "-resbytes", "-lastuptime" (seconds) and "-localtime" (the
+// local file's modification time, 0 when missing) for each reported type.
+NIMBO_EXPORT int checkUserdata(std::vector<ZqAccountResourceType>& types,
+                               std::unordered_map<std::string, std::string>& result, std::string& errMsg);
 
 }  // namespace NimboApi

@@ -34,7 +34,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 # The generated message classes come through PYTHONPATH (see fake_nimbo.cpp).
+import nimbo_catalogue
 from nimbo_commands import COMMANDS
+import nimbo_account  # XML account and user-data commands
 from nimbo_wire import gzip_bomb, scramble, unscramble, xor_head
 
 
@@ -109,10 +111,15 @@ class Handler(BaseHTTPRequestHandler):
 
     def dispatch(self, body):
         url = urlsplit(self.path)
+        if nimbo_account.handles(url.path):
+            return nimbo_account.dispatch(self, url, body, STATE)
         if url.path.startswith("/_fake/"):
             return self.control(url.path, body)
         if url.path.startswith("/raw/"):
             return self.raw(url, body)
+        if url.path.startswith("/dict/"):
+            STATE.record({"path": url.path, "query": url.query, "method": self.command, "tls": self.server.tls}, [])
+            return self.send(*nimbo_catalogue.dictionary_file(url.path))
         return self.protocol(url, body)
 
     # ---- control -----------------------------------------------------------------
@@ -262,6 +269,7 @@ def main():
         threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
 
     info = {"http": servers[0].server_address[1], "https": servers[1].server_address[1], "cert": cert}
+    nimbo_catalogue.HTTP_BASE = "http://127.0.0.1:%d" % info["http"]
     tmp = args.port_file + ".tmp"
     with open(tmp, "w") as f:
         json.dump(info, f)

@@ -96,3 +96,7 @@ COMMANDS = {
         "default": {"retCode": "000000", "desc": "ok", "uid": "fake-uid-0001"},
     },
 }
+
+# Activity report, dump upload and the dictionary catalogue live in modules of their own.
+import nimbo_activity, nimbo_catalogue  # noqa: E402
+COMMANDS.update(nimbo_activity.COMMANDS, **nimbo_catalogue.COMMANDS)

@@ -1,0 +1,151 @@
+// kestime-nimbo run as a program against the fake service: anonymous login only
+// while no user id is stored, one activity report per calendar day, its exit status
+// and its log lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "fake_nimbo.h"
+#include "test_support.h"
+
+namespace {
+
+std::string today() {
+    time_t now = time(nullptr);
+    tm parts{};
+    localtime_r(&now, &parts);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+class KestimeNimbo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
+            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
+        testsupport::writeFile(settingsFile(), "[common]\n");
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        service_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_SERVICE_HOST", fake_.httpHost().c_str());
+        log_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", fake_.httpHost().c_str());
+    }
+    void TearDown() override {
+        Json::Value violations = fake_.violations();
+        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+    }
+    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
+    std::string settingsFile() const { return tmp_.path() + "/.config/tavrin/inputmethod.ini"; }
+    std::string state() const { return testsupport::readFile(stateFile()); }
+    std::string programLog() const {
+        return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.log");
+    }
+    // The low eight bits of main's result, as the module sees them.
+    int run() {
+        std::string command = std::string("'") + KESTIME_NIMBO_EXE + "' >'" + tmp_.file("out") + "' 2>&1 </dev/null";
+        int rc = system(command.c_str());
+        out_ = testsupport::readFile(tmp_.file("out"));
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    int commandCount(const char* cmd) {
+        int n = 0;
+        for (const Json::Value& r : fake_.requests()) n += r["cmd"].asString() == cmd;
+        return n;
+    }
+
+    testsupport::TempDir tmp_;
+    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    FakeNimbo fake_;
+    std::unique_ptr<testsupport::ScopedEnv> service_;
+    std::unique_ptr<testsupport::ScopedEnv> log_;
+    std::string out_;
+};
+
+TEST_F(KestimeNimbo, FirstRunLogsInThenReportsOncePerDay) {
+    EXPECT_EQ(run(), 0) << out_;
+    EXPECT_EQ(commandCount("1017"), 1);
+    EXPECT_EQ(commandCount("1018"), 1);
+    EXPECT_NE(state().find("uid=fake-uid-0001\n"), std::string::npos) << state();
+    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+    std::string log = programLog();
+    for (const char* line : {"main | AnonLoginInfo not login, start", "main | AnonLoginInfo succ",
+                             "main | AnonLoginInfo finish", "main | ActiveInfo start", "main | ActiveInfo succ",
+                             "main | ActiveInfo end", "main | enter.", "main | leave.", "pHOME:"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:" + tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.ini, log_file:" +
+                        tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.log\n"),
+              std::string::npos)
+        << out_;
+
+    // The same day again: nothing is sent.
+    EXPECT_EQ(run(), 0) << out_;
+    EXPECT_EQ(fake_.requests().size(), 2u);
+}
+
+TEST_F(KestimeNimbo, StoredUidSkipsTheLogin) {
+    testsupport::writeFile(stateFile(), "[common]\nuid=ACCOUNT-1\ndate=2001-02-03\n");
+    EXPECT_EQ(run(), 0) << out_;
+    EXPECT_EQ(commandCount("1017"), 0);
+    ASSERT_EQ(commandCount("1018"), 1);
+    EXPECT_EQ(fake_.requests()[0]["envelope"]["uid"].asString(), "ACCOUNT-1");
+    EXPECT_NE(state().find("uid=ACCOUNT-1\n"), std::string::npos) << state();
+    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+}
+
+TEST_F(KestimeNimbo, DateOfTodaySendsNothing) {
+    // Also what a dictation earlier today leaves behind.
+    testsupport::writeFile(stateFile(), "[common]\nuid=U\ndate=" + today() + "\ndate_cnt=3\n");
+    EXPECT_EQ(run(), 0) << out_;
+    EXPECT_EQ(fake_.requests().size(), 0u);
+    // Without "inputmethod.ini" the status is the parser's code.
+    ASSERT_EQ(remove(settingsFile().c_str()), 0);
+    EXPECT_NE(run(), 0) << out_;
+    EXPECT_EQ(fake_.requests().size(), 0u);
+}
+
+TEST_F(KestimeNimbo, UnreachableService) {
+    testsupport::ScopedEnv nowhere("NIMBO_SERVICE_HOST", "127.0.0.1:1");
+    EXPECT_EQ(run(), 254) << out_;  // -2
+    EXPECT_EQ(fake_.requests().size(), 0u);
+    std::string log = programLog();
+    EXPECT_NE(log.find("main | AnonLoginInfo error:-2"), std::string::npos) << log;
+    EXPECT_NE(log.find("main | AnonLoginInfo finish"), std::string::npos) << log;
+    EXPECT_EQ(log.find("main | ActiveInfo start"), std::string::npos) << log;
+    EXPECT_EQ(state().find("uid="), std::string::npos) << state();
+}
+
+TEST_F(KestimeNimbo, FailedReportKeepsTheDate) {
+    testsupport::writeFile(stateFile(), "[common]\nuid=U\ndate=2001-02-03\n");
+    ASSERT_TRUE(fake_.script("1018", R"([{"retCode": "100201"}])"));
+    EXPECT_EQ(run(), 100201 & 0xff) << out_;
+    EXPECT_NE(programLog().find("main | ActiveInfo error:100201"), std::string::npos) << programLog();
+    EXPECT_NE(state().find("date=2001-02-03\n"), std::string::npos) << state();
+    // The next run of the same day tries again.
+    ASSERT_TRUE(fake_.script("1018", R"([{"retCode": "000000"}])"));
+    EXPECT_EQ(run(), 0) << out_;
+    EXPECT_EQ(commandCount("1018"), 2);
+}
+
+TEST_F(KestimeNimbo, WithoutHome) {
+    testsupport::ScopedEnv noHome("HOME", nullptr);
+    testsupport::ScopedEnv nowhere("NIMBO_SERVICE_HOST", "127.0.0.1:1");
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+    int rc = run();
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(rc, 254) << out_;
+    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:~/.cache/tavrin/ime/kestime-nimbo.ini, "
+                        "log_file:~/.cache/tavrin/ime/kestime-nimbo.log\n"),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("pHOME:NULL"), std::string::npos) << out_;
+}
+
+}  // namespace

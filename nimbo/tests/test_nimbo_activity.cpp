@@ -1,0 +1,240 @@
+// The activity report against the fake service: the JSON record it sends, the day
+// interval and activity bitmask, which control values it stores, and that a failed
+// report leaves "nimbo.ini" untouched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "fake_nimbo.h"
+#include "nimbo_api.h"
+#include "nimbo_config.h"
+#include "test_support.h"
+#include "zq_active_log.h"
+
+namespace {
+
+// Local noon `daysAgo` calendar days before today.
+time_t noonDaysAgo(int daysAgo) {
+    time_t now = time(nullptr);
+    tm parts{};
+    localtime_r(&now, &parts);
+    parts.tm_mday -= daysAgo;
+    parts.tm_hour = 12;
+    parts.tm_min = 0;
+    parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    return mktime(&parts);
+}
+
+class NimboActivity : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir :
+             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
+            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", fake_.httpHost().c_str());
+    }
+    void TearDown() override {
+        Json::Value violations = fake_.violations();
+        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+    }
+    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
+    std::string state() const { return testsupport::readFile(stateFile()); }
+    void writeState(const std::string& text) {
+        testsupport::writeFile(stateFile(), text);
+        NimboConfig::initConfig();
+    }
+    Json::Value onlyRequest() {
+        Json::Value requests = fake_.requests();
+        EXPECT_EQ(requests.size(), 1u) << requests.toStyledString();
+        return requests.size() == 1 ? requests[0] : Json::Value();
+    }
+
+    testsupport::TempDir tmp_;
+    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    FakeNimbo fake_;
+    std::unique_ptr<testsupport::ScopedEnv> host_;
+};
+
+TEST_F(NimboActivity, RecordAndEnvelope) {
+    writeState("[common]\nuid=U-9\n");
+    time_t before = time(nullptr);
+    EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    Json::Value request = onlyRequest();
+    EXPECT_EQ(request["path"].asString(), "/do");
+    EXPECT_FALSE(request["tls"].asBool());
+    EXPECT_TRUE(std::regex_match(request["query"].asString(), std::regex("v=3\\.1&c=1018&t=[0-9]{14}")));
+    const Json::Value& env = request["envelope"];
+    EXPECT_EQ(env.getMemberNames().size(), 5u) << env.toStyledString();
+    EXPECT_EQ(env["df"].asString(), "010000000");
+    EXPECT_EQ(env["osid"].asString(), "Linux");
+    EXPECT_EQ(env["version"].asString(), "0.9.992");
+    EXPECT_EQ(env["uid"].asString(), "U-9");
+
+    const Json::Value& a = request["activity"];
+    EXPECT_EQ(a["defimepkg"].asString(), "Linux输入法");
+    EXPECT_EQ(a["actdf"].asString(), "01010001");
+    EXPECT_EQ(a["actver"].asString(), "0.9.992");
+    EXPECT_TRUE(std::regex_match(a["stm"].asString(),
+                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}.*")))
+        << a["stm"].asString();
+    EXPECT_EQ(a["days"].asString(), "0");
+    EXPECT_EQ(a["activestat"].asString(), "1");
+    EXPECT_EQ(a["defimestat"].asString(), "1");
+    EXPECT_EQ(a["isdefime"].asString(), "true");
+    EXPECT_EQ(a["opkbdstat"].asString(), "0");
+    EXPECT_EQ(a["opsetstat"].asString(), "1");
+    EXPECT_EQ(a["realtimelog"].asString(), "1");
+
+    EXPECT_EQ(NimboConfig::getActiveStat(), 1);
+    EXPECT_GE(NimboConfig::getActiveTime(), static_cast<long>(before));
+    EXPECT_LE(NimboConfig::getActiveTime(), static_cast<long>(time(nullptr)));
+}
+
+// The day interval and the bitmask that a stored report leads to.
+struct DaysCase {
+    const char* name;
+    int daysAgo;  // -1: nothing stored
+    int storedStat;
+    const char* days;
+    const char* activestat;
+};
+
+void PrintTo(const DaysCase& c, std::ostream* os) { *os << c.name; }
+
+class NimboActivityDays : public NimboActivity, public ::testing::WithParamInterface<DaysCase> {};
+
+TEST_P(NimboActivityDays, Sent) {
+    const DaysCase& c = GetParam();
+    if (c.daysAgo >= 0)
+        writeState("[common]\nuid=U\nactiveTime=" + std::to_string(static_cast<long long>(noonDaysAgo(c.daysAgo))) +
+                   "\nactiveStat=" + std::to_string(c.storedStat) + "\n");
+    else
+        writeState("[common]\nuid=U\n");
+    EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    Json::Value request = onlyRequest();
+    EXPECT_EQ(request["activity"]["days"].asString(), c.days);
+    EXPECT_EQ(request["activity"]["activestat"].asString(), c.activestat);
+    EXPECT_EQ(std::to_string(NimboConfig::getActiveStat()), c.activestat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NimboActivityDays,
+                         ::testing::Values(DaysCase{"None", -1, 0, "0", "1"},
+                                           DaysCase{"Yesterday", 1, 5, "1", "11"},
+                                           DaysCase{"TwoDays", 2, 5, "2", "21"},
+                                           DaysCase{"FortyDays", 40, 5, "40", "1"},
+                                           DaysCase{"StoredZeroStat", 3, 0, "3", "1"}),
+                         [](const ::testing::TestParamInfo<DaysCase>& info) { return info.param.name; });
+
+// The arithmetic alone, at the edges that a shift can hit.
+struct StatCase {
+    int stored;
+    long days;
+    int expected;
+};
+
+TEST(NimboActivityStat, NeverOverflows) {
+    const StatCase cases[] = {
+        {0, 0, 1},          {1, 0, 2},
+        {1, 1, 3},          {5, 2, 21},
+        {1, 30, (1 << 30) + 1}, {1, 31, 1},  // bit 31 would turn the stored value negative
+        {1, 32, 1},         {0x7fffffff, 64, 1},
+        {-1, 1, 0x7fffffff},  // a corrupt negative value is read as its low 31 bits
+        {0x7fffffff, 1, 0x7fffffff},
+        {3, -5, 1},
+    };
+    for (const StatCase& c : cases)
+        EXPECT_EQ(CZqActiveLog::nextActiveStat(c.stored, c.days), c.expected) << c.stored << " << " << c.days;
+}
+
+TEST(NimboActivityDaysInterval, CalendarDays) {
+    time_t now = noonDaysAgo(0);
+    EXPECT_EQ(CZqActiveLog::dayInterval(0, now), 0);
+    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysAgo(1)), now), 1);
+    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysAgo(400)), now), 400);
+    // Clock went back: the stored report lies in the future.
+    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(now) + 5 * 86400, now), 0);
+    // Past 2038 the 64-bit time still counts days.
+    const int64_t y2040 = 2208988800LL;  // 2040-01-01T00:00:00Z
+    EXPECT_EQ(CZqActiveLog::dayInterval(y2040, y2040 + 10 * 86400 + 3600), 10);
+}
+
+TEST_F(NimboActivity, ActiveTimeBeyond2038IsRead) {
+    // A stored time after 2038 must not wrap into the past (days would then be huge).
+    writeState("[common]\nuid=U\nactiveTime=4102444800\nactiveStat=3\n");  // 2100-01-01
+    EXPECT_EQ(NimboConfig::getActiveTime(), 4102444800L);
+    EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    EXPECT_EQ(onlyRequest()["activity"]["days"].asString(), "0");
+}
+
+TEST_F(NimboActivity, ControlGroups) {
+    writeState("[common]\nuid=U-1\ndate=2001-01-01\ndate_cnt=7\nnickname=nick\n");
+    ASSERT_TRUE(fake_.script("1018", R"([{"config": [
+        {"code": "oplog_upload", "ctrls": [["a", "1"]]},
+        {"code": "statlog_x", "ctrls": [["b", "2"]]},
+        {"code": "cfg", "ctrls": [["c", "3"], ["a", "4"]]},
+        {"code": "xoplog_", "ctrls": [["d", "5"], ["k", "old"]]},
+        {"code": "later", "ctrls": [["k", "new"]]},
+        {"code": "evil", "ctrls": [["uid", "HIJACK"], ["date", "2099-01-01"], ["date_cnt", "0"],
+                                   ["activeStat", "99"], ["nickname", "x"], ["bad\nkey", "1"],
+                                   ["[service]", "1"], ["e", "two\nlines"], ["f", "ok"]]}
+    ]}])"));
+    EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    std::string text = state();
+    for (const char* line : {"a=4\n", "c=3\n", "d=5\n", "k=new\n", "f=ok\n", "uid=U-1\n", "date=2001-01-01\n",
+                             "date_cnt=7\n", "nickname=nick\n", "activeStat=1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
+    for (const char* absent : {"b=", "a=1", "HIJACK", "2099", "bad", "[service]", "two", "lines"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent << " stored in\n" << text;
+}
+
+TEST_F(NimboActivity, SuccessWithoutConfigStoresTimeAndStat) {
+    writeState("[common]\nuid=U\n");
+    EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    EXPECT_NE(state().find("activeStat=1\n"), std::string::npos) << state();
+    EXPECT_NE(state().find("activeTime="), std::string::npos) << state();
+}
+
+// Failures: the code, and "nimbo.ini" byte for byte as it was.
+struct FailCase {
+    const char* name;
+    const char* replies;  // null: nothing listens
+    int result;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class NimboActivityFailure : public NimboActivity, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(NimboActivityFailure, StateUntouched) {
+    const FailCase& c = GetParam();
+    const std::string before = "[common]\nuid=U-1\nactiveTime=1000\nactiveStat=3\nx=y\n";
+    writeState(before);
+    std::unique_ptr<testsupport::ScopedEnv> unreachable;
+    if (c.replies)
+        ASSERT_TRUE(fake_.script("1018", c.replies));
+    else
+        unreachable = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", "127.0.0.1:1");
+    EXPECT_EQ(NimboApi::updateActiveInfo(), c.result);
+    EXPECT_EQ(state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NimboActivityFailure,
+    ::testing::Values(
+        FailCase{"Unreachable", nullptr, -2},
+        FailCase{"Status500", R"([{"kind": "status500", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])", -2},
+        FailCase{"ServiceCode", R"([{"retCode": "100200", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])",
+                 100200},
+        FailCase{"Empty200", R"([{"kind": "empty200"}])", -1}, FailCase{"Garbage", R"([{"kind": "garbage"}])", -1},
+        FailCase{"Unparsable", R"([{"kind": "unparsable"}])", -1}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+
+}  // namespace

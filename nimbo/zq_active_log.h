@@ -1,0 +1,46 @@
+// The daily activity report (command 1018, version 3.1): one JSON record in a MIME
+// part; an accepted report leaves its time, the activity bitmask and the service's
+// control values in "nimbo.ini".
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+
+#include "zq_nimbo_business_base.h"
+
+class CZqActiveLog : public ZqNimboBusinessBase {
+public:
+    void* encodeRequest(int* length) override;
+    // Keeps the control values of an accepted reply, minus the groups "oplog_*" and
+    // "statlog_*" and minus keys that would clobber the account or report state.
+    void decodeResponse(void* data, int length,
+                        std::unordered_map<std::string, std::string>& result) override;
+    std::string getRequestVersion() override { return "3.1"; }
+    std::string getRequestCmd() override { return "1018"; }
+    void httpError(int status) override {}
+    virtual ~CZqActiveLog() = default;
+
+    // Stores the accepted report and the control values; the manager calls it only
+    // after the service accepted the report.
+    void updateActiveInfo();
+
+    // Whole local calendar days from `last` to `now`; 0 when nothing is stored yet
+    // (`last` 0) or the clock went back.
+    static long dayInterval(int64_t last, int64_t now);
+    // The stored bitmask moved by `days` (the lowest bit being today) with today's bit
+    // set. Kept to 31 bits so it never turns negative; 32 days or more start afresh.
+    static int nextActiveStat(int stored, long days);
+    // Keys of section "common" that belong to the account, the report or the voice
+    // allowance; the service may not set them.
+    static bool isReservedKey(const std::string& key);
+
+    const std::map<std::string, std::string>& activeConfig() const { return m_mapActiveConfig; }
+
+private:
+    std::string activityJson(long days, int activeStat);
+
+    int64_t m_activeTime = 0;
+    int m_activeStat = 0;
+    std::map<std::string, std::string> m_mapActiveConfig;
+};

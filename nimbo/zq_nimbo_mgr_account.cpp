@@ -1,0 +1,160 @@
+// The manager's account road and account operations.
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "nimbo_config.h"
+#include "nimbo_result.h"
+#include "secret_wipe.h"
+#include "zq_nimbo_mgr.h"
+
+namespace {
+
+typedef std::unordered_map<std::string, std::string> ReplyMap;
+
+// "nimbo.ini" is an INI file: a line break in a value the service sent would start a
+// new line of the file, so such characters are dropped rather than stored.
+std::string iniSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0') out += c;
+    return out;
+}
+
+// The six account keys from a reply; a key the reply lacks becomes empty.
+void storeAccountKeys(ReplyMap& reply) {
+    NimboConfig::setUid(iniSafe(reply["sid"]));
+    NimboConfig::setUserId(iniSafe(reply["userid"]));
+    NimboConfig::setNickname(iniSafe(reply["nickname"]));
+    NimboConfig::setEmail(iniSafe(reply["email"]));
+    NimboConfig::setUsername(iniSafe(reply["username"]));
+    NimboConfig::setGender(iniSafe(reply["gender"]));
+}
+
+void clearAccountKeys() {
+    ReplyMap none;
+    storeAccountKeys(none);
+}
+
+bool isUserdataCommand(CZqAccount::AccountCMD cmd) {
+    return cmd == CZqAccount::DOWNLOAD_USERDATA || cmd == CZqAccount::UPLOAD_USERDATA ||
+           cmd == CZqAccount::CHECK_USERDATA;
+}
+
+}  // namespace
+
+int CZqNimboMgr::nimboRequestWithAccount(CZqAccount::AccountCMD cmd, int* status, ReplyMap& result,
+                                         std::string baseUrl, bool isEncrypt) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    std::string stamp = NimboConfig::GetUrlFullDateString();
+    std::string url = baseUrl + "?v=2.0&c=" + std::to_string(static_cast<int>(cmd)) + "&t=" + stamp;
+
+    int length = 0;
+    char* plain = m_account.encodeRequest(cmd, &length);
+    if (!plain) {
+        if (length == 0) {  // nothing to send, which is not a failure
+            *status = 200;
+            return 0;
+        }
+        DONGLELOG_ERROR("CZqNimboMgr::nimboRequestWithAccount | cmd:%d, request could not be built",
+                        static_cast<int>(cmd));
+        *status = 0;
+        return -1;
+    }
+    const char* contentType =
+        cmd == CZqAccount::UPLOAD_USERDATA ? "Content-Type:multipart/mixed" : "Content-Type:text/xml";
+    std::unique_ptr<CharBuffer> reply;
+    int rc = exchange(url, contentType, plain, length, isEncrypt ? stamp.c_str() : nullptr, status, &reply);
+    // The body may hold a password digest.
+    nimbo::wipeBytes(plain, static_cast<size_t>(length));
+    free(plain);
+    if (rc != 0) {
+        m_account.httpError(*status);
+        return -1;
+    }
+    // The caller reports -2 for such a reply without reading it, and a download must
+    // not write the files that an error page links.
+    if (*status != 200) return 0;
+    m_account.decodeResponse(cmd, reply->begin(), static_cast<int>(reply->size()), result);
+    if (result.find("retcode") == result.end()) {
+        m_account.httpError(*status);
+        return -1;
+    }
+    return 0;
+}
+
+int CZqNimboMgr::accountCommand(CZqAccount::AccountCMD cmd, ReplyMap& reply, std::string& errMsg,
+                                const char* caller) {
+    bool userdata = isUserdataCommand(cmd);
+    int status = -1;
+    int road = nimboRequestWithAccount(cmd, &status, reply, userdata ? udsyncBaseUrl() : accountBaseUrl(), userdata);
+    int rc = nimbo::resultRoadFirst(road, status, reply);
+    if (road == 0 && status == 200) errMsg = reply["desc"];
+    if (rc != 0) DONGLELOG_WARN("CZqNimboMgr::%s | failed, rc:%d, status:%d", caller, rc, status);
+    return rc;
+}
+
+int CZqNimboMgr::accountLogin(std::string username, std::string password, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setUserInfo(username, std::move(password));
+    nimbo::wipeSecret(password);
+    ReplyMap reply;
+    int rc = accountCommand(CZqAccount::LOGIN, reply, errMsg, "accountLogin");
+    if (rc == 0) storeAccountKeys(reply);
+    return rc;
+}
+
+int CZqNimboMgr::accountRegister(std::string username, std::string password, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setUserInfo(username, std::move(password));
+    nimbo::wipeSecret(password);
+    ReplyMap reply;
+    return accountCommand(CZqAccount::REGISTER, reply, errMsg, "accountRegister");
+}
+
+int CZqNimboMgr::accountLogout(std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    ReplyMap reply;
+    int rc = accountCommand(CZqAccount::LOGOUT, reply, errMsg, "accountLogout");
+    // Logged out locally whatever the service said, also when it cannot be reached.
+    clearAccountKeys();
+    return rc;
+}
+
+int CZqNimboMgr::modifyPassword(std::string username, std::string password, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setUserInfo(username, std::move(password));
+    nimbo::wipeSecret(password);
+    ReplyMap reply;
+    return accountCommand(CZqAccount::UPDATE_USER, reply, errMsg, "modifyPassword");
+}
+
+int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setUserInfo(username, std::string());
+    m_account.setFlowNo(flowNo);
+    ReplyMap reply;
+    return accountCommand(CZqAccount::SEND_VERIFY, reply, errMsg, "sendVerify");
+}
+
+int CZqNimboMgr::verifyCode(std::string code, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setCode(code);
+    ReplyMap reply;
+    return accountCommand(CZqAccount::VERIFY_CODE, reply, errMsg, "verifyCode");
+}
+
+int CZqNimboMgr::searchAccountInfo(std::string username, std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_account.setUserInfo(username, std::string());
+    ReplyMap reply;
+    return accountCommand(CZqAccount::SEARCH_ACCOUNT_INFO, reply, errMsg, "searchAccountInfo");
+}
+
+int CZqNimboMgr::deleteAccount(std::string& errMsg) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    ReplyMap reply;
+    int rc = accountCommand(CZqAccount::DELETE_ACCOUNT, reply, errMsg, "deleteAccount");
+    if (rc == 0) clearAccountKeys();
+    return rc;
+}

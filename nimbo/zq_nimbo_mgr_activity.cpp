@@ -1,0 +1,69 @@
+// The manager's activity report and crash-dump upload.
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "nimbo_result.h"
+#include "nimbo_settings.h"
+#include "zq_file_system.h"
+#include "zq_nimbo_mgr.h"
+
+namespace {
+
+std::string dumpFolder() {
+    const char* home = getenv("HOME");
+    return home ? std::string(home) + "/.cache/tavrin/dump" : std::string("~/.cache/tavrin/dump");
+}
+
+}  // namespace
+
+std::string CZqNimboMgr::uplogBaseUrl() { return "https://" + NimboSettings::logHost() + "/do"; }
+
+int CZqNimboMgr::updateActiveInfo() {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    std::string baseUrl = logBaseUrl();
+    DONGLELOG_INFO("CZqNimboMgr::updateActiveInfo | TRAILPAD_LOGURL:%s", baseUrl.c_str());
+    int status = -1;
+    std::unordered_map<std::string, std::string> reply;
+    int road = nimboRequestWithBusiness(&m_activeLog, &status, reply, baseUrl);
+    int rc = nimbo::resultStatusFirst(road, status, reply);
+    if (rc == 0)
+        m_activeLog.updateActiveInfo();
+    else
+        DONGLELOG_WARN("CZqNimboMgr::updateActiveInfo | failed, rc:%d, status:%d", rc, status);
+    return rc;
+}
+
+int CZqNimboMgr::uploadAllCacheLog() {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    std::string folder = dumpFolder();
+    if (!ZqFileSystem::instance()->dirExist(folder)) {
+        DONGLELOG_WARN("CZqNimboMgr::uploadAllCacheLog | no dump folder %s", folder.c_str());
+        return -1;
+    }
+    std::vector<std::string> files;
+    ZqFileSystem::instance()->getFilesInPath(folder, files);
+    std::vector<std::string> batch = CZqUplogMgr::selectBatch(files);
+    if (batch.empty()) return 0;
+
+    std::string baseUrl = uplogBaseUrl();
+    if (baseUrl.compare(0, 8, "https://") != 0) {
+        DONGLELOG_ERROR("CZqNimboMgr::uploadAllCacheLog | dumps travel over https only, refused: %s",
+                        baseUrl.c_str());
+        return -1;
+    }
+    m_upLog.notifyOperatorLogFile(batch);
+    int status = -1;
+    std::unordered_map<std::string, std::string> reply;
+    int road = nimboRequestWithBusiness(&m_upLog, &status, reply, baseUrl);
+    if (road != 0) return -1;
+    if (status != 200) return -2;
+    auto code = reply.find("retcode");
+    if (code == reply.end()) return 0;  // every file vanished before sending: nothing sent
+    if (code->second != "000000") {
+        DONGLELOG_WARN("CZqNimboMgr::uploadAllCacheLog | refused, retcode:%s, dumps kept",
+                       nimbo::retCodeValue(code->second) == -1 ? "?" : code->second.c_str());
+        return -1;
+    }
+    m_upLog.removeSentFiles();
+    return 0;
+}

@@ -1,0 +1,84 @@
+// The manager's cloud-dictionary catalogue and plain downloads.
+#include "dongle_log.h"
+#include "nimbo_result.h"
+#include "zq_nimbo_mgr.h"
+
+namespace {
+
+// Road first, then status, then the service's code; the caller's record is filled
+// only on success.
+int catalogueResult(int road, int status, const nimbo::ReplyMap& reply, const char* where) {
+    int rc = nimbo::resultRoadFirst(road, status, reply);
+    if (rc != 0) DONGLELOG_WARN("%s | failed, rc:%d, status:%d", where, rc, status);
+    return rc;
+}
+
+}  // namespace
+
+int CZqNimboMgr::getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_thesaurus.setReqInfo(req);
+    m_thesaurus.resetRespInfo();
+    int status = -1;
+    nimbo::ReplyMap reply;
+    int road = nimboRequestWithBusiness(&m_thesaurus, &status, reply, resourceBaseUrl());
+    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getThesaurus");
+    if (rc == 0) m_thesaurus.getRespInfo(resp);
+    return rc;
+}
+
+int CZqNimboMgr::getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_thesaurusRes.setReqInfo(resIdSet);
+    m_thesaurusRes.resetRespInfo();
+    int status = -1;
+    nimbo::ReplyMap reply;
+    int road = nimboRequestWithBusiness(&m_thesaurusRes, &status, reply, resourceBaseUrl());
+    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getThesaurusRes");
+    if (rc == 0) m_thesaurusRes.getRespInfo(resp);
+    return rc;
+}
+
+int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_thesaurusCtg.resetRespInfo();
+    int status = -1;
+    nimbo::ReplyMap reply;
+    int road = nimboRequestWithBusiness(&m_thesaurusCtg, &status, reply, resourceBaseUrl());
+    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getAreaThesaurusCtg");
+    if (rc == 0) m_thesaurusCtg.getRespInfo(resp);
+    return rc;
+}
+
+int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_areaThesaurusRes.setReqInfo(req);
+    m_areaThesaurusRes.resetRespInfo();
+    int status = -1;
+    nimbo::ReplyMap reply;
+    int road = nimboRequestWithBusiness(&m_areaThesaurusRes, &status, reply, resourceBaseUrl());
+    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getAreaThesaurusRes");
+    if (rc == 0) m_areaThesaurusRes.getRespInfo(resp);
+    return rc;
+}
+
+int CZqNimboMgr::downloadResourceByUrl(std::string url, std::string& data) {
+    mutex_guard<thread_mutex> guard(m_callLock);
+    m_pHttpRequest->clearHeader();
+    m_pHttpRequest->resetUrl(url.c_str());
+    m_pHttpRequest->setBody(nullptr, 0);
+    void* body = nullptr;
+    long length = 0;
+    int status = 0;
+    m_pHttpRequest->httpPerform(&body, &length, &status);
+    m_pHttpRequest->resetBody();
+    int rc = -1;
+    if (status == 200 && body && length > 0) {
+        data.assign(static_cast<const char*>(body), static_cast<size_t>(length));
+        rc = 0;
+    } else {
+        DONGLELOG_WARN("CZqNimboMgr::downloadResourceByUrl | failed, status:%d, bytes:%ld", status, length);
+    }
+    if (body) m_pHttpRequest->httpFree(body);
+    return rc;
+}
