@@ -437,44 +437,40 @@ int IniFile::SetBoolValue(const std::string& section, const std::string& key, bo
 }
 
 int IniFile::SetComment(const std::string& section, const std::string& key, const std::string& comment) {
-    IniSection* s = getSection(section);
-    if (s == nullptr) {
-        errMsg = "Not find the section " + section;
-        return ERR_NOT_FOUND_SECTION;
-    }
-    if (!checkCommentText(comment)) return ERR_FAILED;
-    if (key.empty()) {
-        s->comment = comment;
-        return RET_OK;
-    }
-    for (IniItem& item : s->items) {
-        if (item.key == key) {
-            item.comment = comment;
-            return RET_OK;
-        }
-    }
-    errMsg = "not find the key " + key;
-    return ERR_NOT_FOUND_KEY;
+    return setCommentField(section, key, &IniSection::comment, &IniItem::comment, comment,
+                           &IniFile::checkCommentText);
 }
 
 int IniFile::SetRightComment(const std::string& section, const std::string& key,
                              const std::string& rightComment) {
+    return setCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment, rightComment,
+                           &IniFile::checkRightCommentText);
+}
+
+bool IniFile::checkRightCommentText(const std::string& rightComment) {
+    if (!hasLineBreak(rightComment)) return true;
+    errMsg = "right comment holds a line break";
+    return false;
+}
+
+// A missing section is reported before a text that would break the file; an
+// empty key names the section's own comment.
+int IniFile::setCommentField(const std::string& section, const std::string& key,
+                             std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                             const std::string& text, bool (IniFile::*textIsSafe)(const std::string&)) {
     IniSection* s = getSection(section);
     if (s == nullptr) {
         errMsg = "Not find the section " + section;
         return ERR_NOT_FOUND_SECTION;
     }
-    if (hasLineBreak(rightComment)) {
-        errMsg = "right comment holds a line break";
-        return ERR_FAILED;
-    }
+    if (!(this->*textIsSafe)(text)) return ERR_FAILED;
     if (key.empty()) {
-        s->rightComment = rightComment;
+        s->*sectionField = text;
         return RET_OK;
     }
     for (IniItem& item : s->items) {
         if (item.key == key) {
-            item.rightComment = rightComment;
+            item.*itemField = text;
             return RET_OK;
         }
     }

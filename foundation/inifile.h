@@ -120,6 +120,10 @@ private:
     int getCommentField(const std::string& section, const std::string& key,
                         std::string IniSection::*sectionField, std::string IniItem::*itemField,
                         std::string* comment);
+    int setCommentField(const std::string& section, const std::string& key,
+                        std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                        const std::string& text, bool (IniFile::*textIsSafe)(const std::string&));
+    bool checkRightCommentText(const std::string& rightComment);
 
     int getValue(const std::string& section, const std::string& key, std::string* value);
     int getValue(const std::string& section, const std::string& key, std::string* value,
