@@ -39,6 +39,13 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
     close();
     int fd = ::open(fn, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, DONGLELOG_FILE_MODE);
     if (fd < 0) return errno;
+    // The next line must not be glued onto an unfinished last line. Written on
+    // the descriptor: a byte written through the stream would fix its
+    // orientation, and every later wide write (wide character set) would fail.
+    if (mode == 0 && ends_open_line(fd)) {
+        ssize_t written = ::write(fd, "\n", 1);
+        (void)written;  // a full disk shows at the first line anyway
+    }
     FILE* f = fdopen(fd, stream_mode(mode));
     if (!f) {
         int err = errno;
@@ -46,8 +53,6 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
         return err;
     }
     fseek(f, 0, SEEK_END);
-    // The next line must not be glued onto an unfinished last line.
-    if (mode == 0 && ends_open_line(fd)) fputc('\n', f);
     file_ = f;
     lock_ = lock;
     fn_ = fn;

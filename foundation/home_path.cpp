@@ -17,7 +17,9 @@ std::string homeRelativePath(const char* relative) {
     const char* home = getenv("HOME");
     if (!home) return std::string("~/") + relative;
     std::string joined = sp::cat_path(home, relative, '/');
-    if (endsWith(joined, relative)) return joined;
+    // The joiner adds a trailing "/" when the relative part names a folder that
+    // exists from the working directory (fcitx usually runs in HOME): still joined.
+    if (endsWith(joined, relative) || endsWith(joined, std::string(relative) + "/")) return joined;
     // The joining helper refuses paths past its fixed buffer and then returns HOME
     // alone, which would put the file in the wrong folder.
     DONGLELOG_WARN("homeRelativePath | joining %s onto a long HOME by hand", relative);

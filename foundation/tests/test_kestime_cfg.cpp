@@ -129,6 +129,20 @@ TEST(KestimeCfgPath, HomeUnsetGivesTildeFolderInWorkingDirectory) {
     ASSERT_EQ(0, chdir(old));
 }
 
+// fcitx usually runs in HOME, where the folder also exists as a relative path.
+TEST_F(KestimeCfgTest, PathFromHomeAsWorkingDirectoryIsPlainJoin) {
+    dongleLibLogInit();
+    ASSERT_EQ(0, mkdir((tmp_.path() + "/.config").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((tmp_.path() + "/.config/tavrin").c_str(), 0755));
+    char old[4096];
+    ASSERT_NE(nullptr, getcwd(old, sizeof(old)));
+    ASSERT_EQ(0, chdir(tmp_.path().c_str()));
+    EXPECT_EQ(cfgPath(), getCfgPath());
+    ASSERT_EQ(0, chdir(old));
+    std::string log = readFile(tmp_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    EXPECT_EQ(std::string::npos, log.find("homeRelativePath")) << log;
+}
+
 TEST(KestimeCfgMtime, NullAndMissingGiveZero) {
     EXPECT_EQ(0, KestimeCfg::get_file_mtime(nullptr));
     EXPECT_EQ(0, KestimeCfg::get_file_mtime("/nonexistent/file"));

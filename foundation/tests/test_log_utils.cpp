@@ -139,21 +139,25 @@ TEST(DongleLogUtils, TokenTableFirstRowWins) {
     EXPECT_EQ(value, 15);
 }
 
-// Mode, existing content, expected file afterwards.
+// Mode, existing content, whether the text is written wide, expected file afterwards.
 struct OpenCase {
     int mode;
     const char* before;
+    bool wide;
     const char* after;
 };
 
 TEST(DongleLogIoFile, OpenKeepsContentAndEndsUnfinishedLineInTextMode) {
     const OpenCase cases[] = {
-        {0, "old", "old\nnew"},
-        {0, "old\n", "old\nnew"},
-        {0, "", "new"},
-        {1, "old", "oldnew"},
-        {2, "old", "oldnew"},
-        {3, "old", "oldnew"},
+        {0, "old", false, "old\nnew"},
+        {0, "old\n", false, "old\nnew"},
+        {0, "", false, "new"},
+        {1, "old", false, "oldnew"},
+        {2, "old", false, "oldnew"},
+        {3, "old", false, "oldnew"},
+        // The added line feed must not stop the wide text of a wide log.
+        {0, "old", true, "old\nnew"},
+        {0, "", true, "new"},
     };
     for (const OpenCase& c : cases) {
         TempDir tmp;
@@ -161,9 +165,13 @@ TEST(DongleLogIoFile, OpenKeepsContentAndEndsUnfinishedLineInTextMode) {
         writeFile(fn, c.before);
         DongleLog_IO_FILE io;
         ASSERT_EQ(io.open(fn.c_str(), nullptr, c.mode, nullptr), 0);
-        io.write("new");
+        if (c.wide) {
+            EXPECT_GE(io.write(L"new"), 0) << "mode " << c.mode << " before " << c.before;
+        } else {
+            io.write("new");
+        }
         io.close();
-        EXPECT_EQ(readFile(fn), c.after) << "mode " << c.mode;
+        EXPECT_EQ(readFile(fn), c.after) << "mode " << c.mode << " wide " << c.wide;
     }
 }
 
