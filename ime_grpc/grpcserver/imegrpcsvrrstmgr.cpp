@@ -3,6 +3,7 @@
 #include <sys/sysinfo.h>
 
 #include <exception>
+#include <new>
 
 #include "dongle_log.h"
 #include "imeconfmgr.h"
@@ -90,7 +91,13 @@ int ImeGrpcSvrRstMgr::setNotify(GrpcServer::GrpcServerNotify* notify) {
     return 0;
 }
 
-void ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body) { result_queue.enqueue(std::move(body)); }
+void ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body) {
+    // The queue reports a failed block allocation by its result.
+    if (!result_queue.enqueue(body)) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::push | clientname:%s, not queued, dropped",
+                        body ? body->clientname.c_str() : "");
+    }
+}
 
 int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
     try {
@@ -100,7 +107,8 @@ int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
                            body.clientname.c_str());
             return 1;
         }
-        queue_.enqueue(std::make_shared<ImeParamsBody>(body));
+        // The queue reports a failed block allocation by its result, not by throwing.
+        if (!queue_.enqueue(std::make_shared<ImeParamsBody>(body))) throw std::bad_alloc();
         return 0;
     } catch (const std::exception&) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, except", body.clientname.c_str());

@@ -89,14 +89,23 @@ std::vector<TcpEntry> readTcpTables() {
 }
 
 bool findPeerUid(const std::vector<TcpEntry>& table, int peerPort, int serverPort, uid_t* uid) {
+    // Ports alone can name more than one socket: a client bound to another
+    // loopback address (127.0.0.2) at the server's port matches here, and so
+    // does the server's own accepted end of that connection. The client's real
+    // socket is always among the matches, so every match must agree on the owner.
+    bool found = false;
+    uid_t owner = 0;
     for (const TcpEntry& e : table) {
-        if (e.localLoopback && e.state != kStateListen && e.localPort == peerPort &&
-            e.remotePort == serverPort) {
-            *uid = e.uid;
-            return true;
+        if (!e.localLoopback || e.state == kStateListen || e.localPort != peerPort ||
+            e.remotePort != serverPort) {
+            continue;
         }
+        if (found && e.uid != owner) return false;
+        owner = e.uid;
+        found = true;
     }
-    return false;
+    if (found) *uid = owner;
+    return found;
 }
 
 bool isLocalPortInUse(const std::vector<TcpEntry>& table, int port) {

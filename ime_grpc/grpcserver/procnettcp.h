@@ -27,7 +27,8 @@ std::vector<TcpEntry> parseTcpTable(const std::string& text);
 std::vector<TcpEntry> readTcpTables();
 
 // Owner of the loopback socket bound to `peerPort` and connected to `serverPort`:
-// the client's end of a connection to our server. False when there is none.
+// the client's end of a connection to our server. False when there is none, or
+// when several sockets match and their owners differ.
 bool findPeerUid(const std::vector<TcpEntry>& table, int peerPort, int serverPort, uid_t* uid);
 
 // True when some socket (any state) has `port` as its local port.

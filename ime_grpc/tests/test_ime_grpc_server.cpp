@@ -275,6 +275,16 @@ TEST_F(ServerTest, OutgoingInvalidUtf8IsRepairedAndTheStreamLives) {
     client.finish();
 }
 
+TEST_F(ServerTest, IncomingInvalidUtf8EndsTheStreamUndelivered) {
+    IpcTestClient client(port_);
+    ASSERT_TRUE(client.loginAndSync("bad8"));
+    // The client runtime only complains and sends it; the server cannot parse it.
+    ASSERT_TRUE(client.send("bad8", "commit", {{"str", "a\xFF"}}));
+    client.finish();  // returns once the server has ended the call
+    EXPECT_EQ(sendTo("bad8", "late"), 1);
+    EXPECT_TRUE(dispatcher()->received().empty());
+}
+
 TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
     IpcTestClient slow(port_, /*readWindowLimited=*/true);
     ASSERT_TRUE(slow.loginAndSync("slow"));

@@ -20,6 +20,60 @@ Ime::ImeParam roundTrip(const Ime::ImeParam& wire) {
     return parsed;
 }
 
+// The schema is the wire contract with every panel program, outside ones too.
+struct FieldCase {
+    const char* name;
+    int number;
+    google::protobuf::FieldDescriptor::Type type;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class SchemaField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(SchemaField, HasItsNumberAndType) {
+    const auto* field = Ime::ImeParam::descriptor()->FindFieldByName(GetParam().name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->number(), GetParam().number);
+    EXPECT_EQ(field->type(), GetParam().type);
+}
+
+using FD = google::protobuf::FieldDescriptor;
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchemaField,
+                         ::testing::Values(FieldCase{"clientname", 1, FD::TYPE_STRING},
+                                           FieldCase{"command", 2, FD::TYPE_STRING},
+                                           FieldCase{"params", 3, FD::TYPE_MESSAGE},
+                                           FieldCase{"data", 4, FD::TYPE_BYTES},
+                                           FieldCase{"response", 5, FD::TYPE_BOOL},
+                                           FieldCase{"errStr", 6, FD::TYPE_STRING},
+                                           FieldCase{"errCode", 7, FD::TYPE_INT32}),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+TEST(Schema, FileMessageAndServiceNames) {
+    const auto* message = Ime::ImeParam::descriptor();
+    EXPECT_EQ(message->file()->name(), "ime.proto");
+    EXPECT_EQ(message->file()->package(), "Ime");
+    EXPECT_EQ(message->file()->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO3);
+    EXPECT_EQ(message->full_name(), "Ime.ImeParam");
+    EXPECT_EQ(message->field_count(), 7);
+    const auto* params = message->FindFieldByName("params");
+    ASSERT_TRUE(params->is_map());
+    EXPECT_EQ(params->message_type()->map_key()->type(), FD::TYPE_STRING);
+    EXPECT_EQ(params->message_type()->map_value()->type(), FD::TYPE_STRING);
+
+    ASSERT_EQ(message->file()->service_count(), 1);
+    const auto* service = message->file()->service(0);
+    EXPECT_EQ(service->full_name(), "Ime.Ime");
+    ASSERT_EQ(service->method_count(), 1);
+    const auto* method = service->method(0);
+    EXPECT_EQ("/" + service->full_name() + "/" + method->name(), "/Ime.Ime/createRec");
+    EXPECT_TRUE(method->client_streaming());
+    EXPECT_TRUE(method->server_streaming());
+    EXPECT_EQ(method->input_type(), message);
+    EXPECT_EQ(method->output_type(), message);
+}
+
 struct ConvertCase {
     const char* name;
     ImeParamsBody body;

@@ -78,6 +78,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindPeerUid,
                                            PeerCase{"listeningSocket", 40000, false, 0}),
                          [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 
+// A client bound to 127.0.0.2 at the server's own port 40000: its socket and the
+// server's accepted end both have local port 40000 and remote port 40000.
+const char kClientEnd1001[] =
+    "   4: 0200007F:9C40 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1001        0 7 1 0\n";
+const char kClientEnd1000[] =
+    "   4: 0200007F:9C40 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 7 1 0\n";
+const char kServerEnd1000[] =
+    "   5: 0100007F:9C40 0200007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 8 1 0\n";
+
+struct SamePortCase {
+    const char* name;
+    std::string table;
+    bool found;
+    uid_t uid;
+};
+
+void PrintTo(const SamePortCase& c, std::ostream* os) { *os << c.name; }
+
+class SamePortPeer : public ::testing::TestWithParam<SamePortCase> {};
+
+TEST_P(SamePortPeer, OwnersOfEveryMatchingSocketMustAgree) {
+    uid_t uid = 12345;
+    EXPECT_EQ(procnet::findPeerUid(procnet::parseTcpTable(GetParam().table), 40000, 40000, &uid),
+              GetParam().found);
+    if (GetParam().found) {
+        EXPECT_EQ(uid, GetParam().uid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SamePortPeer,
+    ::testing::Values(
+        // Whichever of the two the kernel lists first, a foreign client is refused.
+        SamePortCase{"foreignClientFirst", std::string(kHeader) + kClientEnd1001 + kServerEnd1000, false, 0},
+        SamePortCase{"serverEndFirst", std::string(kHeader) + kServerEnd1000 + kClientEnd1001, false, 0},
+        SamePortCase{"ownClient", std::string(kHeader) + kServerEnd1000 + kClientEnd1000, true, 1000}),
+    [](const ::testing::TestParamInfo<SamePortCase>& info) { return info.param.name; });
+
 struct UriCase {
     const char* name;
     const char* uri;
