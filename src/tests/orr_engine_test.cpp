@@ -165,6 +165,18 @@ TEST_F(EngineResources, OneBadCloudDictionaryDoesNotStopTheOthers) {
     EXPECT_EQ("卡斯特", first("kasite"));
 }
 
+TEST_F(EngineResources, FailedUnloadKeepsTheRecord) {
+    const int pos = e.findIndex(RESID_MAIN_DICT);
+    ASSERT_GE(pos, 0);
+    // The engine forgets the dictionary behind the module's back: the next
+    // unload is refused and the module must keep (and still own) its record.
+    ASSERT_EQ(0, e.unLoadRes(RESID_MAIN_DICT, e.vecIRes_[pos].res_str_id));
+    EXPECT_EQ(ORR_E_RES_NOT_LOADED, e.UnloadResource(RESID_MAIN_DICT));
+    EXPECT_EQ(pos, e.findIndex(RESID_MAIN_DICT));
+    EXPECT_EQ(12u, e.vecORes_.size());
+    EXPECT_EQ(12u, e.vecIRes_.size());
+}
+
 TEST_F(EngineResources, UnloadAllEmptiesBothLists) {
     EXPECT_EQ(0, e.UnloadResource(-1));
     EXPECT_TRUE(e.vecIRes_.empty());
@@ -183,9 +195,15 @@ TEST_F(EngineResources, ParametersAsDecimalText) {
 
 struct ServiceCase {
     bool pinyin;
-    const char* in;
-    const char* out;
+    std::string in;
+    std::string out;
 };
+
+std::string repeated(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
 
 class OneShot : public EngineResources, public ::testing::WithParamInterface<ServiceCase> {};
 
@@ -200,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OneShot, ::testing::Values(
     ServiceCase{false, "漢語", "汉语"},
     ServiceCase{false, "學習abc", "学习abc"},
     ServiceCase{true, "你好", "ni hao"},
-    ServiceCase{true, "中国人", "zhong guo ren"}));
+    ServiceCase{true, "中国人", "zhong guo ren"},
+    ServiceCase{false, repeated("漢", 70), repeated("汉", 63)},  // the word is cut to 63 units
+    ServiceCase{true, "你好\n吗", "ni hao"}));                  // and at the first line break
 
 TEST_F(EngineResources, WordAssociationUsesItsOwnInstance) {
     std::vector<std::string> words;
