@@ -2,13 +2,12 @@
 
 #include <json/json.h>
 
-#include <cstdio>
-
 #include "Active.pb.h"
 #include "dongle_log.h"
 #include "nimbo_config.h"
 #include "nimbo_text.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_nimbo_base_info.h"
 #include "zq_short_envelope.h"
 
@@ -108,11 +107,7 @@ void CZqActiveLog::decodeResponse(void* data, int length,
                                   std::unordered_map<std::string, std::string>& result) {
     ActiveResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqActiveLog::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    printf("retcode = %s , desc = %s\n", retCode.c_str(), response.base().desc().c_str());
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
-    if (retCode != "000000") return;
+    if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     for (const ParamConf& group : response.config()) {
         if (hasPrefix(group.code(), "oplog_") || hasPrefix(group.code(), "statlog_")) continue;
         for (const Entry& entry : group.ctrls()) {

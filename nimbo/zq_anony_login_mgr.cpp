@@ -3,6 +3,7 @@
 #include "AnonLogin.pb.h"
 #include "dongle_log.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_nimbo_base_info.h"
 #include "zq_nimbo_common_mgr.h"
 
@@ -26,8 +27,5 @@ void CZqAnonyLoginMgr::decodeResponse(void* data, int length,
                                       std::unordered_map<std::string, std::string>& result) {
     AnonLoginResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqAnonyLoginMgr::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    if (retCode == "000000") result["uid"] = response.userinfo().uid();
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
+    if (nimbo::storeReplyStatus(response.base(), result)) result["uid"] = response.userinfo().uid();
 }

@@ -1,9 +1,8 @@
 #include "zq_area_thesaurus_ctg.h"
 
-#include <cstdio>
-
 #include "AreaThesaurusCtg.pb.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_short_envelope.h"
 
 void* CZqAreaThesaurusCtg::encodeRequest(int* length) {
@@ -18,11 +17,7 @@ void CZqAreaThesaurusCtg::decodeResponse(void* data, int length,
     resetRespInfo();
     AreaThesaurusCtgResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqAreaThesaurusCtg::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    printf("retcode = %s , desc = %s\n", retCode.c_str(), response.base().desc().c_str());
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
-    if (retCode != "000000") return;
+    if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     for (const AreaThesaurusCtgCategory& ctg : response.ctgs()) {
         ZqAreaThesaurusCtgInfo info;
         info.ctgId = ctg.ctgid();

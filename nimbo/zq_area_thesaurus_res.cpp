@@ -4,6 +4,7 @@
 
 #include "AreaThesaurusRes.pb.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_short_envelope.h"
 #include "zq_thesaurus_item.h"
 
@@ -27,11 +28,7 @@ void CZqAreaThesaurusRes::decodeResponse(void* data, int length,
     resetRespInfo();
     AreaThesaurusResResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqAreaThesaurusRes::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    printf("retcode = %s , desc = %s\n", retCode.c_str(), response.base().desc().c_str());
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
-    if (retCode != "000000") return;
+    if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     respInfo_.isEnd = 1;
     for (const AreaThesaurusRes& item : response.ctg().reses())
         respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, false));

@@ -5,9 +5,12 @@
 
 namespace {
 
-// Road first, then status, then the service's code; the caller's record is filled
-// only on success.
-int catalogueResult(int road, int status, const nimbo::ReplyMap& reply, const char* where) {
+// One catalogue exchange with the resource host, judged road first, then status,
+// then the service's code; the caller's record is filled only on success.
+int catalogueCall(CZqNimboMgr& mgr, ZqNimboBusinessBase* business, const char* where) {
+    int status = -1;
+    nimbo::ReplyMap reply;
+    int road = mgr.nimboRequestWithBusiness(business, &status, reply, CZqNimboMgr::resourceBaseUrl());
     int rc = nimbo::resultRoadFirst(road, status, reply);
     if (rc != 0) DONGLELOG_WARN("%s | failed, rc:%d, status:%d", where, rc, status);
     return rc;
@@ -19,10 +22,7 @@ int CZqNimboMgr::getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp
     mutex_guard<thread_mutex> guard(m_callLock);
     m_thesaurus.setReqInfo(req);
     m_thesaurus.resetRespInfo();
-    int status = -1;
-    nimbo::ReplyMap reply;
-    int road = nimboRequestWithBusiness(&m_thesaurus, &status, reply, resourceBaseUrl());
-    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getThesaurus");
+    int rc = catalogueCall(*this, &m_thesaurus, "CZqNimboMgr::getThesaurus");
     if (rc == 0) m_thesaurus.getRespInfo(resp);
     return rc;
 }
@@ -31,10 +31,7 @@ int CZqNimboMgr::getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurus
     mutex_guard<thread_mutex> guard(m_callLock);
     m_thesaurusRes.setReqInfo(resIdSet);
     m_thesaurusRes.resetRespInfo();
-    int status = -1;
-    nimbo::ReplyMap reply;
-    int road = nimboRequestWithBusiness(&m_thesaurusRes, &status, reply, resourceBaseUrl());
-    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getThesaurusRes");
+    int rc = catalogueCall(*this, &m_thesaurusRes, "CZqNimboMgr::getThesaurusRes");
     if (rc == 0) m_thesaurusRes.getRespInfo(resp);
     return rc;
 }
@@ -42,10 +39,7 @@ int CZqNimboMgr::getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurus
 int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp) {
     mutex_guard<thread_mutex> guard(m_callLock);
     m_thesaurusCtg.resetRespInfo();
-    int status = -1;
-    nimbo::ReplyMap reply;
-    int road = nimboRequestWithBusiness(&m_thesaurusCtg, &status, reply, resourceBaseUrl());
-    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getAreaThesaurusCtg");
+    int rc = catalogueCall(*this, &m_thesaurusCtg, "CZqNimboMgr::getAreaThesaurusCtg");
     if (rc == 0) m_thesaurusCtg.getRespInfo(resp);
     return rc;
 }
@@ -54,10 +48,7 @@ int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesa
     mutex_guard<thread_mutex> guard(m_callLock);
     m_areaThesaurusRes.setReqInfo(req);
     m_areaThesaurusRes.resetRespInfo();
-    int status = -1;
-    nimbo::ReplyMap reply;
-    int road = nimboRequestWithBusiness(&m_areaThesaurusRes, &status, reply, resourceBaseUrl());
-    int rc = catalogueResult(road, status, reply, "CZqNimboMgr::getAreaThesaurusRes");
+    int rc = catalogueCall(*this, &m_areaThesaurusRes, "CZqNimboMgr::getAreaThesaurusRes");
     if (rc == 0) m_areaThesaurusRes.getRespInfo(resp);
     return rc;
 }

@@ -1,9 +1,8 @@
 #include "zq_thesaurus.h"
 
-#include <cstdio>
-
 #include "Thesaurus.pb.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_short_envelope.h"
 #include "zq_thesaurus_item.h"
 
@@ -21,11 +20,7 @@ void CZqThesaurus::decodeResponse(void* data, int length,
     resetRespInfo();
     ThesaurusResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqThesaurus::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    printf("retcode = %s , desc = %s\n", retCode.c_str(), response.base().desc().c_str());
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
-    if (retCode != "000000") return;
+    if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     respInfo_.isEnd = response.isend();
     // Sub-categories are not part of a page.
     for (const ThesaurusCategory& cat : response.cat())

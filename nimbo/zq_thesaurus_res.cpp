@@ -1,9 +1,8 @@
 #include "zq_thesaurus_res.h"
 
-#include <cstdio>
-
 #include "Thesaurus.pb.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_short_envelope.h"
 #include "zq_thesaurus_item.h"
 
@@ -19,11 +18,7 @@ void CZqThesaurusRes::decodeResponse(void* data, int length,
     resetRespInfo();
     ThesaurusResResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqThesaurusRes::decodeResponse")) return;
-    const std::string& retCode = response.base().retcode();
-    printf("retcode = %s , desc = %s\n", retCode.c_str(), response.base().desc().c_str());
-    result["retcode"] = retCode;
-    result["desc"] = response.base().desc();
-    if (retCode != "000000") return;
+    if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     respInfo_.isEnd = 1;
     for (const ThesaurusResItem& item : response.res()) respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, true));
 }

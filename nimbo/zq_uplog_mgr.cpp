@@ -11,6 +11,7 @@
 #include "Uplog.pb.h"
 #include "dongle_log.h"
 #include "proto_buffer.h"
+#include "reply_status.h"
 #include "zq_file_system.h"
 #include "zq_nimbo_base_info.h"
 
@@ -111,6 +112,5 @@ void CZqUplogMgr::decodeResponse(void* data, int length, std::unordered_map<std:
     UplogResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqUplogMgr::decodeResponse")) return;
     // Deleting waits for the manager: only a status 200 with "000000" counts.
-    result["retcode"] = response.base().retcode();
-    result["desc"] = response.base().desc();
+    nimbo::storeReplyStatus(response.base(), result);
 }

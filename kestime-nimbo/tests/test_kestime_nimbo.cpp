@@ -2,16 +2,14 @@
 // while no user id is stored, one activity report per calendar day, its exit status
 // and its log lines.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include "fake_nimbo.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -25,23 +23,15 @@ std::string today() {
     return text;
 }
 
-class KestimeNimbo : public ::testing::Test {
+class KestimeNimbo : public NimboTestFixture {
 protected:
+    KestimeNimbo() : NimboTestFixture({"NIMBO_SERVICE_HOST", "NIMBO_LOG_HOST"}, kPlain) {}
     void SetUp() override {
-        for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
+        NimboTestFixture::SetUp();
+        if (HasFatalFailure()) return;
         testsupport::writeFile(settingsFile(), "[common]\n");
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        service_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_SERVICE_HOST", fake_.httpHost().c_str());
-        log_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", fake_.httpHost().c_str());
     }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
-    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
     std::string settingsFile() const { return tmp_.path() + "/.config/tavrin/inputmethod.ini"; }
-    std::string state() const { return testsupport::readFile(stateFile()); }
     std::string programLog() const {
         return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.log");
     }
@@ -57,13 +47,6 @@ protected:
         for (const Json::Value& r : fake_.requests()) n += r["cmd"].asString() == cmd;
         return n;
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> service_;
-    std::unique_ptr<testsupport::ScopedEnv> log_;
     std::string out_;
 };
 

@@ -1,18 +1,16 @@
 // The account operations through the exported API against the fake service, which
 // renders each request document on its own and compares it with what arrived.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <climits>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -22,23 +20,10 @@ const char kPassword[] = "secret123";
 const char kDigest[] = "ab10103c7cca7f180bceb946c3f034de";
 const char* const kAccountKeys[] = {"uid", "userId", "nickname", "email", "username", "gender"};
 
-class NimboAccount : public ::testing::Test {
+class NimboAccount : public NimboTestFixture {
 protected:
-    void SetUp() override {
-        for (const char* dir :
-             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_ACCOUNT_HOST", fake_.httpsHost().c_str());
-        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
+    NimboAccount() : NimboTestFixture({"NIMBO_ACCOUNT_HOST"}, kTls) {}
 
-    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
-    std::string state() const { return testsupport::readFile(stateFile()); }
     // The value of `key` in "nimbo.ini"; "<absent>" when there is no such line.
     std::string stateValue(const std::string& key) const {
         std::string text = "\n" + state();
@@ -47,7 +32,6 @@ protected:
         at += key.size() + 2;
         return text.substr(at, text.find('\n', at) - at);
     }
-    std::string log() const { return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log"); }
 
     Json::Value lastRequest(const std::string& cmd) {
         Json::Value all = fake_.requests();
@@ -72,13 +56,6 @@ protected:
                                "[common]\nuid=SID-old\nuserId=UID-old\nnickname=Old\nemail=o@x\n"
                                "username=old\ngender=1\nactiveStat=3\n");
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
-    std::unique_ptr<testsupport::ScopedEnv> ca_;
 };
 
 // ---- the request document of every command -------------------------------------
@@ -199,7 +176,7 @@ TEST_F(NimboAccount, RegisterLoginLogout) {
     EXPECT_EQ(lastRequest("103")["base"]["uid"].asString(), sid);
     for (const char* key : kAccountKeys) EXPECT_EQ(stateValue(key), "") << key;
     // Neither password, digest nor session id reaches the log.
-    std::string text = log();
+    std::string text = nimboLog();
     EXPECT_EQ(text.find(kPassword), std::string::npos);
     EXPECT_EQ(text.find(kDigest), std::string::npos);
     EXPECT_EQ(text.find(sid), std::string::npos);

@@ -2,7 +2,6 @@
 // interval and activity bitmask, which control values it stores, and that a failed
 // report leaves "nimbo.ini" untouched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <memory>
@@ -10,9 +9,9 @@
 #include <regex>
 #include <string>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 #include "zq_active_log.h"
 
@@ -31,21 +30,9 @@ time_t noonDaysAgo(int daysAgo) {
     return mktime(&parts);
 }
 
-class NimboActivity : public ::testing::Test {
+class NimboActivity : public NimboTestFixture {
 protected:
-    void SetUp() override {
-        for (const char* dir :
-             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", fake_.httpHost().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
-    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
-    std::string state() const { return testsupport::readFile(stateFile()); }
+    NimboActivity() : NimboTestFixture({"NIMBO_LOG_HOST"}, kPlain) {}
     void writeState(const std::string& text) {
         testsupport::writeFile(stateFile(), text);
         NimboConfig::initConfig();
@@ -55,12 +42,6 @@ protected:
         EXPECT_EQ(requests.size(), 1u) << requests.toStyledString();
         return requests.size() == 1 ? requests[0] : Json::Value();
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
 };
 
 TEST_F(NimboActivity, RecordAndEnvelope) {

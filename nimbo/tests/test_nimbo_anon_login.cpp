@@ -9,34 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-class NimboAnonLogin : public ::testing::Test {
+class NimboAnonLogin : public NimboTestFixture {
 protected:
-    void SetUp() override {
-        for (const char* dir :
-             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_SERVICE_HOST", fake_.httpHost().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
-    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
-    std::string state() const { return testsupport::readFile(stateFile()); }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
+    NimboAnonLogin() : NimboTestFixture({"NIMBO_SERVICE_HOST"}, kPlain) {}
 };
 
 TEST_F(NimboAnonLogin, EndToEnd) {
@@ -88,7 +70,7 @@ TEST_F(NimboAnonLogin, IdentityOverridesReachTheEnvelope) {
 TEST_F(NimboAnonLogin, LogHoldsNoIds) {
     ASSERT_TRUE(fake_.script("1017", R"([{"uid": "SECRET-UID-77"}])"));
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
-    std::string log = testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log");
+    std::string log = nimboLog();
     EXPECT_NE(log.find("GetAnonLoginInfo"), std::string::npos);
     EXPECT_EQ(log.find("SECRET-UID-77"), std::string::npos);
 }

@@ -2,7 +2,6 @@
 // the fields each query sends, how replies map onto the records, failures that leave
 // the caller's record alone, and plain downloads.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -11,27 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-class NimboCatalogue : public ::testing::Test {
+class NimboCatalogue : public NimboTestFixture {
 protected:
-    void SetUp() override {
-        for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        testsupport::writeFile(tmp_.path() + "/.config/tavrin/nimbo.ini", "[common]\nuid=U-7\n");
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_RESOURCE_HOST", fake_.httpsHost().c_str());
-        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
+    NimboCatalogue() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, "[common]\nuid=U-7\n") {}
     Json::Value lastRequest(const char* cmd) {
         Json::Value requests = fake_.requests();
         EXPECT_GT(requests.size(), 0u);
@@ -51,13 +39,6 @@ protected:
         for (const ZqThesaurusResInfo& info : resp.resVec) out.push_back(info.id);
         return out;
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
-    std::unique_ptr<testsupport::ScopedEnv> ca_;
 };
 
 TEST_F(NimboCatalogue, PageOfASubject) {

@@ -2,19 +2,17 @@
 // multipart body (checked by the fake's strict reader), the round trip of the three
 // files, download faults that must leave local files alone, and the sync decisions.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -41,23 +39,11 @@ std::string customBytes() {
 
 const char kSettings[] = "[common]\nenzh=1\ninput_mode=2\n";
 const char kOriginal[] = "ORIGINAL local file";
+const char kAccountState[] = "[common]\nuid=SID-9\nuserId=UID-9\nusername=alice\nnickname=A\n";
 
-class NimboUdsync : public ::testing::Test {
+class NimboUdsync : public NimboTestFixture {
 protected:
-    void SetUp() override {
-        for (const char* dir :
-             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        testsupport::writeFile(tmp_.path() + "/.config/tavrin/nimbo.ini",
-                               "[common]\nuid=SID-9\nuserId=UID-9\nusername=alice\nnickname=A\n");
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_RESOURCE_HOST", fake_.httpsHost().c_str());
-        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
-    }
+    NimboUdsync() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, kAccountState) {}
 
     std::string path(int type) const {
         const char* name = type == 2 ? "userdict.bin" : type == 4 ? "usercustom.bin" : "inputmethod.ini";
@@ -83,13 +69,6 @@ protected:
             if (r["path"].asString().rfind("/udfile/", 0) == 0) ++n;
         return n;
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
-    std::unique_ptr<testsupport::ScopedEnv> ca_;
 };
 
 // ---- upload ----------------------------------------------------------------------
@@ -177,7 +156,7 @@ TEST_F(NimboUdsync, UploadDeleteDownloadGivesIdenticalFiles) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"inputmethod.ini", "nimbo.ini", "usercustom.bin", "userdict.bin"}));
     // Linked URLs stay out of the log.
-    std::string log = testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log");
+    std::string log = nimboLog();
     EXPECT_EQ(log.find("/udfile/"), std::string::npos);
 }
 

@@ -10,28 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "fake_nimbo.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_test_fixture.h"
 #include "test_support.h"
 #include "zq_file_system.h"
 #include "zq_uplog_mgr.h"
 
 namespace {
 
-class NimboUplog : public ::testing::Test {
+class NimboUplog : public NimboTestFixture {
 protected:
+    NimboUplog() : NimboTestFixture({"NIMBO_LOG_HOST"}, kTls) {}
     void SetUp() override {
-        for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime",
-                                "/.cache/tavrin/dump"})
-            ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOG_HOST", fake_.httpsHost().c_str());
-        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
-    }
-    void TearDown() override {
-        Json::Value violations = fake_.violations();
-        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+        NimboTestFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mkdir((tmp_.path() + "/.cache/tavrin/dump").c_str(), 0700), 0);
     }
     std::string dump(const std::string& name) const { return tmp_.path() + "/.cache/tavrin/dump/" + name; }
     void writeDump(const std::string& name, const std::string& text) { testsupport::writeFile(dump(name), text); }
@@ -41,13 +35,6 @@ protected:
         for (const Json::Value& item : request["oplog"]) texts.push_back(item["text"].asString());
         return texts;
     }
-
-    testsupport::TempDir tmp_;
-    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
-    FakeNimbo fake_;
-    std::unique_ptr<testsupport::ScopedEnv> host_;
-    std::unique_ptr<testsupport::ScopedEnv> ca_;
 };
 
 TEST_F(NimboUplog, UploadsOverTlsNumbersAndDeletes) {

@@ -6,29 +6,12 @@ import re
 
 import Active_pb2
 import Uplog_pb2
+from nimbo_envelope import (INSTALL_DF, SHORT_ENVELOPE, USER_AGENT, VERSION, check_expected_uid, envelope_dict,
+                            expect_fields, fill_reply_base)
 
-VERSION = "0.9.992"
-INSTALL_DF = "010000000"
 PACKAGE = "Linux输入法"
-USER_AGENT = "apple|iPhone|x86_64|12.2|828*1792"
 ACTIVITY_KEYS = {"defimepkg", "actdf", "actver", "stm", "days", "activestat", "defimestat",
                  "isdefime", "opkbdstat", "opsetstat", "realtimelog"}
-
-
-def _envelope(base):
-    from nimbo_commands import envelope_dict  # late: nimbo_commands registers this module
-    return envelope_dict(base)
-
-
-def _expect_fields(env, violations, required, allowed, what):
-    for name, test in required.items():
-        if name not in env:
-            violations.append("envelope field %s missing" % name)
-        elif not test(env[name]):
-            violations.append("envelope field %s=%r unexpected" % (name, env[name]))
-    for name in env:
-        if name not in allowed:
-            violations.append("envelope field %s must not be set for %s" % (name, what))
 
 
 def _json_part(env, violations):
@@ -50,19 +33,10 @@ def _json_part(env, violations):
         return None
 
 
-def _check_uid(env, violations, script):
-    expected = script.get("expect", {})
-    if "uid" in expected and env.get("uid") != expected["uid"]:
-        violations.append("envelope uid=%r, expected %r" % (env.get("uid"), expected["uid"]))
-
-
 def active_check(request, violations, script):
-    env = _envelope(request.base)
-    _expect_fields(env, violations,
-                   {"appId": lambda v: re.fullmatch(r"[A-Z0-9]{8}", v), "version": lambda v: v == VERSION,
-                    "osid": lambda v: v == "Linux", "df": lambda v: v == INSTALL_DF},
-                   {"appId", "version", "osid", "df", "uid", "mimes"}, "1018")
-    _check_uid(env, violations, script)
+    env = envelope_dict(request.base)
+    expect_fields(env, violations, SHORT_ENVELOPE, set(SHORT_ENVELOPE) | {"uid", "mimes"}, "1018")
+    check_expected_uid(env, violations, script)
     if request.serverTime:
         violations.append("serverTime must not be set")
     doc = _json_part(env, violations)
@@ -83,8 +57,7 @@ def active_check(request, violations, script):
 
 def active_reply(spec):
     reply = Active_pb2.ActiveResponse()
-    reply.base.retCode = spec.get("retCode", "000000")
-    reply.base.desc = spec.get("desc", "ok")
+    fill_reply_base(reply, spec)
     for group in spec.get("config", []):
         conf = reply.config.add()
         conf.code = group.get("code", "")
@@ -97,13 +70,13 @@ def active_reply(spec):
 
 
 def uplog_check(request, violations, script):
-    env = _envelope(request.base)
-    _expect_fields(env, violations,
-                   {"appId": lambda v: re.fullmatch(r"[A-Z0-9]{8}", v), "version": lambda v: v == VERSION,
-                    "df": lambda v: v == INSTALL_DF, "pkgName": lambda v: v == PACKAGE,
-                    "ua": lambda v: v == USER_AGENT},
-                   {"uid", "appId", "df", "version", "pkgName", "ua", "mimes"}, "1002")
-    _check_uid(env, violations, script)
+    env = envelope_dict(request.base)
+    expect_fields(env, violations,
+                  {"appId": lambda v: re.fullmatch(r"[A-Z0-9]{8}", v), "version": lambda v: v == VERSION,
+                   "df": lambda v: v == INSTALL_DF, "pkgName": lambda v: v == PACKAGE,
+                   "ua": lambda v: v == USER_AGENT},
+                  {"uid", "appId", "df", "version", "pkgName", "ua", "mimes"}, "1002")
+    check_expected_uid(env, violations, script)
     doc = _json_part(env, violations)
     oplog = None
     if doc is not None:
@@ -119,8 +92,7 @@ def uplog_check(request, violations, script):
 
 def uplog_reply(spec):
     reply = Uplog_pb2.UplogResponse()
-    reply.base.retCode = spec.get("retCode", "000000")
-    reply.base.desc = spec.get("desc", "ok")
+    fill_reply_base(reply, spec)
     return reply.SerializeToString()
 
 

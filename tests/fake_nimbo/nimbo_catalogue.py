@@ -9,9 +9,8 @@ import zipfile
 import AreaThesaurusCtg_pb2
 import AreaThesaurusRes_pb2
 import Thesaurus_pb2
+from nimbo_envelope import SHORT_ENVELOPE, check_expected_uid, envelope_dict, expect_fields, fill_reply_base
 
-VERSION = "0.9.992"
-INSTALL_DF = "010000000"
 # Where /dict/ is served; fake_nimbo.py sets it once its plain listener is up.
 HTTP_BASE = "http://127.0.0.1:0"
 
@@ -53,22 +52,10 @@ def dictionary_file(path):
     return 200, dictionary_zip(match.group(1))
 
 
-def _envelope(base, violations, script):
-    from nimbo_commands import envelope_dict  # late: nimbo_commands registers this module
+def _envelope(base, violations, script, cmd):
     env = envelope_dict(base)
-    required = {"appId": lambda v: re.fullmatch(r"[A-Z0-9]{8}", v), "version": lambda v: v == VERSION,
-                "osid": lambda v: v == "Linux", "df": lambda v: v == INSTALL_DF}
-    for name, test in required.items():
-        if name not in env:
-            violations.append("envelope field %s missing" % name)
-        elif not test(env[name]):
-            violations.append("envelope field %s=%r unexpected" % (name, env[name]))
-    for name in env:
-        if name not in required and name != "uid":
-            violations.append("envelope field %s must not be set" % name)
-    expected = script.get("expect", {})
-    if "uid" in expected and env.get("uid") != expected["uid"]:
-        violations.append("envelope uid=%r, expected %r" % (env.get("uid"), expected["uid"]))
+    expect_fields(env, violations, SHORT_ENVELOPE, set(SHORT_ENVELOPE) | {"uid"}, cmd)
+    check_expected_uid(env, violations, script)
     return env
 
 
@@ -86,15 +73,10 @@ def _fill_item(item, info):
             setattr(item, name, info[name])
 
 
-def _base(reply, spec):
-    reply.base.retCode = spec.get("retCode", "000000")
-    reply.base.desc = spec.get("desc", "ok")
-
-
 # ---- one page of a subject (100807) -------------------------------------------------
 
 def page_check(request, violations, script):
-    env = _envelope(request.base, violations, script)
+    env = _envelope(request.base, violations, script, "100807")
     if request.HasField("isValidateIP"):
         violations.append("isValidateIP must not be set")
     entry = {"envelope": env, "moreId": _field(request, "moreId", violations),
@@ -105,7 +87,7 @@ def page_check(request, violations, script):
 
 def page_reply(spec):
     reply = Thesaurus_pb2.ThesaurusResponse()
-    _base(reply, spec)
+    fill_reply_base(reply, spec)
     cats = spec.get("cats")
     if cats is None:
         cats = [[dictionary(i) for i in ids] for ids in SUBJECTS.get(spec.get("catPath", "6"), [])]
@@ -125,14 +107,14 @@ def page_reply(spec):
 # ---- dictionaries by id (100818) ----------------------------------------------------
 
 def by_id_check(request, violations, script):
-    env = _envelope(request.base, violations, script)
+    env = _envelope(request.base, violations, script, "100818")
     script.setdefault("ids", list(request.resId))
     return {"envelope": env, "resIds": list(request.resId)}
 
 
 def by_id_reply(spec):
     reply = Thesaurus_pb2.ThesaurusResResponse()
-    _base(reply, spec)
+    fill_reply_base(reply, spec)
     items = spec.get("res")
     if items is None:
         items = [dictionary(i) for i in spec.get("ids", ["567"]) if i in DICTIONARIES]
@@ -144,7 +126,7 @@ def by_id_reply(spec):
 # ---- regional categories (6027) -----------------------------------------------------
 
 def regions_check(request, violations, script):
-    env = _envelope(request.base, violations, script)
+    env = _envelope(request.base, violations, script, "6027")
     if request.HasField("cityId"):
         violations.append("cityId must not be set")
     return {"envelope": env, "ctgId": _field(request, "ctgId", violations)}
@@ -152,7 +134,7 @@ def regions_check(request, violations, script):
 
 def regions_reply(spec):
     reply = AreaThesaurusCtg_pb2.AreaThesaurusCtgResponse()
-    _base(reply, spec)
+    fill_reply_base(reply, spec)
     ctgs = spec.get("ctgs")
     if ctgs is None:
         ctgs = [{"ctgId": c, "name": n, "resSize": len(ids)} for c, n, ids in REGIONS]
@@ -168,7 +150,7 @@ def regions_reply(spec):
 # ---- regional dictionaries of one category (6028) -----------------------------------
 
 def region_check(request, violations, script):
-    env = _envelope(request.base, violations, script)
+    env = _envelope(request.base, violations, script, "6028")
     entry = {"envelope": env, "ctgId": _field(request, "ctgId", violations),
              "categoryId": _field(request, "categoryId", violations)}
     script.setdefault("region", entry["categoryId"])
@@ -177,7 +159,7 @@ def region_check(request, violations, script):
 
 def region_reply(spec):
     reply = AreaThesaurusRes_pb2.AreaThesaurusResResponse()
-    _base(reply, spec)
+    fill_reply_base(reply, spec)
     if spec.get("noCtg"):
         return reply.SerializeToString()
     reses = spec.get("reses")

@@ -6,27 +6,13 @@ import re
 
 import AnonLogin_pb2
 import Common_pb2
-
-USER_AGENT = "apple|iPhone|x86_64|12.2|828*1792"
-VERSION = "0.9.992"
+import nimbo_activity
+import nimbo_catalogue
+from nimbo_envelope import USER_AGENT, VERSION, envelope_dict, fill_reply_base
 
 # Every envelope field the client may ever set; a command lists what it requires and
 # everything else it does not allow is a violation.
 ENVELOPE_FIELDS = [f.name for f in Common_pb2.CommonRequest.DESCRIPTOR.fields]
-
-
-def envelope_dict(base):
-    """The fields of a CommonRequest that reach the wire (proto3: non-empty ones)."""
-    out = {}
-    for field, value in base.ListFields():
-        if field.name == "mimes":
-            out["mimes"] = [{"contentType": m.contentType, "contentLength": m.contentLength,
-                             "data": m.data.decode("utf-8", "replace")} for m in value]
-        elif field.name == "extras":
-            out["extras"] = len(value)
-        else:
-            out[field.name] = value
-    return out
 
 
 def check_identity(env, violations, channel):
@@ -78,8 +64,7 @@ def anon_login_check(request, violations, script):
 
 def anon_login_reply(spec):
     reply = AnonLogin_pb2.AnonLoginResponse()
-    reply.base.retCode = spec.get("retCode", "000000")
-    reply.base.desc = spec.get("desc", "ok")
+    fill_reply_base(reply, spec)
     if spec.get("uid") is not None:
         reply.userInfo.uid = spec["uid"]
         reply.userInfo.sid = "fake-session"
@@ -98,5 +83,4 @@ COMMANDS = {
 }
 
 # Activity report, dump upload and the dictionary catalogue live in modules of their own.
-import nimbo_activity, nimbo_catalogue  # noqa: E402
 COMMANDS.update(nimbo_activity.COMMANDS, **nimbo_catalogue.COMMANDS)

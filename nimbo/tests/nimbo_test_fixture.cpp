@@ -1,0 +1,19 @@
+#include "nimbo_test_fixture.h"
+
+#include <sys/stat.h>
+
+void NimboTestFixture::SetUp() {
+    for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
+        ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
+    if (initialState_) testsupport::writeFile(stateFile(), initialState_);
+    ASSERT_TRUE(fake_.start()) << fake_.error();
+    const std::string host = transport_ == kTls ? fake_.httpsHost() : fake_.httpHost();
+    for (const char* variable : hostVariables_)
+        hosts_.push_back(std::make_unique<testsupport::ScopedEnv>(variable, host.c_str()));
+    if (transport_ == kTls) ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
+}
+
+void NimboTestFixture::TearDown() {
+    Json::Value violations = fake_.violations();
+    EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+}

@@ -1,0 +1,43 @@
+// The common ground of the tests that run libnimbo (or a program built on it) against
+// the fake service: a temporary HOME with the folders the library writes to, the fake
+// started, the library pointed at it, and the fake's complaints checked after every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_nimbo.h"
+#include "test_support.h"
+
+class NimboTestFixture : public ::testing::Test {
+protected:
+    enum Transport { kPlain, kTls };
+
+    // `hostVariables` name the settings that point services at the fake;
+    // `initialState`, when given, is "nimbo.ini" before the test starts.
+    NimboTestFixture(std::vector<const char*> hostVariables, Transport transport, const char* initialState = nullptr)
+        : hostVariables_(std::move(hostVariables)), transport_(transport), initialState_(initialState) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
+    std::string state() const { return testsupport::readFile(stateFile()); }
+    std::string nimboLog() const { return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log"); }
+
+    std::vector<const char*> hostVariables_;
+    Transport transport_;
+    const char* initialState_;
+
+    testsupport::TempDir tmp_;
+    testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
+    // A stalled exchange is given up after one second without data.
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    FakeNimbo fake_;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> hosts_;
+    std::unique_ptr<testsupport::ScopedEnv> ca_;
+};
