@@ -35,7 +35,11 @@ bool OrrSession::Init(Engine* e) {
         return false;
     }
     DONGLELOG_INFO("OrrSession::Init | NewEngineInst end");
-    if (!configureInst(e)) return false;
+    // A refused option (say a double-pinyin plan the engine does not know) is
+    // reported, but the rest of the set-up still runs: the instance stays with
+    // the session, and without a page size and a started engine nothing could
+    // be typed until the next reset.
+    const bool configured = configureInst(e);
     int rc = inst_->Control(CTRL_START_PROCESSING, 0);
     if (rc != 0) {
         DONGLELOG_ERROR("OrrSession::Init | Control   ret:%d,", rc);
@@ -49,7 +53,7 @@ bool OrrSession::Init(Engine* e) {
     pageBtnCtl_ = pageTurningBits();
     keys_.clear();
     ResetVariables();
-    return true;
+    return configured;
 }
 
 // The input method and its options from the settings; false when the engine

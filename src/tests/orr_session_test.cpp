@@ -232,6 +232,14 @@ INSTANTIATE_TEST_SUITE_P(Table, InitFromSettings, ::testing::Values(
     InitCase{{{"common/preliminary_word_num", "0"}, {"shortcut/page_turning_shortcut", "011"}}, 5, 3},
     InitCase{{{"common/preliminary_word_num", "1000000"}, {"shortcut/page_turning_shortcut", "abc"}}, 100, 7}));
 
+TEST_F(SessionTest, RefusedPlanStillLeavesATypingSession) {
+    settings({{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "99"}});
+    EXPECT_FALSE(sess.Init(&e)) << "the refused plan is reported";
+    EXPECT_EQ(5, sess.candNum_);
+    type("ni");
+    EXPECT_FALSE(page().empty()) << "candidates are shown despite the refused plan";
+}
+
 TEST_F(SessionTest, PageKeysFollowTheSetting) {
     settings({{"shortcut/page_turning_shortcut", "100"}});
     type("s");
