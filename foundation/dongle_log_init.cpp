@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dongle_log.h"
+#include "dongle_log_open.h"
 #include "sp_exe_path.h"
 #include "sp_path.h"
 #include "thread_mutex.h"
@@ -18,8 +19,6 @@ thread_mutex dongle_base_path_mutex;
 std::string dongle_conf_base_path;
 std::string dongle_log_base_path;
 
-const char kLogFolder[] = ".cache/tavrin/ime";
-
 }  // namespace
 
 void dongleLibLogInit() {
@@ -28,19 +27,12 @@ void dongleLibLogInit() {
     if (dongleLibLogInit_inited.load(std::memory_order_acquire)) return;
 
     const char* home = getenv("HOME");
-    std::string folder = home ? sp::cat_path(home, kLogFolder, '/') : std::string("~/") + kLogFolder;
-    const std::string cfg_file = sp::cat_path(folder.c_str(), "fcitx-kestime.ini", '/');
-    const std::string log_file = sp::cat_path(folder.c_str(), "fcitx-kestime.log", '/');
+    const ImeLogPaths paths = imeLogPaths("fcitx-kestime");
+    const std::string& cfg_file = paths.cfgFile;
+    const std::string& log_file = paths.logFile;
     printf("fcitx-kestime | cfg_file:%s, log_file:%s\n", cfg_file.c_str(), log_file.c_str());
-
-    sr_donglelog_Cfg cfg(log_file.c_str(), "dongle log", lgm_text);
-    cfg.flush_always(true);
-    cfg.max_count(10);
-    cfg.max_size(10485760);
-    cfg.level(lgl_all);
-    cfg.output(lgo_file | lgo_console);
     // A failed open leaves the engine without a file; nothing retries.
-    sr_donglelog::open(cfg_file.c_str(), "logger", &cfg, nullptr, nullptr, nullptr);
+    openImeLog(paths, "dongle log");
     dongleLibLogInit_inited.store(true, std::memory_order_release);
 
     for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,7 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dongle_log_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dongle_log_cfg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dongle_log_impl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dongle_log_open.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dongle_log_init.cpp)
 
 # Logs through the module's opener into "$HOME/.cache/tavrin/ime/fcitx-kestime.log".

@@ -5,22 +5,16 @@
 #include <string>
 
 #include "dongle_log.h"
+#include "dongle_log_open.h"
 
 void logInit() {
     const char* home = getenv("HOME");
-    std::string dir = home ? std::string(home) + "/.cache/tavrin/ime" : std::string("~/.cache/tavrin/ime");
-    std::string cfgFile = dir + "/kestime-nimbo.ini";
-    std::string logFile = dir + "/kestime-nimbo.log";
+    const ImeLogPaths paths = imeLogPaths("kestime-nimbo");
+    const std::string& cfgFile = paths.cfgFile;
+    const std::string& logFile = paths.logFile;
     printf("kestime-nimbo | cfg_file:%s, log_file:%s\n", cfgFile.c_str(), logFile.c_str());
     fflush(stdout);
-
-    sr_donglelog_Cfg cfg(logFile.c_str(), "kestime-nimbo log", lgm_text);
-    cfg.flush_always(true);
-    cfg.max_count(10);
-    cfg.max_size(10485760);
-    cfg.level(-1);
-    cfg.output(3);
-    sr_donglelog::open(cfgFile.c_str(), "logger", cfg, nullptr, nullptr, nullptr);
+    openImeLog(paths, "kestime-nimbo log");
     DONGLELOG_WARN("kestime-nimbo | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL", cfgFile.c_str(),
                    logFile.c_str());
 }

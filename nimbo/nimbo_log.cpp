@@ -5,21 +5,15 @@
 #include <string>
 
 #include "dongle_log.h"
+#include "dongle_log_open.h"
 
 int NimbosrlogInit() {
     const char* home = getenv("HOME");
-    std::string folder = home ? std::string(home) + "/.cache/tavrin/ime" : std::string("~/.cache/tavrin/ime");
-    std::string cfgFile = folder + "/nimbo.ini";
-    std::string logFile = folder + "/nimbo.log";
+    const ImeLogPaths paths = imeLogPaths("nimbo");
+    const std::string& cfgFile = paths.cfgFile;
+    const std::string& logFile = paths.logFile;
     printf("nimbo | cfg_file:%s, log_file:%s\n", cfgFile.c_str(), logFile.c_str());
-
-    sr_donglelog_Cfg cfg(logFile.c_str(), "nimbo log", lgm_text);
-    cfg.flush_always(true);
-    cfg.max_count(10);
-    cfg.max_size(10485760);
-    cfg.level(-1);
-    cfg.output(3);
-    sr_donglelog::open(cfgFile.c_str(), "logger", cfg, nullptr, nullptr, nullptr);
+    openImeLog(paths, "nimbo log");
     DONGLELOG_WARN("nimbo | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL", cfgFile.c_str(),
                    logFile.c_str());
     return 0;
