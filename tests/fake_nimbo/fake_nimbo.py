@@ -7,8 +7,8 @@ every breach is recorded as a violation, which the tests expect to be empty. Rep
 come from a per-command script, faults included.
 
 Control (JSON, on either port):
-  POST /_fake/script      {"cmd": "1017", "replies": [spec, ...]}: replies in order,
-                          the last one repeats. A spec has "kind" (reply, status500,
+  POST /_fake/script      {"cmd": "1017", "replies": [plan, ...]}: replies in order,
+                          the last one repeats. A plan has "kind" (reply, status500,
                           empty200, garbage, unparsable, empty_gzip, wrong_key, hang,
                           drop, redirect, bomb), the reply fields of the command, an
                           optional "status", and "expect" (envelope values to insist on).
@@ -125,9 +125,9 @@ class Handler(BaseHTTPRequestHandler):
     # ---- control -----------------------------------------------------------------
     def control(self, path, body):
         if path == "/_fake/script":
-            spec = json.loads(body or b"{}")
+            plan = json.loads(body or b"{}")
             with STATE.lock:
-                STATE.scripts[str(spec["cmd"])] = list(spec["replies"])
+                STATE.scripts[str(plan["cmd"])] = list(plan["replies"])
             return self.send(200, b"{}")
         if path == "/_fake/reset":
             STATE.reset()
@@ -194,19 +194,19 @@ class Handler(BaseHTTPRequestHandler):
         if ctypes != ["application/protobuf"]:
             violations.append("content types %r, expected exactly ['application/protobuf']" % ctypes)
         entry["content_types"] = ctypes
-        spec = STATE.next_reply(cmd, command["default"])
+        plan = STATE.next_reply(cmd, command["default"])
         try:
             plain = unscramble(body, stamp)
             request = command["request"]()
             request.ParseFromString(plain)
-            entry.update(command["check"](request, violations, spec))
+            entry.update(command["check"](request, violations, plan))
         except Exception as e:  # a request we cannot read is the client's fault
             violations.append("request body unreadable: %s" % e)
         STATE.record(entry, violations)
-        return self.answer(command, spec, stamp)
+        return self.answer(command, plan, stamp)
 
-    def answer(self, command, spec, stamp):
-        kind = spec.get("kind", "reply")
+    def answer(self, command, plan, stamp):
+        kind = plan.get("kind", "reply")
         if kind == "hang":
             return self.hang()
         if kind == "drop":
@@ -222,11 +222,11 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "empty_gzip":
             return self.send(200, scramble(b"", stamp))
         if kind == "wrong_key":
-            return self.send(200, scramble(command["reply"](spec), "19990101000000"))
+            return self.send(200, scramble(command["reply"](plan), "19990101000000"))
         if kind == "bomb":
-            return self.send(200, xor_head(gzip_bomb(spec.get("megabytes", 80)), stamp))
-        status = 500 if kind == "status500" else spec.get("status", 200)
-        return self.send(status, scramble(command["reply"](spec), stamp))
+            return self.send(200, xor_head(gzip_bomb(plan.get("megabytes", 80)), stamp))
+        status = 500 if kind == "status500" else plan.get("status", 200)
+        return self.send(status, scramble(command["reply"](plan), stamp))
 
 
 class Server(ThreadingHTTPServer):

@@ -293,7 +293,7 @@ def request(handler, url, body, state):
     want_type = "multipart/mixed" if cmd == "1010" else "text/xml"
     if entry["content_types"] != [want_type]:
         violations.append("content types %r, expected exactly [%r]" % (entry["content_types"], want_type))
-    spec = state.next_reply(cmd, {"kind": "store"})
+    plan = state.next_reply(cmd, {"kind": "store"})
     doc = None
     plain = b""
     try:
@@ -314,16 +314,16 @@ def request(handler, url, body, state):
         if expected != xml_bytes:
             violations.append("document differs from the expected rendering:\n--- expected\n%s\n--- got\n%s"
                               % (expected.decode("utf-8", "replace"), xml_bytes.decode("utf-8", "replace")))
-        check_expectations(doc, plain, body, spec.get("expect", {}), violations)
-    reply = answer(handler, cmd, name, spec, doc, entry, key, state)
+        check_expectations(doc, plain, body, plan.get("expect", {}), violations)
+    reply = answer(handler, cmd, name, plan, doc, entry, key, state)
     violations += entry.pop("udsync_violations", [])
     entry.pop("part_contents", None)
     state.record(entry, violations)
     return reply
 
 
-def answer(handler, cmd, name, spec, doc, entry, key, state):
-    kind = spec.get("kind", "store")
+def answer(handler, cmd, name, plan, doc, entry, key, state):
+    kind = plan.get("kind", "store")
     if kind == "drop":
         return handler.drop()
     if kind == "empty200":
@@ -336,19 +336,19 @@ def answer(handler, cmd, name, spec, doc, entry, key, state):
         return handler.send(200, scramble(b'<?xml version="1.0"?><reply><status>000000</status></reply>', key))
     if kind == "nostatus":
         return handler.send(200, scramble(b"<result><descinfo>ok</descinfo></result>", key))
-    status = 500 if kind == "status500" else spec.get("status", 200)
+    status = 500 if kind == "status500" else plan.get("status", 200)
     if kind == "reply":
         extra = ""
-        if spec.get("userinfo") is not None:
-            extra += "<userinfo>%s</userinfo>" % "".join(element(k, v) for k, v in spec["userinfo"].items())
-        if spec.get("sequenceNo") is not None:
-            extra += element("sequenceNo", spec["sequenceNo"])
-        extra += spec.get("extra", "")
-        body = render_reply(spec.get("code", "000000"), spec.get("desc", "ok"), extra)
+        if plan.get("userinfo") is not None:
+            extra += "<userinfo>%s</userinfo>" % "".join(element(k, v) for k, v in plan["userinfo"].items())
+        if plan.get("sequenceNo") is not None:
+            extra += element("sequenceNo", plan["sequenceNo"])
+        extra += plan.get("extra", "")
+        body = render_reply(plan.get("code", "000000"), plan.get("desc", "ok"), extra)
     elif doc is None:
         body = render_reply("100400", "bad request")
     elif cmd in UDSYNC:
-        body = UDSYNC[cmd].answer(cmd, spec, doc, entry, handler)
+        body = UDSYNC[cmd].answer(cmd, plan, doc, entry, handler)
     else:
         with STORE.lock:
             code, desc, extra = getattr(STORE, name)(doc["param"], doc["base"], entry)

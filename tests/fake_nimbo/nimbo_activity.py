@@ -55,10 +55,10 @@ def active_check(request, violations, script):
     return {"envelope": {k: v for k, v in env.items() if k != "mimes"}, "activity": activity}
 
 
-def active_reply(spec):
+def active_reply(plan):
     reply = Active_pb2.ActiveResponse()
-    fill_reply_base(reply, spec)
-    for group in spec.get("config", []):
+    fill_reply_base(reply, plan)
+    for group in plan.get("config", []):
         conf = reply.config.add()
         conf.code = group.get("code", "")
         conf.type = group.get("type", "")
@@ -90,9 +90,9 @@ def uplog_check(request, violations, script):
     return {"envelope": {k: v for k, v in env.items() if k != "mimes"}, "oplog": oplog}
 
 
-def uplog_reply(spec):
+def uplog_reply(plan):
     reply = Uplog_pb2.UplogResponse()
-    fill_reply_base(reply, spec)
+    fill_reply_base(reply, plan)
     return reply.SerializeToString()
 
 

@@ -85,12 +85,12 @@ def page_check(request, violations, script):
     return entry
 
 
-def page_reply(spec):
+def page_reply(plan):
     reply = Thesaurus_pb2.ThesaurusResponse()
-    fill_reply_base(reply, spec)
-    cats = spec.get("cats")
+    fill_reply_base(reply, plan)
+    cats = plan.get("cats")
     if cats is None:
-        cats = [[dictionary(i) for i in ids] for ids in SUBJECTS.get(spec.get("catPath", "6"), [])]
+        cats = [[dictionary(i) for i in ids] for ids in SUBJECTS.get(plan.get("catPath", "6"), [])]
     for number, items in enumerate(cats):
         cat = reply.cat.add()
         cat.catId = str(number + 1)
@@ -99,8 +99,8 @@ def page_reply(spec):
             _fill_item(cat.res.add(), info)
         # A sub-category that a page must not list.
         _fill_item(cat.subCat.add().res.add(), dictionary("801"))
-    if spec.get("isEnd", 1) is not None:
-        reply.isEnd = spec.get("isEnd", 1)
+    if plan.get("isEnd", 1) is not None:
+        reply.isEnd = plan.get("isEnd", 1)
     return reply.SerializeToString()
 
 
@@ -112,12 +112,12 @@ def by_id_check(request, violations, script):
     return {"envelope": env, "resIds": list(request.resId)}
 
 
-def by_id_reply(spec):
+def by_id_reply(plan):
     reply = Thesaurus_pb2.ThesaurusResResponse()
-    fill_reply_base(reply, spec)
-    items = spec.get("res")
+    fill_reply_base(reply, plan)
+    items = plan.get("res")
     if items is None:
-        items = [dictionary(i) for i in spec.get("ids", ["567"]) if i in DICTIONARIES]
+        items = [dictionary(i) for i in plan.get("ids", ["567"]) if i in DICTIONARIES]
     for info in items:
         _fill_item(reply.res.add(), info)
     return reply.SerializeToString()
@@ -132,10 +132,10 @@ def regions_check(request, violations, script):
     return {"envelope": env, "ctgId": _field(request, "ctgId", violations)}
 
 
-def regions_reply(spec):
+def regions_reply(plan):
     reply = AreaThesaurusCtg_pb2.AreaThesaurusCtgResponse()
-    fill_reply_base(reply, spec)
-    ctgs = spec.get("ctgs")
+    fill_reply_base(reply, plan)
+    ctgs = plan.get("ctgs")
     if ctgs is None:
         ctgs = [{"ctgId": c, "name": n, "resSize": len(ids)} for c, n, ids in REGIONS]
     for info in ctgs:
@@ -157,15 +157,15 @@ def region_check(request, violations, script):
     return entry
 
 
-def region_reply(spec):
+def region_reply(plan):
     reply = AreaThesaurusRes_pb2.AreaThesaurusResResponse()
-    fill_reply_base(reply, spec)
-    if spec.get("noCtg"):
+    fill_reply_base(reply, plan)
+    if plan.get("noCtg"):
         return reply.SerializeToString()
-    reses = spec.get("reses")
+    reses = plan.get("reses")
     if reses is None:
-        reses = [dictionary(i) for i in dict((c, ids) for c, _, ids in REGIONS).get(spec.get("region", "1001"), [])]
-    reply.ctg.ctgId = spec.get("region", "1001")
+        reses = [dictionary(i) for i in dict((c, ids) for c, _, ids in REGIONS).get(plan.get("region", "1001"), [])]
+    reply.ctg.ctgId = plan.get("region", "1001")
     for info in reses:
         _fill_item(reply.ctg.reses.add(), info)
     return reply.SerializeToString()

@@ -62,11 +62,11 @@ def anon_login_check(request, violations, script):
     return {"envelope": env, "installdf": request.installdf}
 
 
-def anon_login_reply(spec):
+def anon_login_reply(plan):
     reply = AnonLogin_pb2.AnonLoginResponse()
-    fill_reply_base(reply, spec)
-    if spec.get("uid") is not None:
-        reply.userInfo.uid = spec["uid"]
+    fill_reply_base(reply, plan)
+    if plan.get("uid") is not None:
+        reply.userInfo.uid = plan["uid"]
         reply.userInfo.sid = "fake-session"
     return reply.SerializeToString()
 

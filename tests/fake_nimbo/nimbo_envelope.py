@@ -46,7 +46,7 @@ def check_expected_uid(env, violations, script):
         violations.append("envelope uid=%r, expected %r" % (env.get("uid"), expected["uid"]))
 
 
-def fill_reply_base(reply, spec):
+def fill_reply_base(reply, plan):
     """The reply's result code and description, success unless the script says otherwise."""
-    reply.base.retCode = spec.get("retCode", "000000")
-    reply.base.desc = spec.get("desc", "ok")
+    reply.base.retCode = plan.get("retCode", "000000")
+    reply.base.desc = plan.get("desc", "ok")

@@ -62,7 +62,7 @@ class UserData:
         return handler.send(200, data)
 
     # ---- answers ------------------------------------------------------------------
-    def answer(self, cmd, spec, doc, entry, handler):
+    def answer(self, cmd, plan, doc, entry, handler):
         p = doc["param"]
         violations = []
         for name in ("type", "sortidlist"):
@@ -73,8 +73,8 @@ class UserData:
         if cmd == "1010":
             return self.upload(p, entry)
         if cmd == "1009":
-            return self.download(p, spec, handler)
-        return self.check(p, spec)
+            return self.download(p, plan, handler)
+        return self.check(p, plan)
 
     def upload(self, p, entry):
         types = p.get("sortidlist", "").split(",")
@@ -107,8 +107,8 @@ class UserData:
         scheme = "https" if handler.server.tls else "http"
         return "%s://%s/udfile/%s" % (scheme, handler.headers.get("Host"), token)
 
-    def download(self, p, spec, handler):
-        items = spec.get("items")
+    def download(self, p, plan, handler):
+        items = plan.get("items")
         if items is None:
             with self.lock:
                 store = dict(self.files.get(p["username"], {}))
@@ -131,8 +131,8 @@ class UserData:
                                                     element("compress", compress))
         return render_reply("000000", "download ok", extra)
 
-    def check(self, p, spec):
-        rows = spec.get("resdata")
+    def check(self, p, plan):
+        rows = plan.get("resdata")
         if rows is None:
             with self.lock:
                 store = dict(self.files.get(p["username"], {}))
