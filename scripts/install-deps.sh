@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools libdtkwidget-dev libdtkcore-dev
   fcitx-libs-dev fcitx-bin fcitx-modules fcitx-data fcitx-module-dbus fcitx-module-x11
   protobuf-compiler libprotobuf-dev python3-protobuf
   libgrpc++-dev protobuf-compiler-grpc python3-grpcio libconcurrentqueue-dev
@@ -12,6 +12,7 @@ PKGS=(
   portaudio19-dev libx11-dev libxtst-dev
   xvfb dbus dbus-x11 python3-dbus python3-gi
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc
+  libzinnia-dev tegaki-zinnia-simplified-chinese
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,0 +1,143 @@
+#include "appconfiguration.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QStringList>
+
+#include "appconfigdefaults.h"
+
+namespace {
+
+#ifdef KESTIME_APPCONFIG_AUTO_SYNC
+// The handwriting panel's build also keeps the auto-sync switch.
+constexpr bool kWithAutoSync = true;
+#else
+constexpr bool kWithAutoSync = false;
+#endif
+
+}  // namespace
+
+AppConfiguration::AppConfiguration(QObject* /*parent*/)
+    : QObject(nullptr),
+      m_settings(new QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod")) {
+    fillCache();  // the first access parses the file and sets the status
+    keepUnreadableCopy(m_settings->status() == QSettings::FormatError);
+    init();
+    qDebug().noquote() << "AppConfiguration | settings file" << m_settings->fileName();
+}
+
+AppConfiguration::~AppConfiguration() { delete m_settings; }
+
+void AppConfiguration::fillCache() {
+    m_configMap.clear();
+    const QStringList keys = m_settings->allKeys();
+    for (const QString& key : keys) {
+        m_configMap.insert(key, m_settings->value(key));
+    }
+}
+
+void AppConfiguration::init() {
+    const std::vector<AppConfigDefault> rows = appConfigDefaults(kWithAutoSync);
+    for (const AppConfigDefault& row : rows) {
+        const QString key = QString::fromUtf8(row.key);
+        // Ask the file, not the cache: an owner's read may have cached an empty value.
+        if (!m_settings->contains(key)) {
+            writeConfigurationByNode(key, row.value());
+        }
+    }
+}
+
+int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant value) {
+    if (key.isEmpty()) {
+        qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
+        return -1;
+    }
+    // A value read from the cache for a missing key is invalid; Qt would store it
+    // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
+    if (!value.isValid()) {
+        value = QString();
+    }
+    if (m_settings->contains(key)) {
+        qDebug().noquote().nospace() << "found key=" << key
+                                     << " from ini, update new value=" << value.toString();
+    } else {
+        qDebug().noquote().nospace() << "not found key=" << key
+                                     << " from ini, insert new value=" << value.toString();
+    }
+    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    m_settings->setValue(key, value);
+    m_configMap.insert(key, value);
+    return syncToDisk("writeConfigurationByNode");
+}
+
+void AppConfiguration::reload() {
+    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    syncToDisk("reload");
+    fillCache();
+    init();
+}
+
+void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
+    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    m_settings->beginGroup("celldict_set");
+    if (clear) {
+        m_settings->remove("");
+    }
+    for (auto it = dicts.constBegin(); it != dicts.constEnd(); ++it) {
+        if (it.key().isEmpty()) {
+            qWarning().noquote() << "AppConfiguration::setCellDicts | empty dictionary id skipped";
+            continue;
+        }
+        m_settings->setValue(it.key(), it.value());
+        qDebug().noquote().nospace() << "celldict_set key=" << it.key()
+                                     << " from ini, insert new value=" << it.value().toString();
+    }
+    m_settings->endGroup();
+    syncToDisk("setCellDicts");
+}
+
+int AppConfiguration::syncToDisk(const char* where) {
+    // Qt writes the whole file through a temporary file and a rename, under its lock file.
+    m_settings->sync();
+    // A format error concerns what was read (the original is kept aside); only
+    // an access error means the file was not written.
+    if (m_settings->status() == QSettings::AccessError) {
+        qWarning().noquote() << QString("AppConfiguration::%1 | writing %2 failed, status %3")
+                                    .arg(QLatin1String(where), m_settings->fileName())
+                                    .arg(int(m_settings->status()));
+        return -1;
+    }
+    return 0;
+}
+
+bool AppConfiguration::fileOnDiskIsUnreadable() const {
+    // A second settings object on the same path re-reads the file only when it
+    // changed on disk, and reports through its own status what it could not parse.
+    // It must run before this object's next setValue: both share Qt's copy of the file.
+    QSettings probe(m_settings->fileName(), QSettings::IniFormat);
+    probe.allKeys();  // Qt parses on first access, not at construction
+    return probe.status() == QSettings::FormatError;
+}
+
+void AppConfiguration::keepUnreadableCopy(bool unreadable) {
+    // Qt's next save rewrites a partly unreadable file from what it could parse
+    // and drops the rest; the user's original is kept beside it first.
+    if (!unreadable) {
+        return;
+    }
+    const QString path = m_settings->fileName();
+    const QString copy = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
+    // QFile::copy writes a temporary file in the target folder and renames it.
+    if (QFile::copy(path, copy)) {
+        qWarning().noquote() << QString(
+                                    "AppConfiguration::keepUnreadableCopy | %1 is not fully readable, "
+                                    "original kept as %2")
+                                    .arg(path, copy);
+    } else {
+        qWarning().noquote() << QString(
+                                    "AppConfiguration::keepUnreadableCopy | %1 is not fully readable "
+                                    "and could not be copied to %2")
+                                    .arg(path, copy);
+    }
+}

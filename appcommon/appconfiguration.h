@@ -1,0 +1,52 @@
+// The graphical programs' access to the user's "inputmethod.ini": Qt's INI
+// settings (organisation "tavrin", application "inputmethod", which resolve to
+// ~/.config/tavrin/inputmethod.ini), a cache of every key, and the defaults
+// written for keys the file lacks.
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+class AppConfiguration : public QObject {
+    Q_OBJECT
+
+public:
+    // The base QObject gets no parent: owners keep the object as a member or delete it.
+    explicit AppConfiguration(QObject* parent = nullptr);
+    ~AppConfiguration() override;
+
+    AppConfiguration(const AppConfiguration&) = delete;
+    AppConfiguration& operator=(const AppConfiguration&) = delete;
+
+    // Writes the default of every key the file does not contain; present keys
+    // keep their value whatever it is.
+    void init();
+
+    // Stores one value in the file (synced at once) and in the cache. Returns 0;
+    // -1 when the key is empty or the file could not be written (the cache
+    // still holds the value then).
+    int writeConfigurationByNode(const QString& key, QVariant value);
+
+    // Picks up what other programs wrote, rebuilds the cache and restores the
+    // defaults of keys that someone removed.
+    void reload();
+
+    // Writes the installed cloud dictionaries into the group "celldict_set"
+    // (id -> "count,name"); with clear the group holds exactly these afterwards.
+    void setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
+
+    // The settings object; owners may use it directly for group access.
+    QSettings* m_settings = nullptr;
+    // Every key of the file ("group/name") with its value. Owners read it with
+    // operator[]; a key read that way but absent from the file is cached empty.
+    QMap<QString, QVariant> m_configMap;
+
+private:
+    void fillCache();
+    int syncToDisk(const char* where);
+    void keepUnreadableCopy(bool unreadable);
+    bool fileOnDiskIsUnreadable() const;
+};

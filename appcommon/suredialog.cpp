@@ -1,0 +1,30 @@
+#include "suredialog.h"
+
+#include "appcommonresources.h"
+#include "ui_suredialog.h"
+#include "windowtitle.h"
+
+SureDialog::SureDialog(QWidget* parent) : Dtk::Widget::DDialog(parent), ui(new Ui_SureDialog) {
+    initAppCommonResources();
+    ui->setupUi(this);
+    clearWindowTitle(this);
+    setContentsMargins(0, 2, 0, height() - 20);
+}
+
+SureDialog::~SureDialog() { delete ui; }
+
+void SureDialog::setTitleString(const QString& text) { ui->label->setText(text); }
+
+void SureDialog::setContentString(const QString& text) { ui->label_3->setText(text); }
+
+void SureDialog::setLeftButtonString(const QString& text) { ui->pushButton_2->setText(text); }
+
+void SureDialog::setRightButtonString(const QString& text) { ui->pushButton_3->setText(text); }
+
+void SureDialog::done(int result) {
+    Dtk::Widget::DDialog::done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void SureDialog::on_pushButton_2_released() { accept(); }
+
+void SureDialog::on_pushButton_3_released() { reject(); }

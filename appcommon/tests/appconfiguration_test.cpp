@@ -1,0 +1,411 @@
+// AppConfiguration against the real QSettings: defaults written for missing
+// keys only, typed values, the file's location, reload and the cell-dictionary group.
+#include "appconfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appcommon_test_env.h"
+
+// The handwriting panel's build runs the same cases under names of its own.
+#ifdef EXPECT_AUTO_SYNC
+#define ConfigTest InkpadConfigTest
+#define ConfigPath InkpadConfigPath
+#define ConfigSeedTest InkpadConfigSeedTest
+#define ConfigValueTest InkpadConfigValueTest
+#endif
+
+using appcommontest::MessageCapture;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+namespace {
+
+// The defaults as the module's reader expects them, kept apart from the code's own table.
+std::vector<std::pair<QString, QVariant>> expectedDefaults() {
+    std::vector<std::pair<QString, QVariant>> rows = {
+        {"common/input_mode", "1"},
+        {"common/preliminary_word_num", "5"},
+        {"common/status_bar_display", "1"},
+        {"common/oneself_mode", "0"},
+        {"common/conflict_name",
+         "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog"},
+        {"celldict/auto_update_celldict", false},
+        {"five_stroke/five_stroke_enter_function", "1"},
+        {"five_stroke/five_stroke_habit_decklink", "1"},
+        {"five_stroke/five_stroke_habit_remind", "1"},
+        {"five_stroke/input_style", "2"},
+        {"phonetic/double_phonetic_plan", "1"},
+        {"phonetic/full_phonetic_initials", "0"},
+        {"phonetic/fuzzy_syllables", "000000000"},
+        {"phonetic/phonetic_habit", "1"},
+        {"shortcut/chinese_english_exchange", "1"},
+        {"shortcut/exchange_handle", "1"},
+        {"shortcut/page_turning_shortcut", "111"},
+        {"shortcut/speech_shortcut_enable", true},
+        {"shortcut/speech_shortcut_value", "Ctrl+Alt+Z"},
+        {"shortcut/input_engine_enable", true},
+        {"shortcut/input_engine_value", "Ctrl+Alt+X"},
+        {"shortcut/chinese_english_punctuation_enable", true},
+        {"shortcut/chinese_english_punctuation_value", "Ctrl+Alt+C"},
+        {"shortcut/simplified_traditional_enable", true},
+        {"shortcut/simplified_traditional_value", "Ctrl+Alt+M"},
+        {"shortcut/full_half_angle_enable", true},
+        {"shortcut/full_half_angle_value", "Ctrl+Alt+N"},
+        {"speech/speech_language", "1"},
+        {"speech/speech_operate_style", "1"},
+        {"user_info/upload_data_userdict", true},
+        {"user_info/upload_data_defined", true},
+        {"user_info/upload_data_config", true},
+        {"user_info/download_data_userdict", true},
+        {"user_info/download_data_defined", true},
+        {"user_info/download_data_config", true},
+        {"user_info/upload_last_time", QString("")},
+        {"user_info/download_last_time", QString("")},
+        {"handwriting/paint_color", "1"},
+        {"handwriting/paint_width", "0"},
+        {"handwriting/pen_lifting_screen_enable", false},
+        {"handwriting/pen_lifting_screen_time", "2"},
+    };
+#ifdef EXPECT_AUTO_SYNC
+    rows.insert(rows.begin() + 29, {"user_info/auto_sync_userdict_enable", false});
+#endif
+    return rows;
+}
+
+constexpr size_t kExpectedCount =
+#ifdef EXPECT_AUTO_SYNC
+    42;
+#else
+    41;
+#endif
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A private home whose settings folder QSettings will resolve to.
+class ConfigTest : public ::testing::Test {
+protected:
+    TempDir home_;
+    ScopedEnv homeEnv_{"HOME", home_.path().c_str()};
+    ScopedEnv xdgEnv_{"XDG_CONFIG_HOME", nullptr};
+
+    std::string configDir() const { return home_.path() + "/.config/tavrin"; }
+    std::string iniPath() const { return configDir() + "/inputmethod.ini"; }
+    std::string refPath() const { return home_.file("reference.ini"); }
+
+    void seed(const std::string& content) {
+        QDir().mkpath(qs(configDir()));
+        testsupport::writeFile(iniPath(), content);
+    }
+    // What real QSettings makes of the seed plus the missing defaults.
+    std::string referenceFor(const std::string& seedContent) {
+        if (!seedContent.empty()) testsupport::writeFile(refPath(), seedContent);
+        {
+            QSettings ref(qs(refPath()), QSettings::IniFormat);
+            for (const auto& row : expectedDefaults()) {
+                if (!ref.contains(row.first)) ref.setValue(row.first, row.second);
+            }
+        }
+        return testsupport::readFile(refPath());
+    }
+};
+
+QStringList insertedKeys(const QStringList& lines) {
+    QStringList keys;
+    const QString head = "not found key=";
+    for (const QString& line : lines) {
+        if (!line.startsWith(head)) continue;
+        keys.append(line.mid(head.size()).section(' ', 0, 0));
+    }
+    return keys;
+}
+
+TEST_F(ConfigTest, FileLivesInTavrinFolderUnderHome) {
+    AppConfiguration config;
+    EXPECT_EQ(config.m_settings->fileName(), qs(iniPath()));
+    EXPECT_TRUE(testsupport::fileExists(iniPath()));
+}
+
+TEST(ConfigPath, XdgConfigHomeTakesPrecedence) {
+    TempDir home;
+    TempDir xdg;
+    ScopedEnv homeEnv("HOME", home.path().c_str());
+    ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg.path().c_str());
+    AppConfiguration config;
+    EXPECT_EQ(config.m_settings->fileName(), qs(xdg.path() + "/tavrin/inputmethod.ini"));
+    EXPECT_TRUE(testsupport::fileExists(xdg.path() + "/tavrin/inputmethod.ini"));
+}
+
+TEST_F(ConfigTest, FreshFileGetsEveryDefaultInTableOrder) {
+    MessageCapture capture;
+    AppConfiguration config;
+
+    QStringList expectedOrder;
+    for (const auto& row : expectedDefaults()) expectedOrder.append(row.first);
+    ASSERT_EQ(expectedOrder.size(), int(kExpectedCount));
+    EXPECT_EQ(insertedKeys(MessageCapture::lines()), expectedOrder);
+
+    EXPECT_EQ(testsupport::readFile(iniPath()), referenceFor(""));
+    ASSERT_EQ(config.m_configMap.size(), int(kExpectedCount));
+    for (const auto& row : expectedDefaults()) {
+        EXPECT_EQ(config.m_configMap.value(row.first), row.second) << row.first.toStdString();
+    }
+}
+
+TEST_F(ConfigTest, FreshFileHasTheFormTheModuleReads) {
+    AppConfiguration config;
+    const std::string text = testsupport::readFile(iniPath());
+    const char* lines[] = {
+        "[common]\n",
+        "conflict_name=\"sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog\"\n",
+        "input_mode=1\n",
+        "speech_shortcut_enable=true\n",
+        "auto_update_celldict=false\n",
+        "upload_last_time=\n",
+        "fuzzy_syllables=000000000\n",
+    };
+    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+#ifdef EXPECT_AUTO_SYNC
+    EXPECT_NE(text.find("auto_sync_userdict_enable=false\n"), std::string::npos);
+#else
+    EXPECT_EQ(text.find("auto_sync_userdict_enable"), std::string::npos);
+#endif
+}
+
+// Existing values stay whatever they hold; only missing keys are added.
+struct SeedCase {
+    const char* name;
+    const char* content;
+    std::vector<std::pair<const char*, QVariant>> kept;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigSeedTest : public ConfigTest, public ::testing::WithParamInterface<SeedCase> {};
+
+TEST_P(ConfigSeedTest, KeepsExistingValuesAndAddsMissingOnes) {
+    const SeedCase& c = GetParam();
+    seed(c.content);
+    const std::string reference = referenceFor(c.content);
+
+    AppConfiguration config;
+
+    EXPECT_EQ(testsupport::readFile(iniPath()), reference);
+    for (const auto& kept : c.kept) {
+        EXPECT_EQ(config.m_configMap.value(kept.first), kept.second) << kept.first;
+    }
+    EXPECT_EQ(config.m_configMap.value("shortcut/speech_shortcut_enable"), QVariant(true));
+}
+
+const SeedCase kSeedCases[] = {
+    {"PlanKeptMissingSwitchAdded",
+     "[phonetic]\ndouble_phonetic_plan=4\n",
+     {{"phonetic/double_phonetic_plan", QString("4")}}},
+    {"OddValuesAndTypesKept",
+     "[common]\ninput_mode=abc\n[celldict]\nauto_update_celldict=maybe\n"
+     "[shortcut]\nspeech_shortcut_value=\n",
+     {{"common/input_mode", QString("abc")},
+      {"celldict/auto_update_celldict", QString("maybe")},
+      {"shortcut/speech_shortcut_value", QString("")}}},
+    {"ForeignGroupsKept",
+     "[celldict_set]\n100=\"12,name\"\n[other]\nx=1\n",
+     {{"celldict_set/100", QString("12,name")}, {"other/x", QString("1")}}},
+    {"NonAsciiKept",
+     "[common]\nconflict_name=\\x4e2d\\x6587\n",
+     {{"common/conflict_name", QString::fromUtf8("中文")}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ConfigSeedTest, ::testing::ValuesIn(kSeedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QStringList unreadableCopies(const std::string& folder) {
+    return QDir(qs(folder)).entryList(QStringList{"inputmethod.ini.unreadable-*"}, QDir::Files);
+}
+
+TEST_F(ConfigTest, ReadableFileLeavesNoCopy) {
+    seed("[phonetic]\ndouble_phonetic_plan=4\n");
+    AppConfiguration config;
+    config.writeConfigurationByNode("common/input_mode", QString("3"));
+    config.reload();
+    EXPECT_TRUE(unreadableCopies(configDir()).isEmpty());
+}
+
+// Qt rewrites a partly unreadable file from what it parsed; the original must survive.
+TEST_F(ConfigTest, UnreadableFileIsKeptBesideTheRewrittenOne) {
+    const std::string broken = "; mine\n[common]\njunk line\ninput_mode=3\n[broken\nz=1\n";
+    seed(broken);
+    AppConfiguration config;
+    const QStringList copies = unreadableCopies(configDir());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(testsupport::readFile(configDir() + "/" + copies.first().toStdString()), broken);
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("3")));
+    EXPECT_EQ(config.m_configMap.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
+    EXPECT_EQ(config.writeConfigurationByNode("common/oneself_mode", QString("1")), 0);
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("common/oneself_mode").toString(), QString("1"));
+    EXPECT_EQ(reader.value("common/input_mode").toString(), QString("3"));
+}
+
+TEST_F(ConfigTest, UnreadableFileFromAnotherWriterIsKeptBeforeWriting) {
+    AppConfiguration config;
+    const std::string broken = "[common]\nno equals here at all\ninput_mode=4\n";
+    testsupport::writeFile(iniPath(), broken);
+    EXPECT_EQ(config.writeConfigurationByNode("common/oneself_mode", QString("1")), 0);
+    const QStringList copies = unreadableCopies(configDir());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(testsupport::readFile(configDir() + "/" + copies.first().toStdString()), broken);
+}
+
+TEST_F(ConfigTest, CompleteFileIsNotRewritten) {
+    { AppConfiguration first; }
+    const std::string before = testsupport::readFile(iniPath());
+    MessageCapture capture;
+    AppConfiguration second;
+    EXPECT_TRUE(insertedKeys(MessageCapture::lines()).isEmpty());
+    EXPECT_EQ(testsupport::readFile(iniPath()), before);
+}
+
+// Typed values: what the file holds, and what a separate reader gets back.
+struct ValueCase {
+    const char* name;
+    const char* key;
+    QVariant value;
+    const char* fileLine;
+    QVariant readBack;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigValueTest : public ConfigTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ConfigValueTest, WritesAtOnceAndReadsBack) {
+    const ValueCase& c = GetParam();
+    AppConfiguration config;
+    EXPECT_EQ(config.writeConfigurationByNode(c.key, c.value), 0);
+    EXPECT_EQ(config.m_configMap.value(c.key), c.value);
+
+    const std::string text = testsupport::readFile(iniPath());
+    EXPECT_NE(text.find(c.fileLine), std::string::npos) << text;
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value(c.key), c.readBack);
+
+    AppConfiguration another;
+    EXPECT_EQ(another.m_configMap.value(c.key), c.readBack);
+}
+
+const ValueCase kValueCases[] = {
+    {"PlainText", "common/input_mode", QString("2"), "\ninput_mode=2\n", QString("2")},
+    {"BoolTrue", "shortcut/speech_shortcut_enable", false, "\nspeech_shortcut_enable=false\n",
+     QString("false")},
+    {"Number", "phonetic/double_phonetic_plan", 7, "\ndouble_phonetic_plan=7\n", QString("7")},
+    {"Semicolons", "common/conflict_name", QString("a;b"), "\nconflict_name=\"a;b\"\n", QString("a;b")},
+    {"Comma", "celldict_set/7", QString("10,name"), "\n7=\"10,name\"\n", QString("10,name")},
+    {"EqualsSign", "other/k", QString("a=b"), "\nk=\"a=b\"\n", QString("a=b")},
+    {"LeadingBlank", "other/k", QString(" x"), "\nk=\" x\"\n", QString(" x")},
+    {"Empty", "user_info/upload_last_time", QString(""), "\nupload_last_time=\n", QString("")},
+    {"NonAscii", "other/k", QString::fromUtf8("中"), "\nk=\\x4e2d\n", QString::fromUtf8("中")},
+    {"LineBreakEscaped", "other/k", QString("a\nb\r[x]"), "\nk=a\\nb\\r[x]\n", QString("a\nb\r[x]")},
+    {"SectionLikeKey", "other/[x]", QString("1"), "\n%5Bx%5D=1\n", QString("1")},
+    {"NewGroup", "brand_new/key", QString("v"), "[brand_new]\nkey=v\n", QString("v")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, ConfigValueTest, ::testing::ValuesIn(kValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigTest, WriteLogsFoundOrNotFound) {
+    AppConfiguration config;
+    MessageCapture capture;
+    config.writeConfigurationByNode("common/input_mode", QString("2"));
+    config.writeConfigurationByNode("common/brand_new", QString("x"));
+    const QStringList& lines = MessageCapture::lines();
+    EXPECT_TRUE(lines.contains("found key=common/input_mode from ini, update new value=2"))
+        << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("not found key=common/brand_new from ini, insert new value=x"));
+}
+
+TEST_F(ConfigTest, EmptyKeyIsRefusedAndFileUntouched) {
+    AppConfiguration config;
+    const std::string before = testsupport::readFile(iniPath());
+    EXPECT_EQ(config.writeConfigurationByNode("", QString("x")), -1);
+    EXPECT_FALSE(config.m_configMap.contains(""));
+    EXPECT_EQ(testsupport::readFile(iniPath()), before);
+}
+
+TEST_F(ConfigTest, ValueReadForMissingKeyIsWrittenAsEmptyText) {
+    AppConfiguration config;
+    const QVariant missing = config.m_configMap["common/nowhere"];
+    EXPECT_EQ(missing.toString(), QString());
+    EXPECT_EQ(missing.toInt(), 0);
+    EXPECT_FALSE(testsupport::readFile(iniPath()).find("nowhere") != std::string::npos);
+
+    EXPECT_EQ(config.writeConfigurationByNode("common/nowhere", missing), 0);
+    const std::string text = testsupport::readFile(iniPath());
+    EXPECT_NE(text.find("\nnowhere=\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("@Invalid"), std::string::npos);
+}
+
+TEST_F(ConfigTest, UnwritableFolderReportsFailureButKeepsCache) {
+    QDir().mkpath(qs(home_.path() + "/.config"));
+    testsupport::writeFile(configDir(), "not a folder");  // the settings folder cannot be made
+    AppConfiguration config;
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+    EXPECT_EQ(config.writeConfigurationByNode("common/input_mode", QString("2")), -1);
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("2")));
+    EXPECT_EQ(testsupport::readFile(configDir()), "not a folder");
+}
+
+TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {
+    AppConfiguration config;
+    {
+        // Another program: a different size guarantees the change is noticed.
+        QSettings other(qs(iniPath()), QSettings::IniFormat);
+        other.setValue("common/input_mode", "22");
+        other.remove("phonetic/fuzzy_syllables");
+    }
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+
+    config.reload();
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("22")));
+    // A removed key gets its default back.
+    EXPECT_EQ(config.m_configMap.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
+}
+
+TEST_F(ConfigTest, ReloadDropsValuesOnlyCached) {
+    AppConfiguration config;
+    config.m_configMap["common/nowhere"];
+    config.reload();
+    EXPECT_FALSE(config.m_configMap.contains("common/nowhere"));
+}
+
+TEST_F(ConfigTest, CellDictsAddOrReplaceTheGroup) {
+    AppConfiguration config;
+    QMap<QString, QVariant> first{{"100", "12,alpha"}, {"20", "3,beta"}};
+    config.setCellDicts(first, false);
+    QMap<QString, QVariant> second{{"20", "4,gamma"}};
+    config.setCellDicts(second, false);
+    {
+        QSettings reader(qs(iniPath()), QSettings::IniFormat);
+        reader.beginGroup("celldict_set");
+        EXPECT_EQ(reader.allKeys(), (QStringList{"100", "20"}));
+        EXPECT_EQ(reader.value("20").toString(), QString("4,gamma"));
+    }
+    EXPECT_NE(testsupport::readFile(iniPath()).find("\n100=\"12,alpha\"\n"), std::string::npos);
+
+    config.setCellDicts(second, true);
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    reader.beginGroup("celldict_set");
+    EXPECT_EQ(reader.allKeys(), QStringList{"20"});
+    reader.endGroup();
+    EXPECT_EQ(reader.value("common/input_mode").toString(), QString("1"));
+}
+
+}  // namespace
