@@ -2,7 +2,9 @@
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
+#include "imeipccommands.h"
 #include "main_thread_queue.h"
+#include "thesaurus_commands.h"
 
 namespace {
 int sendToPanel(ImeParamsBody& body) { return GrpcServer::GetImeGrpcServerMgrI()->AsyncSendData(body); }
@@ -10,7 +12,10 @@ int sendToPanel(ImeParamsBody& body) { return GrpcServer::GetImeGrpcServerMgrI()
 
 GrpcWapper::GrpcWapper() : notifier_(sendToPanel) {}
 
-GrpcWapper::~GrpcWapper() { notifier_.stop(); }
+GrpcWapper::~GrpcWapper() {
+    notifier_.stop();
+    releaseHwrEngine();
+}
 
 void GrpcWapper::StartServer() {
     GrpcServer::ImeGrpcServerMgrI* server = GrpcServer::GetImeGrpcServerMgrI();
@@ -41,7 +46,8 @@ _FcitxRime* GrpcWapper::currentIme() {
 void GrpcWapper::commitStr(std::string text) {
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
     if (!gkestime_) {
-        DONGLELOG_WARN("GrpcWapper::commitStr | gkestime_ is NULL ans :%s not commit!!!", loggableText(text).c_str());
+        DONGLELOG_WARN("GrpcWapper::commitStr | gkestime_ is NULL ans :%s not commit!!!",
+                       loggableText(text).c_str());
         return;
     }
     MainThreadQueue::instance().post([this, text] { commitOnMainThread(text); });
@@ -51,13 +57,15 @@ void GrpcWapper::commitOnMainThread(const std::string& text) {
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
     // The input method may have been switched away while the task waited.
     if (!gkestime_) {
-        DONGLELOG_WARN("GrpcWapper::commitStr | gkestime_ is NULL ans :%s not commit!!!", loggableText(text).c_str());
+        DONGLELOG_WARN("GrpcWapper::commitStr | gkestime_ is NULL ans :%s not commit!!!",
+                       loggableText(text).c_str());
         return;
     }
     FcitxInstance* owner = gkestime_->owner;
     FcitxInputContext* ic = FcitxInstanceGetCurrentIC(owner);
     if (!ic) {
-        DONGLELOG_WARN("GrpcWapper::commitStr | no input context, %s not committed", loggableText(text).c_str());
+        DONGLELOG_WARN("GrpcWapper::commitStr | no input context, %s not committed",
+                       loggableText(text).c_str());
         return;
     }
     FcitxInstanceCommitString(owner, ic, text.c_str());
@@ -66,12 +74,43 @@ void GrpcWapper::commitOnMainThread(const std::string& text) {
 }
 
 void GrpcWapper::onNotify(ImeParamsBody& msg) {
-    DONGLELOG_INFO("GrpcWapper::onNotify | clientname:%s, cmd:%s", msg.clientname.c_str(), msg.command.c_str());
-    if (msg.clientname == "symbolpad") {
-        onNotifySymbol(msg);
+    // The dispatch thread has no handler: nothing may escape from here.
+    try {
+        DONGLELOG_INFO("GrpcWapper::onNotify | clientname:%s, cmd:%s", msg.clientname.c_str(),
+                       msg.command.c_str());
+        if (msg.clientname == imeipc::kClientSymbolPad) {
+            onNotifySymbol(msg);
+        } else if (msg.clientname == imeipc::kClientHwr) {
+            // Tried again before each message until it succeeds.
+            if (!hwrReady_.load(std::memory_order_acquire)) InitHwrEngine();
+            onNotifyHwr(msg);
+        } else if (msg.clientname == imeipc::kClientThesaurus) {
+            onNotifyThesaurus(msg);
+        }
+    } catch (const std::exception& e) {
+        DONGLELOG_ERROR("GrpcWapper::onNotify | clientname:%s, cmd:%s failed: %s", msg.clientname.c_str(),
+                        msg.command.c_str(), e.what());
+    } catch (...) {
+        DONGLELOG_ERROR("GrpcWapper::onNotify | clientname:%s, cmd:%s failed", msg.clientname.c_str(),
+                        msg.command.c_str());
     }
-    // Handwriting ("SpecificHwr") and dictionary ("SpecificThesaurus") commands
-    // are served by their own handlers; every other client is ignored.
+}
+
+void GrpcWapper::onNotifyThesaurus(ImeParamsBody& msg) {
+    DONGLELOG_INFO("GrpcWapper::onNotifyThesaurus | cmd: %s, data: %s", msg.command.c_str(),
+                   msg.data.c_str());
+    Engine* engine = orrEngine();
+    if (!engine) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | pOrrEngine_ is nullptr.");
+        return;
+    }
+    ImeParamsBody reply = ThesaurusCommands::makeReply(msg, 0, std::string());
+    {
+        // Held across the download too, so that loads and unloads never interleave.
+        mutex_guard<thread_mutex> guard(thesaurusMutex_);
+        if (!ThesaurusCommands(engine).run(msg, reply)) return;
+    }
+    sendToPanel(reply);
 }
 
 void GrpcWapper::onResponse(ImeParamsBody& msg) {

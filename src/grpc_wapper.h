@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "imegrpcservermgri.h"
 #include "selection_notifier.h"
@@ -13,6 +14,9 @@
 
 struct _FcitxRime;
 class Engine;
+class HwrEngine;
+struct Glyr_POINT_T;
+struct Glyr_RECT;
 
 class GrpcWapper : public GrpcServer::GrpcServerNotify {
 public:
@@ -47,9 +51,35 @@ public:
     std::atomic<bool> hwrReady_{false};
     std::atomic<Engine*> pOrrEngine_{nullptr};
     bool isStart_ = false;
+    // The handwriting recognizer; created and released by its own code.
+    HwrEngine* hwrEngine_ = nullptr;
+
+    // Makes the handwriting recognizer ready; 0, or the failing step's code.
+    int InitHwrEngine();
+    // Handwriting recognition (grpc_wapper_hwr.cpp). Releases the recognizer
+    // and frees its buffers (at process exit, from the destructor).
+    void releaseHwrEngine();
+    // Closes an open online session; the stop code (0 when none was open).
+    int resetHwr();
+    // One recognition in a session of its own.
+    int offlineHwrMode(int manner, Glyr_RECT* rect, Glyr_POINT_T* points, int count,
+                       std::vector<std::string>& results);
+    // With a band a new session (line) starts; without one the open session goes on.
+    int onlineHwrMode(int manner, Glyr_RECT* rect, Glyr_POINT_T* points, int count,
+                      std::vector<std::string>& results);
 
 private:
+    // The handwriting tests drive onNotifyHwr as the router does.
+    friend class GrpcWapperHwrTest;
     void onNotifySymbol(ImeParamsBody& msg);
+    // "process", "commit", "fakekey" and "wordAssociation" of the handwriting panel.
+    void onNotifyHwr(ImeParamsBody& msg);
+    void hwrProcess(const ImeParamsBody& msg, const ImeGrpcParam& params);
+    void hwrCommit(const ImeParamsBody& msg);
+    void hwrFakeKey(const ImeParamsBody& msg);
+    void hwrWordAssociation(const ImeParamsBody& msg, const ImeGrpcParam& params);
+    // "addRes" and "delRes" of the cloud-dictionary dialog.
+    void onNotifyThesaurus(ImeParamsBody& msg);
     // Runs on fcitx's main thread.
     void commitOnMainThread(const std::string& text);
 

@@ -7,9 +7,14 @@ context as a toolkit front end would. Prints "N passed, N failed".
 """
 import argparse
 import configparser
+import json
 import os
 import queue
+import shutil
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 import traceback
 
@@ -262,6 +267,184 @@ class Skip(Exception):
     pass
 
 
+# ---------------------------------------------------------------------------
+# Cloud dictionaries through the panel IPC, as the settings program's dialog
+# sends them; downloads by id go to the fake online service.
+CLOUD_WORD = "塔文云词"
+CLOUD_KEYS = "tawenyunci"
+# What the fake service's archive of dictionary 567 unpacks to.
+FAKE_DICT_567 = b"KDIC\x00\x01\x02567" + bytes(range(256))
+ORR_E_RES_FORMAT = 5
+
+
+class PanelClient:
+    """One panel's stream to the module's IPC server."""
+
+    def __init__(self, session, name):
+        grpc_dir = ARGS.grpc_python
+        if not grpc_dir or not os.path.isfile(os.path.join(grpc_dir, "ime_pb2.py")):
+            raise Skip("no generated Python classes of ime.proto")
+        if grpc_dir not in sys.path:
+            sys.path.insert(0, grpc_dir)
+        import grpc
+        import ime_pb2
+        import ime_pb2_grpc
+        self.pb = ime_pb2
+        self.name = name
+        ini = configparser.ConfigParser(interpolation=None)
+        ini.read(session.path(".config", "tavrin", "server.ini"))
+        self.channel = grpc.insecure_channel("127.0.0.1:%d" % ini.getint("ServerPort", "port"))
+        self.outgoing = queue.Queue()
+        self.replies = queue.Queue()
+        self.call = ime_pb2_grpc.ImeStub(self.channel).createRec(iter(self.outgoing.get, None), timeout=60)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.send("login")
+        # The heartbeat's answer tells that the stream is registered.
+        self.send("heartbeat")
+        check_eq(self.reply().command, "heartbeat", "answer to the heartbeat")
+
+    def _read(self):
+        try:
+            for message in self.call:
+                self.replies.put(message)
+        except Exception:  # the call ends with a cancellation
+            pass
+
+    def send(self, command, data="", **params):
+        message = self.pb.ImeParam(clientname=self.name, command=command, data=data.encode("utf-8"))
+        for key, value in params.items():
+            message.params[key] = value
+        self.outgoing.put(message)
+
+    def reply(self, timeout=30):
+        try:
+            return self.replies.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure("no reply from the module")
+
+    def close(self):
+        self.outgoing.put(None)
+        self.call.cancel()
+        self.channel.close()
+
+
+def check_dictionary_reply(reply, command, code, text):
+    check_eq((reply.clientname, reply.command, reply.response), ("kestime", command, True), "reply header")
+    check_eq((reply.errCode, reply.errStr), (code, text), "reply of %s" % command)
+    check_eq((len(reply.params), reply.data), (0, b""), "reply body")
+
+
+def shows_cloud_word(ic):
+    ic.type(CLOUD_KEYS)
+    shown = CLOUD_WORD in ic.candidates
+    ic.key(0xFF1B)
+    return shown
+
+
+@case
+def cloud_dictionary_added_and_removed_by_path(session, ic):
+    # An input reset hands the engine to the dispatcher once start-up is done.
+    ic.reset()
+    folder = session.path(".config", "tavrin", "celldcits")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "90001.bin")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("%s\t%s\t1000000\n" % (CLOUD_WORD, " ".join(["ta", "wen", "yun", "ci"])))
+    check(not shows_cloud_word(ic), "the word is unknown before the dictionary is added")
+    client = PanelClient(session, "SpecificThesaurus")
+    try:
+        client.send("addRes", data=path)
+        check_dictionary_reply(client.reply(), "addRes", 0, "success")
+        check(shows_cloud_word(ic), "the cloud word is offered: %r" % ic.candidates)
+        client.send("delRes", data=path)
+        check_dictionary_reply(client.reply(), "delRes", 0, "success")
+        check(not shows_cloud_word(ic), "the word is gone after delRes")
+        check(os.path.exists(path), "the dialog deletes the file itself")
+        client.send("addRes", data=os.path.join(folder, "missing.bin"))
+        check_dictionary_reply(client.reply(), "addRes", -2, "Failed to load resource")
+        # Unknown commands get no answer: the next reply belongs to the delRes after it.
+        client.send("listRes", data=path)
+        client.send("delRes", data=path)
+        check_eq(client.reply().command, "delRes", "the command answered after an unknown one")
+    finally:
+        client.close()
+
+
+@case
+def cloud_dictionary_downloaded_by_id(session, ic):
+    if not FAKE.running():
+        raise Skip("no fake online service (--fake-nimbo-proto)")
+    ic.reset()
+    folder = session.path(".config", "tavrin", "celldcits")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "567.bin")
+    client = PanelClient(session, "SpecificThesaurus")
+    try:
+        client.send("addRes", data=path, id="567")
+        # The fake's dictionary bytes are no format the engine reads.
+        check_dictionary_reply(client.reply(), "addRes", ORR_E_RES_FORMAT, "Failed to load resource")
+        with open(path, "rb") as f:
+            check_eq(f.read(), FAKE_DICT_567, "the unpacked dictionary written to the path")
+        client.send("addRes", data=os.path.join(folder, "999.bin"), id="999")
+        check_dictionary_reply(client.reply(), "addRes", -1, "Failed to get url")
+        check(not os.path.exists(os.path.join(folder, "999.bin")), "nothing written for an unknown id")
+    finally:
+        client.close()
+
+
+class FakeNimbo:
+    """The fake online service (tests/fake_nimbo), when the build provides its message classes."""
+
+    def __init__(self):
+        self.proc = None
+        self.workdir = None
+        self.log = None
+        self.info = {}
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def start(self, proto_dir):
+        script_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fake_nimbo")
+        self.workdir = tempfile.mkdtemp(prefix="kestime-e2e-nimbo-")
+        ports = os.path.join(self.workdir, "ports.json")
+        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
+        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
+        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
+                                      "--workdir", self.workdir, "--port-file", ports],
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            try:
+                with open(ports) as f:
+                    self.info = json.load(f)
+                return
+            except (OSError, ValueError):
+                time.sleep(0.05)
+        self.stop()
+        raise kf.SessionError("the fake online service did not start")
+
+    def env(self):
+        if not self.running():
+            return {}
+        return {"NIMBO_RESOURCE_HOST": "127.0.0.1:%d" % self.info["https"], "NIMBO_CA_FILE": self.info["cert"],
+                "NIMBO_LOW_SPEED_TIME": "5"}
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+        if self.log:
+            self.log.close()
+            self.log = None
+        if self.workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+FAKE = FakeNimbo()
+
+
 def run(session):
     passed = failed = skipped = 0
     for fn in TESTS:
@@ -294,11 +477,15 @@ def main():
     parser.add_argument("--grpc-python", default="")
     parser.add_argument("--keep-home", action="store_true")
     parser.add_argument("--preload", default="", help="LD_PRELOAD for fcitx (sanitizer runtime)")
+    parser.add_argument("--fake-nimbo-proto", default="", help="message classes of the fake online service")
     ARGS = parser.parse_args()
     env = {}
     if ARGS.preload:
         env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
     try:
+        if ARGS.fake_nimbo_proto:
+            FAKE.start(ARGS.fake_nimbo_proto)
+            env.update(FAKE.env())
         with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home) as session:
             session.wait_engine_ready()
             passed, failed, skipped = run(session)
@@ -312,6 +499,8 @@ def main():
     except kf.SessionError as exc:
         print("FAIL session: %s" % exc)
         passed, failed, skipped = 0, 1, 0
+    finally:
+        FAKE.stop()
     print("%d passed, %d failed%s" % (passed, failed, (", %d skipped" % skipped) if skipped else ""))
     return 1 if failed else 0
 

@@ -1,0 +1,192 @@
+// The cloud-dictionary commands against the build tree's engine and the fake
+// online service: replies, codes, and what ends up on disk and in the engine.
+#include "thesaurus_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imeipccommands.h"
+#include "nimbo_test_fixture.h"
+#include "orr_engine.h"
+#include "test_support.h"
+
+namespace {
+
+// What the fake's dictionary archive for `id` unpacks to.
+std::string fakeDictionary(const std::string& id) {
+    std::string out("KDIC\x00\x01\x02", 7);
+    out += id;
+    for (int i = 0; i < 256; ++i) out += static_cast<char>(i);
+    return out;
+}
+
+class ThesaurusCommandsTest : public NimboTestFixture {
+protected:
+    ThesaurusCommandsTest() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, "[common]\nuid=U-7\n") {}
+
+    void SetUp() override {
+        NimboTestFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
+        ASSERT_EQ(0, e.Init((std::string(ORR_TEST_RES) + "/wubi").c_str()));
+    }
+    void TearDown() override {
+        e.UnloadResource(-1);
+        e.Release();
+        NimboTestFixture::TearDown();
+    }
+
+    // Runs one command from the dialog; `sent` tells whether a reply came.
+    ImeParamsBody run(const std::string& command, const std::string& path, const ImeGrpcParam& params,
+                      bool* sent = nullptr) {
+        ImeParamsBody msg(imeipc::kClientThesaurus, command, params, path, false, 0, "", false);
+        ImeParamsBody reply(ThesaurusCommands::makeReply(msg, 99, "unset"));
+        const bool replied = ThesaurusCommands(&e).run(msg, reply);
+        if (sent) *sent = replied;
+        return reply;
+    }
+    static void expectReply(const ImeParamsBody& reply, const char* command, int code, const char* text) {
+        EXPECT_EQ(reply.clientname, imeipc::kClientThesaurus);
+        EXPECT_EQ(reply.command, command);
+        EXPECT_TRUE(reply.response);
+        EXPECT_TRUE(reply.params.empty());
+        EXPECT_TRUE(reply.data.empty());
+        EXPECT_FALSE(reply.flag);
+        EXPECT_EQ(reply.errcode, code);
+        EXPECT_EQ(reply.errstr, text);
+    }
+    std::string dictUrl(const std::string& file) const {
+        return "http://" + fake_.httpHost() + "/dict/" + file;
+    }
+    // One 100818 reply listing these records (id, linkUrl).
+    void scriptLookup(const std::vector<std::pair<std::string, std::string>>& records) {
+        Json::Value res(Json::arrayValue);
+        for (const auto& r : records) {
+            Json::Value item;
+            item["resId"] = r.first;
+            item["name"] = "dict " + r.first;
+            item["linkUrl"] = r.second;
+            res.append(item);
+        }
+        Json::Value plan;
+        plan["kind"] = "reply";
+        plan["res"] = res;
+        Json::Value plans(Json::arrayValue);
+        plans.append(plan);
+        ASSERT_TRUE(fake_.script("100818", Json::writeString(Json::StreamWriterBuilder(), plans)));
+    }
+
+    testsupport::TempDir dicts;
+    Engine e;
+};
+
+TEST_F(ThesaurusCommandsTest, AddByPathLoadsACloudDictionary) {
+    const std::string path = dicts.file("567.bin");
+    testsupport::writeFile(path, "a\tda\n");
+    expectReply(run(imeipc::kCmdAddRes, path, {}), imeipc::kCmdAddRes, 0, imeipc::kErrSuccess);
+    const int pos = e.findIndex(RESID_CLASS_DICT);
+    ASSERT_GE(pos, 0);
+    EXPECT_EQ(e.vecORes_[pos].path, path);
+    EXPECT_EQ(e.vecORes_[pos].name, path);
+    EXPECT_EQ(fake_.requests().size(), 0u) << "no id, no online request";
+}
+
+TEST_F(ThesaurusCommandsTest, AddByPathOfAMissingFileReportsTheEngineCode) {
+    expectReply(run(imeipc::kCmdAddRes, dicts.file("none.bin"), {}), imeipc::kCmdAddRes, -2,
+                imeipc::kErrLoadRes);
+    EXPECT_EQ(e.findIndex(RESID_CLASS_DICT), -1);
+}
+
+TEST_F(ThesaurusCommandsTest, AddByIdDownloadsUnpacksWritesAndLoads) {
+    const std::string path = dicts.file("567.bin");
+    testsupport::writeFile(path, "old contents");
+    const ImeParamsBody reply = run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}});
+    // The fake's dictionary bytes are no format the engine reads: the load
+    // reports the engine's format error after the file was replaced.
+    expectReply(reply, imeipc::kCmdAddRes, ORR_E_RES_FORMAT, imeipc::kErrLoadRes);
+    EXPECT_TRUE(testsupport::readFile(path) == fakeDictionary("567"));
+    Json::Value requests = fake_.requests();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["cmd"].asString(), "100818");
+    EXPECT_EQ(requests[0]["resIds"].size(), 1u);
+    EXPECT_EQ(requests[0]["resIds"][0].asString(), "567");
+}
+
+TEST_F(ThesaurusCommandsTest, AddByIdIntoAMissingFolderReportsTheLoad) {
+    const std::string path = dicts.file("no-folder/567.bin");
+    expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, -2,
+                imeipc::kErrLoadRes);
+    EXPECT_FALSE(testsupport::fileExists(path));
+}
+
+struct FailCase {
+    const char* what;
+    // Records the lookup returns: id and the file under /dict/ ("" for no script).
+    std::vector<std::pair<std::string, std::string>> records;
+    bool rawLink;  // the link points at /raw/ok (not an archive) instead of /dict/
+    int code;
+    const char* text;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
+
+class ThesaurusAddFailures : public ThesaurusCommandsTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ThesaurusAddFailures, NothingIsWrittenOrLoaded) {
+    const FailCase& c = GetParam();
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const auto& r : c.records)
+        records.emplace_back(r.first,
+                             c.rawLink ? "http://" + fake_.httpHost() + "/raw/ok" : dictUrl(r.second));
+    scriptLookup(records);
+    const std::string path = dicts.file("567.bin");
+    testsupport::writeFile(path, "old contents");
+    expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, c.code,
+                c.text);
+    EXPECT_EQ(testsupport::readFile(path), "old contents");
+    EXPECT_EQ(e.findIndex(RESID_CLASS_DICT), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThesaurusAddFailures,
+    ::testing::Values(
+        FailCase{"twoRecords", {{"567", "567.zip"}, {"568", "568.zip"}}, false, -1, imeipc::kErrGetUrl},
+        FailCase{"noRecord", {}, false, -1, imeipc::kErrGetUrl},
+        FailCase{"downloadNotFound", {{"567", "999.zip"}}, false, -1, imeipc::kErrDownload},
+        FailCase{"notAnArchive", {{"567", ""}}, true, -1, imeipc::kErrZipDecompress}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
+
+TEST_F(ThesaurusCommandsTest, LookupRefusedByTheServiceIsFailedToGetUrl) {
+    ASSERT_TRUE(fake_.script("100818", "[{\"kind\": \"reply\", \"retCode\": \"100001\"}]"));
+    expectReply(run(imeipc::kCmdAddRes, dicts.file("567.bin"), {{imeipc::kParamId, "567"}}),
+                imeipc::kCmdAddRes, -1, imeipc::kErrGetUrl);
+    EXPECT_FALSE(testsupport::fileExists(dicts.file("567.bin")));
+}
+
+TEST_F(ThesaurusCommandsTest, DelResUnloadsOnlyThatDictionary) {
+    const std::string a = dicts.file("1.bin");
+    const std::string b = dicts.file("2.bin");
+    testsupport::writeFile(a, "a\tda\n");
+    testsupport::writeFile(b, "b\tdb\n");
+    ASSERT_EQ(run(imeipc::kCmdAddRes, a, {}).errcode, 0);
+    ASSERT_EQ(run(imeipc::kCmdAddRes, b, {}).errcode, 0);
+    expectReply(run(imeipc::kCmdDelRes, a, {{"ignored", "x"}}), imeipc::kCmdDelRes, 0, imeipc::kErrSuccess);
+    const int pos = e.findIndex(RESID_CLASS_DICT);
+    ASSERT_GE(pos, 0);
+    EXPECT_EQ(e.vecORes_[pos].path, b) << "the other dictionary stays";
+    EXPECT_TRUE(testsupport::fileExists(a)) << "the dialog deletes the file itself";
+}
+
+TEST_F(ThesaurusCommandsTest, DelResOfAnUnknownPathIsSuccess) {
+    expectReply(run(imeipc::kCmdDelRes, dicts.file("never.bin"), {}), imeipc::kCmdDelRes, 0,
+                imeipc::kErrSuccess);
+}
+
+TEST_F(ThesaurusCommandsTest, UnknownCommandGetsNoReply) {
+    bool sent = true;
+    run("listRes", dicts.file("x.bin"), {}, &sent);
+    EXPECT_FALSE(sent);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "thesaurus_commands.h"
+
+#include <vector>
+
+#include "atomic_file.h"
+#include "dongle_log.h"
+#include "imeipccommands.h"
+#include "nimbo_api.h"
+#include "orr_engine.h"
+#include "thesaurus_zip.h"
+
+namespace {
+constexpr int kCloudDictType = RESID_CLASS_DICT;
+}  // namespace
+
+ImeParamsBody ThesaurusCommands::makeReply(const ImeParamsBody& msg, int errcode, const std::string& errstr) {
+    return ImeParamsBody(msg.clientname, msg.command, ImeGrpcParam(), std::string(), true, errcode, errstr,
+                         false);
+}
+
+bool ThesaurusCommands::run(const ImeParamsBody& msg, ImeParamsBody& reply) {
+    if (msg.command == imeipc::kCmdAddRes) {
+        reply = addRes(msg);
+        return true;
+    }
+    if (msg.command == imeipc::kCmdDelRes) {
+        reply = delRes(msg);
+        return true;
+    }
+    DONGLELOG_WARN("GrpcWapper::onNotifyThesaurus | Unknown command");
+    return false;
+}
+
+ImeParamsBody ThesaurusCommands::addRes(const ImeParamsBody& msg) {
+    const std::string& path = msg.data;
+    auto id = msg.params.find(imeipc::kParamId);
+    if (id != msg.params.end()) {
+        ImeParamsBody failure = makeReply(msg, 0, std::string());
+        if (download(msg, id->second, path, failure) != 0) return failure;
+    }
+    OrrResource res;
+    res.name = path;
+    res.path = path;
+    res.id = kCloudDictType;
+    const int rc = engine_->LoadResource(&res, 1);
+    if (rc != 0) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | LoadResource ret: %d", rc);
+        return makeReply(msg, rc, imeipc::kErrLoadRes);
+    }
+    return makeReply(msg, imeipc::kRetOk, imeipc::kErrSuccess);
+}
+
+int ThesaurusCommands::download(const ImeParamsBody& msg, const std::string& id, const std::string& path,
+                                ImeParamsBody& reply) {
+    std::vector<std::string> ids(1, id);
+    ZqThesaurusResponse resp;
+    const int rc = NimboApi::getThesaurusRes(ids, resp);
+    if (rc != 0 || resp.resVec.size() != 1) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | getThesaurusRes id: %s, ret: %d, size: %d",
+                        id.c_str(), rc, static_cast<int>(resp.resVec.size()));
+        reply = makeReply(msg, imeipc::kRetFailed, imeipc::kErrGetUrl);
+        return -1;
+    }
+    const std::string url = resp.resVec[0].linkUrl;
+    std::string packed;
+    const int got = NimboApi::downloadResourceByUrl(url, packed);
+    if (got != 0) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | downloadResourceByUrl url: %s, ret: %d", url.c_str(),
+                        got);
+        reply = makeReply(msg, got, imeipc::kErrDownload);
+        return got;
+    }
+    std::string unpacked;
+    if (zipDecompress(packed, unpacked) == 0) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | zipDecompress");
+        reply = makeReply(msg, imeipc::kRetFailed, imeipc::kErrZipDecompress);
+        return -1;
+    }
+    store(path, unpacked);
+    return 0;
+}
+
+// A file that cannot be written is not a reply of its own: the load that
+// follows reports the missing or old file.
+void ThesaurusCommands::store(const std::string& path, const std::string& bytes) {
+    // The folder is the dialog's; a relative path would land in fcitx's working folder.
+    if (path.empty() || path[0] != '/') {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | not an absolute path: %s", path.c_str());
+        return;
+    }
+    const int rc = replaceFileAtomically(path, bytes.data(), bytes.size());
+    if (rc != 0)
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | cannot write %s, ret: %d", path.c_str(), rc);
+}
+
+ImeParamsBody ThesaurusCommands::delRes(const ImeParamsBody& msg) {
+    const int rc = engine_->UnloadThesaurusResource(msg.data);
+    if (rc != 0) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | UnloadThesaurusResource ret: %d", rc);
+        return makeReply(msg, rc, imeipc::kErrUnloadRes);
+    }
+    return makeReply(msg, imeipc::kRetOk, imeipc::kErrSuccess);
+}

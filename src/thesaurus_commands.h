@@ -1,0 +1,34 @@
+// The cloud-dictionary commands of the settings program's dictionary dialog
+// (client "SpecificThesaurus"): "addRes" downloads a dictionary by id when asked,
+// then loads the file into the engine; "delRes" unloads it. Kept apart from the
+// IPC so that the replies can be checked without a server.
+#pragma once
+
+#include <string>
+
+#include "imeparamsbody.h"
+
+class Engine;
+
+class ThesaurusCommands {
+public:
+    explicit ThesaurusCommands(Engine* engine) : engine_(engine) {}
+
+    // Carries out `msg` and fills `reply`; false when the command gets no reply
+    // (an unknown command).
+    bool run(const ImeParamsBody& msg, ImeParamsBody& reply);
+
+    // A dictionary reply to `msg`: response true, no params, no data.
+    static ImeParamsBody makeReply(const ImeParamsBody& msg, int errcode, const std::string& errstr);
+
+private:
+    ImeParamsBody addRes(const ImeParamsBody& msg);
+    ImeParamsBody delRes(const ImeParamsBody& msg);
+    // Fetches dictionary `id` and stores its unpacked file at `path`; 0, or fills
+    // `reply` with the failure.
+    int download(const ImeParamsBody& msg, const std::string& id, const std::string& path,
+                 ImeParamsBody& reply);
+    static void store(const std::string& path, const std::string& bytes);
+
+    Engine* engine_;
+};
