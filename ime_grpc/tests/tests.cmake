@@ -44,3 +44,14 @@ if(TARGET ime_proto_python)
       --server $<TARGET_FILE:ime_ipc_testserver>
       --pydir ${CMAKE_CURRENT_BINARY_DIR}/python)
 endif()
+
+# The client library of the graphical programs and its timer wheel.
+kestime_add_test(test_timewheel
+  SOURCES ${IME_GRPC_TESTS}/test_timewheel.cpp
+  LIBS ime_grpc_client)
+kestime_add_test(test_ime_grpc_client
+  SOURCES ${IME_GRPC_TESTS}/test_ime_grpc_client.cpp
+  LIBS ime_grpc_client ime_grpc_testsupport)
+add_dependencies(test_ime_grpc_client ime_ipc_testserver)
+target_compile_definitions(test_ime_grpc_client PRIVATE
+  IPC_TESTSERVER="$<TARGET_FILE:ime_ipc_testserver>")
