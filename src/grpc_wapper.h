@@ -78,6 +78,7 @@ private:
     void hwrCommit(const ImeParamsBody& msg);
     void hwrFakeKey(const ImeParamsBody& msg);
     void hwrWordAssociation(const ImeParamsBody& msg, const ImeGrpcParam& params);
+    int restartHwr(const char* caller, int manner);
     // "addRes" and "delRes" of the cloud-dictionary dialog.
     void onNotifyThesaurus(ImeParamsBody& msg);
     // Runs on fcitx's main thread.

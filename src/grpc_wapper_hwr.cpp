@@ -191,21 +191,26 @@ int GrpcWapper::resetHwr() {
     return rc;
 }
 
-int GrpcWapper::offlineHwrMode(int manner, Glyr_RECT* rect, Glyr_POINT_T* points, int count,
-                               std::vector<std::string>& results) {
-    mutex_guard<thread_mutex> guard(hwrProcessMutex_);
+// Closes any open session and starts a new one in `manner`; `caller` names the
+// log lines. A failed close is only logged: the new session may still start.
+int GrpcWapper::restartHwr(const char* caller, int manner) {
     int rc = resetHwr();
-    if (rc != 0) DONGLELOG_ERROR("GrpcWapper::offlineHwrMode | resetHwr ret: %d", rc);
+    if (rc != 0) DONGLELOG_ERROR("%s | resetHwr ret: %d", caller, rc);
     rc = hwrEngine_->SetRecogManner(manner);
     if (rc != 0) {
-        DONGLELOG_ERROR("GrpcWapper::offlineHwrMode | SetRecogManner ret: %d", rc);
+        DONGLELOG_ERROR("%s | SetRecogManner ret: %d", caller, rc);
         return rc;
     }
     rc = hwrEngine_->Start();
-    if (rc != 0) {
-        DONGLELOG_ERROR("GrpcWapper::offlineHwrMode | Start ret: %d", rc);
-        return rc;
-    }
+    if (rc != 0) DONGLELOG_ERROR("%s | Start ret: %d", caller, rc);
+    return rc;
+}
+
+int GrpcWapper::offlineHwrMode(int manner, Glyr_RECT* rect, Glyr_POINT_T* points, int count,
+                               std::vector<std::string>& results) {
+    mutex_guard<thread_mutex> guard(hwrProcessMutex_);
+    int rc = restartHwr("GrpcWapper::offlineHwrMode", manner);
+    if (rc != 0) return rc;
     rc = hwrEngine_->Recognize(points, count, rect, results);
     if (rc != 0) {
         hwrEngine_->Stop();
@@ -222,18 +227,8 @@ int GrpcWapper::onlineHwrMode(int manner, Glyr_RECT* rect, Glyr_POINT_T* points,
     mutex_guard<thread_mutex> guard(hwrProcessMutex_);
     if (rect) {
         // A band starts a new line: close whatever session the last line left open.
-        int rc = resetHwr();
-        if (rc != 0) DONGLELOG_ERROR("GrpcWapper::onlineHwrMode | resetHwr ret: %d", rc);
-        rc = hwrEngine_->SetRecogManner(manner);
-        if (rc != 0) {
-            DONGLELOG_ERROR("GrpcWapper::onlineHwrMode | SetRecogManner ret: %d", rc);
-            return rc;
-        }
-        rc = hwrEngine_->Start();
-        if (rc != 0) {
-            DONGLELOG_ERROR("GrpcWapper::onlineHwrMode | Start ret: %d", rc);
-            return rc;
-        }
+        const int rc = restartHwr("GrpcWapper::onlineHwrMode", manner);
+        if (rc != 0) return rc;
         isStart_ = true;
     }
     const int rc = hwrEngine_->Recognize(points, count, rect, results);
