@@ -16,6 +16,7 @@
 #include "atomic_file.h"
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
+#include "fixed_resources.h"
 #include "module_paths.h"
 
 extern char** environ;
@@ -123,22 +124,8 @@ int listDir(std::string dir, std::vector<std::string>& files) {
 }
 
 std::vector<OrrResource> fixedResources(const std::string& home, const std::string& imeDir) {
-    const std::string ime = imeDir + "/";
     const std::string user = home + "/.config/tavrin/";
-    return {
-        {"SYMBOL_MAP", ime + "pinyin.sym", RESID_SYMBOL_MAP},
-        {"SYLLABLE_TABLE", ime + "pinyin.map", RESID_SYLLABLE_TABLE},
-        {"SEQUENCE_CORRECT", ime + "pinyin.map.cor", RESID_SEQUENCE_CORRECT},
-        {"MAIN_DICT", ime + "ime.lit", RESID_MAIN_DICT},
-        {"ENG_DICT", ime + "english.lit", RESID_ENG_DICT},
-        {"NONCOMMON_DICT", ime + "ime.non-common.lit", RESID_NONCOMMON_DICT},
-        {"USER_DICT", user + "userdict.bin", RESID_USER_DICT},
-        {"USER_CUSTOM", user + "usercustom.bin", RESID_CUSTOM},
-        {"TRAD_SIMPLE", ime + "simple_trad.lit", RESID_TRAD_SIMPLE},
-        {"UNI_PINYIN", ime + "error_syllable.lit", RESID_UNI_PINYIN},
-        {"POEM_DICT", ime + "poem.lit", RESID_POEM_DICT},
-        {"STROKE", ime + "stroke.map", RESID_STROKE},
-    };
+    return fixedResourceTable(imeDir, user + "userdict.bin", user + "usercustom.bin");
 }
 
 int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir) {

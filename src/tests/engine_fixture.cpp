@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fixed_resources.h"
 #include "kestime_cfg.h"
 #include "session_keys.h"
 #include "utf_convert.h"
@@ -12,21 +13,7 @@ std::string imeDir() { return std::string(ORR_TEST_RES) + "/ime"; }
 std::string wubiDir() { return std::string(ORR_TEST_RES) + "/wubi"; }
 
 std::vector<OrrResource> standardResources(const std::string& userdict, const std::string& usercustom) {
-    const std::string ime = imeDir() + "/";
-    return {
-        {"SYMBOL_MAP", ime + "pinyin.sym", RESID_SYMBOL_MAP},
-        {"SYLLABLE_TABLE", ime + "pinyin.map", RESID_SYLLABLE_TABLE},
-        {"SEQUENCE_CORRECT", ime + "pinyin.map.cor", RESID_SEQUENCE_CORRECT},
-        {"MAIN_DICT", ime + "ime.lit", RESID_MAIN_DICT},
-        {"ENG_DICT", ime + "english.lit", RESID_ENG_DICT},
-        {"NONCOMMON_DICT", ime + "ime.non-common.lit", RESID_NONCOMMON_DICT},
-        {"USER_DICT", userdict, RESID_USER_DICT},
-        {"USER_CUSTOM", usercustom, RESID_CUSTOM},
-        {"TRAD_SIMPLE", ime + "simple_trad.lit", RESID_TRAD_SIMPLE},
-        {"UNI_PINYIN", ime + "error_syllable.lit", RESID_UNI_PINYIN},
-        {"POEM_DICT", ime + "poem.lit", RESID_POEM_DICT},
-        {"STROKE", ime + "stroke.map", RESID_STROKE},
-    };
+    return fixedResourceTable(imeDir(), userdict, usercustom);
 }
 
 std::string utf16leFile(const std::string& utf8) {
