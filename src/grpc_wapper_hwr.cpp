@@ -319,36 +319,41 @@ void GrpcWapper::hwrProcess(const ImeParamsBody& msg, const ImeGrpcParam& params
     }
 }
 
-void GrpcWapper::hwrCommit(const ImeParamsBody& msg) {
+namespace {
+
+// The "str" of a handwriting "commit" or "fakekey"; null (logged) when missing.
+const std::string* hwrStrParam(const ImeParamsBody& msg) {
     auto it = msg.params.find(imeipc::kParamStr);
-    if (it == msg.params.end()) {
-        DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s without str", msg.clientname.c_str(),
-                        msg.command.c_str());
-        return;
-    }
+    if (it != msg.params.end()) return &it->second;
+    DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s without str", msg.clientname.c_str(),
+                    msg.command.c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+void GrpcWapper::hwrCommit(const ImeParamsBody& msg) {
+    const std::string* str = hwrStrParam(msg);
+    if (!str) return;
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
-    const KeyName* key = findKey(COMMIT_KEYS, it->second);
+    const KeyName* key = findKey(COMMIT_KEYS, *str);
     DONGLELOG_INFO("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s str:%s", msg.clientname.c_str(),
-                   msg.command.c_str(), key ? key->name : loggableText(it->second).c_str());
+                   msg.command.c_str(), key ? key->name : loggableText(*str).c_str());
     if (key) {
         pressKey(key->keysym);
     } else {
-        commitStr(it->second);
+        commitStr(*str);
     }
 }
 
 void GrpcWapper::hwrFakeKey(const ImeParamsBody& msg) {
-    auto it = msg.params.find(imeipc::kParamStr);
-    if (it == msg.params.end()) {
-        DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s without str", msg.clientname.c_str(),
-                        msg.command.c_str());
-        return;
-    }
+    const std::string* str = hwrStrParam(msg);
+    if (!str) return;
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
-    const KeyName* key = findKey(FAKE_KEYS, it->second);
+    const KeyName* key = findKey(FAKE_KEYS, *str);
     if (!key) {
         DONGLELOG_WARN("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s str:%s", msg.clientname.c_str(),
-                       msg.command.c_str(), loggableText(it->second).c_str());
+                       msg.command.c_str(), loggableText(*str).c_str());
         return;
     }
     pressKey(key->keysym);
