@@ -1,30 +1,41 @@
-// Speech library without a recognizer: every call reports that recognition is
-// not available, so the module's voice button and hotkey fail cleanly.
+// The library's C entry points over VoxService.
 #include "vox/vox_ime.h"
+
+#include "vox_service.h"
+
+using vox::VoxService;
 
 extern "C" {
 
-int VspLogin(const char*, const char*, const char*) { return VSP_ERROR_NOT_AVAILABLE; }
+int VspLogin(const char*, const char*, const char* params) { return VoxService::instance().login(params); }
 
-int VspLogout(void) { return VSP_ERROR_NOT_AVAILABLE; }
+int VspLogout(void) { return VoxService::instance().logout(); }
 
-const char* DctrSessionBegin(const char*, const char*, int* errorCode) {
-    if (errorCode) *errorCode = VSP_ERROR_NOT_AVAILABLE;
-    return nullptr;
+const char* DctrSessionBegin(const char*, const char* params, int* errorCode) {
+    return VoxService::instance().begin(params, errorCode);
 }
 
-int DctrAudioWrite(const char*, const void*, unsigned int, int, int* epStatus, int* recogStatus) {
-    if (epStatus) *epStatus = 0;
-    if (recogStatus) *recogStatus = VSP_REC_STATUS_NO_MATCH;
-    return VSP_ERROR_NOT_AVAILABLE;
+int DctrAudioWrite(const char* sessionID, const void* waveData, unsigned int waveLen, int audioStatus,
+                   int* epStatus, int* recogStatus) {
+    auto session = VoxService::instance().find(sessionID);
+    if (!session) {
+        if (epStatus) *epStatus = VSP_EP_AFTER_SPEECH;
+        if (recogStatus) *recogStatus = VSP_REC_STATUS_NO_MATCH;
+        return VSP_ERROR_INVALID_SESSION;
+    }
+    return session->write(waveData, waveLen, audioStatus, epStatus, recogStatus);
 }
 
-const char* DctrGetResult(const char*, int* rsltStatus, int, int* errorCode) {
-    if (rsltStatus) *rsltStatus = VSP_REC_STATUS_NO_MATCH;
-    if (errorCode) *errorCode = VSP_ERROR_NOT_AVAILABLE;
-    return nullptr;
+const char* DctrGetResult(const char* sessionID, int* rsltStatus, int, int* errorCode) {
+    int error = VSP_ERROR_INVALID_SESSION;
+    const char* text = nullptr;
+    if (auto session = VoxService::instance().find(sessionID)) text = session->result(rsltStatus, &error);
+    // An ending state, so a caller that reads only the status stops too.
+    if (error != VSP_SUCCESS && rsltStatus) *rsltStatus = VSP_REC_STATUS_NO_MATCH;
+    if (errorCode) *errorCode = error;
+    return text;
 }
 
-int DctrSessionEnd(const char*, const char*) { return VSP_ERROR_NOT_AVAILABLE; }
+int DctrSessionEnd(const char* sessionID, const char*) { return VoxService::instance().end(sessionID); }
 
 }  // extern "C"

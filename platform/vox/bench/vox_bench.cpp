@@ -1,0 +1,81 @@
+// Prints the real-time factor (recognition time / audio time) of the speech
+// library on espeak-ng's "hello world", fed as the module feeds it: 2048-byte
+// blocks with a result poll after each, then two seconds of silence as the last block.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "speech_sample.h"
+#include "vox/vox_ime.h"
+
+namespace {
+
+const char* const kParams =
+    "sub = iat, domain = iat,language = en_us,sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, "
+    "result_encoding = utf8";
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One session over `audio`; false on any library error.
+bool recognise(const std::string& audio, std::string& final, double& beginSeconds, double& feedSeconds) {
+    const auto t0 = std::chrono::steady_clock::now();
+    int err = 0;
+    const char* id = DctrSessionBegin(nullptr, kParams, &err);
+    if (err) return false;
+    const auto t1 = std::chrono::steady_clock::now();
+    const size_t speechEnd = audio.size() - 64000;
+    int ep = 0, rec = 0, status = 0;
+    for (size_t at = 0; at < audio.size();) {
+        const bool last = at >= speechEnd;
+        const size_t len = last ? audio.size() - at : std::min<size_t>(2048, speechEnd - at);
+        if (DctrAudioWrite(id, audio.data() + at, unsigned(len), last ? 1 : 2, &ep, &rec)) return false;
+        at += len;
+        if (const char* text = DctrGetResult(id, &status, 0, &err)) final = text;
+        if (err) return false;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    DctrSessionEnd(id, nullptr);
+    beginSeconds = seconds(t1 - t0);
+    feedSeconds = seconds(t2 - t1);
+    return status == VSP_REC_STATUS_COMPLETE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    char folder[] = "/tmp/vox-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    std::string speech, error;
+    const bool spoken = voxtest::speak(folder, "hello world", speech, error);
+    std::system((std::string("rm -rf '") + folder + "'").c_str());
+    if (!spoken) {
+        std::fprintf(stderr, "vox_bench: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string audio = speech + std::string(64000, '\0');
+    const double audioSeconds = audio.size() / 32000.0;
+    if (VspLogin(nullptr, nullptr, "appid = b7f04c39, work_dir =/tmp")) return 1;
+
+    double begin = 0, feed = 0, firstBegin = 0, total = 0;
+    std::string final;
+    for (int i = 0; i < rounds; ++i) {
+        if (!recognise(audio, final, begin, feed)) {
+            std::fprintf(stderr, "vox_bench: recognition failed in round %d\n", i + 1);
+            return 1;
+        }
+        if (i == 0) firstBegin = begin;
+        total += feed;
+    }
+    VspLogout();
+    std::printf("audio: %.2f s (speech %.2f s + 2 s silence), %d rounds\n", audioSeconds, speech.size() / 32000.0,
+                rounds);
+    std::printf("model load (first session begin): %.3f s\n", firstBegin);
+    std::printf("recognition per round: %.3f s\n", total / rounds);
+    std::printf("real-time factor: %.3f\n", total / rounds / audioSeconds);
+    std::printf("final result: %s\n", final.c_str());
+    return 0;
+}
