@@ -13,6 +13,7 @@ PKGS=(
   xvfb dbus dbus-x11 python3-dbus python3-gi
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc
   libzinnia-dev tegaki-zinnia-simplified-chinese
+  libpocketsphinx-dev pocketsphinx-en-us espeak-ng sox
 )
 missing=()
 for p in "${PKGS[@]}"; do
