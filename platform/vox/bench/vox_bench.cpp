@@ -1,12 +1,12 @@
 // Prints the real-time factor (recognition time / audio time) of the speech
 // library on espeak-ng's "hello world", fed as the module feeds it: 2048-byte
 // blocks with a result poll after each, then two seconds of silence as the last block.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "speech_sample.h"
 #include "vox/vox_ime.h"
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         total += feed;
     }
     VspLogout();
-    std::printf("audio: %.2f s (speech %.2f s + 2 s silence), %d rounds\n", audioSeconds, speech.size() / 32000.0,
-                rounds);
+    std::printf("audio: %.2f s (speech %.2f s + 2 s silence), %d rounds\n", audioSeconds,
+                speech.size() / 32000.0, rounds);
     std::printf("model load (first session begin): %.3f s\n", firstBegin);
     std::printf("recognition per round: %.3f s\n", total / rounds);
     std::printf("real-time factor: %.3f\n", total / rounds / audioSeconds);

@@ -53,8 +53,9 @@ static bool isFile(const std::string& path) {
 static bool endsWith(const std::string& s, const char* tail) {
     const std::string t(tail);
     if (s.size() < t.size()) return false;
-    return std::equal(t.rbegin(), t.rend(), s.rbegin(),
-                      [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+    return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) {
+        return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+    });
 }
 
 bool ModelLocator::findFiles(const std::string& folder, ModelFiles& out, std::string& error) {
@@ -84,10 +85,14 @@ bool ModelLocator::findFiles(const std::string& folder, ModelFiles& out, std::st
             out.dictionary = path;
         }
     }
-    if (out.acoustic.empty()) error = "no acoustic model (a subfolder with mdef) in " + folder;
-    else if (out.languageModel.empty()) error = "no language model (*.lm.bin, *.lm, *.lm.dmp) in " + folder;
-    else if (out.dictionary.empty()) error = "no dictionary (*.dict, *.dic) in " + folder;
-    else return true;
+    if (out.acoustic.empty())
+        error = "no acoustic model (a subfolder with mdef) in " + folder;
+    else if (out.languageModel.empty())
+        error = "no language model (*.lm.bin, *.lm, *.lm.dmp) in " + folder;
+    else if (out.dictionary.empty())
+        error = "no dictionary (*.dict, *.dic) in " + folder;
+    else
+        return true;
     return false;
 }
 

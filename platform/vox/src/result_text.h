@@ -13,7 +13,8 @@ enum class Correction { None, Replace };
 struct ResultText {
     // Words of languages written with spaces carry a leading space after the
     // first one, so the caller can join the slots as they are.
-    static std::vector<std::string> spaced(const std::vector<std::string>& words, const std::string& language);
+    static std::vector<std::string> spaced(const std::vector<std::string>& words,
+                                           const std::string& language);
     // "pgs" is written only for Replace ("rpl": the text replaces the pending partial text).
     static std::string json(int sn, bool last, Correction correction, const std::vector<std::string>& words);
     static std::string plain(const std::vector<std::string>& words);

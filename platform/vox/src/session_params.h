@@ -17,9 +17,9 @@ struct SessionParams {
     std::string language = "zh_cn";  // the service's default language
     std::string accent;
     int sampleRate = 16000;
-    int eosMs = 0;           // silence after speech that ends the session; 0 = only the last block does
-    bool partials = false;   // "dwa = wpgs": partial results that replace each other
-    bool json = true;        // "result_type": json (default) or plain
+    int eosMs = 0;          // silence after speech that ends the session; 0 = only the last block does
+    bool partials = false;  // "dwa = wpgs": partial results that replace each other
+    bool json = true;       // "result_type": json (default) or plain
 };
 
 // Fills `out` from the parameter text; false with `error` set on a malformed

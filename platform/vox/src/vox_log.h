@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#define VOX_LOG(...)                           \
-    do {                                       \
-        std::fprintf(stderr, "vox_ime: ");     \
-        std::fprintf(stderr, __VA_ARGS__);     \
-        std::fprintf(stderr, "\n");            \
+#define VOX_LOG(...)                       \
+    do {                                   \
+        std::fprintf(stderr, "vox_ime: "); \
+        std::fprintf(stderr, __VA_ARGS__); \
+        std::fprintf(stderr, "\n");        \
     } while (0)

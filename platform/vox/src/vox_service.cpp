@@ -75,8 +75,8 @@ const char* VoxService::begin(const char* params, int* error) {
     }
     const std::string folder = ModelLocator::folderFor(settings.language, settings.accent);
     if (folder.empty()) {
-        VOX_LOG("VoxService::begin | no model for language %s (set %s to a model folder)", settings.language.c_str(),
-                ModelLocator::variableName(settings.language, "").c_str());
+        VOX_LOG("VoxService::begin | no model for language %s (set %s to a model folder)",
+                settings.language.c_str(), ModelLocator::variableName(settings.language, "").c_str());
         code = VSP_ERROR_NO_MODEL;
         return nullptr;
     }

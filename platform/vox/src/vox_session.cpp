@@ -75,9 +75,12 @@ void VoxSession::endInput() {
     final_ = ResultText::spaced(recognizer_->words(), params_.language);
     ended_ = true;
     inSpeech_ = false;
-    if (!final_.empty()) endStatus_ = VSP_REC_STATUS_COMPLETE;
-    else if (heardSpeech_) endStatus_ = VSP_REC_STATUS_NO_MATCH;
-    else endStatus_ = VSP_REC_STATUS_NON_SPEECH_DETECTED;
+    if (!final_.empty())
+        endStatus_ = VSP_REC_STATUS_COMPLETE;
+    else if (heardSpeech_)
+        endStatus_ = VSP_REC_STATUS_NO_MATCH;
+    else
+        endStatus_ = VSP_REC_STATUS_NON_SPEECH_DETECTED;
 }
 
 int VoxSession::runningStatus() const {
@@ -108,7 +111,8 @@ const char* VoxSession::result(int* status, int* error) {
     if (finalDelivered_) return nullptr;
     finalDelivered_ = true;
     if (!final_.empty()) {
-        text_ = params_.json ? ResultText::json(++sn_, true, Correction::None, final_) : ResultText::plain(final_);
+        text_ = params_.json ? ResultText::json(++sn_, true, Correction::None, final_)
+                             : ResultText::plain(final_);
     } else if (params_.json && !shown_.empty()) {
         // Nothing was recognised after all: an empty replacement clears the partial text on show.
         text_ = ResultText::json(++sn_, true, Correction::Replace, {});

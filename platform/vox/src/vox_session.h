@@ -34,10 +34,10 @@ private:
     std::mutex mutex_;
     const SessionParams params_;
     std::unique_ptr<Recognizer> recognizer_;
-    std::string carry_;               // odd byte left from the previous block
+    std::string carry_;  // odd byte left from the previous block
     bool heardSpeech_ = false;
     bool inSpeech_ = false;
-    long silenceAfterSpeech_ = 0;     // samples
+    long silenceAfterSpeech_ = 0;  // samples
     bool newAudio_ = false;
     bool ended_ = false;
     bool finalDelivered_ = false;

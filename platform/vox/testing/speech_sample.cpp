@@ -19,7 +19,9 @@ static uint32_t le32(const std::string& b, size_t at) {
            uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
-static uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+static uint16_t le16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
 
 bool readWav(const std::string& path, std::string& pcm, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -35,8 +37,8 @@ bool readWav(const std::string& path, std::string& pcm, std::string& error) {
         const size_t body = at + 8;
         if (body + size > bytes.size()) break;
         if (id == "fmt " && size >= 16) {
-            formatOk = le16(bytes, body) == 1 && le16(bytes, body + 2) == 1 && le32(bytes, body + 4) == 16000 &&
-                       le16(bytes, body + 14) == 16;
+            formatOk = le16(bytes, body) == 1 && le16(bytes, body + 2) == 1 &&
+                       le32(bytes, body + 4) == 16000 && le16(bytes, body + 14) == 16;
         } else if (id == "data") {
             if (!formatOk) {
                 error = "not 16 kHz 16-bit mono PCM: " + path;
@@ -59,7 +61,8 @@ bool speak(const std::string& folder, const std::string& text, std::string& pcm,
         error = "espeak-ng failed: " + say;
         return false;
     }
-    const std::string convert = "sox " + quoted(raw) + " -r 16000 -c 1 -b 16 -e signed-integer " + quoted(wav);
+    const std::string convert =
+        "sox " + quoted(raw) + " -r 16000 -c 1 -b 16 -e signed-integer " + quoted(wav);
     if (std::system(convert.c_str()) != 0) {
         error = "sox failed: " + convert;
         return false;

@@ -19,7 +19,8 @@ namespace {
 const char* const kLogin = "appid = b7f04c39, work_dir =/tmp";
 // The module's parameter text with an English language part.
 const std::string kPrefix = "sub = iat, domain = iat,";
-const std::string kTail = ",sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, result_encoding = utf8";
+const std::string kTail =
+    ",sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, result_encoding = utf8";
 const std::string kEnglish = kPrefix + "language = en_us" + kTail;
 const unsigned kBlock = 2048;
 
@@ -80,7 +81,8 @@ TEST_F(VoxApi, HelloWorldGivesPartialsThenFinalAtTheLastBlock) {
     for (size_t at = 0; at < speech_.size(); at += kBlock) {
         const unsigned len = unsigned(std::min<size_t>(kBlock, speech_.size() - at));
         int ep = -1, rec = -1;
-        ASSERT_EQ(VSP_SUCCESS, DctrAudioWrite(id, speech_.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
+        ASSERT_EQ(VSP_SUCCESS,
+                  DctrAudioWrite(id, speech_.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
         EXPECT_NE(VSP_EP_AFTER_SPEECH, ep);
         int status = -1;
         const char* text = DctrGetResult(id, &status, 0, &err);
@@ -95,8 +97,8 @@ TEST_F(VoxApi, HelloWorldGivesPartialsThenFinalAtTheLastBlock) {
     }
 
     int ep = -1, rec = -1;
-    ASSERT_EQ(VSP_SUCCESS,
-              DctrAudioWrite(id, silence_.data(), unsigned(silence_.size()), VSP_AUDIO_SAMPLE_FIRST, &ep, &rec));
+    ASSERT_EQ(VSP_SUCCESS, DctrAudioWrite(id, silence_.data(), unsigned(silence_.size()),
+                                          VSP_AUDIO_SAMPLE_FIRST, &ep, &rec));
     EXPECT_EQ(VSP_EP_AFTER_SPEECH, ep);
     EXPECT_EQ(VSP_REC_STATUS_COMPLETE, rec);
     int status = -1;
@@ -134,7 +136,8 @@ TEST_F(VoxApi, SilenceAfterSpeechEndsTheSessionAndLaterAudioIsDropped) {
     std::string text;
     for (; at < audio.size() && ep != VSP_EP_AFTER_SPEECH; at += kBlock) {
         const unsigned len = unsigned(std::min<size_t>(kBlock, audio.size() - at));
-        ASSERT_EQ(VSP_SUCCESS, DctrAudioWrite(id, audio.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
+        ASSERT_EQ(VSP_SUCCESS,
+                  DctrAudioWrite(id, audio.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
         const char* got = DctrGetResult(id, &status, 0, &err);
         ASSERT_EQ(VSP_SUCCESS, err);
         // Without "dwa = wpgs" the final result is the only one.
@@ -155,8 +158,8 @@ TEST_F(VoxApi, SilenceAfterSpeechEndsTheSessionAndLaterAudioIsDropped) {
 
     // The module's result thread may still write a block or its trailing silence.
     EXPECT_EQ(VSP_SUCCESS, DctrAudioWrite(id, speech_.data(), kBlock, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
-    EXPECT_EQ(VSP_SUCCESS,
-              DctrAudioWrite(id, silence_.data(), unsigned(silence_.size()), VSP_AUDIO_SAMPLE_FIRST, &ep, &rec));
+    EXPECT_EQ(VSP_SUCCESS, DctrAudioWrite(id, silence_.data(), unsigned(silence_.size()),
+                                          VSP_AUDIO_SAMPLE_FIRST, &ep, &rec));
     EXPECT_EQ(VSP_EP_AFTER_SPEECH, ep);
     EXPECT_EQ(nullptr, DctrGetResult(id, &status, 0, &err));
     EXPECT_EQ(VSP_REC_STATUS_COMPLETE, status);
@@ -174,7 +177,8 @@ TEST_F(VoxApi, AudioAndResultThreadsTogether) {
         int ep, rec;
         for (size_t at = 0; at < speech_.size(); at += kBlock) {
             const unsigned len = unsigned(std::min<size_t>(kBlock, speech_.size() - at));
-            if (DctrAudioWrite(id, speech_.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec)) ++writeErrors;
+            if (DctrAudioWrite(id, speech_.data() + at, len, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec))
+                ++writeErrors;
             std::this_thread::yield();
         }
         if (DctrAudioWrite(id, silence_.data(), unsigned(silence_.size()), VSP_AUDIO_SAMPLE_FIRST, &ep, &rec))
@@ -211,15 +215,16 @@ struct BeginCase {
 TEST(VoxBegin, LanguagesAndModelFolders) {
     testsupport::TempDir empty;
     const BeginCase cases[] = {
-        {"mandarin, no model set", nullptr, nullptr, "language = zh_cn, accent = mandarin", VSP_ERROR_NO_MODEL},
+        {"mandarin, no model set", nullptr, nullptr, "language = zh_cn, accent = mandarin",
+         VSP_ERROR_NO_MODEL},
         {"no language part (zh_cn)", nullptr, nullptr, "", VSP_ERROR_NO_MODEL},
         {"unknown language", nullptr, nullptr, "language = fr_fr", VSP_ERROR_NO_MODEL},
         {"english folder missing", "VOX_MODEL_EN_US", "/nonexistent/vox-model", "language = en_us",
          VSP_ERROR_MODEL_INVALID},
         {"mandarin folder empty", "VOX_MODEL_ZH_CN", "<empty>", "language = zh_cn, accent = mandarin",
          VSP_ERROR_MODEL_INVALID},
-        {"accent pointed at a model", "VOX_MODEL_ZH_CN_CANTONESE", "<en>", "language = zh_cn, accent = cantonese",
-         VSP_SUCCESS},
+        {"accent pointed at a model", "VOX_MODEL_ZH_CN_CANTONESE", "<en>",
+         "language = zh_cn, accent = cantonese", VSP_SUCCESS},
         {"language pointed at a model", "VOX_MODEL_ZH_CN", "<en>", "language = zh_cn, accent = henanese",
          VSP_SUCCESS},
     };
@@ -273,8 +278,10 @@ TEST(VoxOrder, CallsBeforeLogin) {
     EXPECT_EQ(VSP_ERROR_NOT_LOGGED_IN, err);
     EXPECT_EQ(nullptr, DctrSessionBegin(nullptr, kEnglish.c_str(), nullptr));
     for (const char* id : {static_cast<const char*>(nullptr), "vox-1", ""}) {
-        EXPECT_EQ(VSP_ERROR_INVALID_SESSION, DctrAudioWrite(id, block, 4, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
-        EXPECT_EQ(VSP_ERROR_INVALID_SESSION, DctrAudioWrite(id, block, 4, VSP_AUDIO_SAMPLE_CONTINUE, nullptr, nullptr));
+        EXPECT_EQ(VSP_ERROR_INVALID_SESSION,
+                  DctrAudioWrite(id, block, 4, VSP_AUDIO_SAMPLE_CONTINUE, &ep, &rec));
+        EXPECT_EQ(VSP_ERROR_INVALID_SESSION,
+                  DctrAudioWrite(id, block, 4, VSP_AUDIO_SAMPLE_CONTINUE, nullptr, nullptr));
         EXPECT_EQ(nullptr, DctrGetResult(id, &status, 0, &err));
         EXPECT_EQ(VSP_ERROR_INVALID_SESSION, err);
         EXPECT_TRUE(endsSession(status));

@@ -1,9 +1,9 @@
 // The parameter text, the result text and the model folders, without audio.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "model_locator.h"
 #include "result_text.h"
@@ -25,10 +25,12 @@ struct ParamsCase {
 
 TEST(VoxParams, ModuleTexts) {
     const ParamsCase cases[] = {
-        {"sub = iat, domain = iat,language = zh_cn, accent = mandarin,sample_rate = 16000, eos=1800, dwa=wpgs, "
+        {"sub = iat, domain = iat,language = zh_cn, accent = mandarin,sample_rate = 16000, eos=1800, "
+         "dwa=wpgs, "
          "result_type = json, result_encoding = utf8",
          "zh_cn", "mandarin", 1800, true, true},
-        {"sub = iat, domain = iat,,sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, result_encoding = utf8",
+        {"sub = iat, domain = iat,,sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, "
+         "result_encoding = utf8",
          "zh_cn", "", 1800, true, true},
         {"language = EN_US, result_type = plain", "en_us", "", 0, false, false},
         {"", "zh_cn", "", 0, false, true},
@@ -50,8 +52,8 @@ TEST(VoxParams, ModuleTexts) {
 }
 
 TEST(VoxParams, RefusedTexts) {
-    const char* const cases[] = {"language", "a = 1, =2", "sample_rate = 44100", "eos = 1.5", "eos =",
-                                 "result_type = xml", "result_encoding = gb2312"};
+    const char* const cases[] = {"language", "a = 1, =2",         "sample_rate = 44100",     "eos = 1.5",
+                                 "eos =",    "result_type = xml", "result_encoding = gb2312"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         SessionParams p;
@@ -69,11 +71,22 @@ TEST(VoxResultText, JsonAndPlain) {
         std::vector<std::string> words;
         const char* expected;
     } cases[] = {
-        {1, false, Correction::Replace, {"hello", " world"},
+        {1,
+         false,
+         Correction::Replace,
+         {"hello", " world"},
          R"({"sn":1,"ls":false,"pgs":"rpl","ws":[{"bg":0,"cw":[{"w":"hello","sc":0}]},{"bg":0,"cw":[{"w":" world","sc":0}]}]})"},
-        {2, true, Correction::None, {"你好"}, R"({"sn":2,"ls":true,"ws":[{"bg":0,"cw":[{"w":"你好","sc":0}]}]})"},
+        {2,
+         true,
+         Correction::None,
+         {"你好"},
+         R"({"sn":2,"ls":true,"ws":[{"bg":0,"cw":[{"w":"你好","sc":0}]}]})"},
         {3, true, Correction::Replace, {}, R"({"sn":3,"ls":true,"pgs":"rpl","ws":[]})"},
-        {4, false, Correction::None, {"a\"b\\c\n"}, R"({"sn":4,"ls":false,"ws":[{"bg":0,"cw":[{"w":"a\"b\\c\n","sc":0}]}]})"},
+        {4,
+         false,
+         Correction::None,
+         {"a\"b\\c\n"},
+         R"({"sn":4,"ls":false,"ws":[{"bg":0,"cw":[{"w":"a\"b\\c\n","sc":0}]}]})"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, ResultText::json(c.sn, c.last, c.correction, c.words));
     EXPECT_EQ("hello world", ResultText::plain(ResultText::spaced({"hello", "world"}, "en_us")));
@@ -81,8 +94,9 @@ TEST(VoxResultText, JsonAndPlain) {
 }
 
 TEST(VoxModelLocator, SettingsPerLanguageAndAccent) {
-    testsupport::ScopedEnv zh("VOX_MODEL_ZH_CN", "/models/zh"), yue("VOX_MODEL_ZH_CN_CANTONESE", "/models/yue"),
-        en("VOX_MODEL_EN_US", nullptr), fr("VOX_MODEL_FR_FR", "");
+    testsupport::ScopedEnv zh("VOX_MODEL_ZH_CN", "/models/zh"),
+        yue("VOX_MODEL_ZH_CN_CANTONESE", "/models/yue"), en("VOX_MODEL_EN_US", nullptr),
+        fr("VOX_MODEL_FR_FR", "");
     EXPECT_EQ("VOX_MODEL_ZH_CN_CANTONESE", ModelLocator::variableName("zh_cn", "cantonese"));
     EXPECT_EQ("VOX_MODEL_ZH_CN", ModelLocator::variableName("zh-cn", ""));
     EXPECT_EQ("VOX_MODEL_A__B", ModelLocator::variableName("a/.b", ""));
