@@ -1,5 +1,6 @@
 #include "vox_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "result_text.h"
