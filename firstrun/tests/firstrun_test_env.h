@@ -10,6 +10,10 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <ostream>
+
+// Readable failure messages for Qt's text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace firstruntest {
 

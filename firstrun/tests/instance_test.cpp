@@ -33,9 +33,17 @@ QProcessEnvironment programEnvironment() {
     env.insert("LD_PRELOAD", preload.isEmpty() ? kNssWrapper : preload + ":" + kNssWrapper);
     env.insert("NSS_WRAPPER_PASSWD", passwd);
     env.insert("NSS_WRAPPER_GROUP", group);
-    // The sanitizer runtime need not come first when nss_wrapper is preloaded.
+    // The sanitizer runtime need not come first when nss_wrapper is preloaded;
+    // full stacks let the suppression below recognise the platform plugin.
     const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
+    env.insert("ASAN_OPTIONS",
+               (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0:fast_unwind_on_malloc=0");
+    // Qt's offscreen platform plugin does not free its screen at exit; leaks of
+    // our own code still fail the sanitizer build.
+    const QString suppressions = home + "/lsan-suppressions";
+    firstruntest::writeFile(suppressions, "leak:libqoffscreen.so\n");
+    const QString lsan = env.value("LSAN_OPTIONS");
+    env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ":") + "suppressions=" + suppressions);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("XDG_CONFIG_HOME");
     env.remove("XDG_CACHE_HOME");

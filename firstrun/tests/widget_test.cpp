@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <DTitlebar>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -441,6 +444,30 @@ TEST_F(firstrunWidget, DraggingMovesTheWindowByThePointer) {
                            Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &afterEvent);
     EXPECT_EQ(w.pos(), start + QPoint(30, 40));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the four steps as the program shows them (frameless, no title
+// bar), kept in the build tree for a look by eye.
+TEST_F(firstrunWidget, ScreenshotsOfTheStepsAreKeptInTheBuildTree) {
+    const QString folder = QString(KESTIME_BINARY_DIR) + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TestWidget w;
+    w.setWindowFlags(w.windowFlags() | Qt::FramelessWindowHint);
+    w.show();
+    w.titlebar()->hide();
+    for (int step = 0; step <= 3; ++step) {
+        if (step > 0) press(w, "pb_n");
+        QApplication::processEvents();
+        const QImage shot = w.grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(560, 380));
+        // The close button sits at the top right corner once the title bar is gone.
+        EXPECT_EQ(child<QPushButton>(w, "pushButton_close")->mapTo(&w, QPoint(0, 0)), QPoint(530, 10));
+        EXPECT_TRUE(shot.save(QString("%1/firstrun-step%2.png").arg(folder).arg(step)));
+    }
 }
 
 }  // namespace
