@@ -1,0 +1,5 @@
+// Registers the wizard's pictures. A static library's resources are dropped by
+// the linker unless something calls into them.
+#pragma once
+
+void initFirstrunResources();

@@ -1,0 +1,44 @@
+// firstrun: the first-run settings wizard.
+#include <DApplication>
+#include <DLog>
+#include <DTitlebar>
+#include <DWidgetUtil>
+#include <QDebug>
+#include <QIcon>
+
+#include "dump_tool.h"
+#include "firstrunresources.h"
+#include "widget.h"
+
+DWIDGET_USE_NAMESPACE
+DCORE_USE_NAMESPACE
+
+int main(int argc, char* argv[]) {
+    DumpTool::getInstance()->setAppName("firstrun");
+
+    DApplication app(argc, argv);
+    initFirstrunResources();
+    app.setOrganizationName("tavrin");
+    app.setApplicationName("firstrun");
+    app.setApplicationVersion("1.0");
+    app.setWindowIcon(QIcon(":/images/im.png"));
+    app.setAttribute(Qt::AA_UseHighDpiPixmaps);
+    app.setProductIcon(QIcon(":/images/im.png"));
+    app.setProductName("kestime");
+    app.setApplicationDescription("tavrin inputmethod app on linux.");
+
+    DLogManager::registerConsoleAppender();
+    DLogManager::registerFileAppender();
+
+    if (!app.setSingleInstance("firstrun")) {
+        qDebug() << "firstrun is already running!";
+        return 0;
+    }
+
+    Widget window;
+    window.setWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);
+    window.show();
+    window.titlebar()->hide();
+    moveToCenter(&window);
+    return app.exec();
+}
