@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QIcon>
 
+#include "dongle_log.h"
 #include "dump_tool.h"
 #include "loginit.h"
 #include "mainwindow.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     Dtk::Core::DLogManager::registerFileAppender();
 
     if (!a.setSingleInstance("symbolpad")) {
-        qDebug() << "symbolpad is already running!";
+        qDebug() << QStringLiteral("symbolpad is already running!");
         return 0;
     }
 
@@ -44,5 +45,6 @@ int main(int argc, char** argv) {
     w.show();
     w.titlebar()->hide();
     Dtk::Widget::moveToCenter(&w);
+    DONGLELOG_INFO("main | symbolpad window shown");
     return a.exec();
 }
