@@ -3,20 +3,13 @@
 #include <QSettings>
 #include <QTextCodec>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "dongle_log.h"
+#include "dump_tool.h"
 
 namespace {
 
 const char kGroup[] = "usesymbol";
 const char kKey[] = "symbols";
-
-std::string passwordHome() {
-    const struct passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
 
 }  // namespace
 
@@ -31,7 +24,8 @@ UseSymbolConf::~UseSymbolConf() { delete m_settings; }
 
 void UseSymbolConf::initalizeConf() {
     if (m_settings) return;
-    const std::string home = m_homeDir.empty() ? passwordHome() : m_homeDir;
+    // Without a password-database entry: HOME, then "/tmp" (never the root folder).
+    const std::string home = m_homeDir.empty() ? CTools::get_current_user_dir() : m_homeDir;
     m_confPath = home + "/.config/tavrin/usersymbol.bin";
     m_settings = new QSettings(QString::fromStdString(m_confPath), QSettings::IniFormat);
     m_settings->setIniCodec(QTextCodec::codecForName("UTF-8"));
