@@ -273,7 +273,9 @@ TEST_F(symbolpadWindow, RecentlyUsedRow) {
             EXPECT_TRUE(b.errstr.empty());
             EXPECT_FALSE(b.flag);
         }
-        if (c.storedAfter) EXPECT_EQ(QString::fromUtf8(c.storedAfter), p.stored());
+        if (c.storedAfter) {
+            EXPECT_EQ(QString::fromUtf8(c.storedAfter), p.stored());
+        }
     }
 }
 

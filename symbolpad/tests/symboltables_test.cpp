@@ -80,7 +80,9 @@ TEST(symbolpadTables, InvariantsThePagesAndTheRowRelyOn) {
                 // Stored rows are joined by single blanks.
                 for (const QChar ch : cell) EXPECT_FALSE(ch.isSpace()) << r << "," << col;
                 // A page looks at the cell below each symbol.
-                if (!isSymbolPlaceholder(cell) && r + 1 < t.size()) EXPECT_LT(col, t[r + 1].size()) << r << "," << col;
+                if (!isSymbolPlaceholder(cell) && r + 1 < t.size()) {
+                    EXPECT_LT(col, t[r + 1].size()) << r << "," << col;
+                }
             }
         }
     }
