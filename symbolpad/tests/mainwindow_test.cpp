@@ -290,7 +290,15 @@ TEST_F(symbolpadWindow, CloseButtonClosesTheWindow) {
 QPoint centreIn(QWidget* window, QWidget* w) { return w->mapTo(window, w->rect().center()); }
 
 // Where an end-to-end test clicks, with the title bar hidden as the program
-// shows the window; also a screenshot to look at once.
+// shows the window; also a screenshot to look at once. Offscreen, from the
+// window's top-left corner (the program centres the 580x493 window on the
+// screen; it bypasses the window manager, WM_CLASS "symbolpad"):
+//   tab "数字序号"   label_szxh          centre  52,143
+//   symbol ①        "toolButton" in xzxhWidget, text "①"   centre 168,125
+//   close button    SymbolCancel        centre 554,19  (rect 545,10 20x20)
+//   row place 0     RectSymBtn1_0       centre  32,74
+// The test writes the measured values to symbolpad/symbolpad-click-targets.txt
+// and the picture to symbolpad/symbolpad-window.png in the build tree.
 TEST_F(symbolpadWindow, ClickTargetsAndScreenshot) {
     Panel p("① ＆ &");
     MainWindow& w = *p.window;
