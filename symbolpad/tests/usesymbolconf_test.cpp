@@ -1,0 +1,65 @@
+// The store of the recently used row, in a folder given by the test (the
+// password database's home is never touched here).
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <sys/stat.h>
+
+#include "test_support.h"
+#include "usesymbolconf.h"
+
+namespace {
+
+QString roundTrip(const std::string& home, const QString& value) {
+    {
+        UseSymbolConf writer(home);
+        writer.initalizeConf();
+        writer.saveUseSymbolsConf(value);
+    }
+    UseSymbolConf reader(home);
+    reader.initalizeConf();
+    return reader.loadUseSymbolsConf();
+}
+
+TEST(symbolpadStore, KeepsTheRowInUsersymbolBin) {
+    testsupport::TempDir home;
+    UseSymbolConf conf(home.path());
+    conf.initalizeConf();
+    EXPECT_EQ(home.path() + "/.config/tavrin/usersymbol.bin", conf.confPath());
+    EXPECT_EQ(QString(), conf.loadUseSymbolsConf());  // no file yet
+    conf.saveUseSymbolsConf(QString::fromUtf8("① & ＆"));
+    // Written at once, as UTF-8 text, with the folder created on the way.
+    const std::string text = testsupport::readFile(conf.confPath());
+    EXPECT_NE(std::string::npos, text.find("[usesymbol]")) << text;
+    EXPECT_NE(std::string::npos, text.find("symbols=① & ＆")) << text;
+}
+
+TEST(symbolpadStore, ValuesComeBackAsWritten) {
+    const char* values[] = {"", "①", "& , ; = \" \\ # [ ] % ' `", "…… ㏒ ㊣ 龘", "a=b;c"};
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        testsupport::TempDir home;
+        EXPECT_EQ(QString::fromUtf8(v), roundTrip(home.path(), QString::fromUtf8(v)));
+    }
+}
+
+TEST(symbolpadStore, MissingKeyOrUnwritableFolderGivesAnEmptyRow) {
+    testsupport::TempDir home;
+    mkdir((home.path() + "/.config").c_str(), 0700);
+    mkdir((home.path() + "/.config/tavrin").c_str(), 0700);
+    testsupport::writeFile(home.path() + "/.config/tavrin/usersymbol.bin", "[other]\nsymbols=x\n");
+    UseSymbolConf conf(home.path());
+    conf.initalizeConf();
+    EXPECT_EQ(QString(), conf.loadUseSymbolsConf());
+
+    // ".config" is a file: nothing can be written, and nothing breaks.
+    testsupport::TempDir blocked;
+    testsupport::writeFile(blocked.path() + "/.config", "not a folder");
+    UseSymbolConf failing(blocked.path());
+    failing.initalizeConf();
+    failing.saveUseSymbolsConf(QString::fromUtf8("①"));
+    EXPECT_FALSE(testsupport::fileExists(blocked.path() + "/.config/tavrin/usersymbol.bin"));
+}
+
+}  // namespace

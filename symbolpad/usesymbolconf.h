@@ -1,0 +1,35 @@
+// The store of the recently used row: "usersymbol.bin" in ".config/tavrin" of
+// the home folder the password database gives (not the one HOME names), a
+// UTF-8 INI file with group `usesymbol` and key `symbols`.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QSettings;
+
+class UseSymbolConf {
+public:
+    // The process's store, created on first use and destroyed at exit.
+    static UseSymbolConf* instance();
+
+    // `homeDir` empty: the password database's home of the running user.
+    explicit UseSymbolConf(const std::string& homeDir = std::string());
+    ~UseSymbolConf();
+    UseSymbolConf(const UseSymbolConf&) = delete;
+    UseSymbolConf& operator=(const UseSymbolConf&) = delete;
+
+    // Opens the file; called once before the window exists.
+    void initalizeConf();
+    // The stored row; "" when the file, the group or the key is missing or unreadable.
+    QString loadUseSymbolsConf();
+    // Writes the row at once (the file is replaced whole).
+    void saveUseSymbolsConf(const QString& symbols);
+
+    const std::string& confPath() const { return m_confPath; }
+
+private:
+    std::string m_homeDir;
+    std::string m_confPath;
+    QSettings* m_settings = nullptr;
+};
