@@ -62,6 +62,8 @@ void PinyinPage::restoreDefaults() {
     }
 }
 
+void PinyinPage::hideUnoffered() { m_initials->hide(); }
+
 void PinyinPage::createChooser(QWidget* parent) {
     m_chooser = new Dialog(m_scheme, parent);
     m_chooser->hide();

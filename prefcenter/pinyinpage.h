@@ -18,6 +18,7 @@ public:
 
     void readSettings() override;
     void restoreDefaults() override;
+    void hideUnoffered() override;
 
     // The scheme number the last read found (0 before the first read).
     int schemeNumber() const { return m_scheme; }
