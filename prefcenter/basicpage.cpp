@@ -16,6 +16,7 @@ BasicPage::BasicPage(AppConfiguration* config, QWidget* parent) : SettingsPage("
     m_count->setObjectName("comboBox_2");
     m_count->setGeometry(140, 88, 60, 24);
     m_count->addItems({"3", "4", "5", "6", "7", "8", "9"});
+    m_count->setStyleSheet("QComboBox{font:10pt;color:#333333;}");
     addLabel("label", "输入方式", 50, 125, 85);
     m_pinyin = addRadio("radioButton_11", "拼音", 140, 125);
     m_wubi = addRadio("radioButton_12", " 五笔", 230, 125);

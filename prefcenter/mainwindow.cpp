@@ -100,6 +100,8 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
 MainWindow::~MainWindow() {
     // Destroying a running process ends the input-method manager started from here.
     delete m_manager;
+    // The pages go before the configuration store they write to.
+    delete takeCentralWidget();
 }
 
 void MainWindow::buildLeftColumn(QWidget* column) {

@@ -16,6 +16,7 @@ SpeechPage::SpeechPage(AppConfiguration* config, QWidget* parent) : SettingsPage
     m_language = new QComboBox(this);
     m_language->setObjectName("comboBox");
     m_language->setGeometry(50, 150, 160, 26);
+    m_language->setStyleSheet("QComboBox{font:10pt;color:#333333;}");
     m_language->addItems({"普通话（中）", "粤语（粤）", "英文（英）", "四川话", "河南话", "东北话", "天津话", "长沙话",
                           "武汉话", "合肥话"});
     addGroup(true, {{9, m_continuous}, {10, m_hold}});

@@ -25,13 +25,15 @@ QProcessEnvironment programEnvironment() {
     group.open(QIODevice::WriteOnly | QIODevice::Truncate);
     group.write(QString("tester:x:%1:\n").arg(getgid()).toUtf8());
     group.close();
-    env.insert("LD_PRELOAD", "libnss_wrapper.so");
     env.insert("NSS_WRAPPER_PASSWD", passwd.fileName());
     env.insert("NSS_WRAPPER_GROUP", group.fileName());
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    // The sanitizer runtime must not insist on coming first when nss_wrapper is preloaded.
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
+    if (!env.value("LD_PRELOAD").contains("nss_wrapper")) {
+        env.insert("LD_PRELOAD", "libnss_wrapper.so");
+        // The sanitizer runtime must not insist on coming first when only nss_wrapper is preloaded.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
+    }
     return env;
 }
 

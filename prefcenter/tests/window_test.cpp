@@ -379,13 +379,14 @@ TEST(prefcenterManager, StartedOnceWhileRunningAndAgainAfterItEnds) {
 // ---- what a person and the end-to-end test look at ----
 
 TEST(prefcenterScreens, SaveThePagesAndTheClickTargets) {
-    MainWindow window;
-    window.show();
+    std::unique_ptr<MainWindow> shown(openMainWindow({"prefcenter"}));
+    MainWindow& window = *shown;
     const QString dir = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
     QDir().mkpath(dir);
     const char* names[] = {"basic", "dictionary", "shortcut", "speech", "pinyin", "wubi", "account"};
     for (int i = 0; i < 7; ++i) {
         window.searchItemClicked(QString::fromUtf8(prefcenter::pageEntry(i).searchTitle));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(dir + "/" + names[i] + ".png"));
     }
     // Centres in window coordinates, for a test that clicks the real window.
