@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 
 #include "dialog.h"
 #include "mainwindow.h"
@@ -458,4 +459,40 @@ TEST(prefcenterRestoreDefaultsMore, WubiKeepsInputStyleAndPinyinKeepsScheme) {
     EXPECT_EQ(readIni().value("five_stroke/input_style"), "1");
     EXPECT_EQ(readIni().value("phonetic/double_phonetic_plan"), "6");
     EXPECT_TRUE(window.findChild<QAbstractButton*>("radioButton_8")->isChecked());
+}
+
+TEST(prefcenterSchemeChooser, OpensOnStoredSchemeAndWritesTheConfirmedOne) {
+    presetIni({{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "3"}});
+    MainWindow window;
+    window.show();
+    Dialog* chooser = window.findChild<PinyinPage*>()->chooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(chooser->isVisible());
+    auto* list = chooser->findChild<QComboBox*>("comboBox");
+    int shownIndex = -1;
+    bool shownModal = false;
+    QTimer::singleShot(0, chooser, [&] {
+        shownModal = chooser->isVisible();
+        shownIndex = list->currentIndex();
+        list->setCurrentIndex(5);
+        chooser->findChild<QPushButton*>("pushButton_2")->click();  // "确定"
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
+    EXPECT_TRUE(shownModal);
+    EXPECT_EQ(shownIndex, 2);
+    EXPECT_EQ(readIni().value("phonetic/double_phonetic_plan"), "6");
+
+    // A cancelled pick is dropped: the next opening shows the confirmed scheme.
+    QTimer::singleShot(0, chooser, [&] {
+        list->setCurrentIndex(0);
+        chooser->findChild<QPushButton*>("pushButton_3")->click();  // "取消"
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
+    EXPECT_EQ(readIni().value("phonetic/double_phonetic_plan"), "6");
+    QTimer::singleShot(0, chooser, [&] {
+        shownIndex = list->currentIndex();
+        chooser->findChild<QPushButton*>("pushButton_3")->click();
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
+    EXPECT_EQ(shownIndex, 5);
 }

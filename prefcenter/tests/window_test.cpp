@@ -20,6 +20,9 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include "accountpage.h"
 #include "appbuttonlabel.h"
 #include "mainwindow.h"
@@ -357,7 +360,8 @@ TEST(prefcenterManager, StartedOnceWhileRunningAndAgainAfterItEnds) {
     testsupport::ScopedEnv env("PATH", path.c_str());
     auto runs = [&] { return QString::fromStdString(testsupport::readFile(log)).count("run"); };
 
-    MainWindow window;
+    auto owned = std::make_unique<MainWindow>();
+    MainWindow& window = *owned;
     auto* button = window.findChild<QPushButton*>("pushButton");
     EXPECT_EQ(button->text(), "打开输入法管理器");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -374,6 +378,14 @@ TEST(prefcenterManager, StartedOnceWhileRunningAndAgainAfterItEnds) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs() == 2; }, 20000));
     EXPECT_EQ(window.managerProcess(), manager);
+
+    // Closing the settings program ends the manager started from it.
+    ASSERT_TRUE(manager->waitForStarted(20000));
+    const qint64 pid = manager->processId();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid_t(pid), 0), 0);
+    owned.reset();
+    EXPECT_EQ(::kill(pid_t(pid), 0), -1);
 }
 
 // ---- what a person and the end-to-end test look at ----
