@@ -28,11 +28,13 @@ const Choice kChoices[6] = {
 
 const char kStateLook[] = "QLabel{color: rgb(255, 85, 0);font:10pt;}";
 const char kTimeLook[] = "QLabel{font:  9pt;color: #999999;}";
-const char kFrameLook[] = "QLabel{border-width:1px;border-color:#bbbbbb;border-style:solid;border-radius:5px;}";
+const char kFrameLook[] =
+    "QLabel{border-width:1px;border-color:#bbbbbb;border-style:solid;border-radius:5px;}";
 
 }  // namespace
 
-AccountPage::AccountPage(AppConfiguration* config, QWidget* parent) : SettingsPage("widget_7", config, parent) {
+AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
+    : SettingsPage("widget_7", config, parent) {
     addLabel("label_41", QString(), 30, 40, 430, 70)->setStyleSheet(kFrameLook);
     addLabel("label_42", QString(), 30, 150, 430, 190)->setStyleSheet(kFrameLook);
     addTitle("label_33", "账号信息", 30, 15);

@@ -66,7 +66,9 @@ void BasicPage::on_checkBox_stateChanged(int state) {
     write("common/status_bar_display", state == Qt::Unchecked ? "1" : "0");
 }
 
-void BasicPage::on_comboBox_2_currentTextChanged(const QString& value) { write("common/preliminary_word_num", value); }
+void BasicPage::on_comboBox_2_currentTextChanged(const QString& value) {
+    write("common/preliminary_word_num", value);
+}
 
 void BasicPage::on_checkBox_15_stateChanged(int state) {
     write("common/oneself_mode", state == Qt::Checked ? "1" : "0");

@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -11,9 +14,6 @@
 #include <QStackedLayout>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "accountpage.h"
 #include "appbuttonlabel.h"
@@ -60,7 +60,8 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     auto* right = new QWidget(central);
     right->setObjectName("widget_8");
     right->setStyleSheet(
-        "#widget_8{border-width: 2px;border-style:solid;border-color: rgb(239, 242, 247);background-color:#FFFFFF;}");
+        "#widget_8{border-width: 2px;border-style:solid;border-color: rgb(239, 242, "
+        "247);background-color:#FFFFFF;}");
     row->addWidget(left);
     row->addWidget(right);
     setCentralWidget(central);

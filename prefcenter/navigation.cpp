@@ -5,12 +5,9 @@ namespace prefcenter {
 namespace {
 
 const PageEntry kPages[kPageCount] = {
-    {"label_3", "基本设置", "widget", "基本设置"},
-    {"label_4", "词库设置", "widget_2", "词库设置"},
-    {"label_5", "快捷键设置", "widget_3", "按键设置"},
-    {"label_6", "语音设置", "widget_4", "语音设置"},
-    {"label_7", "拼音设置", "widget_5", "拼音设置"},
-    {"label_8", "五笔设置", "widget_6", "五笔设置"},
+    {"label_3", "基本设置", "widget", "基本设置"},     {"label_4", "词库设置", "widget_2", "词库设置"},
+    {"label_5", "快捷键设置", "widget_3", "按键设置"}, {"label_6", "语音设置", "widget_4", "语音设置"},
+    {"label_7", "拼音设置", "widget_5", "拼音设置"},   {"label_8", "五笔设置", "widget_6", "五笔设置"},
     {"label_9", "用户账号", "widget_7", "用户账号"},
 };
 

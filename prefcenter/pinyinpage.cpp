@@ -11,7 +11,8 @@ namespace {
 
 const char* const kFuzzyNames[9] = {"checkBox_7",  "checkBox_8",  "checkBox_9",  "checkBox_10", "checkBox_11",
                                     "checkBox_12", "checkBox_13", "checkBox_14", "checkBox_17"};
-const char* const kFuzzyTexts[9] = {"z=zh", "c=ch", "s=sh", "r=l", "l=n", "f=h", "an=ang", "en=eng", "in=ing"};
+const char* const kFuzzyTexts[9] = {"z=zh", "c=ch",   "s=sh",   "r=l",   "l=n",
+                                    "f=h",  "an=ang", "en=eng", "in=ing"};
 
 }  // namespace
 
@@ -70,7 +71,9 @@ void PinyinPage::createChooser(QWidget* parent) {
     connect(m_chooser, &Dialog::planChanged, this, &PinyinPage::spPlanChanged);
 }
 
-void PinyinPage::spPlanChanged(const int& plan) { write("phonetic/double_phonetic_plan", QString::number(plan)); }
+void PinyinPage::spPlanChanged(const int& plan) {
+    write("phonetic/double_phonetic_plan", QString::number(plan));
+}
 
 void PinyinPage::groupChanged(int id, bool checked) {
     if (!checked || (id != 11 && id != 12)) {

@@ -26,8 +26,8 @@ const char* const kTitles[] = {"label_15", "label_17", "label_19", "label_20", "
                                "label_22", "label_27", "label_23", "label_25", "label_26", "label_28",
                                "label_29", "label_30", "label_31", "label_33", "label_34"};
 const char* const kPlainLabels[] = {"label", "label_16", "label_24", "label_35", "label_37"};
-const char* const kButtons[] = {"pushButton",    "pushButton_6",  "pushButton_7",  "pushButton_2",
-                                "pushButton_5",  "pushButton_19", "pushButton_3",  "pushButton_11",
+const char* const kButtons[] = {"pushButton",    "pushButton_6",  "pushButton_7", "pushButton_2",
+                                "pushButton_5",  "pushButton_19", "pushButton_3", "pushButton_11",
                                 "pushButton_12", "pushButton_13"};
 const char* const kShortcutBoxes[] = {"comboBox_3", "comboBox_4", "comboBox_5", "comboBox_6", "comboBox_7"};
 
@@ -42,13 +42,13 @@ SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::connectGroups() {
     for (QButtonGroup* group : m_groups) {
-        connect(group, &QButtonGroup::idToggled, this,
-                &SettingsPage::inputStyleChanged);
+        connect(group, &QButtonGroup::idToggled, this, &SettingsPage::inputStyleChanged);
     }
 }
 
 void SettingsPage::inputStyleChanged(int id, bool checked) {
-    const std::optional<prefcenter::KeyWrite> change = prefcenter::groupWrite(id, checked, m_config->m_configMap);
+    const std::optional<prefcenter::KeyWrite> change =
+        prefcenter::groupWrite(id, checked, m_config->m_configMap);
     if (change) {
         write(change->key, change->value);
     }
@@ -67,7 +67,9 @@ QButtonGroup* SettingsPage::addGroup(bool exclusive, const QList<QPair<int, QAbs
     return group;
 }
 
-void SettingsPage::write(const QString& key, const QVariant& value) { m_config->writeConfigurationByNode(key, value); }
+void SettingsPage::write(const QString& key, const QVariant& value) {
+    m_config->writeConfigurationByNode(key, value);
+}
 
 QString SettingsPage::text(const QString& key) const { return m_config->m_configMap.value(key).toString(); }
 

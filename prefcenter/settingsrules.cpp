@@ -9,7 +9,9 @@ bool readBool(const QVariant& value) {
     return !(text.isEmpty() || text == QLatin1String("0") || text.compare("false", Qt::CaseInsensitive) == 0);
 }
 
-bool flagAt(const QString& row, int pos) { return pos >= 0 && pos < row.size() && row.at(pos) == QLatin1Char('1'); }
+bool flagAt(const QString& row, int pos) {
+    return pos >= 0 && pos < row.size() && row.at(pos) == QLatin1Char('1');
+}
 
 QString withFlag(const QString& row, int pos, bool on) {
     if (pos < 0) {

@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
-
 #include <optional>
 
 namespace prefcenter {

@@ -39,20 +39,20 @@ void ShortcutComboBox::forbidden() {
     const QString text = currentText();
     const prefcenter::ShortcutCheck check = prefcenter::checkShortcut(g_shortcut_value, m_index, text);
     switch (check.kind) {
-    case prefcenter::ShortcutCheck::Accept:
-        g_shortcut_value.insert(m_index, text);
-        if (m_config) {
-            m_config->writeConfigurationByNode(m_key, prefcenter::shortcutValue(text));
-        }
-        break;
-    case prefcenter::ShortcutCheck::Conflict:
-        if (m_label) {
-            m_label->show();
-        }
-        m_timer.start();
-        break;
-    case prefcenter::ShortcutCheck::Unchanged:
-        break;
+        case prefcenter::ShortcutCheck::Accept:
+            g_shortcut_value.insert(m_index, text);
+            if (m_config) {
+                m_config->writeConfigurationByNode(m_key, prefcenter::shortcutValue(text));
+            }
+            break;
+        case prefcenter::ShortcutCheck::Conflict:
+            if (m_label) {
+                m_label->show();
+            }
+            m_timer.start();
+            break;
+        case prefcenter::ShortcutCheck::Unchanged:
+            break;
     }
 }
 

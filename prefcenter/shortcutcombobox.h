@@ -3,11 +3,10 @@
 // letter again) and writes every accepted letter into "inputmethod.ini".
 #pragma once
 
+#include <DLabel>
 #include <QComboBox>
 #include <QMap>
 #include <QTimer>
-
-#include <DLabel>
 
 class AppConfiguration;
 

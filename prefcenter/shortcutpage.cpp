@@ -1,11 +1,10 @@
 #include "shortcutpage.h"
 
+#include <DLabel>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <DLabel>
 
 #include "appconfiguration.h"
 #include "settingsrules.h"
@@ -34,7 +33,8 @@ const Row kRows[prefcenter::kShortcutCount] = {
 
 }  // namespace
 
-ShortcutPage::ShortcutPage(AppConfiguration* config, QWidget* parent) : SettingsPage("widget_3", config, parent) {
+ShortcutPage::ShortcutPage(AppConfiguration* config, QWidget* parent)
+    : SettingsPage("widget_3", config, parent) {
     addTitle("label_22", "翻页按键", 30, 20);
     m_pageKeys[0] = addCheck("checkBox_3", "逗号句号", 50, 50, 100);
     m_pageKeys[1] = addCheck("checkBox_4", "减号等号", 160, 50, 100);
@@ -45,7 +45,8 @@ ShortcutPage::ShortcutPage(AppConfiguration* config, QWidget* parent) : Settings
         const Row& row = kRows[i];
         const int y = 125 + 40 * i;
         m_switches[i] = addCheck(row.switchName, row.switchText, 50, y, 125);
-        addLabel(row.caption, "Ctrl + Shift +", 180, y, 90)->setStyleSheet("QLabel{font:10pt;color:#333333;}");
+        addLabel(row.caption, "Ctrl + Shift +", 180, y, 90)
+            ->setStyleSheet("QLabel{font:10pt;color:#333333;}");
         m_boxes[i] = new ShortcutComboBox(this);
         m_boxes[i]->setObjectName(row.box);
         m_boxes[i]->setGeometry(275, y - 2, 60, 24);
@@ -141,4 +142,6 @@ void ShortcutPage::groupChanged(int id, bool checked) {
     }
 }
 
-void ShortcutPage::on_checkBox_2_stateChanged(int state) { write("shortcut/exchange_handle", state != 0 ? "1" : "0"); }
+void ShortcutPage::on_checkBox_2_stateChanged(int state) {
+    write("shortcut/exchange_handle", state != 0 ? "1" : "0");
+}

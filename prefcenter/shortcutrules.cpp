@@ -24,7 +24,9 @@ bool valid(int index) { return index >= 0 && index < kShortcutCount; }
 
 }  // namespace
 
-QString shortcutKey(int index) { return valid(index) ? QString::fromLatin1(kShortcuts[index].valueKey) : QString(); }
+QString shortcutKey(int index) {
+    return valid(index) ? QString::fromLatin1(kShortcuts[index].valueKey) : QString();
+}
 
 QString shortcutSwitchKey(int index) {
     return valid(index) ? QString::fromLatin1(kShortcuts[index].switchKey) : QString();

@@ -17,16 +17,17 @@ SpeechPage::SpeechPage(AppConfiguration* config, QWidget* parent) : SettingsPage
     m_language->setObjectName("comboBox");
     m_language->setGeometry(50, 150, 160, 26);
     m_language->setStyleSheet("QComboBox{font:10pt;color:#333333;}");
-    m_language->addItems({"普通话（中）", "粤语（粤）", "英文（英）", "四川话", "河南话", "东北话", "天津话", "长沙话",
-                          "武汉话", "合肥话"});
+    m_language->addItems({"普通话（中）", "粤语（粤）", "英文（英）", "四川话", "河南话", "东北话", "天津话",
+                          "长沙话", "武汉话", "合肥话"});
     addGroup(true, {{9, m_continuous}, {10, m_hold}});
     QMetaObject::connectSlotsByName(this);
 }
 
 void SpeechPage::showHint(bool continuous) {
-    m_hint->setText(tr("<font color = #FF0000 >%1</font>").arg("*") +
-                    tr("<font color = #999999>%1</font>")
-                        .arg(continuous ? " 连续录音:点击鼠标开始识别" : " 按住说话:按住鼠标开始说话,松开即识别"));
+    m_hint->setText(
+        tr("<font color = #FF0000 >%1</font>").arg("*") +
+        tr("<font color = #999999>%1</font>")
+            .arg(continuous ? " 连续录音:点击鼠标开始识别" : " 按住说话:按住鼠标开始说话,松开即识别"));
 }
 
 void SpeechPage::readSettings() {

@@ -22,7 +22,8 @@ void WubiPage::readSettings() {
     (text("five_stroke/input_style") == "1" ? m_withPinyin : m_pure)->setChecked(true);
     m_autoCommit->setChecked(text("five_stroke/five_stroke_habit_decklink") == "1");
     m_hint->setChecked(text("five_stroke/five_stroke_habit_remind") == "1");
-    (text("five_stroke/five_stroke_enter_function") == "1" ? m_enterCommits : m_enterClears)->setChecked(true);
+    (text("five_stroke/five_stroke_enter_function") == "1" ? m_enterCommits : m_enterClears)
+        ->setChecked(true);
     applyLook();
 }
 

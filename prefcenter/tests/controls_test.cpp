@@ -42,22 +42,22 @@ void apply(MainWindow& window, const ControlCase& c) {
     QWidget* control = window.findChild<QWidget*>(c.control);
     ASSERT_NE(control, nullptr) << c.control;
     switch (c.act) {
-    case Act::Check:
-    case Act::Uncheck: {
-        auto* button = qobject_cast<QAbstractButton*>(control);
-        ASSERT_NE(button, nullptr) << c.control;
-        ASSERT_NE(button->isChecked(), c.act == Act::Check) << c.control << " already in that state";
-        button->setChecked(c.act == Act::Check);
-        break;
-    }
-    case Act::Text:
-        qobject_cast<QComboBox*>(control)->setCurrentText(QString::fromUtf8(c.arg));
-        break;
-    case Act::Index:
-        qobject_cast<QComboBox*>(control)->setCurrentIndex(QString(c.arg).toInt());
-        break;
-    case Act::Plan:
-        break;
+        case Act::Check:
+        case Act::Uncheck: {
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            ASSERT_NE(button, nullptr) << c.control;
+            ASSERT_NE(button->isChecked(), c.act == Act::Check) << c.control << " already in that state";
+            button->setChecked(c.act == Act::Check);
+            break;
+        }
+        case Act::Text:
+            qobject_cast<QComboBox*>(control)->setCurrentText(QString::fromUtf8(c.arg));
+            break;
+        case Act::Index:
+            qobject_cast<QComboBox*>(control)->setCurrentIndex(QString(c.arg).toInt());
+            break;
+        case Act::Plan:
+            break;
     }
 }
 
@@ -83,8 +83,10 @@ TEST_P(prefcenterControlWrites, ExactlyItsKeyWithItsValue) {
 
 const ControlCase kControls[] = {
     // basic page
-    {"StatusBarHide", "checkBox", Act::Check, "", "common/status_bar_display", "0", "common/status_bar_display", "1"},
-    {"StatusBarShow", "checkBox", Act::Uncheck, "", "common/status_bar_display", "1", "common/status_bar_display", "0"},
+    {"StatusBarHide", "checkBox", Act::Check, "", "common/status_bar_display", "0",
+     "common/status_bar_display", "1"},
+    {"StatusBarShow", "checkBox", Act::Uncheck, "", "common/status_bar_display", "1",
+     "common/status_bar_display", "0"},
     {"CandidateCount", "comboBox_2", Act::Text, "7", "common/preliminary_word_num", "7"},
     {"CandidateCountNine", "comboBox_2", Act::Text, "9", "common/preliminary_word_num", "9"},
     {"InputModeWubi", "radioButton_12", Act::Check, "", "common/input_mode", "2"},
@@ -97,7 +99,8 @@ const ControlCase kControls[] = {
     {"SwitchKeyShift", "radioButton", Act::Check, "", "shortcut/chinese_english_exchange", "1",
      "shortcut/chinese_english_exchange", "0"},
     {"KeepTextOff", "checkBox_2", Act::Uncheck, "", "shortcut/exchange_handle", "0"},
-    {"KeepTextOn", "checkBox_2", Act::Check, "", "shortcut/exchange_handle", "1", "shortcut/exchange_handle", "0"},
+    {"KeepTextOn", "checkBox_2", Act::Check, "", "shortcut/exchange_handle", "1", "shortcut/exchange_handle",
+     "0"},
     {"CommaStopOff", "checkBox_3", Act::Uncheck, "", "shortcut/page_turning_shortcut", "011"},
     {"MinusEqualsOff", "checkBox_4", Act::Uncheck, "", "shortcut/page_turning_shortcut", "101"},
     {"BracketsOff", "checkBox_5", Act::Uncheck, "", "shortcut/page_turning_shortcut", "110"},
@@ -105,25 +108,30 @@ const ControlCase kControls[] = {
      "shortcut/page_turning_shortcut", "000"},
     {"SpeechSwitchOff", "checkBox_22", Act::Uncheck, "", "shortcut/speech_shortcut_enable", "false"},
     {"EngineSwitchOff", "checkBox_23", Act::Uncheck, "", "shortcut/input_engine_enable", "false"},
-    {"PunctuationSwitchOff", "checkBox_24", Act::Uncheck, "", "shortcut/chinese_english_punctuation_enable", "false"},
-    {"TraditionalSwitchOff", "checkBox_25", Act::Uncheck, "", "shortcut/simplified_traditional_enable", "false"},
+    {"PunctuationSwitchOff", "checkBox_24", Act::Uncheck, "", "shortcut/chinese_english_punctuation_enable",
+     "false"},
+    {"TraditionalSwitchOff", "checkBox_25", Act::Uncheck, "", "shortcut/simplified_traditional_enable",
+     "false"},
     {"FullHalfSwitchOff", "checkBox_26", Act::Uncheck, "", "shortcut/full_half_angle_enable", "false"},
     {"SpeechSwitchOn", "checkBox_22", Act::Check, "", "shortcut/speech_shortcut_enable", "true",
      "shortcut/speech_shortcut_enable", "false"},
     {"SpeechLetter", "comboBox_3", Act::Text, "A", "shortcut/speech_shortcut_value", "Ctrl+Shift+A"},
     {"EngineLetter", "comboBox_4", Act::Text, "B", "shortcut/input_engine_value", "Ctrl+Shift+B"},
-    {"PunctuationLetter", "comboBox_5", Act::Text, "D", "shortcut/chinese_english_punctuation_value", "Ctrl+Shift+D"},
-    {"TraditionalLetter", "comboBox_6", Act::Text, "E", "shortcut/simplified_traditional_value", "Ctrl+Shift+E"},
+    {"PunctuationLetter", "comboBox_5", Act::Text, "D", "shortcut/chinese_english_punctuation_value",
+     "Ctrl+Shift+D"},
+    {"TraditionalLetter", "comboBox_6", Act::Text, "E", "shortcut/simplified_traditional_value",
+     "Ctrl+Shift+E"},
     {"FullHalfLetter", "comboBox_7", Act::Text, "F", "shortcut/full_half_angle_value", "Ctrl+Shift+F"},
     // speech page
     {"HoldToTalk", "radioButton_5", Act::Check, "", "speech/speech_operate_style", "2"},
-    {"Continuous", "radioButton_4", Act::Check, "", "speech/speech_operate_style", "1", "speech/speech_operate_style",
-     "2"},
+    {"Continuous", "radioButton_4", Act::Check, "", "speech/speech_operate_style", "1",
+     "speech/speech_operate_style", "2"},
     {"LanguageHefei", "comboBox", Act::Index, "9", "speech/speech_language", "10"},
     {"LanguageEnglish", "comboBox", Act::Index, "2", "speech/speech_language", "3"},
     // pinyin page
     {"DoublePinyin", "radioButton_7", Act::Check, "", "phonetic/phonetic_habit", "2"},
-    {"FullPinyin", "radioButton_6", Act::Check, "", "phonetic/phonetic_habit", "1", "phonetic/phonetic_habit", "2"},
+    {"FullPinyin", "radioButton_6", Act::Check, "", "phonetic/phonetic_habit", "1", "phonetic/phonetic_habit",
+     "2"},
     {"InitialsOn", "checkBox_6", Act::Check, "", "phonetic/full_phonetic_initials", "1"},
     {"InitialsOff", "checkBox_6", Act::Uncheck, "", "phonetic/full_phonetic_initials", "0",
      "phonetic/full_phonetic_initials", "1"},
@@ -136,12 +144,13 @@ const ControlCase kControls[] = {
     {"FuzzyAng", "checkBox_13", Act::Check, "", "phonetic/fuzzy_syllables", "000000100"},
     {"FuzzyEng", "checkBox_14", Act::Check, "", "phonetic/fuzzy_syllables", "000000010"},
     {"FuzzyIng", "checkBox_17", Act::Check, "", "phonetic/fuzzy_syllables", "000000001"},
-    {"FuzzyZOff", "checkBox_7", Act::Uncheck, "", "phonetic/fuzzy_syllables", "011111111", "phonetic/fuzzy_syllables",
-     "111111111"},
+    {"FuzzyZOff", "checkBox_7", Act::Uncheck, "", "phonetic/fuzzy_syllables", "011111111",
+     "phonetic/fuzzy_syllables", "111111111"},
     {"SchemeChosen", "pushButton_3", Act::Plan, "4", "phonetic/double_phonetic_plan", "4"},
     // wubi page
     {"WubiWithPinyin", "radioButton_8", Act::Check, "", "five_stroke/input_style", "1"},
-    {"PureWubi", "radioButton_9", Act::Check, "", "five_stroke/input_style", "2", "five_stroke/input_style", "1"},
+    {"PureWubi", "radioButton_9", Act::Check, "", "five_stroke/input_style", "2", "five_stroke/input_style",
+     "1"},
     {"AutoCommitOff", "checkBox_19", Act::Uncheck, "", "five_stroke/five_stroke_habit_decklink", "0"},
     {"AutoCommitOn", "checkBox_19", Act::Check, "", "five_stroke/five_stroke_habit_decklink", "1",
      "five_stroke/five_stroke_habit_decklink", "0"},
@@ -207,7 +216,7 @@ struct ReadCase {
     const char* key;
     const char* stored;
     const char* control;
-    int expected;  // check state (0/1), combo index, or letter index for the shortcut boxes
+    int expected;           // check state (0/1), combo index, or letter index for the shortcut boxes
     const char* fileAfter;  // the key's text in the file after start-up
 };
 
@@ -249,7 +258,8 @@ const ReadCase kReads[] = {
     {"SwitchFalse", "shortcut/speech_shortcut_enable", "false", "checkBox_22", 0, "false"},
     {"SwitchZeroIsFalse", "shortcut/input_engine_enable", "0", "checkBox_23", 0, "0"},
     {"SwitchTextIsTrue", "shortcut/input_engine_enable", "yes", "checkBox_23", 1, "yes"},
-    {"ShortcutLetterShown", "shortcut/speech_shortcut_value", "Ctrl+Shift+Q", "comboBox_3", 16, "Ctrl+Shift+Q"},
+    {"ShortcutLetterShown", "shortcut/speech_shortcut_value", "Ctrl+Shift+Q", "comboBox_3", 16,
+     "Ctrl+Shift+Q"},
     {"ShortcutOtherShapeLeavesBox", "shortcut/speech_shortcut_value", "", "comboBox_3", 0, ""},
     {"InitialsOtherIsTicked", "phonetic/full_phonetic_initials", "5", "checkBox_6", 1, "1"},
     {"DecklinkOtherIsOff", "five_stroke/five_stroke_habit_decklink", "2", "checkBox_19", 0, "2"},
@@ -495,4 +505,27 @@ TEST(prefcenterSchemeChooser, OpensOnStoredSchemeAndWritesTheConfirmedOne) {
     });
     QTest::mouseClick(window.findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
     EXPECT_EQ(shownIndex, 5);
+}
+
+TEST(prefcenterExclusiveGroups, OnlyTheNewlyCheckedButtonWrites) {
+    const struct {
+        const char* control;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"radioButton_7", "phonetic/phonetic_habit", "2"},
+        {"radioButton_6", "phonetic/phonetic_habit", "1"},
+        {"radioButton_12", "common/input_mode", "2"},
+        {"radioButton_10", "five_stroke/five_stroke_enter_function", "2"},
+        {"radioButton_8", "five_stroke/input_style", "1"},
+        {"radioButton_5", "speech/speech_operate_style", "2"},
+        {"radioButton_2", "shortcut/chinese_english_exchange", "2"},
+    };
+    MainWindow window;
+    for (const auto& c : cases) {
+        MessageCapture capture;
+        window.findChild<QAbstractButton*>(c.control)->setChecked(true);
+        EXPECT_EQ(MessageCapture::count(QString("found key=%1 ").arg(c.key)), 1) << c.control;
+        EXPECT_EQ(readIni().value(c.key).toStdString(), c.value) << c.control;
+    }
 }

@@ -3,14 +3,13 @@
 // keeps running. The password database is redirected (nss_wrapper), so the
 // crash-dump folder lands in the test's own home.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -19,7 +18,8 @@ QProcessEnvironment programEnvironment() {
     const QString home = QDir::homePath();
     QFile passwd(home + "/passwd");
     passwd.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    passwd.write(QString("tester:x:%1:%2:tester:%3:/bin/sh\n").arg(getuid()).arg(getgid()).arg(home).toUtf8());
+    passwd.write(
+        QString("tester:x:%1:%2:tester:%3:/bin/sh\n").arg(getuid()).arg(getgid()).arg(home).toUtf8());
     passwd.close();
     QFile group(home + "/group");
     group.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -51,7 +51,8 @@ TEST(prefcenterSingleInstance, SecondStartReportsAndEnds) {
     const bool up = QTest::qWaitFor(
         [&] {
             firstOutput += first.readAll();
-            return firstOutput.contains("AppConfiguration | settings file") || first.state() == QProcess::NotRunning;
+            return firstOutput.contains("AppConfiguration | settings file") ||
+                   first.state() == QProcess::NotRunning;
         },
         60000);
     ASSERT_TRUE(up && first.state() == QProcess::Running) << firstOutput.toStdString();

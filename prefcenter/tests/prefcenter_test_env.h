@@ -55,7 +55,8 @@ inline void presetIni(const QMap<QString, QString>& values) {
 }
 
 // Keys whose value differs between two snapshots (added keys included).
-inline QMap<QString, QString> changedKeys(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+inline QMap<QString, QString> changedKeys(const QMap<QString, QString>& before,
+                                          const QMap<QString, QString>& after) {
     QMap<QString, QString> out;
     for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
         if (!before.contains(it.key()) || before.value(it.key()) != it.value()) {

@@ -13,9 +13,18 @@ TEST(prefcenterReadRules, BooleansFollowQtsTextRule) {
     const struct {
         QVariant value;
         bool expected;
-    } cases[] = {{QString(), false}, {"0", false},   {"false", false}, {"FALSE", false}, {"False", false},
-                 {"true", true},     {"1", true},    {"yes", true},    {"no", true},     {QVariant(true), true},
-                 {QVariant(false), false}, {QVariant(), false}};
+    } cases[] = {{QString(), false},
+                 {"0", false},
+                 {"false", false},
+                 {"FALSE", false},
+                 {"False", false},
+                 {"true", true},
+                 {"1", true},
+                 {"yes", true},
+                 {"no", true},
+                 {QVariant(true), true},
+                 {QVariant(false), false},
+                 {QVariant(), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(readBool(c.value), c.expected) << c.value.toString().toStdString();
     }
@@ -33,7 +42,8 @@ TEST(prefcenterReadRules, SpeechLanguageIndexOnlyForOneToTen) {
     const struct {
         const char* value;
         int index;
-    } cases[] = {{"1", 0}, {"3", 2}, {"10", 9}, {"0", -1}, {"", -1}, {"11", -1}, {"-1", -1}, {"abc", -1}, {"2x", -1}};
+    } cases[] = {{"1", 0},   {"3", 2},   {"10", 9},   {"0", -1}, {"", -1},
+                 {"11", -1}, {"-1", -1}, {"abc", -1}, {"2x", -1}};
     for (const auto& c : cases) EXPECT_EQ(speechLanguageIndex(c.value), c.index) << c.value;
 }
 
@@ -62,14 +72,10 @@ TEST(prefcenterFlagRows, ChangeOneCharacterAndPadShortRows) {
         bool on;
         const char* expected;
     } cases[] = {
-        {"111", 0, false, "011"},
-        {"000000000", 0, true, "100000000"},
-        {"000000000", 8, true, "000000001"},
+        {"111", 0, false, "011"},  {"000000000", 0, true, "100000000"}, {"000000000", 8, true, "000000001"},
         {"11", 2, true, "111"},  // ends just before: appended
         {"1", 2, true, "101"},   // shorter still: padded, the change is kept
-        {"", 1, false, "00"},
-        {"", 8, true, "000000001"},
-        {"1x1", 1, true, "111"},
+        {"", 1, false, "00"},      {"", 8, true, "000000001"},          {"1x1", 1, true, "111"},
         {"0110", 3, true, "0111"},  // longer rows keep their tail
     };
     for (const auto& c : cases) {
@@ -163,8 +169,8 @@ TEST(prefcenterGroupWrites, ShortFlagRowsArePaddedNotLost) {
 
 TEST(prefcenterShortcuts, KeysLettersAndValues) {
     const char* keys[] = {"shortcut/speech_shortcut_value", "shortcut/input_engine_value",
-                          "shortcut/chinese_english_punctuation_value", "shortcut/simplified_traditional_value",
-                          "shortcut/full_half_angle_value"};
+                          "shortcut/chinese_english_punctuation_value",
+                          "shortcut/simplified_traditional_value", "shortcut/full_half_angle_value"};
     const char* letters[] = {"Z", "X", "C", "M", "N"};
     for (int i = 0; i < kShortcutCount; ++i) {
         EXPECT_EQ(shortcutKey(i).toStdString(), keys[i]);
@@ -179,8 +185,8 @@ TEST(prefcenterShortcuts, StoredValueShowsItsThirdPieceOnly) {
     const struct {
         const char* value;
         const char* letter;  // nullptr: box unchanged
-    } cases[] = {{"Ctrl+Shift+A", "A"}, {"Ctrl+Alt+Z", "Z"}, {"a+b+c", "c"},   {"", nullptr},
-                 {"Ctrl+Z", nullptr},   {"Ctrl+Shift+Alt+Z", nullptr},       {"++", ""}, {"Z", nullptr}};
+    } cases[] = {{"Ctrl+Shift+A", "A"}, {"Ctrl+Alt+Z", "Z"},           {"a+b+c", "c"}, {"", nullptr},
+                 {"Ctrl+Z", nullptr},   {"Ctrl+Shift+Alt+Z", nullptr}, {"++", ""},     {"Z", nullptr}};
     for (const auto& c : cases) {
         const QString letter = shortcutLetter(c.value);
         if (!c.letter) {
@@ -199,7 +205,7 @@ TEST(prefcenterShortcuts, ConflictsAgainstOtherBoxesInIndexOrder) {
         ShortcutCheck::Kind kind;
         int other;
     } cases[] = {
-        {0, "A", ShortcutCheck::Accept, -1},  {1, "Z", ShortcutCheck::Conflict, 0},
+        {0, "A", ShortcutCheck::Accept, -1},    {1, "Z", ShortcutCheck::Conflict, 0},
         {0, "Z", ShortcutCheck::Unchanged, -1}, {0, "X", ShortcutCheck::Conflict, 1},
         {4, "X", ShortcutCheck::Conflict, 1},   {1, "X", ShortcutCheck::Conflict, 4},
         {2, "z", ShortcutCheck::Accept, -1},  // case-sensitive
@@ -214,7 +220,8 @@ TEST(prefcenterShortcuts, ConflictsAgainstOtherBoxesInIndexOrder) {
 
 TEST(prefcenterNavigation, PagesAndSearchTitles) {
     const char* labels[] = {"label_3", "label_4", "label_5", "label_6", "label_7", "label_8", "label_9"};
-    const char* captions[] = {"基本设置", "词库设置", "快捷键设置", "语音设置", "拼音设置", "五笔设置", "用户账号"};
+    const char* captions[] = {"基本设置", "词库设置", "快捷键设置", "语音设置",
+                              "拼音设置", "五笔设置", "用户账号"};
     for (int i = 0; i < kPageCount; ++i) {
         EXPECT_STREQ(pageEntry(i).label, labels[i]);
         EXPECT_STREQ(pageEntry(i).caption, captions[i]);
@@ -223,10 +230,18 @@ TEST(prefcenterNavigation, PagesAndSearchTitles) {
         const char* text;
         int page;
     } cases[] = {
-        {"基本设置", 0},       {"词库设置-->添加自定义短语", 1}, {"按键设置-->减号等号", 2},
-        {"按键设置", 2},       {"快捷键设置", -1},            {"语音设置-->普通话（中）", 3},
-        {"拼音设置-->z=zh", 4}, {"五笔设置", 5},               {"用户账号-->账号名", 6},
-        {"没有找到匹配项", -1}, {"", -1},                      {"基本设置 ", -1},
+        {"基本设置", 0},
+        {"词库设置-->添加自定义短语", 1},
+        {"按键设置-->减号等号", 2},
+        {"按键设置", 2},
+        {"快捷键设置", -1},
+        {"语音设置-->普通话（中）", 3},
+        {"拼音设置-->z=zh", 4},
+        {"五笔设置", 5},
+        {"用户账号-->账号名", 6},
+        {"没有找到匹配项", -1},
+        {"", -1},
+        {"基本设置 ", -1},
         {"-->基本设置", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(pageOfSearchText(QString::fromUtf8(c.text)), c.page) << c.text;
@@ -237,10 +252,14 @@ TEST(prefcenterStartUp, OneArgumentBeginningWithLoginOpensTheAccountPage) {
         QStringList args;
         bool login;
     } cases[] = {
-        {{"prefcenter", "login"}, true},       {{"prefcenter", "loginx"}, true},
-        {{"prefcenter", "login=abc"}, true},   {{"prefcenter"}, false},
-        {{"prefcenter", "login", "x"}, false}, {{"prefcenter", "logi"}, false},
-        {{"prefcenter", "Login"}, false},      {{"prefcenter", "xlogin"}, false},
+        {{"prefcenter", "login"}, true},
+        {{"prefcenter", "loginx"}, true},
+        {{"prefcenter", "login=abc"}, true},
+        {{"prefcenter"}, false},
+        {{"prefcenter", "login", "x"}, false},
+        {{"prefcenter", "logi"}, false},
+        {{"prefcenter", "Login"}, false},
+        {{"prefcenter", "xlogin"}, false},
         {{}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(startsWithLogin(c.args), c.login) << c.args.join(' ').toStdString();

@@ -3,10 +3,13 @@
 // the input-method manager button. Screenshots of the pages and the click
 // targets of the end-to-end test are left in the build tree.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +19,9 @@
 #include <QStackedLayout>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QTreeWidget>
-
 #include <memory>
-
-#include <signal.h>
-#include <sys/stat.h>
 
 #include "accountpage.h"
 #include "appbuttonlabel.h"
@@ -64,7 +64,8 @@ TEST(prefcenterFrame, SizeColumnsAndSevenEntries) {
     EXPECT_EQ(window.minimumSize(), QSize(666, 462));
     EXPECT_EQ(window.maximumSize(), QSize(666, 462));
     EXPECT_EQ(window.windowTitle(), "塔文输入法设置");
-    const char* captions[] = {"基本设置", "词库设置", "快捷键设置", "语音设置", "拼音设置", "五笔设置", "用户账号"};
+    const char* captions[] = {"基本设置", "词库设置", "快捷键设置", "语音设置",
+                              "拼音设置", "五笔设置", "用户账号"};
     for (int i = 0; i < 7; ++i) {
         AppButtonLabel* label = navLabel(window, i);
         ASSERT_NE(label, nullptr);
@@ -78,17 +79,19 @@ TEST(prefcenterFrame, SizeColumnsAndSevenEntries) {
     EXPECT_EQ(window.findChild<QPushButton*>("pushButton_4")->text(), "恢复本页默认");
     EXPECT_EQ(shownPage(window)->objectName(), "widget");
     // What the program does not offer is hidden.
-    for (const char* name : {"label_21", "radioButton", "radioButton_2", "radioButton_3", "checkBox_2", "pushButton_8",
-                             "pushButton_9", "pushButton_15", "pushButton_16", "pushButton_17", "label_23",
-                             "radioButton_4", "radioButton_5", "label_24", "checkBox_6", "radioButton_8",
-                             "checkBox_20", "label_31", "radioButton_10", "radioButton_13", "pushButton_7",
-                             "checkBox_27"}) {
+    for (const char* name :
+         {"label_21",      "radioButton",   "radioButton_2", "radioButton_3",  "checkBox_2",
+          "pushButton_8",  "pushButton_9",  "pushButton_15", "pushButton_16",  "pushButton_17",
+          "label_23",      "radioButton_4", "radioButton_5", "label_24",       "checkBox_6",
+          "radioButton_8", "checkBox_20",   "label_31",      "radioButton_10", "radioButton_13",
+          "pushButton_7",  "checkBox_27"}) {
         QWidget* w = window.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
         EXPECT_TRUE(w->isHidden()) << name;
     }
     EXPECT_EQ(window.findChild<QWidget*>("label_25")->pos(), window.findChild<QWidget*>("label_23")->pos());
-    EXPECT_EQ(window.findChild<QWidget*>("comboBox")->pos(), window.findChild<QWidget*>("radioButton_4")->pos());
+    EXPECT_EQ(window.findChild<QWidget*>("comboBox")->pos(),
+              window.findChild<QWidget*>("radioButton_4")->pos());
 }
 
 TEST(prefcenterNavigation, PressSwitchesPagesAndLooks) {
@@ -109,13 +112,15 @@ TEST(prefcenterNavigation, PressSwitchesPagesAndLooks) {
 
     // The current page's label: nothing changes and the press is not consumed.
     clear->setEnabled(false);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     EXPECT_FALSE(window.eventFilter(navLabel(window, 5), &press));
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_TRUE(window.eventFilter(navLabel(window, 1), &press));
     EXPECT_EQ(shownPage(window)->objectName(), "widget_2");
     // Other events pass.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     EXPECT_FALSE(window.eventFilter(navLabel(window, 3), &release));
     EXPECT_EQ(window.currentPage(), 1);
     // Out-of-range looks do nothing.
@@ -149,16 +154,16 @@ TEST(prefcenterNavigation, DraggingKeepsTheGrabOffset) {
     window.show();
     window.move(100, 100);
     const QPoint start = window.pos();
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start + QPoint(10, 10)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start + QPoint(10, 10)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &right);
     QMouseEvent move1(QEvent::MouseMove, QPointF(40, 40), QPointF(start + QPoint(40, 40)), Qt::NoButton,
                       Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &move1);
     EXPECT_EQ(window.pos(), start);  // a right press does not start dragging
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 30), QPointF(start + QPoint(20, 30)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 30), QPointF(start + QPoint(20, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &press);
     EXPECT_EQ(window.cursor().shape(), Qt::ClosedHandCursor);
     QMouseEvent move2(QEvent::MouseMove, QPointF(20, 30), QPointF(start + QPoint(70, 55)), Qt::NoButton,
@@ -173,6 +178,20 @@ TEST(prefcenterNavigation, DraggingKeepsTheGrabOffset) {
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &move3);
     EXPECT_EQ(window.pos(), start + QPoint(50, 25));
+}
+
+TEST(prefcenterFrame, MinimiseAndClose) {
+    MainWindow window;
+    window.show();
+    QTest::mouseClick(window.findChild<QPushButton*>("pushButton_min"), Qt::LeftButton);
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    // The close button ends the event loop.
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, [&] { loop.exit(1); });  // a dead end, not a timing
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(window.findChild<QPushButton*>("pushButton_close"), Qt::LeftButton);
+    });
+    EXPECT_EQ(loop.exec(), 0);
 }
 
 TEST(prefcenterNavigationLabel, LooksNameTheIconOfItsPage) {
@@ -278,7 +297,8 @@ TEST(prefcenterShortcutBoxes, SwitchedOffBoxStillHoldsItsLetter) {
 }
 
 TEST(prefcenterShortcutBoxes, DuplicateLettersAtStartEnterWithoutWarning) {
-    presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+Q"}, {"shortcut/input_engine_value", "Ctrl+Shift+Q"}});
+    presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+Q"},
+               {"shortcut/input_engine_value", "Ctrl+Shift+Q"}});
     MainWindow window;
     Boxes b(window);
     EXPECT_EQ(ShortcutComboBox::g_shortcut_value.value(0), "Q");
@@ -288,7 +308,8 @@ TEST(prefcenterShortcutBoxes, DuplicateLettersAtStartEnterWithoutWarning) {
 }
 
 TEST(prefcenterShortcutBoxes, RestoreDefaultsWritesEvenThroughAConflict) {
-    presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+X"}, {"shortcut/input_engine_value", "Ctrl+Shift+Z"}});
+    presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+X"},
+               {"shortcut/input_engine_value", "Ctrl+Shift+Z"}});
     MainWindow window;
     window.show();
     Boxes b(window);
