@@ -1,0 +1,37 @@
+#include <DApplication>
+#include <DLog>
+#include <QDebug>
+#include <QIcon>
+
+#include "dump_tool.h"
+#include "mainwindow.h"
+#include "prefcenterresources.h"
+#include "startup.h"
+
+int main(int argc, char* argv[]) {
+    DumpTool::getInstance()->setAppName("prefcenter");
+    auto* app = new Dtk::Widget::DApplication(argc, argv);
+    initPrefcenterResources();
+    app->setWindowIcon(QIcon(":/res/im.png"));
+    app->setOrganizationName("tavrin");
+    app->setApplicationName("prefcenter");
+    app->setApplicationVersion("1.0");
+    app->setAttribute(Qt::AA_UseHighDpiPixmaps);
+    app->setProductIcon(QIcon(":/res/im.png"));
+    app->setProductName("kestime");
+    app->setApplicationDescription("tavrin inputmethod app on linux.");
+    Dtk::Core::DLogManager::registerConsoleAppender();
+    Dtk::Core::DLogManager::registerFileAppender();
+
+    if (!app->setSingleInstance("prefcenter")) {
+        qDebug("prefcenter is already running!");
+        delete app;
+        return 0;
+    }
+
+    MainWindow* window = openMainWindow(app->arguments());
+    const int result = app->exec();
+    delete window;
+    delete app;
+    return result;
+}

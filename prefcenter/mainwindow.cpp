@@ -1,0 +1,293 @@
+#include "mainwindow.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "accountpage.h"
+#include "appbuttonlabel.h"
+#include "basicpage.h"
+#include "dictionarypage.h"
+#include "navigation.h"
+#include "pinyinpage.h"
+#include "prefcenterresources.h"
+#include "shortcutpage.h"
+#include "speechpage.h"
+#include "wubipage.h"
+
+namespace {
+
+QByteArray userDictPath() {
+    const passwd* pw = getpwuid(getuid());
+    const QByteArray home = pw && pw->pw_dir ? QByteArray(pw->pw_dir) : QByteArray();
+    return home + "/.config/tavrin/userdict.bin";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
+    initPrefcenterResources();
+    setObjectName("MainWindow");
+    resize(666, 462);
+    setMinimumSize(666, 462);
+    setMaximumSize(666, 462);
+    QFont plain = font();
+    plain.setKerning(false);
+    setFont(plain);
+    setStyleSheet("QMainWindow{border:none;}");
+    setWindowTitle("塔文输入法设置");
+
+    auto* central = new QWidget(this);
+    central->setObjectName("centralwidget");
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QWidget(central);
+    left->setObjectName("widget_9");
+    left->setFixedWidth(167);
+    left->setStyleSheet("#widget_9{border:none;background-color: rgb(239, 242, 247);}");
+    auto* right = new QWidget(central);
+    right->setObjectName("widget_8");
+    right->setStyleSheet(
+        "#widget_8{border-width: 2px;border-style:solid;border-color: rgb(239, 242, "
+        "247);background-color:#FFFFFF;}");
+    row->addWidget(left);
+    row->addWidget(right);
+    setCentralWidget(central);
+
+    buildLeftColumn(left);
+    buildRightColumn(right);
+    QMetaObject::connectSlotsByName(this);
+
+    // Search: the result list stays hidden until the search shows results.
+    m_results->hide();
+    m_search->setAttribute(Qt::WA_TranslucentBackground, false);
+    m_results->setAttribute(Qt::WA_TranslucentBackground, false);
+
+    for (int i = 0; i < prefcenter::kPageCount; ++i) {
+        m_labels[i]->installEventFilter(this);
+        m_labels[i]->pageIndex = i;
+        m_labels[i]->setCustomStyle(i != 0);
+    }
+    setMenuStyle(m_current, false);
+
+    init();
+
+    m_pinyin->createChooser(this);
+    m_shortcut->bindShortcutBoxes();
+    m_userDictPath = userDictPath();
+    // Connected only now: the first filling of the grouped controls writes nothing.
+    for (int i = 0; i < prefcenter::kPageCount; ++i) {
+        page(i)->connectGroups();
+    }
+    connect(m_basic, &BasicPage::managerRequested, this, &MainWindow::startManager);
+    connect(m_basic, &BasicPage::conflictEditorRequested, this, &MainWindow::openConflictEditor);
+    for (int i = 0; i < prefcenter::kPageCount; ++i) {
+        page(i)->hideUnoffered();
+    }
+}
+
+MainWindow::~MainWindow() {
+    // Destroying a running process ends the input-method manager started from here.
+    delete m_manager;
+    // The pages go before the configuration store they write to.
+    delete takeCentralWidget();
+}
+
+void MainWindow::buildLeftColumn(QWidget* column) {
+    auto* logo = new QLabel(column);
+    logo->setObjectName("label_2");
+    logo->setGeometry(40, 15, 90, 20);
+    logo->setStyleSheet("background-image: url(:/res/menu_logo.png);");
+
+    // The search line and its result list; the search itself comes later.
+    m_search = new QLineEdit(column);
+    m_search->setObjectName("lineEdit");
+    m_search->setGeometry(20, 50, 130, 32);
+    m_search->setPlaceholderText(tr("搜索设置项"));
+    m_results = new QTreeWidget(column);
+    m_results->setObjectName("treeWidget");
+    m_results->setGeometry(20, 80, 130, 173);
+    m_results->setStyleSheet("QTreeWidget{border-color: rgb(153, 153, 153);}");
+
+    for (int i = 0; i < prefcenter::kPageCount; ++i) {
+        const prefcenter::PageEntry& entry = prefcenter::pageEntry(i);
+        m_labels[i] = new AppButtonLabel(column);
+        m_labels[i]->setObjectName(entry.label);
+        m_labels[i]->setText(QString::fromUtf8(entry.caption));
+        m_labels[i]->setGeometry(0, 100 + 40 * i, 167, 44);
+        m_labels[i]->setFixedSize(167, 44);
+    }
+    m_results->raise();
+
+    auto* restore = new QPushButton("恢复本页默认", column);
+    restore->setObjectName("pushButton_4");
+    restore->setGeometry(20, 420, 130, 32);
+    restore->setCursor(Qt::PointingHandCursor);
+    restore->setStyleSheet(
+        "QPushButton{font: 10pt;color:#333333;background-color: rgb(255, 255, 255);border:none;}\n"
+        "QPushButton:hover{color:#1987F6};");
+}
+
+void MainWindow::buildRightColumn(QWidget* column) {
+    auto* layout = new QVBoxLayout(column);
+    layout->setObjectName("verticalLayout_2");
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 4, 6, 0);
+    top->addStretch();
+    const struct {
+        const char* name;
+        const char* look;
+    } buttons[] = {
+        {"pushButton_min",
+         "QPushButton{border:none;background-image:url(:/res/min.png);}\n"
+         "QPushButton:hover{background-color:#C7CACF;}"},
+        {"pushButton_close",
+         "QPushButton{border:none;background-image:url(:/res/close.png);}\n"
+         "QPushButton:hover{background-color:#C7CACF;background-image:url(:/res/close_red.png);}"},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(column);
+        button->setObjectName(b.name);
+        button->setFixedSize(20, 20);
+        button->setStyleSheet(b.look);
+        button->setFocusPolicy(Qt::NoFocus);
+        top->addWidget(button);
+    }
+    layout->addLayout(top);
+
+    m_basic = new BasicPage(&m_config, column);
+    m_dictionary = new DictionaryPage(&m_config, column);
+    m_shortcut = new ShortcutPage(&m_config, column);
+    m_speech = new SpeechPage(&m_config, column);
+    m_pinyin = new PinyinPage(&m_config, column);
+    m_wubi = new WubiPage(&m_config, column);
+    m_account = new AccountPage(&m_config, column);
+    m_stack = new QStackedLayout;
+    for (int i = 0; i < prefcenter::kPageCount; ++i) {
+        m_stack->addWidget(page(i));
+    }
+    layout->addLayout(m_stack);
+    m_stack->setCurrentIndex(0);
+}
+
+SettingsPage* MainWindow::page(int index) const {
+    SettingsPage* const pages[prefcenter::kPageCount] = {m_basic,  m_dictionary, m_shortcut, m_speech,
+                                                         m_pinyin, m_wubi,       m_account};
+    return index >= 0 && index < prefcenter::kPageCount ? pages[index] : nullptr;
+}
+
+void MainWindow::init() {
+    // Page order: basic, shortcut, speech, pinyin, wubi, then the account choices.
+    for (int index : {0, 2, 3, 4, 5, 1, 6}) {
+        page(index)->readSettings();
+    }
+}
+
+void MainWindow::setMenuStyle(const int& index, const bool& plain) {
+    if (index < 0 || index >= prefcenter::kPageCount) {
+        return;
+    }
+    m_labels[index]->setCustomStyle(plain);
+}
+
+void MainWindow::showPage(int index) {
+    setMenuStyle(m_current, true);
+    setMenuStyle(index, false);
+    m_current = index;
+    m_stack->setCurrentIndex(index);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (AppButtonLabel* label : m_labels) {
+            if (watched != label) {
+                continue;
+            }
+            if (label->pageIndex == m_current) {
+                break;
+            }
+            showPage(label->pageIndex);
+            m_dictionary->enableClearButton();
+            if (m_current == prefcenter::DictionaryPage) {
+                m_dictionary->refreshTables();
+            }
+            return true;
+        }
+    }
+    return DMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::searchItemClicked(const QString& text) {
+    const int index = prefcenter::pageOfSearchText(text);
+    if (index < 0) {
+        return;
+    }
+    showPage(index);
+}
+
+void MainWindow::showLogin() {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    eventFilter(m_labels[prefcenter::AccountPage], &press);
+    m_account->on_pushButton_11_clicked();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setCursor(Qt::ClosedHandCursor);
+        m_dragging = true;
+    }
+    m_dragX = qRound(event->screenPos().x()) - pos().x();
+    m_dragY = qRound(event->screenPos().y()) - pos().y();
+    DMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging) {
+        move(event->globalPos().x() - m_dragX, event->globalPos().y() - m_dragY);
+    }
+    DMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setCursor(Qt::ArrowCursor);
+        m_dragging = false;
+    }
+    DMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::on_pushButton_min_clicked() { showMinimized(); }
+
+void MainWindow::on_pushButton_close_clicked() { QCoreApplication::quit(); }
+
+void MainWindow::on_pushButton_4_clicked() { page(m_stack->currentIndex())->restoreDefaults(); }
+
+void MainWindow::startManager() {
+    if (!m_manager) {
+        m_manager = new QProcess;
+    }
+    // A manager that still runs is not started again (QProcess refuses).
+    if (m_manager->state() != QProcess::NotRunning) {
+        qDebug().noquote() << "MainWindow::startManager | fcitx-configtool still running";
+        return;
+    }
+    m_manager->start("fcitx-configtool", QStringList(), QIODevice::ReadWrite);
+}
+
+void MainWindow::openConflictEditor() {
+    qDebug().noquote() << "MainWindow::openConflictEditor | conflict editor not available yet";
+}

@@ -1,0 +1,86 @@
+// The settings window: a navigation column of seven entries on the left, the
+// page stack on the right; every setting is written at once into
+// "inputmethod.ini" through the window's configuration store.
+#pragma once
+
+#include <DMainWindow>
+
+#include "appconfiguration.h"
+
+class AppButtonLabel;
+class AccountPage;
+class BasicPage;
+class DictionaryPage;
+class PinyinPage;
+class QLineEdit;
+class QProcess;
+class QPushButton;
+class QStackedLayout;
+class QTreeWidget;
+class SettingsPage;
+class ShortcutPage;
+class SpeechPage;
+class WubiPage;
+
+class MainWindow : public Dtk::Widget::DMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Reads every page's controls from the key cache.
+    void init();
+    // plain true: the entry's plain look; false: selected. Other indexes do nothing.
+    void setMenuStyle(const int& index, const bool& plain);
+    // Opens the account page and runs its login button's action.
+    void showLogin();
+
+    int currentPage() const { return m_current; }
+    AppConfiguration& configuration() { return m_config; }
+    SettingsPage* page(int index) const;
+    ShortcutPage* shortcutPage() const { return m_shortcut; }
+    AccountPage* accountPage() const { return m_account; }
+    QProcess* managerProcess() const { return m_manager; }
+
+public slots:
+    void searchItemClicked(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private slots:
+    void on_pushButton_min_clicked();
+    void on_pushButton_close_clicked();
+    void on_pushButton_4_clicked();
+    void startManager();
+    void openConflictEditor();
+
+private:
+    void buildLeftColumn(QWidget* column);
+    void buildRightColumn(QWidget* column);
+    void showPage(int index);
+
+    AppConfiguration m_config;
+    QProcess* m_manager = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    int m_current = 0;
+    bool m_dragging = false;
+    int m_dragX = 0;
+    int m_dragY = 0;
+    QByteArray m_userDictPath;
+
+    AppButtonLabel* m_labels[7] = {};
+    BasicPage* m_basic = nullptr;
+    DictionaryPage* m_dictionary = nullptr;
+    ShortcutPage* m_shortcut = nullptr;
+    SpeechPage* m_speech = nullptr;
+    PinyinPage* m_pinyin = nullptr;
+    SettingsPage* m_wubi = nullptr;
+    AccountPage* m_account = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTreeWidget* m_results = nullptr;
+};
