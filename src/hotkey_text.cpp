@@ -1,9 +1,9 @@
 #include "hotkey_text.h"
 
+#include <fcitx-utils/keysym.h>
+
 #include <cstdlib>
 #include <vector>
-
-#include <fcitx-utils/keysym.h>
 
 #include "module_env.h"
 
@@ -20,14 +20,30 @@ struct Token {
 };
 
 const Token kTokens[] = {
-    {"Ctrl", FcitxKeyState_Ctrl, 0},   {"Alt", FcitxKeyState_Alt, 0},    {"Shift", FcitxKeyState_Shift, 0},
-    {"Super", FcitxKeyState_Super, 0}, {"Backspace", 0, 0xFF08},         {"Enter", 0, 0xFF0D},
-    {"←", 0, 0xFF51},                  {"↑", 0, 0xFF52},                 {"→", 0, 0xFF53},
-    {"↓", 0, 0xFF54},                  {"Home", 0, 0xFF50},              {"End", 0, 0xFF57},
-    {",", 0, ','},                     {".", 0, '.'},                    {";", 0, ';'},
-    {"'", 0, '\''},                    {"[", 0, '['},                    {"]", 0, ']'},
-    {"-", 0, '-'},                     {"*", 0, '*'},                    {"/", 0, '/'},
-    {"=", 0, '='},                     {"\\", 0, '\\'},                  {"plus", 0, 0x2B},
+    {"Ctrl", FcitxKeyState_Ctrl, 0},
+    {"Alt", FcitxKeyState_Alt, 0},
+    {"Shift", FcitxKeyState_Shift, 0},
+    {"Super", FcitxKeyState_Super, 0},
+    {"Backspace", 0, 0xFF08},
+    {"Enter", 0, 0xFF0D},
+    {"←", 0, 0xFF51},
+    {"↑", 0, 0xFF52},
+    {"→", 0, 0xFF53},
+    {"↓", 0, 0xFF54},
+    {"Home", 0, 0xFF50},
+    {"End", 0, 0xFF57},
+    {",", 0, ','},
+    {".", 0, '.'},
+    {";", 0, ';'},
+    {"'", 0, '\''},
+    {"[", 0, '['},
+    {"]", 0, ']'},
+    {"-", 0, '-'},
+    {"*", 0, '*'},
+    {"/", 0, '/'},
+    {"=", 0, '='},
+    {"\\", 0, '\\'},
+    {"plus", 0, 0x2B},
     {"无", 0, kNoKey},
 };
 

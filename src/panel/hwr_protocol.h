@@ -3,11 +3,11 @@
 // names of the editing keys. Pure conversions, tested without a server.
 #pragma once
 
+#include <json/value.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <json/value.h>
 
 #include "glyphkit/glyphkit.h"
 #include "imeparamsbody.h"

@@ -1,8 +1,7 @@
 #include "hotkey_text.h"
 
-#include <gtest/gtest.h>
-
 #include <fcitx-utils/keysym.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,9 +64,15 @@ TEST(HotkeyTextTest, DecodesQtEscapes) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"\\x41", "A"},           {"\\x3b1", "α"},   {"\\x65e0a", "无a"},  // four digits at most
-        {"\\xzz", "\\xzz"},       {"\\n", "\\n"},    {"\\\"", "\""},
-        {"\"\"", ""},             {"\"a", "\"a"},    {"a\\", "a\\"},
+        {"\\x41", "A"},
+        {"\\x3b1", "α"},
+        {"\\x65e0a", "无a"},  // four digits at most
+        {"\\xzz", "\\xzz"},
+        {"\\n", "\\n"},
+        {"\\\"", "\""},
+        {"\"\"", ""},
+        {"\"a", "\"a"},
+        {"a\\", "a\\"},
         {"\"Ctrl+Shift+\\x2190\"", "Ctrl+Shift+←"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.out, hotkeytext::decodeQtEscapes(c.in)) << c.in;
@@ -80,9 +85,12 @@ TEST(HotkeyTextTest, CtrlShiftAndTheAltRewrite) {
         bool rewritten;
         const char* out;
     } cases[] = {
-        {"Ctrl+Shift+Z", true, false, "Ctrl+Shift+Z"}, {"Ctrl+Alt+Z", false, true, "Ctrl+Shift+Z"},
-        {"Alt+Ctrl+F5", false, true, "Shift+Ctrl+F5"}, {"Alt+Z", false, false, "Alt+Z"},
-        {"Ctrl+Z", false, false, "Ctrl+Z"},            {"", false, false, ""},
+        {"Ctrl+Shift+Z", true, false, "Ctrl+Shift+Z"},
+        {"Ctrl+Alt+Z", false, true, "Ctrl+Shift+Z"},
+        {"Alt+Ctrl+F5", false, true, "Shift+Ctrl+F5"},
+        {"Alt+Z", false, false, "Alt+Z"},
+        {"Ctrl+Z", false, false, "Ctrl+Z"},
+        {"", false, false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.ctrlShift, hotkeytext::isCtrlShift(c.in)) << c.in;
