@@ -10,7 +10,7 @@ if(KESTIME_TESTS)
   target_link_libraries(qsettings_writer PRIVATE Qt5::Core)
 
   kestime_add_test(test_inifile
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_inifile.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/inifile_test.cpp
     LIBS foundation)
   add_dependencies(test_inifile qsettings_writer)
   target_compile_definitions(test_inifile PRIVATE

@@ -27,12 +27,12 @@ if(KESTIME_TESTS)
 
   kestime_add_test(test_log
     SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_utils.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_cfg.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_engine.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_singleton.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_stress.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/test_log_demo.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_utils_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_cfg_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_engine_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_singleton_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_stress_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_demo_test.cpp
     LIBS foundation)
   if(TARGET test_log)
     add_dependencies(test_log dongle_log_demo)

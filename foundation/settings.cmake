@@ -9,7 +9,7 @@ list(APPEND FOUNDATION_SOURCES
 
 if(KESTIME_TESTS)
   kestime_add_test(test_dump_tool
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_dump_tool.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dump_tool_test.cpp
     LIBS foundation)
 
   # The settings file as the graphical programs write it: the real QSettings.
@@ -17,7 +17,7 @@ if(KESTIME_TESTS)
   add_executable(cfg_qsettings_writer ${CMAKE_CURRENT_LIST_DIR}/tests/cfg_qsettings_writer.cpp)
   target_link_libraries(cfg_qsettings_writer PRIVATE Qt5::Core)
   kestime_add_test(test_kestime_cfg
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_kestime_cfg.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kestime_cfg_test.cpp
     LIBS foundation)
   add_dependencies(test_kestime_cfg cfg_qsettings_writer)
   target_compile_definitions(test_kestime_cfg PRIVATE
@@ -30,7 +30,7 @@ if(KESTIME_TESTS)
   find_file(FCITX_CHTTRANS_DESC fcitx-chttrans.desc
     PATHS ${FCITX_PREFIX}/share/fcitx/configdesc /usr/share/fcitx/configdesc NO_DEFAULT_PATH REQUIRED)
   kestime_add_test(test_module_env
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_module_env.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/module_env_test.cpp
     LIBS foundation PkgConfig::FCITX_CONFIG)
   target_compile_definitions(test_module_env PRIVATE FCITX_CHTTRANS_DESC="${FCITX_CHTTRANS_DESC}")
 endif()

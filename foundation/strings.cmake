@@ -12,6 +12,6 @@ list(APPEND FOUNDATION_SOURCES
 
 foreach(t string split convert path time file)
   kestime_add_test(test_sp_${t}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_sp_${t}.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sp_${t}_test.cpp
     LIBS foundation)
 endforeach()

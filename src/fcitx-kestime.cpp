@@ -111,11 +111,8 @@ void FcitxRimeDestroy(void* arg) {
         Engine::UnloadLibrary();
         e_ok.store(false, std::memory_order_release);
     }
-    {
-        // Work still queued for this record must not reach it once it is freed.
-        mutex_guard<thread_mutex> guard(grpcWapper.gkestimeMutex_);
-        if (grpcWapper.gkestime_ == rime) grpcWapper.gkestime_ = nullptr;
-    }
+    // Work still queued for this record must not reach it once it is freed.
+    grpcWapper.forgetIme(rime);
     grpcWapper.stopNotifier();
     delete rime;
 }

@@ -22,16 +22,16 @@ if(NOT KESTIME_TESTS)
 endif()
 
 kestime_add_test(test_ime_param_convert
-  SOURCES ${IME_GRPC_TESTS}/test_ime_param_convert.cpp
+  SOURCES ${IME_GRPC_TESTS}/ime_param_convert_test.cpp
   LIBS ime_proto)
 kestime_add_test(test_ime_conf_mgr
-  SOURCES ${IME_GRPC_TESTS}/test_ime_conf_mgr.cpp
+  SOURCES ${IME_GRPC_TESTS}/ime_conf_mgr_test.cpp
   LIBS ime_grpc_common)
 kestime_add_test(test_procnet_tcp
-  SOURCES ${IME_GRPC_TESTS}/test_procnet_tcp.cpp
+  SOURCES ${IME_GRPC_TESTS}/procnet_tcp_test.cpp
   LIBS ime_grpc_server)
 kestime_add_test(test_ime_grpc_server
-  SOURCES ${IME_GRPC_TESTS}/test_ime_grpc_server.cpp
+  SOURCES ${IME_GRPC_TESTS}/ime_grpc_server_test.cpp
   LIBS ime_grpc_testsupport)
 add_dependencies(test_ime_grpc_server ime_ipc_testclient)
 target_compile_definitions(test_ime_grpc_server PRIVATE
@@ -40,17 +40,17 @@ target_compile_definitions(test_ime_grpc_server PRIVATE
 # An independent client: Debian's Python gRPC with classes generated from the same .proto.
 if(TARGET ime_proto_python)
   add_test(NAME ime_ipc_python_client
-    COMMAND /usr/bin/python3 ${IME_GRPC_TESTS}/test_ime_python_client.py
+    COMMAND /usr/bin/python3 ${IME_GRPC_TESTS}/ime_python_client_test.py
       --server $<TARGET_FILE:ime_ipc_testserver>
       --pydir ${CMAKE_CURRENT_BINARY_DIR}/python)
 endif()
 
 # The client library of the graphical programs and its timer wheel.
 kestime_add_test(test_timewheel
-  SOURCES ${IME_GRPC_TESTS}/test_timewheel.cpp
+  SOURCES ${IME_GRPC_TESTS}/timewheel_test.cpp
   LIBS ime_grpc_client)
 kestime_add_test(test_ime_grpc_client
-  SOURCES ${IME_GRPC_TESTS}/test_ime_grpc_client.cpp
+  SOURCES ${IME_GRPC_TESTS}/ime_grpc_client_test.cpp
   LIBS ime_grpc_client ime_grpc_testsupport)
 add_dependencies(test_ime_grpc_client ime_ipc_testserver)
 target_compile_definitions(test_ime_grpc_client PRIVATE

@@ -67,19 +67,18 @@ public:
     std::string DisplayWords();
     void FreeContext();
 
-    std::string keys_;
-    std::vector<resultInfo> sWords_;  // partial choices, covering the input's start
-    std::vector<resultInfo> candVec_;  // the page shown last
-    int pageNo_ = 0;
-    bool isLastPage_ = false;
-    int candNum_ = 0;
-    int candIndex_ = 0;
-    int leftOffset_ = 0;  // input characters between the cursor and the end
-    rime_context_t* lastContext_ = nullptr;
-    int pageBtnCtl_ = 0;  // 4: ",." 2: "-=" 1: "[]"
-    EngineInst* inst_ = nullptr;
-    bool isStroke_ = false;
-    std::string lastContent_;  // the word committed last, the next instance's preceding text
+    // Read-only views of the state.
+    const std::string& keys() const { return keys_; }
+    const std::vector<resultInfo>& sWords() const { return sWords_; }
+    int pageNo() const { return pageNo_; }
+    int candNum() const { return candNum_; }
+    int candIndex() const { return candIndex_; }
+    int leftOffset() const { return leftOffset_; }
+    const rime_context_t* lastContext() const { return lastContext_; }
+    int pageBtnCtl() const { return pageBtnCtl_; }
+    const EngineInst* inst() const { return inst_; }
+    bool isStroke() const { return isStroke_; }
+    const std::string& lastContent() const { return lastContent_; }
 
 private:
     bool ensureInst(Engine* e);
@@ -103,4 +102,18 @@ private:
     std::string displayCode(const std::string& chosenPinyin) const;
     int cursorPos(const std::string& display, int preeditLength) const;
     void finishPreedit(std::string& preedit, size_t from) const;
+
+    std::string keys_;
+    std::vector<resultInfo> sWords_;  // partial choices, covering the input's start
+    std::vector<resultInfo> candVec_;  // the page shown last
+    int pageNo_ = 0;
+    bool isLastPage_ = false;
+    int candNum_ = 0;
+    int candIndex_ = 0;
+    int leftOffset_ = 0;  // input characters between the cursor and the end
+    rime_context_t* lastContext_ = nullptr;
+    int pageBtnCtl_ = 0;  // 4: ",." 2: "-=" 1: "[]"
+    EngineInst* inst_ = nullptr;
+    bool isStroke_ = false;
+    std::string lastContent_;  // the word committed last, the next instance's preceding text
 };

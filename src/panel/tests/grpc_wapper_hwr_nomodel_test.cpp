@@ -11,7 +11,7 @@ protected:
     static void notify(GrpcWapper& w, const std::string& command) {
         ImeParamsBody msg(imeipc::kClientHwr, command, {{"recogManner", "4096"}}, "{\"points\": []}", false,
                           0, "", false);
-        if (!w.hwrReady_.load()) w.InitHwrEngine();
+        if (!w.hwrReady()) w.InitHwrEngine();
         w.onNotifyHwr(msg);
     }
 };
@@ -20,10 +20,10 @@ TEST_F(GrpcWapperHwrTest, MissingModelDropsAndRetries) {
     GrpcWapper w;
     for (const char* cmd : {imeipc::kCmdProcess, imeipc::kCmdWordAssociation, imeipc::kCmdProcess}) {
         notify(w, cmd);
-        EXPECT_FALSE(w.hwrReady_.load()) << cmd;
+        EXPECT_FALSE(w.hwrReady()) << cmd;
     }
     EXPECT_EQ(-1, w.InitHwrEngine());
     // What the failed start-ups left behind goes with the release.
     w.releaseHwrEngine();
-    EXPECT_EQ(nullptr, w.hwrEngine_);
+    EXPECT_EQ(nullptr, w.hwrEngine());
 }

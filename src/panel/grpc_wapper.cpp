@@ -43,6 +43,11 @@ _FcitxRime* GrpcWapper::currentIme() {
     return gkestime_;
 }
 
+void GrpcWapper::forgetIme(_FcitxRime* kestime) {
+    mutex_guard<thread_mutex> guard(gkestimeMutex_);
+    if (gkestime_ == kestime) gkestime_ = nullptr;
+}
+
 void GrpcWapper::commitStr(std::string text) {
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
     if (!gkestime_) {

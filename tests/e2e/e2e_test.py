@@ -3,7 +3,7 @@
 Kestime module from user add-on folders; a D-Bus client types into an input
 context as a toolkit front end would. Prints "N passed, N failed".
 
-    /usr/bin/python3 test_e2e.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
+    /usr/bin/python3 e2e_test.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
 """
 import argparse
 import configparser

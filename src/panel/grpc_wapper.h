@@ -41,18 +41,14 @@ public:
     void onResponse(ImeParamsBody& msg) override;
 
     _FcitxRime* currentIme();
+    // Forgets `kestime` if it is the current record (it is about to be freed),
+    // without a selection notice; work still queued for it then finds none.
+    void forgetIme(_FcitxRime* kestime);
     Engine* orrEngine() const { return pOrrEngine_.load(std::memory_order_acquire); }
-
-    thread_mutex gkestimeMutex_;
-    thread_mutex hwrProcessMutex_;
-    thread_mutex hwrAssociationMutex_;
-    thread_mutex thesaurusMutex_;
-    _FcitxRime* gkestime_ = nullptr;
-    std::atomic<bool> hwrReady_{false};
-    std::atomic<Engine*> pOrrEngine_{nullptr};
-    bool isStart_ = false;
-    // The handwriting recognizer; created and released by its own code.
-    HwrEngine* hwrEngine_ = nullptr;
+    bool hwrReady() const { return hwrReady_.load(std::memory_order_acquire); }
+    // An online recognition session is open.
+    bool isStart() const { return isStart_; }
+    HwrEngine* hwrEngine() const { return hwrEngine_; }
 
     // Makes the handwriting recognizer ready; 0, or the failing step's code.
     int InitHwrEngine();
@@ -84,5 +80,15 @@ private:
     // Runs on fcitx's main thread.
     void commitOnMainThread(const std::string& text);
 
+    thread_mutex gkestimeMutex_;
+    thread_mutex hwrProcessMutex_;
+    thread_mutex hwrAssociationMutex_;
+    thread_mutex thesaurusMutex_;
+    _FcitxRime* gkestime_ = nullptr;
+    std::atomic<bool> hwrReady_{false};
+    std::atomic<Engine*> pOrrEngine_{nullptr};
+    bool isStart_ = false;
+    // The handwriting recognizer; created and released by its own code.
+    HwrEngine* hwrEngine_ = nullptr;
     SelectionNotifier notifier_;
 };

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using testsupport::TempDir;
 using testsupport::writeFile;

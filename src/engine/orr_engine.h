@@ -71,14 +71,14 @@ public:
     // before everything is unloaded so no learned word is lost at the end.
     int FlushUserdictResource();
 
-    OrrInterface* pInterface_ = nullptr;
-    std::vector<ResLoadParam> vecIRes_;
-    std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
-    time_t userdictMT_ = 0;
-    time_t usercustomMT_ = 0;
-    int userwordCount_ = 0;
-    int unsavedWords_ = 0;             // learned since the user dictionary was last written
-    time_t userdictWrittenMT_ = 0;     // the file's time after our own last write
+    // Read-only views of the state.
+    const OrrInterface* pInterface() const { return pInterface_; }
+    const std::vector<ResLoadParam>& vecIRes() const { return vecIRes_; }
+    const std::vector<OrrResource>& vecORes() const { return vecORes_; }
+    time_t userdictMT() const { return userdictMT_; }
+    time_t usercustomMT() const { return usercustomMT_; }
+    int userwordCount() const { return userwordCount_; }
+    int unsavedWords() const { return unsavedWords_; }
 
 private:
     int loadOne(const OrrResource& res);
@@ -87,4 +87,13 @@ private:
     void releaseRecord(size_t pos);
     void releaseAll();
     int convert(bool toPinyin, const std::string& src, std::string& out);
+
+    OrrInterface* pInterface_ = nullptr;
+    std::vector<ResLoadParam> vecIRes_;
+    std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
+    time_t userdictMT_ = 0;
+    time_t usercustomMT_ = 0;
+    int userwordCount_ = 0;
+    int unsavedWords_ = 0;             // learned since the user dictionary was last written
+    time_t userdictWrittenMT_ = 0;     // the file's time after our own last write
 };

@@ -87,8 +87,8 @@ TEST_F(ThesaurusCommandsTest, AddByPathLoadsACloudDictionary) {
     expectReply(run(imeipc::kCmdAddRes, path, {}), imeipc::kCmdAddRes, 0, imeipc::kErrSuccess);
     const int pos = e.findIndex(RESID_CLASS_DICT);
     ASSERT_GE(pos, 0);
-    EXPECT_EQ(e.vecORes_[pos].path, path);
-    EXPECT_EQ(e.vecORes_[pos].name, path);
+    EXPECT_EQ(e.vecORes()[pos].path, path);
+    EXPECT_EQ(e.vecORes()[pos].name, path);
     EXPECT_EQ(fake_.requests().size(), 0u) << "no id, no online request";
 }
 
@@ -174,7 +174,7 @@ TEST_F(ThesaurusCommandsTest, DelResUnloadsOnlyThatDictionary) {
     expectReply(run(imeipc::kCmdDelRes, a, {{"ignored", "x"}}), imeipc::kCmdDelRes, 0, imeipc::kErrSuccess);
     const int pos = e.findIndex(RESID_CLASS_DICT);
     ASSERT_GE(pos, 0);
-    EXPECT_EQ(e.vecORes_[pos].path, b) << "the other dictionary stays";
+    EXPECT_EQ(e.vecORes()[pos].path, b) << "the other dictionary stays";
     EXPECT_TRUE(testsupport::fileExists(a)) << "the dialog deletes the file itself";
 }
 

@@ -42,7 +42,7 @@ protected:
     // As the router hands a message of the handwriting panel over.
     static void notify(const std::string& command, const std::string& data, const ImeGrpcParam& params) {
         ImeParamsBody msg(imeipc::kClientHwr, command, params, data, false, 0, "", false);
-        if (!wapper()->hwrReady_.load()) wapper()->InitHwrEngine();
+        if (!wapper()->hwrReady()) wapper()->InitHwrEngine();
         wapper()->onNotifyHwr(msg);
     }
     Ime::ImeParam reply() {
@@ -102,7 +102,7 @@ const ImeGrpcParam SINGLE = {{imeipc::kParamRecogManner, imeipc::kRecogMannerSin
 
 TEST_F(GrpcWapperHwrTest, OfflineProcessRepliesWordsWithPinyin) {
     notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS, SHI_DOWN}), SINGLE);
-    EXPECT_TRUE(wapper()->hwrReady_.load());
+    EXPECT_TRUE(wapper()->hwrReady());
     const Ime::ImeParam r = reply();
     EXPECT_EQ(imeipc::kServerName, r.clientname());
     EXPECT_EQ(imeipc::kCmdProcess, r.command());
@@ -118,7 +118,7 @@ TEST_F(GrpcWapperHwrTest, OfflineProcessRepliesWordsWithPinyin) {
     EXPECT_GT(results.size(), 1u);
     EXPECT_LE(results.size(), 10u);
     // The session of an offline request is closed again.
-    EXPECT_FALSE(wapper()->isStart_);
+    EXPECT_FALSE(wapper()->isStart());
 }
 
 struct ErrorCase {
@@ -200,17 +200,17 @@ TEST_F(GrpcWapperHwrTest, OnlineBandOpensSessionLaterRequestsFeedIt) {
                                {"right", "900"},        {"bottom", "300"}};
     notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS}), band);
     EXPECT_FALSE(reply().response());
-    EXPECT_TRUE(wapper()->isStart_);
+    EXPECT_TRUE(wapper()->isStart());
     // Only the new stroke: the session still holds the first one.
     notify(imeipc::kCmdProcess, pointsJson({SHI_DOWN}), {{"recogManner", "8193"}, {"online", "1"}});
     const Ime::ImeParam r = reply();
     EXPECT_FALSE(r.response());
     EXPECT_EQ("十", parse(r.data())["results"][0]["word"].asString()) << r.data();
-    EXPECT_TRUE(wapper()->isStart_);
+    EXPECT_TRUE(wapper()->isStart());
     // An offline request closes the line first.
     notify(imeipc::kCmdProcess, SHI, SINGLE);
     EXPECT_FALSE(reply().response());
-    EXPECT_FALSE(wapper()->isStart_);
+    EXPECT_FALSE(wapper()->isStart());
 }
 
 TEST_F(GrpcWapperHwrTest, NoCandidateGivesNull) {
@@ -297,11 +297,11 @@ TEST_F(GrpcWapperHwrTest, KeysAndCommitsAreNeverAnswered) {
 TEST_F(GrpcWapperHwrTest, ReleaseOnlyWhenReady) {
     wapper()->releaseHwrEngine();  // not ready yet: nothing to do
     EXPECT_EQ(0, wapper()->InitHwrEngine());
-    EXPECT_TRUE(wapper()->hwrReady_.load());
+    EXPECT_TRUE(wapper()->hwrReady());
     EXPECT_EQ(0, wapper()->InitHwrEngine());  // already ready
     wapper()->releaseHwrEngine();
-    EXPECT_FALSE(wapper()->hwrReady_.load());
-    EXPECT_EQ(nullptr, wapper()->hwrEngine_);
+    EXPECT_FALSE(wapper()->hwrReady());
+    EXPECT_EQ(nullptr, wapper()->hwrEngine());
     // The next message of the panel initialises again.
     notify(imeipc::kCmdProcess, SHI, SINGLE);
     EXPECT_FALSE(reply().response());
@@ -310,7 +310,7 @@ TEST_F(GrpcWapperHwrTest, ReleaseOnlyWhenReady) {
 TEST_F(GrpcWapperHwrTest, RoutedFromOnNotifyInitialisingFirst) {
     ImeParamsBody msg(imeipc::kClientHwr, imeipc::kCmdProcess, SINGLE, SHI, false, 0, "", false);
     wapper()->onNotify(msg);
-    EXPECT_TRUE(wapper()->hwrReady_.load());
+    EXPECT_TRUE(wapper()->hwrReady());
     const Ime::ImeParam r = reply();
     EXPECT_FALSE(r.response());
     EXPECT_EQ("十", parse(r.data())["results"][0]["word"].asString());

@@ -2,11 +2,6 @@
 // written so far, commits and editing keys, and word association.
 #include <json/json.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +9,7 @@
 #include "fcitx_kestime.h"
 #include "grpc_wapper.h"
 #include "hwr_engine.h"
+#include "hwr_protocol.h"
 #include "imeipccommands.h"
 #include "module_paths.h"
 #include "orr_engine.h"
@@ -36,83 +32,13 @@ void replyData(const ImeParamsBody& msg, const ImeGrpcParam& params, const std::
     sendReply(reply);
 }
 
-// A decimal integer parameter; the exception's text is what the panel is told.
-int intParam(const ImeGrpcParam& params, const char* name) {
-    auto it = params.find(name);
-    if (it == params.end()) throw std::out_of_range(std::string("missing parameter ") + name);
-    const std::string& text = it->second;
-    char* end = nullptr;
-    errno = 0;
-    const long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || !(isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
-        throw std::invalid_argument(std::string("parameter ") + name + " is not a decimal integer");
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        throw std::out_of_range(std::string("parameter ") + name + " is out of range");
-    return static_cast<int>(v);
-}
-
-// {"results":[{"pinyin":p,"word":w},...]} plus a line feed; "null" and a line
-// feed when there is no word, as the panel expects.
+// The reply's JSON with each word's pinyin from the engine (none without one).
 std::string resultsJson(Engine* engine, const std::vector<std::string>& words) {
-    Json::Value root;
-    for (const std::string& w : words) {
+    return hwrprotocol::resultsJson(words, [engine](const std::string& word) {
         std::string pinyin;
-        if (engine) engine->WordToPinyin(w, pinyin);
-        Json::Value item;
-        item["pinyin"] = pinyin;
-        item["word"] = w;
-        root["results"].append(item);
-    }
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;  // the words as they are, not as \u escapes
-    return Json::writeString(builder, root) + "\n";
-}
-
-// The points of a "process" request; throws for values of the wrong type.
-std::vector<Glyr_POINT_T> readPoints(const Json::Value& points) {
-    std::vector<Glyr_POINT_T> out(points.size());
-    for (Json::ArrayIndex i = 0; i < points.size(); ++i) {
-        const Json::Value& p = points[i];
-        out[i].x = static_cast<int16_t>(p.get("x", 0).asInt());
-        out[i].y = static_cast<int16_t>(p.get("y", 0).asInt());
-    }
-    return out;
-}
-
-bool parseJson(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-}
-
-// The panel's editing keys: keysym by name, BackSpace through its own call.
-struct KeyName {
-    const char* name;
-    int keysym;
-};
-
-const KeyName COMMIT_KEYS[] = {
-    {imeipc::kFakeLeft, X11Fakeinput::kLeft},
-    {imeipc::kFakeRight, X11Fakeinput::kRight},
-    {imeipc::kFakeUp, X11Fakeinput::kUp},
-    {imeipc::kFakeDown, X11Fakeinput::kDown},
-    {imeipc::kFakeBackspace, X11Fakeinput::kBackSpace},
-    {imeipc::kFakeSpace, X11Fakeinput::kSpace},
-    {imeipc::kFakeEnter, X11Fakeinput::kReturn},
-};
-
-const KeyName FAKE_KEYS[] = {
-    {"left", X11Fakeinput::kLeft}, {"right", X11Fakeinput::kRight},         {"up", X11Fakeinput::kUp},
-    {"down", X11Fakeinput::kDown}, {"backspace", X11Fakeinput::kBackSpace}, {"space", X11Fakeinput::kSpace},
-};
-
-template <size_t N>
-const KeyName* findKey(const KeyName (&table)[N], const std::string& name) {
-    for (const KeyName& k : table)
-        if (name == k.name) return &k;
-    return nullptr;
+        if (engine) engine->WordToPinyin(word, pinyin);
+        return pinyin;
+    });
 }
 
 void pressKey(int keysym) {
@@ -267,27 +193,22 @@ void GrpcWapper::onNotifyHwr(ImeParamsBody& msg) {
 
 void GrpcWapper::hwrProcess(const ImeParamsBody& msg, const ImeGrpcParam& params) {
     Json::Value root;
-    if (!parseJson(msg.data, root)) {
+    if (!hwrprotocol::parseJson(msg.data, root)) {
         DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | Failed to parse json string");
         replyError(msg, params, -1, "Failed to parse json string");
         return;
     }
     try {
-        const Json::Value points = root.isObject() ? root["points"] : Json::Value();
-        const int n = static_cast<int>(points.size());
+        std::vector<Glyr_POINT_T> pts = hwrprotocol::readPoints(root);
+        const int n = static_cast<int>(pts.size());
         if (n == 0) {
             DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | Empty points");
             replyError(msg, params, -1, "Empty points");
             return;
         }
-        std::vector<Glyr_POINT_T> pts = readPoints(points);
         Glyr_RECT rect{};
         Glyr_RECT* band = nullptr;
-        if (params.count(imeipc::kParamLeft)) {
-            rect.left = intParam(params, imeipc::kParamLeft);
-            rect.right = intParam(params, imeipc::kParamRight);
-            rect.top = intParam(params, imeipc::kParamTop);
-            rect.bottom = intParam(params, imeipc::kParamBottom);
+        if (hwrprotocol::readBand(params, rect)) {
             band = &rect;
             DONGLELOG_INFO("GrpcWapper::onNotifyHwr | rect: %d, %d, %d, %d", rect.left, rect.right, rect.top,
                            rect.bottom);
@@ -296,13 +217,14 @@ void GrpcWapper::hwrProcess(const ImeParamsBody& msg, const ImeGrpcParam& params
         int rc;
         if (params.count(imeipc::kParamOnline)) {
             DONGLELOG_INFO("GrpcWapper::onNotifyHwr | online");
-            const int manner = band ? intParam(params, imeipc::kParamRecogManner) : 0;
+            const int manner = band ? hwrprotocol::intParam(params, imeipc::kParamRecogManner) : 0;
             rc = onlineHwrMode(manner, band, pts.data(), n, results);
         } else {
             auto it = params.find(imeipc::kParamRecogManner);
             DONGLELOG_INFO("GrpcWapper::onNotifyHwr | offline, recogManner: %s",
                            it == params.end() ? "" : it->second.c_str());
-            rc = offlineHwrMode(intParam(params, imeipc::kParamRecogManner), band, pts.data(), n, results);
+            rc = offlineHwrMode(hwrprotocol::intParam(params, imeipc::kParamRecogManner), band, pts.data(), n,
+                                results);
         }
         if (rc != 0) {
             DONGLELOG_ERROR("GrpcWapper::onNotifyHwr | hwr process, ret: %d", rc);
@@ -336,11 +258,11 @@ void GrpcWapper::hwrCommit(const ImeParamsBody& msg) {
     const std::string* str = hwrStrParam(msg);
     if (!str) return;
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
-    const KeyName* key = findKey(COMMIT_KEYS, *str);
+    const int key = hwrprotocol::commitKey(*str);
     DONGLELOG_INFO("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s str:%s", msg.clientname.c_str(),
-                   msg.command.c_str(), key ? key->name : loggableText(*str).c_str());
+                   msg.command.c_str(), key ? str->c_str() : loggableText(*str).c_str());
     if (key) {
-        pressKey(key->keysym);
+        pressKey(key);
     } else {
         commitStr(*str);
     }
@@ -350,21 +272,21 @@ void GrpcWapper::hwrFakeKey(const ImeParamsBody& msg) {
     const std::string* str = hwrStrParam(msg);
     if (!str) return;
     mutex_guard<thread_mutex> guard(gkestimeMutex_);
-    const KeyName* key = findKey(FAKE_KEYS, *str);
+    const int key = hwrprotocol::fakeKey(*str);
     if (!key) {
         DONGLELOG_WARN("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s str:%s", msg.clientname.c_str(),
                        msg.command.c_str(), loggableText(*str).c_str());
         return;
     }
-    pressKey(key->keysym);
+    pressKey(key);
     DONGLELOG_INFO("GrpcWapper::onNotifyHwr | clientname:%s, cmd:%s str:%s", msg.clientname.c_str(),
-                   msg.command.c_str(), key->name);
+                   msg.command.c_str(), str->c_str());
 }
 
 void GrpcWapper::hwrWordAssociation(const ImeParamsBody& msg, const ImeGrpcParam& params) {
     if (msg.data.empty()) {
         DONGLELOG_WARN("GrpcWapper::onNotifyHwr | empty data");
-        replyData(msg, params, "{\"results\": []}");
+        replyData(msg, params, hwrprotocol::kNoResults);
         return;
     }
     mutex_guard<thread_mutex> guard(hwrAssociationMutex_);

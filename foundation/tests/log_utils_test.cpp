@@ -6,7 +6,7 @@
 
 #include "dongle_log_io.h"
 #include "dongle_log_utils.h"
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using testsupport::readFile;
 using testsupport::TempDir;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using logtest::fileConfig;
 using logtest::listFiles;

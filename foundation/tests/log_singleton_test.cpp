@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using logtest::fileConfig;
 using logtest::logLines;

@@ -81,7 +81,7 @@ TEST_F(UserResource, FiveWordsWriteTheDictionaryOnceAtTheFifth) {
     int n = 0;
     for (const LearnStep& s : steps) {
         ASSERT_EQ(0, learn(s.keys, s.word)) << s.word;
-        EXPECT_EQ(++n, e.userwordCount_);
+        EXPECT_EQ(++n, e.userwordCount());
         EXPECT_EQ(s.onDiskAfter, testsupport::fileExists(userdictPath())) << "after " << s.word;
     }
     const std::string written = testsupport::readFile(userdictPath());
@@ -95,8 +95,8 @@ TEST_F(UserResource, FiveWordsWriteTheDictionaryOnceAtTheFifth) {
 
 TEST_F(UserResource, FailedLearningIsNotCounted) {
     EXPECT_NE(0, e.CommitUserWord(std::u16string(), 1));
-    EXPECT_EQ(0, e.userwordCount_);
-    EXPECT_EQ(0, e.unsavedWords_);
+    EXPECT_EQ(0, e.userwordCount());
+    EXPECT_EQ(0, e.unsavedWords());
 }
 
 TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
@@ -104,9 +104,9 @@ TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
     for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
     ASSERT_TRUE(testsupport::fileExists(userdictPath()));
     setMtime(userdictPath(), 30);  // our save, seen as a change of the file
-    const time_t before = e.userdictMT_;
+    const time_t before = e.userdictMT();
     EXPECT_EQ(0, e.CheckUserdictResource());
-    EXPECT_NE(before, e.userdictMT_);
+    EXPECT_NE(before, e.userdictMT());
     EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "the reloaded dictionary goes to the end";
     EXPECT_EQ("事件", first("shijian")) << "reloaded from the file just written";
 
@@ -138,14 +138,14 @@ TEST_F(UserResource, ReplacedOrDeletedCustomPhrasesReload) {
     ASSERT_EQ(0, remove(usercustomPath().c_str()));
     EXPECT_EQ(0, e.CheckUsercustomResource());
     EXPECT_EQ("塔文栖语", first("qvsy")) << "a deleted file brings back the seeded phrase";
-    EXPECT_EQ(0, e.usercustomMT_);
+    EXPECT_EQ(0, e.usercustomMT());
 }
 
 TEST_F(UserResource, NoDictionaryLoadedFailsTheCheck) {
     ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
     EXPECT_EQ(-1, e.CheckUserdictResource());
     EXPECT_EQ(ORR_E_RES_NOT_LOADED, learn("ta", "她")) << "the engine's code passes through";
-    EXPECT_EQ(0, e.userwordCount_);
+    EXPECT_EQ(0, e.userwordCount());
 }
 
 TEST_F(UserResource, UnsavedWordsAreWrittenAtTheEnd) {
@@ -176,7 +176,7 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     ASSERT_EQ(0, e.LoadResource(&res, 1));
     for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
     EXPECT_EQ(-4, learn("ta", "她"));
-    EXPECT_EQ(Engine::PER_COUNT, e.userwordCount_);
+    EXPECT_EQ(Engine::PER_COUNT, e.userwordCount());
 }
 
 TEST_F(UserResource, WordAsTextIsLearnedToo) {

@@ -141,12 +141,12 @@ TEST_F(SessionTest, HighlightOnTheLastPage) {
     EXPECT_EQ("色", choose(' '));
 
     type("s{PD}{PD}{DN}{DN}{DN}{DN}");
-    EXPECT_EQ(4, sess.candIndex_) << "may pass the last candidate of a short page";
+    EXPECT_EQ(4, sess.candIndex()) << "may pass the last candidate of a short page";
     EXPECT_EQ("", choose(' ')) << "nothing there to commit";
-    EXPECT_EQ("s", sess.keys_);
+    EXPECT_EQ("s", sess.keys());
     type("{DN}");
-    EXPECT_EQ(2, sess.pageNo_);
-    EXPECT_EQ(0, sess.candIndex_) << "back to the first place of the last page";
+    EXPECT_EQ(2, sess.pageNo());
+    EXPECT_EQ(0, sess.candIndex()) << "back to the first place of the last page";
 }
 
 TEST_F(SessionTest, DisplayWordsIsTheInputWithoutSeparators) {
@@ -169,10 +169,10 @@ TEST_F(SessionTest, RecordsStayValidUntilTheNextOne) {
     rime_context_t first;
     ASSERT_TRUE(context(first));
     EXPECT_EQ(std::string("ni'hao"), first.composition.preedit);
-    EXPECT_EQ(first.composition.preedit, sess.lastContext_->composition.preedit);
+    EXPECT_EQ(first.composition.preedit, sess.lastContext()->composition.preedit);
     type("ma");
     sess.FreeContext();
-    EXPECT_EQ(nullptr, sess.lastContext_);
+    EXPECT_EQ(nullptr, sess.lastContext());
     EXPECT_EQ("", sess.DisplayWords());
     sess.FreeContext();  // nothing to free twice
 }

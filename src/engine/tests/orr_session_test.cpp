@@ -31,9 +31,9 @@ TEST_P(KeyRules, LastResultAndInput) {
     const KeyCase& c = GetParam();
     settings(c.settings);
     EXPECT_EQ(c.last, type(c.keys));
-    EXPECT_EQ(c.input, sess.keys_);
-    EXPECT_EQ(c.leftOffset, sess.leftOffset_);
-    EXPECT_EQ(c.stroke, sess.isStroke_);
+    EXPECT_EQ(c.input, sess.keys());
+    EXPECT_EQ(c.leftOffset, sess.leftOffset());
+    EXPECT_EQ(c.stroke, sess.isStroke());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyRules, ::testing::Values(
@@ -74,25 +74,25 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyRules, ::testing::Values(
 TEST_F(SessionTest, PartialChoiceThenTheRestCommitsOnce) {
     type("nihaoma");
     EXPECT_EQ("", chooseShown("你好")) << "a partial choice commits nothing";
-    ASSERT_EQ(1u, sess.sWords_.size());
-    EXPECT_EQ("nihaoma", sess.keys_);
+    ASSERT_EQ(1u, sess.sWords().size());
+    EXPECT_EQ("nihaoma", sess.keys());
     EXPECT_EQ("吗", page().at(0));
     EXPECT_EQ("你好吗", choose('1'));
-    EXPECT_TRUE(sess.keys_.empty());
-    EXPECT_TRUE(sess.sWords_.empty());
-    EXPECT_EQ("吗", sess.lastContent_);
-    EXPECT_EQ(1, e.userwordCount_) << "the joined word is learned once";
-    EXPECT_EQ(1, e.unsavedWords_);
+    EXPECT_TRUE(sess.keys().empty());
+    EXPECT_TRUE(sess.sWords().empty());
+    EXPECT_EQ("吗", sess.lastContent());
+    EXPECT_EQ(1, e.userwordCount()) << "the joined word is learned once";
+    EXPECT_EQ(1, e.unsavedWords());
     EXPECT_EQ(ORR_TO_PROCESS, key(' ')) << "nothing left to commit";
 }
 
 TEST_F(SessionTest, BackSpaceUndoesAPartialChoice) {
     type("nihaoma");
     chooseShown("你好");
-    ASSERT_EQ(1u, sess.sWords_.size());
+    ASSERT_EQ(1u, sess.sWords().size());
     EXPECT_EQ(ORR_DISPLAY_CANDWORDS, key(ORR_KEY_BACKSPACE));
-    EXPECT_TRUE(sess.sWords_.empty());
-    EXPECT_EQ("nihaoma", sess.keys_) << "the letters stay";
+    EXPECT_TRUE(sess.sWords().empty());
+    EXPECT_EQ("nihaoma", sess.keys()) << "the letters stay";
     EXPECT_EQ("你好吗", page().at(0));
     EXPECT_EQ("你好吗", choose(' '));
 }
@@ -101,9 +101,9 @@ TEST_F(SessionTest, CursorCannotEnterTheChosenPart) {
     type("nihaoma");
     chooseShown("你好");
     type("{L}{L}{L}{L}");
-    EXPECT_EQ(2, sess.leftOffset_);
+    EXPECT_EQ(2, sess.leftOffset());
     type("{BS}");
-    EXPECT_TRUE(sess.sWords_.empty()) << "BackSpace undoes the choice first";
+    EXPECT_TRUE(sess.sWords().empty()) << "BackSpace undoes the choice first";
 }
 
 struct WubiCase {
@@ -124,7 +124,7 @@ TEST_P(WubiAutoCommit, UniqueFourKeyCode) {
     std::string text;
     if (r == ORR_COMMIT_RESULT) {
         EXPECT_TRUE(sess.GetCommit(&e, keys.back(), text));
-        EXPECT_TRUE(sess.keys_.empty());
+        EXPECT_TRUE(sess.keys().empty());
     }
     EXPECT_EQ(GetParam().committed, text);
 }
@@ -146,19 +146,19 @@ TEST_F(SessionTest, StrokeModeByTheHintAndItsCommit) {
     ASSERT_GE(page().size(), 3u);
     EXPECT_EQ("笔画模式", page()[2]);
     EXPECT_EQ("", choose('3'));
-    EXPECT_TRUE(sess.isStroke_);
-    EXPECT_TRUE(sess.keys_.empty());
+    EXPECT_TRUE(sess.isStroke());
+    EXPECT_TRUE(sess.keys().empty());
     type("hs");
-    EXPECT_EQ("12", sess.keys_);
+    EXPECT_EQ("12", sess.keys());
     EXPECT_EQ("十", choose(' '));
-    EXPECT_FALSE(sess.isStroke_) << "the commit resets";
+    EXPECT_FALSE(sess.isStroke()) << "the commit resets";
 }
 
 TEST_F(SessionTest, NoEngineInstancePassesKeysOn) {
     e.UnloadResource(-1);
     e.Release();
     EXPECT_EQ(ORR_TO_PROCESS, key('a'));
-    EXPECT_TRUE(sess.keys_.empty());
+    EXPECT_TRUE(sess.keys().empty());
     EXPECT_EQ("【", choose('['));
     EXPECT_EQ("】", choose(']'));
     EXPECT_EQ("·", choose('`'));
@@ -168,14 +168,14 @@ TEST_F(SessionTest, NoEngineInstancePassesKeysOn) {
 TEST_F(SessionTest, CommittedWordIsTheNextPrecedingTextUntilAnOutsideReset) {
     type("nihao");
     EXPECT_EQ("你好", choose(' '));
-    EXPECT_EQ("你好", sess.lastContent_);
+    EXPECT_EQ("你好", sess.lastContent());
     sess.Reset(&e, false);
-    EXPECT_EQ("你好", sess.lastContent_);
+    EXPECT_EQ("你好", sess.lastContent());
     type("ma");  // a new instance gets the preceding text
-    EXPECT_NE(nullptr, sess.inst_);
+    EXPECT_NE(nullptr, sess.inst());
     sess.Reset(&e, true);
-    EXPECT_TRUE(sess.lastContent_.empty());
-    EXPECT_EQ(nullptr, sess.inst_);
+    EXPECT_TRUE(sess.lastContent().empty());
+    EXPECT_EQ(nullptr, sess.inst());
 }
 
 TEST_F(SessionTest, PhraseOutsideTheBmpRoundTrips) {
@@ -186,7 +186,7 @@ TEST_F(SessionTest, PhraseOutsideTheBmpRoundTrips) {
     type("jy");
     EXPECT_EQ("\xF0\xA0\xAE\xB7野家", page().at(0));
     EXPECT_EQ("\xF0\xA0\xAE\xB7野家", choose(' '));
-    EXPECT_EQ(1, e.unsavedWords_) << "learned";
+    EXPECT_EQ(1, e.unsavedWords()) << "learned";
 }
 
 struct FuzzyCase {
@@ -222,8 +222,8 @@ class InitFromSettings : public SessionTest, public ::testing::WithParamInterfac
 TEST_P(InitFromSettings, PageSizeAndPageKeys) {
     settings(GetParam().settings);
     ASSERT_TRUE(sess.Init(&e));
-    EXPECT_EQ(GetParam().candNum, sess.candNum_);
-    EXPECT_EQ(GetParam().pageBits, sess.pageBtnCtl_);
+    EXPECT_EQ(GetParam().candNum, sess.candNum());
+    EXPECT_EQ(GetParam().pageBits, sess.pageBtnCtl());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InitFromSettings, ::testing::Values(
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InitFromSettings, ::testing::Values(
 TEST_F(SessionTest, RefusedPlanStillLeavesATypingSession) {
     settings({{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "99"}});
     EXPECT_FALSE(sess.Init(&e)) << "the refused plan is reported";
-    EXPECT_EQ(5, sess.candNum_);
+    EXPECT_EQ(5, sess.candNum());
     type("ni");
     EXPECT_FALSE(page().empty()) << "candidates are shown despite the refused plan";
 }
@@ -245,11 +245,11 @@ TEST_F(SessionTest, PageKeysFollowTheSetting) {
     type("s");
     page();
     type("=");
-    EXPECT_EQ(0, sess.pageNo_) << "minus and equals are off";
+    EXPECT_EQ(0, sess.pageNo()) << "minus and equals are off";
     type(".");
-    EXPECT_EQ(1, sess.pageNo_);
+    EXPECT_EQ(1, sess.pageNo());
     type(",");
-    EXPECT_EQ(0, sess.pageNo_);
+    EXPECT_EQ(0, sess.pageNo());
 }
 
 TEST_F(SessionTest, FuzzySyllablesReachTheEngine) {

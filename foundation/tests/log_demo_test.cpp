@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;

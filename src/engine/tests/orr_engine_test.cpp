@@ -48,8 +48,8 @@ TEST(EngineBinding, EveryNameBindsInByteOrder) {
 class EngineResources : public EngineTest {
 protected:
     int indexOfName(const std::string& name) const {
-        for (size_t i = 0; i < e.vecORes_.size(); ++i) {
-            if (e.vecORes_[i].name == name) return static_cast<int>(i);
+        for (size_t i = 0; i < e.vecORes().size(); ++i) {
+            if (e.vecORes()[i].name == name) return static_cast<int>(i);
         }
         return -1;
     }
@@ -70,21 +70,21 @@ protected:
 };
 
 TEST_F(EngineResources, FixedListLoadsInOrderWithParallelRecords) {
-    ASSERT_EQ(12u, e.vecIRes_.size());
-    ASSERT_EQ(e.vecIRes_.size(), e.vecORes_.size());
-    for (size_t i = 0; i < e.vecIRes_.size(); ++i) {
-        EXPECT_EQ(e.vecORes_[i].id, e.vecIRes_[i].res_type_id);
-        EXPECT_EQ(e.vecORes_[i].name, e.vecIRes_[i].res_str_id);
+    ASSERT_EQ(12u, e.vecIRes().size());
+    ASSERT_EQ(e.vecIRes().size(), e.vecORes().size());
+    for (size_t i = 0; i < e.vecIRes().size(); ++i) {
+        EXPECT_EQ(e.vecORes()[i].id, e.vecIRes()[i].res_type_id);
+        EXPECT_EQ(e.vecORes()[i].name, e.vecIRes()[i].res_str_id);
     }
     EXPECT_EQ(6, e.findIndex(RESID_USER_DICT));
     EXPECT_EQ(-1, e.findIndex(RESID_CLASS_DICT));
 }
 
 TEST_F(EngineResources, MissingUserFilesLoadEmptyDictionaryAndSeededPhrase) {
-    const ResLoadParam& dict = e.vecIRes_[e.findIndex(RESID_USER_DICT)];
+    const ResLoadParam& dict = e.vecIRes()[e.findIndex(RESID_USER_DICT)];
     EXPECT_EQ(nullptr, dict.memory);
     EXPECT_EQ(0u, dict.memorysize);
-    const ResLoadParam& custom = e.vecIRes_[e.findIndex(RESID_CUSTOM)];
+    const ResLoadParam& custom = e.vecIRes()[e.findIndex(RESID_CUSTOM)];
     ASSERT_NE(nullptr, custom.memory);
     EXPECT_EQ(24u, custom.memorysize);
     EXPECT_EQ(0, memcmp(custom.memory, "\xFF\xFE" "q\0v\0", 6));
@@ -114,7 +114,7 @@ TEST_P(LoadOneFile, ByTypeAndSize) {
         return;
     }
     ASSERT_GE(pos, 0);
-    EXPECT_EQ(c.handedOver, e.vecIRes_[pos].memorysize);
+    EXPECT_EQ(c.handedOver, e.vecIRes()[pos].memorysize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadOneFile, ::testing::Values(
@@ -131,7 +131,7 @@ TEST_F(EngineResources, MissingMainDictionaryStopsTheList) {
     std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
     list[3].path = home.file("no-such-ime.lit");
     EXPECT_EQ(-2, e.LoadResource(list.data(), static_cast<int>(list.size())));
-    EXPECT_EQ(3u, e.vecORes_.size()) << "the items before it stay, the ones after it are not tried";
+    EXPECT_EQ(3u, e.vecORes().size()) << "the items before it stay, the ones after it are not tried";
 }
 
 TEST_F(EngineResources, TwoRecordsOfOneTypeUnloadOneAtATime) {
@@ -142,7 +142,7 @@ TEST_F(EngineResources, TwoRecordsOfOneTypeUnloadOneAtATime) {
     ASSERT_EQ(0, e.LoadCloudDictionaries({a, b}));
     EXPECT_EQ("塔文栖语", first("tawenqiyu"));
     EXPECT_EQ(0, e.UnloadThesaurusResource(home.file("not-loaded.bin")));
-    EXPECT_EQ(14u, e.vecORes_.size());
+    EXPECT_EQ(14u, e.vecORes().size());
     EXPECT_EQ(0, e.UnloadResource(RESID_CLASS_DICT));  // only the first one
     EXPECT_EQ(-1, indexOfName(a));
     EXPECT_GE(indexOfName(b), 0);
@@ -151,7 +151,7 @@ TEST_F(EngineResources, TwoRecordsOfOneTypeUnloadOneAtATime) {
     EXPECT_EQ(0, e.UnloadThesaurusResource(b));
     EXPECT_EQ(-1, indexOfName(b));
     EXPECT_EQ(0, e.UnloadResource(RESID_CLASS_DICT)) << "none left: nothing to do";
-    EXPECT_EQ(12u, e.vecORes_.size());
+    EXPECT_EQ(12u, e.vecORes().size());
 }
 
 TEST_F(EngineResources, OneBadCloudDictionaryDoesNotStopTheOthers) {
@@ -170,17 +170,17 @@ TEST_F(EngineResources, FailedUnloadKeepsTheRecord) {
     ASSERT_GE(pos, 0);
     // The engine forgets the dictionary behind the module's back: the next
     // unload is refused and the module must keep (and still own) its record.
-    ASSERT_EQ(0, e.unLoadRes(RESID_MAIN_DICT, e.vecIRes_[pos].res_str_id));
+    ASSERT_EQ(0, e.unLoadRes(RESID_MAIN_DICT, e.vecIRes()[pos].res_str_id));
     EXPECT_EQ(ORR_E_RES_NOT_LOADED, e.UnloadResource(RESID_MAIN_DICT));
     EXPECT_EQ(pos, e.findIndex(RESID_MAIN_DICT));
-    EXPECT_EQ(12u, e.vecORes_.size());
-    EXPECT_EQ(12u, e.vecIRes_.size());
+    EXPECT_EQ(12u, e.vecORes().size());
+    EXPECT_EQ(12u, e.vecIRes().size());
 }
 
 TEST_F(EngineResources, UnloadAllEmptiesBothLists) {
     EXPECT_EQ(0, e.UnloadResource(-1));
-    EXPECT_TRUE(e.vecIRes_.empty());
-    EXPECT_TRUE(e.vecORes_.empty());
+    EXPECT_TRUE(e.vecIRes().empty());
+    EXPECT_TRUE(e.vecORes().empty());
     EXPECT_EQ(0, e.UnloadResource(RESID_MAIN_DICT)) << "a type that is not loaded";
 }
 
@@ -234,7 +234,7 @@ TEST_F(EngineResources, WordAssociationUsesItsOwnInstance) {
 TEST_F(EngineResources, ReleasedEngineIsNeverCalledAgain) {
     e.UnloadResource(-1);
     EXPECT_EQ(0, e.Release());
-    EXPECT_EQ(nullptr, e.pInterface_);
+    EXPECT_EQ(nullptr, e.pInterface());
     EXPECT_EQ(nullptr, e.NewEngineInst());
     EXPECT_EQ(-1, e.Release());
     ASSERT_EQ(0, e.Init(wubiDir().c_str()));  // for the fixture's tear-down

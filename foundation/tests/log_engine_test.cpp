@@ -9,7 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "test_log_helpers.h"
+#include "log_test_helpers.h"
 
 using logtest::fileConfig;
 using logtest::FakeClock;
