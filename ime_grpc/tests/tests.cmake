@@ -55,3 +55,16 @@ kestime_add_test(test_ime_grpc_client
 add_dependencies(test_ime_grpc_client ime_ipc_testserver)
 target_compile_definitions(test_ime_grpc_client PRIVATE
   IPC_TESTSERVER="$<TARGET_FILE:ime_ipc_testserver>")
+
+# The client's own tests reach behind its public interface.
+add_library(ime_grpc_client_internals INTERFACE)
+target_include_directories(ime_grpc_client_internals INTERFACE
+  ${PROJECT_SOURCE_DIR}/ime_grpc/grpcclient ${PROJECT_SOURCE_DIR}/ime_grpc/common)
+target_link_libraries(ime_grpc_client_internals INTERFACE ime_grpc_client ime_proto foundation)
+target_link_libraries(test_timewheel PRIVATE ime_grpc_client_internals)
+target_link_libraries(test_ime_grpc_client PRIVATE ime_grpc_client_internals)
+
+# A Qt program sees the client through include/ alone.
+kestime_add_gui_test(ime_grpc_public_headers_test
+  SOURCES ${IME_GRPC_TESTS}/public_headers_test.cpp
+  LIBS ime_grpc_client Qt5::Core)
