@@ -14,6 +14,7 @@
 #include "iat_wapper.h"
 #include "kestime_cfg.h"
 #include "module_env.h"
+#include "sp_convert.h"
 #include "status_buttons.h"
 
 namespace {
@@ -89,19 +90,6 @@ unsigned rangeKey(const std::string& token) {
         if (n >= 1 && n <= 12) return 0xFFBE + static_cast<unsigned>(n - 1);
     }
     return 0;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 int hexValue(char c) {
@@ -260,7 +248,7 @@ std::string CIMEHotKeyMgr::decodeQtEscapes(const std::string& in) {
                 out += text[i];
                 continue;
             }
-            appendUtf8(out, cp);
+            sp::append_utf8(out, cp);
             i = j - 1;
         } else if (next == '\\' || next == '"') {
             out += next;
