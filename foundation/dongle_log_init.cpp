@@ -37,8 +37,8 @@ void dongleLibLogInit() {
     dongleLibLogInit_inited.store(true, std::memory_order_release);
 
     for (int i = 0; i < 3; ++i) {
-        DONGLELOG_WARN("fcitx-kestime | pHOME:%s, cfg_file:%s, log_file:%s", home.c_str(),
-                       cfg_file.c_str(), log_file.c_str());
+        DONGLELOG_WARN("fcitx-kestime | pHOME:%s, cfg_file:%s, log_file:%s", home.c_str(), cfg_file.c_str(),
+                       log_file.c_str());
     }
 }
 

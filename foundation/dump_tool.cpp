@@ -1,7 +1,6 @@
 #include "dump_tool.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "crash_handler.h"
 #include "sp_home.h"
@@ -130,7 +128,9 @@ bool DumpTool::isDirExist(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DumpTool::makePath(const std::string& path) { return sp::create_directory(path.c_str(), false, true) == 0; }
+bool DumpTool::makePath(const std::string& path) {
+    return sp::create_directory(path.c_str(), false, true) == 0;
+}
 
 // ---- crash callback ----
 

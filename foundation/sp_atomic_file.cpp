@@ -38,7 +38,8 @@ int createTemp(const std::string& target, unsigned mode, std::string* tempPath) 
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
                     std::to_string(random() % 100000);
-        int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        int fd =
+            ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -89,8 +90,8 @@ AtomicWriteOptions AtomicWriteOptions::keepingAll() {
     return options;
 }
 
-int write_file_atomically(const std::string& path, const void* data, size_t size, const AtomicWriteOptions& options,
-                          std::string* error) {
+int write_file_atomically(const std::string& path, const void* data, size_t size,
+                          const AtomicWriteOptions& options, std::string* error) {
     if (path.empty()) return fail(error, "empty path", kAtomicWriteFailed);
     const std::string target = options.follow_links ? resolveTarget(path) : path;
     struct stat old;

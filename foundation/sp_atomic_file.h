@@ -31,10 +31,10 @@ constexpr int kAtomicWriteNoTemp = -4;  // no temporary file could be made besid
 
 // One of the codes above. On failure the target is untouched, no temporary file is
 // left and *error (when given) says why.
-int write_file_atomically(const std::string& path, const void* data, size_t size, const AtomicWriteOptions& options,
-                          std::string* error = nullptr);
-inline int write_file_atomically(const std::string& path, const std::string& data, const AtomicWriteOptions& options,
-                                 std::string* error = nullptr) {
+int write_file_atomically(const std::string& path, const void* data, size_t size,
+                          const AtomicWriteOptions& options, std::string* error = nullptr);
+inline int write_file_atomically(const std::string& path, const std::string& data,
+                                 const AtomicWriteOptions& options, std::string* error = nullptr) {
     return write_file_atomically(path, data.data(), data.size(), options, error);
 }
 

@@ -35,6 +35,8 @@ std::optional<std::string> find_home(unsigned flags) {
     return std::string(home);
 }
 
-std::string home_dir(const std::string& fallback, unsigned flags) { return find_home(flags).value_or(fallback); }
+std::string home_dir(const std::string& fallback, unsigned flags) {
+    return find_home(flags).value_or(fallback);
+}
 
 }  // namespace sp

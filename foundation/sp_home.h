@@ -8,9 +8,9 @@
 namespace sp {
 
 enum HomeFlags : unsigned {
-    kHomeEnv = 0,               // $HOME only; an empty HOME is a home
-    kHomeEmptyIsUnset = 1u,     // an empty HOME counts as unset
-    kHomePasswordFirst = 2u,    // the password database's entry, then HOME
+    kHomeEnv = 0,             // $HOME only; an empty HOME is a home
+    kHomeEmptyIsUnset = 1u,   // an empty HOME counts as unset
+    kHomePasswordFirst = 2u,  // the password database's entry, then HOME
 };
 
 // The home folder, or nothing when none is found by the rule of flags. With

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string dumpFolder() {
-    return sp::home_dir("~") + "/.cache/tavrin/dump";
-}
+std::string dumpFolder() { return sp::home_dir("~") + "/.cache/tavrin/dump"; }
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 // The one atomic replace and each of its options.
+#include "sp_atomic_file.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "sp_atomic_file.h"
 #include "test_support.h"
 
 namespace {
@@ -74,7 +75,10 @@ TEST(SpAtomicFile, ModeOfOldAndNewFiles) {
         unsigned newFileMode;
         unsigned expected;  // umask 022
     } cases[] = {
-        {true, 0640, 0600, 0640}, {true, 0604, 0666, 0604}, {false, 0, 0600, 0600}, {false, 0, 0666, 0644},
+        {true, 0640, 0600, 0640},
+        {true, 0604, 0666, 0604},
+        {false, 0, 0600, 0600},
+        {false, 0, 0666, 0644},
     };
     const mode_t oldMask = ::umask(022);
     for (const Case& c : cases) {
@@ -123,7 +127,8 @@ TEST(SpAtomicFile, RegularOnlyRefusesOtherTargets) {
         sp::AtomicWriteOptions o;
         o.regular_only = c.regularOnly;
         std::string error;
-        EXPECT_EQ(c.expected, sp::write_file_atomically(path, std::string("new"), o, &error)) << c.regularOnly;
+        EXPECT_EQ(c.expected, sp::write_file_atomically(path, std::string("new"), o, &error))
+            << c.regularOnly;
         EXPECT_EQ(c.regularOnly, S_ISFIFO(statOf(path).st_mode)) << c.regularOnly;
         EXPECT_EQ(c.regularOnly ? "not a regular file" : "", error);
         EXPECT_EQ(1u, namesIn(tmp.path()).size());
@@ -134,14 +139,16 @@ TEST(SpAtomicFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
     TempDir tmp;
     for (const sp::AtomicWriteOptions& o : {sp::AtomicWriteOptions(), sp::AtomicWriteOptions::keepingAll()}) {
         std::string error;
-        EXPECT_EQ(sp::kAtomicWriteNoTemp, sp::write_file_atomically(tmp.file("no/such/f"), std::string("x"), o, &error));
+        EXPECT_EQ(sp::kAtomicWriteNoTemp,
+                  sp::write_file_atomically(tmp.file("no/such/f"), std::string("x"), o, &error));
         EXPECT_NE(std::string::npos, error.find("create temporary file"));
         EXPECT_EQ(sp::kAtomicWriteFailed, sp::write_file_atomically("", std::string("x"), o, &error));
         EXPECT_EQ("empty path", error);
 
         ASSERT_EQ(0, ::mkdir(tmp.file("d").c_str(), 0755));
         testsupport::writeFile(tmp.file("d/inner"), "kept");
-        EXPECT_EQ(sp::kAtomicWriteFailed, sp::write_file_atomically(tmp.file("d"), std::string("x"), o, &error));
+        EXPECT_EQ(sp::kAtomicWriteFailed,
+                  sp::write_file_atomically(tmp.file("d"), std::string("x"), o, &error));
         EXPECT_EQ("kept", readFile(tmp.file("d/inner")));
         EXPECT_EQ(1u, namesIn(tmp.path()).size());
         ASSERT_EQ(0, ::unlink(tmp.file("d/inner").c_str()));

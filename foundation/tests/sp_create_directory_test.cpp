@@ -69,7 +69,8 @@ TEST(SpCreateDirectory, Outcomes) {
         TempDir tmp;
         if (std::string(c.prepare) == "dir") ::mkdir(tmp.file("x").c_str(), 0755);
         if (std::string(c.prepare) == "file") testsupport::writeFile(tmp.file("x"), "data");
-        EXPECT_EQ(c.expected, sp::create_directory(tmp.file(c.target).c_str(), c.failIfExist, c.recursive)) << c.what;
+        EXPECT_EQ(c.expected, sp::create_directory(tmp.file(c.target).c_str(), c.failIfExist, c.recursive))
+            << c.what;
     }
     EXPECT_EQ(-1, sp::create_directory(nullptr, false, true));
     EXPECT_EQ(-1, sp::create_directory("", false, true));

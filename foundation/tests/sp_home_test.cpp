@@ -1,11 +1,12 @@
 // The one home look-up: where it looks and what stands in for no home.
+#include "sp_home.h"
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "sp_home.h"
 #include "test_support.h"
 
 namespace {
@@ -39,7 +40,8 @@ TEST(SpHome, WhereItLooksAndWhatCounts) {
     ASSERT_FALSE(pw.empty()) << "the test user has a password entry";
     for (const HomeCase& c : cases) {
         ScopedEnv env("HOME", c.home);
-        const std::string shown = std::string(c.home ? c.home : "(unset)") + " flags " + std::to_string(c.flags);
+        const std::string shown =
+            std::string(c.home ? c.home : "(unset)") + " flags " + std::to_string(c.flags);
         const std::optional<std::string> found = sp::find_home(c.flags);
         if (!c.expected) {
             EXPECT_FALSE(found.has_value()) << shown;

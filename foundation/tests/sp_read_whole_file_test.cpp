@@ -14,7 +14,7 @@ using testsupport::TempDir;
 
 struct ReadCase {
     const char* what;
-    const char* name;  // below the temporary folder
+    const char* name;     // below the temporary folder
     std::string content;  // written first unless the name is a folder or missing
     int expected;
 };
