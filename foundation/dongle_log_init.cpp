@@ -6,6 +6,7 @@
 #include "dongle_log.h"
 #include "dongle_log_open.h"
 #include "sp_exe_path.h"
+#include "sp_home.h"
 #include "sp_path.h"
 #include "thread_mutex.h"
 
@@ -26,7 +27,7 @@ void dongleLibLogInit() {
     mutex_guard<thread_mutex> guard(dongleLibLogInit_mutex);
     if (dongleLibLogInit_inited.load(std::memory_order_acquire)) return;
 
-    const char* home = getenv("HOME");
+    const std::string home = sp::home_dir("NULL");
     const ImeLogPaths paths = imeLogPaths("fcitx-kestime");
     const std::string& cfg_file = paths.cfgFile;
     const std::string& log_file = paths.logFile;
@@ -36,8 +37,8 @@ void dongleLibLogInit() {
     dongleLibLogInit_inited.store(true, std::memory_order_release);
 
     for (int i = 0; i < 3; ++i) {
-        DONGLELOG_WARN("fcitx-kestime | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL",
-                       cfg_file.c_str(), log_file.c_str());
+        DONGLELOG_WARN("fcitx-kestime | pHOME:%s, cfg_file:%s, log_file:%s", home.c_str(), cfg_file.c_str(),
+                       log_file.c_str());
     }
 }
 

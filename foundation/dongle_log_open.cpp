@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "dongle_log.h"
+#include "sp_home.h"
 
 ImeLogPaths imeLogPaths(const char* name) {
-    const char* home = getenv("HOME");
-    const std::string folder = std::string(home ? home : "~") + "/.cache/tavrin/ime/";
+    const std::string folder = sp::home_dir("~") + "/.cache/tavrin/ime/";
     return ImeLogPaths{folder + name + ".ini", folder + name + ".log"};
 }
 

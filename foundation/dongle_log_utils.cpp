@@ -16,6 +16,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "sp_path.h"
+#include "sp_wildcard.h"
+
 namespace KEST_DONGLELOG {
 
 namespace {
@@ -214,35 +217,8 @@ bool is_dir_exist(const char* dir) {
     return dir && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Each "*" jumps to the first occurrence of the literal run that follows it:
-// no backtracking, so the cost stays linear in the name.
 bool match_string(const char* pattern, const char* str) {
-    if (!pattern || !str) return false;
-    const std::string pat(pattern);
-    const char* p = pat.c_str();
-    const char* s = str;
-    while (*p) {
-        if (*p == '?') {
-            if (!*s) return false;
-            ++p;
-            ++s;
-        } else if (*p == '*') {
-            while (*p == '*') ++p;
-            if (!*p) return true;
-            size_t n = strcspn(p, "*?");
-            if (n == 0) continue;
-            const std::string literal(p, n);
-            const char* found = strstr(s, literal.c_str());
-            if (!found) return false;
-            s = found + n;
-            p += n;
-        } else {
-            if (*p != *s) return false;
-            ++p;
-            ++s;
-        }
-    }
-    return *s == '\0';
+    return sp::match_string(pattern, str, sp::TailStar::may_be_empty);
 }
 
 int find_files(const char* dir, const char* filter, std::vector<std::string>& flist,
@@ -287,20 +263,7 @@ int path_to_dir_tree(const char* path, std::vector<std::string>& dir_tree) {
 }
 
 int create_directory(const char* dir, bool fail_if_exist, bool recursive) {
-    if (is_dir_exist(dir)) return fail_if_exist ? -1 : 0;
-    std::vector<std::string> tree;
-    if (path_to_dir_tree(dir, tree) != 0) return -1;
-    if (!recursive && tree.size() > 1) return -1;
-    for (const std::string& level : tree) {
-        if (is_dir_exist(level.c_str())) continue;
-        if (::mkdir(level.c_str(), DONGLELOG_DIR_MODE) != 0) {
-            int err = errno;
-            // Another thread or process may have made it meanwhile.
-            if (err == EEXIST && is_dir_exist(level.c_str())) continue;
-            return err;
-        }
-    }
-    return 0;
+    return sp::create_directory(dir, fail_if_exist, recursive, DONGLELOG_DIR_MODE);
 }
 
 int strcasecmp(const char* str1, const char* str2) { return ::strcasecmp(str1, str2); }

@@ -1,7 +1,7 @@
 // The logging library's own helpers: time text, process and thread numbers,
 // path work, wildcard file search, folder creation, splitting and trimming,
-// text conversion. They stay apart from the sp:: utilities on purpose: the
-// logging library must not depend on anything that itself may log.
+// text conversion. The logging library must not depend on anything that
+// itself may log; the sp:: helpers it shares never log.
 #pragma once
 
 #include <ctime>
@@ -63,6 +63,7 @@ int trim_str(char* pstr, char trim_char);
 void trim_str(std::string& str, char trim_char);
 
 bool is_dir_exist(const char* dir);
+// sp::match_string where a final "*" also matches nothing.
 bool match_string(const char* pattern, const char* str);
 int find_files(const char* dir, const char* filter, std::vector<std::string>& flist,
                bool recursive);

@@ -1,7 +1,6 @@
 #include "dump_tool.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,9 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "crash_handler.h"
+#include "sp_home.h"
+#include "sp_path.h"
 
 extern char** environ;
 
@@ -98,17 +98,7 @@ void printCommand(const char* dumpPath, const char* corePath) {
 // ---- CTools ----
 
 std::string CTools::get_current_user_dir() {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir) {
-        return found->pw_dir;
-    }
-    const char* home = getenv("HOME");
-    if (home && *home) return home;
-    return "/tmp";
+    return sp::home_dir("/tmp", sp::kHomePasswordFirst | sp::kHomeEmptyIsUnset);
 }
 
 // ---- DumpTool ----
@@ -139,14 +129,7 @@ bool DumpTool::isDirExist(const std::string& path) {
 }
 
 bool DumpTool::makePath(const std::string& path) {
-    if (path.empty()) return false;
-    if (mkdir(path.c_str(), 0755) == 0) return true;
-    if (errno == EEXIST) return isDirExist(path);
-    if (errno != ENOENT) return false;
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    if (!makePath(path.substr(0, slash))) return false;
-    return mkdir(path.c_str(), 0755) == 0;
+    return sp::create_directory(path.c_str(), false, true) == 0;
 }
 
 // ---- crash callback ----

@@ -1,7 +1,6 @@
 # INI documents (read, change, write back atomically with comments kept).
 list(APPEND FOUNDATION_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/inifile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/inifile_atomic_write.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/inifile.cpp)
 
 if(KESTIME_TESTS)
   # The round-trip test needs a file written by the real QSettings.

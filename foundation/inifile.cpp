@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "inifile_atomic_write.h"
+#include "sp_atomic_file.h"
+#include "sp_file.h"
 
 namespace inifile {
 
@@ -17,27 +18,6 @@ namespace {
 const char kBlanks[] = " \t\n\v\f\r";
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-// Reads the whole file; false when it cannot be opened or read (a folder included).
-bool readWholeFile(const std::string& path, std::string* data) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            data->append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 
@@ -115,7 +95,7 @@ int IniFile::Load(const std::string& path) {
     release();
     iniFilePath = path;
     std::string data;
-    if (!readWholeFile(path, &data)) {
+    if (sp::read_whole_file(path.c_str(), data) != 0) {
         errMsg = "open" + path + " file failed";
         return ERR_OPEN_FILE_FAILED;
     }
@@ -548,7 +528,7 @@ int IniFile::Save() { return SaveAs(iniFilePath); }
 
 int IniFile::SaveAs(const std::string& path) {
     std::string error;
-    if (!writeFileAtomically(path, serialize(), &error)) {
+    if (sp::write_file_atomically(path, serialize(), sp::AtomicWriteOptions::keepingAll(), &error) != 0) {
         errMsg = "save " + path + " file failed: " + error;
         return ERR_FAILED;
     }

@@ -76,6 +76,34 @@ std::string tochar(const std::wstring& str) { return wchar2char(str.c_str()); }
 std::wstring towchar(const std::string& str) { return char2wchar(str.c_str()); }
 std::wstring towchar(const std::wstring& str) { return str; }
 
+int utf8_encode(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(utf8_encode(cp, bytes)));
+}
+
 int strtoi(const char* str) { return str ? static_cast<int>(::strtol(str, nullptr, 0)) : 0; }
 int strtoi(const wchar_t* str) { return str ? static_cast<int>(::wcstol(str, nullptr, 0)) : 0; }
 unsigned int strtoui(const char* str) {

@@ -21,6 +21,12 @@ std::string tochar(const std::wstring& str);
 std::wstring towchar(const std::string& str);
 std::wstring towchar(const std::wstring& str);
 
+// The one UTF-8 encoder: cp as 1 to 4 bytes into out (no terminator); returns the
+// count. A surrogate code point is encoded as it is: callers that must never produce
+// one replace it first.
+int utf8_encode(char32_t cp, char* out);
+void append_utf8(std::string& out, char32_t cp);
+
 // strtol/strtoul in base 0 (decimal, 0x hex, leading 0 octal), strtod; null reads as 0.
 int strtoi(const char* str);
 int strtoi(const wchar_t* str);

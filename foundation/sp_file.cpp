@@ -1,6 +1,8 @@
 #include "sp_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,18 +106,37 @@ bool is_text_file(const char* file, size_t maxs) {
     return text;
 }
 
-int read_text_file(const char* file, std::string& text) {
-    text.clear();
-    FILE* f = file ? std::fopen(file, "rb") : nullptr;
-    if (!f) return file ? errno : EINVAL;
+int read_whole_file(const char* file, std::string& data) {
+    data.clear();
+    if (!file) return EINVAL;
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = 0;
     struct stat st;
-    if (::fstat(fileno(f), &st) == 0) text.reserve(static_cast<size_t>(st.st_size));
-    char buf[kReadChunk];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return 0;
+    if (::fstat(fd, &st) != 0) {
+        rc = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        rc = EISDIR;
+    } else if (S_ISREG(st.st_mode)) {
+        data.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buf[8192];
+    while (rc == 0) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            data.append(buf, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            rc = errno;
+        }
+    }
+    ::close(fd);
+    if (rc != 0) data.clear();
+    return rc;
 }
+
+int read_text_file(const char* file, std::string& text) { return read_whole_file(file, text); }
 
 int read_text_file(const char* file, std::wstring& text) {
     text.clear();

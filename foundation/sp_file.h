@@ -21,7 +21,10 @@ int get_file_size(const char* file, uint32_t& size);
 // False when unreadable or when one of the first maxs bytes is a control byte other
 // than tab, CR and LF; true otherwise (also for an empty file).
 bool is_text_file(const char* file, size_t maxs);
-// Reads the whole file; 0, or the errno of the failed open.
+// The one whole-file read, byte for byte. 0; else data is empty and the result is
+// the errno of the failed open or read (EISDIR for a folder, EINVAL for null).
+int read_whole_file(const char* file, std::string& data);
+// Reads the whole file; 0, or the errno of the failed open or read (read_whole_file).
 int read_text_file(const char* file, std::string& text);
 int read_text_file(const char* file, std::wstring& text);
 

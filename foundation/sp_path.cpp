@@ -119,16 +119,22 @@ int path_to_dir_tree(const char* path, str_arr& dir_tree) {
     return 0;
 }
 
-int create_directory(const char* dir, bool fail_if_exist, bool recursive) {
+int create_directory(const char* dir, bool fail_if_exist, bool recursive, unsigned mode) {
     if (!dir) return -1;
     if (is_dir_exist(dir)) return fail_if_exist ? -1 : 0;
     str_arr tree;
     int rc = path_to_dir_tree(dir, tree);
     if (rc != 0) return rc;
+    // The empty level before a leading "/" is no level of its own.
+    if (!tree.empty() && tree.front().empty()) tree.erase(tree.begin());
     if (!recursive && tree.size() > 1) return -1;
     for (const auto& entry : tree) {
-        if (entry.empty() || is_dir_exist(entry.c_str())) continue;
-        if (::mkdir(entry.c_str(), 0755) != 0) return errno;
+        if (is_dir_exist(entry.c_str())) continue;
+        if (::mkdir(entry.c_str(), static_cast<mode_t>(mode)) != 0) {
+            const int err = errno;
+            if (err == EEXIST && is_dir_exist(entry.c_str())) continue;
+            return err;
+        }
     }
     return 0;
 }

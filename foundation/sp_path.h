@@ -40,10 +40,11 @@ std::string cat_path(const char* path, const char* more, char path_split = '/');
 // it ends in a separator ("/a/b" gives "", "/a", "/a/b"). -1 for a null or empty path.
 int path_to_dir_tree(const char* path, str_arr& dir_tree);
 
-// 0 when created (or already there without fail_if_exist); -1 when it exists with
-// fail_if_exist, for an empty path, or for a nested path without recursive; else the
-// errno of the first mkdir (mode 0755) that failed.
-int create_directory(const char* dir, bool fail_if_exist, bool recursive);
+// The one "mkdir -p". 0 when created (or already there without fail_if_exist); -1
+// when it exists with fail_if_exist, for an empty path, or for a nested path without
+// recursive; else the errno of the first mkdir that failed. Missing levels get mode
+// (before the umask); a level that another process makes meanwhile is taken as made.
+int create_directory(const char* dir, bool fail_if_exist, bool recursive, unsigned mode = 0755);
 
 bool is_file_exist(const char* path);
 bool is_file_exist(const wchar_t* path);

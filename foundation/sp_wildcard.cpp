@@ -79,7 +79,7 @@ bool strcmp_wildcard(const char* src_str, const char* match_str, bool match_case
     return glob_match(fold(src_str, match_case), fold(match_str, match_case));
 }
 
-bool match_string_i(char* pattern, const char* str) {
+bool match_string_i(char* pattern, const char* str, TailStar tail) {
     if (!pattern || !str) return false;
     const char* p = pattern;
     const char* s = str;
@@ -89,8 +89,8 @@ bool match_string_i(char* pattern, const char* str) {
             ++p;
             ++s;
         } else if (*p == '*') {
-            ++p;
-            if (!*p) return *s != 0;
+            while (*p == '*') ++p;
+            if (!*p) return tail == TailStar::may_be_empty || *s != 0;
             size_t run = std::strcspn(p, "*?");
             if (run == 0) continue;
             const char* at = std::strstr(s, std::string(p, run).c_str());
@@ -106,10 +106,10 @@ bool match_string_i(char* pattern, const char* str) {
     return *s == 0;
 }
 
-bool match_string(const char* pattern, const char* str) {
+bool match_string(const char* pattern, const char* str, TailStar tail) {
     if (!pattern || !str) return false;
     std::string copy(pattern);
-    return match_string_i(&copy[0], str);
+    return match_string_i(&copy[0], str, tail);
 }
 
 }  // namespace sp

@@ -6,15 +6,16 @@
 
 #include "dongle_log.h"
 #include "dongle_log_open.h"
+#include "sp_home.h"
 
 void logInit() {
-    const char* home = getenv("HOME");
+    const std::string home = sp::home_dir("NULL");
     const ImeLogPaths paths = imeLogPaths("kestime-nimbo");
     const std::string& cfgFile = paths.cfgFile;
     const std::string& logFile = paths.logFile;
     printf("kestime-nimbo | cfg_file:%s, log_file:%s\n", cfgFile.c_str(), logFile.c_str());
     fflush(stdout);
     openImeLog(paths, "kestime-nimbo log");
-    DONGLELOG_WARN("kestime-nimbo | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL", cfgFile.c_str(),
+    DONGLELOG_WARN("kestime-nimbo | pHOME:%s, cfg_file:%s, log_file:%s", home.c_str(), cfgFile.c_str(),
                    logFile.c_str());
 }

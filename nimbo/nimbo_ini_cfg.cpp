@@ -9,6 +9,7 @@
 #include "dongle_log.h"
 #include "nimbo_text.h"
 #include "sp_file.h"
+#include "sp_home.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ const char kServiceSection[] = "service";
 }  // namespace
 
 std::string getNimboCfgPath() {
-    const char* home = getenv("HOME");
-    std::string base = home ? std::string(home) + "/.config/tavrin" : std::string("~/.config/tavrin");
+    std::string base = sp::home_dir("~") + "/.config/tavrin";
     return base + "/nimbo.ini";
 }
 

@@ -4,15 +4,13 @@
 #include "dongle_log.h"
 #include "nimbo_result.h"
 #include "nimbo_settings.h"
+#include "sp_home.h"
 #include "zq_file_system.h"
 #include "zq_nimbo_mgr.h"
 
 namespace {
 
-std::string dumpFolder() {
-    const char* home = getenv("HOME");
-    return home ? std::string(home) + "/.cache/tavrin/dump" : std::string("~/.cache/tavrin/dump");
-}
+std::string dumpFolder() { return sp::home_dir("~") + "/.cache/tavrin/dump"; }
 
 }  // namespace
 

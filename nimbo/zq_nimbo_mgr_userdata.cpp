@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "dongle_log.h"
+#include "sp_home.h"
 #include "zq_nimbo_mgr.h"
 
 namespace {
@@ -13,8 +14,7 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 // The local files live under HOME and a request needs at least one type; without
 // either no request is made.
 int cannotRequest(const std::vector<ZqAccountResourceType>& types, const char* caller) {
-    const char* home = getenv("HOME");
-    if (!home || !*home) {
+    if (!sp::find_home(sp::kHomeEmptyIsUnset)) {
         DONGLELOG_ERROR("CZqNimboMgr::%s | HOME is not set, nothing done", caller);
         return -3;
     }

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "custom_phrase_convert.h"
 #include "dongle_log.h"
-#include "inifile_atomic_write.h"
 #include "nimbo_config.h"
+#include "sp_atomic_file.h"
 #include "sp_file.h"
+#include "sp_home.h"
 #include "sp_time.h"
 #include "zq_account.h"
 #include "zq_account_xml.h"
@@ -52,26 +52,13 @@ void appendPart(std::string* body, const char* contentType, const std::string& c
 
 }  // namespace
 
-// -2 when the file cannot be opened, -1 when it cannot be read whole, else 0.
-int ReadFile(std::string path, std::string& buffer) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -2;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return -1;
-    in.seekg(0, std::ios::beg);
-    buffer.assign(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(&buffer[0], size)) return -1;
-    return 0;
-}
-
 void CZqAccount::getResourcePath(ZqAccountResourceType type, std::string& path) {
-    const char* home = getenv("HOME");
-    if (!home || !*home) return;
+    const std::optional<std::string> home = sp::find_home(sp::kHomeEmptyIsUnset);
+    if (!home) return;
     switch (type) {
-        case RES_USER_DICT: path = std::string(home) + "/.config/tavrin/userdict.bin"; return;
-        case RES_USER_CUSTOM: path = std::string(home) + "/.config/tavrin/usercustom.bin"; return;
-        case RES_USER_CONFIGURATION: path = std::string(home) + "/.config/tavrin/inputmethod.ini"; return;
+        case RES_USER_DICT: path = *home + "/.config/tavrin/userdict.bin"; return;
+        case RES_USER_CUSTOM: path = *home + "/.config/tavrin/usercustom.bin"; return;
+        case RES_USER_CONFIGURATION: path = *home + "/.config/tavrin/inputmethod.ini"; return;
     }
 }
 
@@ -114,7 +101,7 @@ char* CZqAccount::encodeUploadUserdataRequest(int* length) {
         std::string path;
         getResourcePath(type, path);
         std::string content;
-        if (path.empty() || ReadFile(path, content) != 0 || content.size() <= 4) continue;
+        if (path.empty() || sp::read_whole_file(path.c_str(), content) != 0 || content.size() <= 4) continue;
         printf("fileContent size: %d\n", static_cast<int>(content.size()));
         if (type == RES_USER_CUSTOM) content = nimbo::customPhrasesToJson(content);
         included.push_back(type);
@@ -222,7 +209,7 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
         if (rc == nimbo::PhraseImport::Converted) bytes.swap(image);
     }
     std::string error;
-    if (!inifile::writeFileAtomically(path, bytes, &error))
+    if (sp::write_file_atomically(path, bytes, sp::AtomicWriteOptions::keepingAll(), &error) != 0)
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, file not written: %s", type, error.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "module_env.h"
+#include "sp_convert.h"
 
 namespace hotkeytext {
 namespace {
@@ -60,19 +61,6 @@ unsigned rangeKey(const std::string& token) {
     return 0;
 }
 
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -101,7 +89,7 @@ std::string decodeQtEscapes(const std::string& in) {
                 out += text[i];
                 continue;
             }
-            appendUtf8(out, cp);
+            sp::append_utf8(out, cp);
             i = j - 1;
         } else if (next == '\\' || next == '"') {
             out += next;

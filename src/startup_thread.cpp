@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "atomic_file.h"
@@ -18,6 +16,9 @@
 #include "fcitx_kestime.h"
 #include "fixed_resources.h"
 #include "module_paths.h"
+#include "sp_file.h"
+#include "sp_home.h"
+#include "sp_path.h"
 
 extern char** environ;
 
@@ -27,46 +28,18 @@ std::thread* pThread = nullptr;
 
 const int kNimboPeriodMinutes = 60;
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    out = buf.str();
-    return !in.bad();
-}
-
-// mkdir -p, mode 0755.
-bool makeDirs(const std::string& dir) {
-    if (dir.empty()) return false;
-    std::string part;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = dir.find('/', pos + 1);
-        part = dir.substr(0, pos);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int copyFile(const std::string& from, const std::string& to) {
     std::string bytes;
-    if (!readWholeFile(from, bytes)) return -1;
+    if (sp::read_whole_file(from.c_str(), bytes) != 0) return -1;
     return replaceFileAtomically(to, bytes.data(), bytes.size());
 }
 
 int appendLine(const std::string& path, const std::string& line) {
     std::string text;
-    readWholeFile(path, text);  // a missing file starts empty
+    sp::read_whole_file(path.c_str(), text);  // a missing file starts empty
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += line + "\n";
     return replaceFileAtomically(path, text.data(), text.size());
-}
-
-std::string homeFolder() {
-    const char* home = getenv("HOME");
-    return home ? std::string(home) : std::string("~");
 }
 
 void loadEngine(const std::string& home, const std::string& resDir) {
@@ -129,8 +102,9 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
 }
 
 int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir) {
-    if (!makeDirs(resDir)) {
-        DONGLELOG_ERROR("threadFunc | cannot make %s, errno:%d", resDir.c_str(), errno);
+    const int made = sp::create_directory(resDir.c_str(), false, true);
+    if (made != 0) {
+        DONGLELOG_ERROR("threadFunc | cannot make %s, errno:%d", resDir.c_str(), made);
         return -1;
     }
     int result = 0;
@@ -158,7 +132,7 @@ void threadFunc() {
     const int lib = Engine::LoadLibrary(modpaths::engineLibrary());
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary end, ret:%d", lib);
 
-    const std::string home = homeFolder();
+    const std::string home = sp::home_dir("~");
     const std::string resDir = home + "/.config/tavrin/res";
     DONGLELOG_INFO("threadFunc | Copy wubi resource      orrCfgPath:%s", resDir.c_str());
     if (home == "~") {

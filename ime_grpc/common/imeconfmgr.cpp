@@ -7,32 +7,29 @@
 
 #include "dongle_log.h"
 #include "inifile.h"
+#include "sp_home.h"
+#include "sp_path.h"
 
 namespace {
 
 const char kSection[] = "ServerPort";
 const char kKey[] = "port";
 
-// mkdir -p for an absolute path, one component at a time.
+// mkdir -p, private levels.
 bool makeDirs(const std::string& dir) {
-    for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/') continue;
-        const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            DONGLELOG_ERROR("getImeCfgPath | mkdir %s failed, errno:%d", part.c_str(), errno);
-            return false;
-        }
-    }
-    return true;
+    const int rc = sp::create_directory(dir.c_str(), false, true, 0700);
+    if (rc == 0) return true;
+    DONGLELOG_ERROR("getImeCfgPath | mkdir %s failed, errno:%d", dir.c_str(), rc);
+    return false;
 }
 
 }  // namespace
 
 std::string getImeCfgPath() {
-    const char* home = std::getenv("HOME");
+    const std::optional<std::string> home = sp::find_home();
     std::string dir;
     if (home) {
-        dir = std::string(home) + "/.config/tavrin";
+        dir = *home + "/.config/tavrin";
         // A relative HOME would make folders wherever the process happens to run.
         if (!dir.empty() && dir[0] == '/') makeDirs(dir);
     } else {

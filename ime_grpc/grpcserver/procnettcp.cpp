@@ -2,8 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "sp_file.h"
 
 namespace procnet {
 
@@ -62,10 +63,9 @@ bool parseLine(const std::string& line, TcpEntry* entry) {
 }
 
 std::string readWhole(const char* path) {
-    std::ifstream in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string text;
+    sp::read_whole_file(path, text);  // empty when unreadable
+    return text;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sp_convert.h"
+
 namespace {
 
 const uint32_t kReplacement = 0xFFFD;
@@ -37,23 +39,9 @@ int decodeOne(const unsigned char* s, uint32_t* cp) {
     return 1;
 }
 
+// Zero-terminated, as the engine's buffers are.
 int encodeOne(uint32_t cp, char* out) {
-    int n = 0;
-    if (cp < 0x80) {
-        out[n++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out[n++] = static_cast<char>(0xC0 | (cp >> 6));
-        out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out[n++] = static_cast<char>(0xE0 | (cp >> 12));
-        out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out[n++] = static_cast<char>(0xF0 | (cp >> 18));
-        out[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    const int n = sp::utf8_encode(cp, out);
     out[n] = '\0';
     return n;
 }

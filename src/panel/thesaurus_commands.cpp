@@ -7,7 +7,7 @@
 #include "imeipccommands.h"
 #include "nimbo_api.h"
 #include "orr_engine.h"
-#include "thesaurus_zip.h"
+#include "zip_unpack.h"
 
 namespace {
 constexpr int kCloudDictType = RESID_CLASS_DICT;

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "dongle_log.h"
+#include "sp_home.h"
 #include "vox/vox_ime.h"
 
 IatWapper* iatWapper = new IatWapper();
 
 int IatWapper::LoginVox() {
     DONGLELOG_FUNC_TRACE("\"IatWapper::LoginVox\"");
-    const char* home = getenv("HOME");
-    const std::string imeHome = std::string(home ? home : "~") + "/.cache/tavrin/ime";
+    const std::string imeHome = sp::home_dir("~") + "/.cache/tavrin/ime";
     DONGLELOG_INFO("IatWapper::LoginVox | ime_home:%s", imeHome.c_str());
     const std::string params = "appid = b7f04c39, work_dir =" + imeHome;
     const int rc = VspLogin(nullptr, nullptr, params.c_str());

@@ -1,6 +1,6 @@
 // Unpacking downloaded cloud dictionaries: archives are made with libzip in a
 // temporary folder and handed over as bytes, as a download delivers them.
-#include "thesaurus_zip.h"
+#include "zip_unpack.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "thesaurus_zip.h"
+#include "zip_unpack.h"
 
 #include <zip.h>
 

@@ -1,5 +1,6 @@
 // Unpacking a downloaded cloud dictionary: the service ships each dictionary as
-// a ZIP archive with exactly one entry, which is unpacked from memory.
+// a ZIP archive with exactly one entry, which is unpacked from memory. A library
+// of its own (kestime_zip), so every program that downloads dictionaries links it.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,129 @@
+#include "sp_atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace sp {
+
+namespace {
+
+std::string sysError(const char* what) { return std::string(what) + ": " + strerror(errno); }
+
+// Where the bytes must land: the file a symbolic link points to, else the path.
+std::string resolveTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;  // dangling link: replace the link itself
+    std::string resolved(real);
+    free(real);
+    return resolved;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Created with O_EXCL, so a name that someone else holds is never reused.
+int createTemp(const std::string& target, unsigned mode, std::string* tempPath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+                    std::to_string(random() % 100000);
+        int fd =
+            ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void keepMode(int fd, const struct stat& old, bool keepOwner) {
+    ::fchmod(fd, old.st_mode & 07777);
+    if (keepOwner && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);  // chown clears set-id bits
+    }
+}
+
+void syncFolder(const std::string& folder) {
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
+int fail(std::string* error, const std::string& why, int code) {
+    if (error) *error = why;
+    return code;
+}
+
+}  // namespace
+
+AtomicWriteOptions AtomicWriteOptions::keepingAll() {
+    AtomicWriteOptions options;
+    options.follow_links = true;
+    options.keep_owner = true;
+    options.regular_only = true;
+    options.sync_folder = true;
+    options.new_file_mode = 0666;
+    return options;
+}
+
+int write_file_atomically(const std::string& path, const void* data, size_t size,
+                          const AtomicWriteOptions& options, std::string* error) {
+    if (path.empty()) return fail(error, "empty path", kAtomicWriteFailed);
+    const std::string target = options.follow_links ? resolveTarget(path) : path;
+    struct stat old;
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && options.regular_only && !S_ISREG(old.st_mode))
+        return fail(error, "not a regular file", kAtomicWriteFailed);
+
+    std::string tempPath;
+    const int fd = createTemp(target, options.new_file_mode, &tempPath);
+    if (fd < 0) return fail(error, sysError("create temporary file"), kAtomicWriteNoTemp);
+    if (hadOld) keepMode(fd, old, options.keep_owner);
+    std::string why;
+    bool ok = writeAll(fd, static_cast<const char*>(data), size);
+    if (!ok) why = sysError("write");
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        why = sysError("fsync");
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = sysError("close");
+    }
+    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = sysError("rename");
+    }
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return fail(error, why, kAtomicWriteFailed);
+    }
+    if (options.sync_folder) syncFolder(folderOf(target));
+    return kAtomicWriteOk;
+}
+
+}  // namespace sp

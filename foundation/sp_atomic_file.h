@@ -1,0 +1,41 @@
+// Replaces a file's content without ever leaving it truncated: the data goes to a
+// temporary file in the same folder, which is then renamed over the target. The old
+// file's permission bits are always kept; the rest depends on what the file is for.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sp {
+
+struct AtomicWriteOptions {
+    // A symbolic link is followed and its target replaced, so the link survives;
+    // otherwise the link itself is replaced by a file (a dangling link always is).
+    bool follow_links = false;
+    // When running as root, the old file's owner and group are kept too.
+    bool keep_owner = false;
+    // An existing target that is not a regular file is refused, not replaced.
+    bool regular_only = false;
+    // The folder is synced after the rename, so the new name survives a crash.
+    bool sync_folder = false;
+    // Mode of a file that did not exist before, the umask applied.
+    unsigned new_file_mode = 0600;
+
+    // All of the above, and a new file gets the mode a plain create gives (0666).
+    static AtomicWriteOptions keepingAll();
+};
+
+constexpr int kAtomicWriteOk = 0;
+constexpr int kAtomicWriteFailed = -3;  // refused, or writing, syncing or renaming failed
+constexpr int kAtomicWriteNoTemp = -4;  // no temporary file could be made beside the target
+
+// One of the codes above. On failure the target is untouched, no temporary file is
+// left and *error (when given) says why.
+int write_file_atomically(const std::string& path, const void* data, size_t size,
+                          const AtomicWriteOptions& options, std::string* error = nullptr);
+inline int write_file_atomically(const std::string& path, const std::string& data,
+                                 const AtomicWriteOptions& options, std::string* error = nullptr) {
+    return write_file_atomically(path, data.data(), data.size(), options, error);
+}
+
+}  // namespace sp

@@ -1,0 +1,171 @@
+// The one atomic replace and each of its options.
+#include "sp_atomic_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (struct dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+struct stat statOf(const std::string& path, bool link = false) {
+    struct stat st {};
+    if (link)
+        ::lstat(path.c_str(), &st);
+    else
+        ::stat(path.c_str(), &st);
+    return st;
+}
+
+sp::AtomicWriteOptions withLinks(bool follow) {
+    sp::AtomicWriteOptions o;
+    o.follow_links = follow;
+    return o;
+}
+
+TEST(SpAtomicFile, FollowLinksDecidesWhatIsReplaced) {
+    struct Case {
+        bool follow;
+        bool linkSurvives;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        testsupport::writeFile(tmp.file("real"), "old");
+        ASSERT_EQ(0, ::symlink("real", tmp.file("link").c_str()));
+        ASSERT_EQ(0, sp::write_file_atomically(tmp.file("link"), std::string("new"), withLinks(c.follow)));
+        EXPECT_EQ(c.linkSurvives, S_ISLNK(statOf(tmp.file("link"), true).st_mode)) << c.follow;
+        EXPECT_EQ("new", readFile(tmp.file("link"))) << c.follow;
+        EXPECT_EQ(c.linkSurvives ? "new" : "old", readFile(tmp.file("real"))) << c.follow;
+        EXPECT_EQ(2u, namesIn(tmp.path()).size()) << "no temporary file left";
+    }
+}
+
+TEST(SpAtomicFile, DanglingLinkIsReplacedEitherWay) {
+    TempDir tmp;
+    ASSERT_EQ(0, ::symlink("gone", tmp.file("link").c_str()));
+    ASSERT_EQ(0, sp::write_file_atomically(tmp.file("link"), std::string("new"), withLinks(true)));
+    EXPECT_TRUE(S_ISREG(statOf(tmp.file("link"), true).st_mode));
+    EXPECT_EQ("new", readFile(tmp.file("link")));
+}
+
+TEST(SpAtomicFile, ModeOfOldAndNewFiles) {
+    struct Case {
+        bool existed;
+        unsigned oldMode;
+        unsigned newFileMode;
+        unsigned expected;  // umask 022
+    } cases[] = {
+        {true, 0640, 0600, 0640},
+        {true, 0604, 0666, 0604},
+        {false, 0, 0600, 0600},
+        {false, 0, 0666, 0644},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const std::string path = tmp.file("f");
+        if (c.existed) {
+            testsupport::writeFile(path, "old");
+            ::chmod(path.c_str(), c.oldMode);
+        }
+        sp::AtomicWriteOptions o;
+        o.new_file_mode = c.newFileMode;
+        ASSERT_EQ(0, sp::write_file_atomically(path, std::string("new"), o));
+        EXPECT_EQ(c.expected, statOf(path).st_mode & 07777) << std::oct << c.oldMode << " " << c.newFileMode;
+    }
+    ::umask(oldMask);
+}
+
+TEST(SpAtomicFile, KeepOwnerAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
+    struct Case {
+        bool keep;
+        uid_t expectedUid;
+    } cases[] = {{true, 4321}, {false, 0}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const std::string path = tmp.file("f");
+        testsupport::writeFile(path, "old");
+        ASSERT_EQ(0, ::chown(path.c_str(), 4321, 4321));
+        sp::AtomicWriteOptions o;
+        o.keep_owner = c.keep;
+        ASSERT_EQ(0, sp::write_file_atomically(path, std::string("new"), o));
+        EXPECT_EQ(c.expectedUid, statOf(path).st_uid) << c.keep;
+        EXPECT_EQ(c.expectedUid == 0 ? 0u : 4321u, statOf(path).st_gid) << c.keep;
+    }
+}
+
+TEST(SpAtomicFile, RegularOnlyRefusesOtherTargets) {
+    struct Case {
+        bool regularOnly;
+        int expected;
+    } cases[] = {{true, sp::kAtomicWriteFailed}, {false, sp::kAtomicWriteOk}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const std::string path = tmp.file("fifo");
+        ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+        sp::AtomicWriteOptions o;
+        o.regular_only = c.regularOnly;
+        std::string error;
+        EXPECT_EQ(c.expected, sp::write_file_atomically(path, std::string("new"), o, &error))
+            << c.regularOnly;
+        EXPECT_EQ(c.regularOnly, S_ISFIFO(statOf(path).st_mode)) << c.regularOnly;
+        EXPECT_EQ(c.regularOnly ? "not a regular file" : "", error);
+        EXPECT_EQ(1u, namesIn(tmp.path()).size());
+    }
+}
+
+TEST(SpAtomicFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
+    TempDir tmp;
+    for (const sp::AtomicWriteOptions& o : {sp::AtomicWriteOptions(), sp::AtomicWriteOptions::keepingAll()}) {
+        std::string error;
+        EXPECT_EQ(sp::kAtomicWriteNoTemp,
+                  sp::write_file_atomically(tmp.file("no/such/f"), std::string("x"), o, &error));
+        EXPECT_NE(std::string::npos, error.find("create temporary file"));
+        EXPECT_EQ(sp::kAtomicWriteFailed, sp::write_file_atomically("", std::string("x"), o, &error));
+        EXPECT_EQ("empty path", error);
+
+        ASSERT_EQ(0, ::mkdir(tmp.file("d").c_str(), 0755));
+        testsupport::writeFile(tmp.file("d/inner"), "kept");
+        EXPECT_EQ(sp::kAtomicWriteFailed,
+                  sp::write_file_atomically(tmp.file("d"), std::string("x"), o, &error));
+        EXPECT_EQ("kept", readFile(tmp.file("d/inner")));
+        EXPECT_EQ(1u, namesIn(tmp.path()).size());
+        ASSERT_EQ(0, ::unlink(tmp.file("d/inner").c_str()));
+        ASSERT_EQ(0, ::rmdir(tmp.file("d").c_str()));
+    }
+}
+
+TEST(SpAtomicFile, KeepingAllSetsEveryOption) {
+    const sp::AtomicWriteOptions o = sp::AtomicWriteOptions::keepingAll();
+    EXPECT_TRUE(o.follow_links);
+    EXPECT_TRUE(o.keep_owner);
+    EXPECT_TRUE(o.regular_only);
+    EXPECT_TRUE(o.sync_folder);
+    EXPECT_EQ(0666u, o.new_file_mode);
+    const sp::AtomicWriteOptions plain;
+    EXPECT_FALSE(plain.follow_links || plain.keep_owner || plain.regular_only || plain.sync_folder);
+    EXPECT_EQ(0600u, plain.new_file_mode);
+}
+
+}  // namespace
