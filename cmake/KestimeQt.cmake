@@ -69,9 +69,11 @@ if(KESTIME_TESTS)
     "LD_PRELOAD=${KESTIME_GUI_TEST_PRELOAD}")
   set(KESTIME_GUI_TEST_LSAN_OPTIONS "")
   if(KESTIME_SANITIZE)
-    # Qt's offscreen platform plugin keeps a few hundred bytes to the end.
+    # Qt's offscreen platform plugin (its font database) keeps a few hundred
+    # bytes of fontconfig to the end. fontconfig has no frame pointers: only
+    # the slow unwinder sees the plugin in those stacks.
     set(KESTIME_GUI_TEST_LSAN_OPTIONS
-      "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0")
+      "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0:fast_unwind_on_malloc=0")
     list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   endif()
 endif()
