@@ -36,6 +36,8 @@ function(kestime_add_qt_program name)
   kestime_qt_target_properties(${name})
   target_link_libraries(${name} PRIVATE ${Q_LIBS} foundation)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "${KESTIME_PRIVATE_LIBDIR_FULL}")
+  # RUNPATH rather than RPATH, so LD_LIBRARY_PATH still wins in tests.
+  target_link_options(${name} PRIVATE "-Wl,--enable-new-dtags")
   if(NOT Q_NO_INSTALL)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

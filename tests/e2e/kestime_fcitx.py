@@ -304,8 +304,11 @@ class FcitxSession:
 
     def xdotool(self, *args, timeout=30):
         """Runs xdotool on the session's display; returns its output."""
-        done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self._env(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+        try:
+            done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self._env(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("xdotool %s: no answer in %d s" % (" ".join(str(a) for a in args), timeout))
         if done.returncode != 0:
             raise SessionError("xdotool %s: %s" % (" ".join(str(a) for a in args), done.stderr.decode().strip()))
         return done.stdout.decode()

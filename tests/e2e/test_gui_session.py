@@ -111,6 +111,7 @@ def drag_is_reported_in_window_coordinates(session, probe, keys):
 
 @case
 def second_start_in_the_session_says_already_running(session, probe, keys):
+    # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
     code, output = session.run_program([ARGS.probe], env={"ASAN_OPTIONS": "detect_leaks=0"})
     check_eq(code, 0, "exit code of the second start")
     check("gui_probe is already running!" in output, "second start printed: %r" % output)
@@ -172,8 +173,9 @@ def main():
         with kf.FcitxSession(ARGS.devtree, env=env, keep_home=ARGS.keep_home, screen_size=kf.GUI_SCREEN_SIZE,
                              sanitizer_preload=ARGS.preload, nss_wrapper=ARGS.nss_wrapper) as session:
             passed, failed = run(session)
-    except kf.SessionError as exc:
+    except Exception as exc:  # the session, the xev window or the probe did not start
         print("FAIL session: %s" % exc)
+        traceback.print_exc()
         passed, failed = 0, 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
