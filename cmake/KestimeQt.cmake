@@ -2,8 +2,14 @@
 # testable logic and widgets, a thin main, and offscreen tests.
 #
 #   kestime_add_qt_library(<name> SOURCES <files...> LIBS <libs...>)
-#   kestime_add_qt_program(<name> SOURCES <files...> LIBS <libs...>)
-#   kestime_add_gui_test(<name> SOURCES <files...> LIBS <libs...>)
+#   kestime_add_qt_program(<name> SOURCES <files...> LIBS <libs...> [NO_INSTALL])
+#   kestime_add_gui_test(<name> SOURCES <files...> LIBS <libs...> [PROGRAMS <targets...>])
+#
+# A program's main installs the crash hook first thing:
+#   DumpTool::getInstance()->setAppName("<name>");   // dump_tool.h, from foundation
+#
+# PROGRAMS: the test depends on those executables and finds each one through
+# the macro KESTIME_PROGRAM_<TARGET> (upper case, a C identifier), its full path.
 find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KESTIME_DTKWIDGET REQUIRED IMPORTED_TARGET dtkwidget)
@@ -22,29 +28,86 @@ function(kestime_add_qt_library name)
   target_link_libraries(${name} PUBLIC ${Q_LIBS})
 endfunction()
 
-# The installed program: finds the project's shared libraries through its RUNPATH.
+# The installed program: links foundation for the crash hook and finds the
+# project's shared libraries through its RUNPATH. NO_INSTALL: a test-only program.
 function(kestime_add_qt_program name)
-  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(Q "NO_INSTALL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
   kestime_qt_target_properties(${name})
   target_link_libraries(${name} PRIVATE ${Q_LIBS} foundation)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "${KESTIME_PRIVATE_LIBDIR_FULL}")
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # RUNPATH rather than RPATH, so LD_LIBRARY_PATH still wins in tests.
+  target_link_options(${name} PRIVATE "-Wl,--enable-new-dtags")
+  if(NOT Q_NO_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
+# What every offscreen GUI test process runs with: the offscreen platform, and
+# nss_wrapper preloaded so the test's main can point the password database's
+# home at its private HOME. The sanitizer runtimes must come first in LD_PRELOAD.
+if(KESTIME_TESTS)
+  find_library(KESTIME_NSS_WRAPPER_LIB NAMES nss_wrapper)
+  if(NOT KESTIME_NSS_WRAPPER_LIB)
+    message(FATAL_ERROR "libnss_wrapper not found (run scripts/install-deps.sh)")
+  endif()
+  set(KESTIME_SANITIZER_PRELOAD "")
+  if(KESTIME_SANITIZE)
+    foreach(runtime libasan.so libubsan.so)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND KESTIME_SANITIZER_PRELOAD ${path})
+    endforeach()
+  endif()
+  # Colon-separated, for LD_PRELOAD and for the e2e harness's --preload.
+  string(REPLACE ";" ":" KESTIME_SANITIZER_PRELOAD "${KESTIME_SANITIZER_PRELOAD}")
+  set(KESTIME_GUI_TEST_PRELOAD "${KESTIME_NSS_WRAPPER_LIB}")
+  if(KESTIME_SANITIZER_PRELOAD)
+    set(KESTIME_GUI_TEST_PRELOAD "${KESTIME_SANITIZER_PRELOAD}:${KESTIME_NSS_WRAPPER_LIB}")
+  endif()
+  set(KESTIME_GUI_TEST_ENV
+    "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp"
+    "QT_QPA_PLATFORM=offscreen"
+    "LD_PRELOAD=${KESTIME_GUI_TEST_PRELOAD}")
+  set(KESTIME_GUI_TEST_LSAN_OPTIONS "")
+  if(KESTIME_SANITIZE)
+    # Qt's offscreen platform plugin (its font database) keeps a few hundred
+    # bytes of fontconfig to the end. fontconfig has no frame pointers: only
+    # the slow unwinder sees the plugin in those stacks.
+    set(KESTIME_GUI_TEST_LSAN_OPTIONS
+      "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+    list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
+  endif()
+endif()
+
 # An offscreen GoogleTest program whose main keeps one QApplication alive and
-# gives every test process its own HOME and TMPDIR.
+# gives every test process its own HOME, TMPDIR and password-database home.
 function(kestime_add_gui_test name)
   if(NOT KESTIME_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
   kestime_qt_target_properties(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Widgets GTest::gtest Threads::Threads)
   target_compile_definitions(${name} PRIVATE
-    KESTIME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp;QT_QPA_PLATFORM=offscreen")
+    KESTIME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    KESTIME_GUI_TEST_PRELOAD="${KESTIME_GUI_TEST_PRELOAD}"
+    KESTIME_GUI_TEST_LSAN_OPTIONS="${KESTIME_GUI_TEST_LSAN_OPTIONS}")
+  foreach(program ${T_PROGRAMS})
+    add_dependencies(${name} ${program})
+    string(TOUPPER "${program}" macro)
+    string(MAKE_C_IDENTIFIER "${macro}" macro)
+    target_compile_definitions(${name} PRIVATE KESTIME_PROGRAM_${macro}="$<TARGET_FILE:${program}>")
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # gtest_discover_tests splits a list given in PROPERTIES, so the environment
+  # is set by a file ctest reads after the discovered tests.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${KESTIME_GUI_TEST_ENV}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

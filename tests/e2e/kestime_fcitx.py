@@ -1,11 +1,16 @@
 """A private, headless fcitx session with the build tree's Kestime module, and
 a client that drives it through fcitx's D-Bus input-context interface the way
-toolkit front ends do.
+toolkit front ends do. Graphical programs run in the same session: started
+with `FcitxSession.launch`, driven with xdotool, keys recorded by an `xev`
+window (`FcitxSession.key_recorder`), the screen saved with ImageMagick.
 
-Used by the end-to-end test, the demo (scripts/run-demo.sh) and the typing
+Used by the end-to-end tests, the demo (scripts/run-demo.sh) and the typing
 benchmark. Runs with Debian's /usr/bin/python3 (python3-dbus, python3-gi).
 """
+import glob
 import os
+import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -41,8 +46,22 @@ IMSwitchKey=False
 """
 
 
+# Screen for the graphical programs' tests: the settings window is 666x462,
+# the symbol panel 580x493.
+GUI_SCREEN_SIZE = (1280, 1024)
+
+
 class SessionError(RuntimeError):
     pass
+
+
+def find_nss_wrapper():
+    """Path of libnss_wrapper.so (Debian's libnss-wrapper), or None."""
+    for pattern in ("/usr/lib/*/libnss_wrapper.so", "/usr/lib/libnss_wrapper.so", "/usr/local/lib/libnss_wrapper.so"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    return None
 
 
 def _wait_for(predicate, timeout, what):
@@ -61,19 +80,31 @@ class FcitxSession:
     devtree: the build tree's folder holding addon/, inputmethod/ and lib/.
     seed:    callable(home) run before fcitx starts, to write user files.
     env:     extra environment for fcitx (for example LD_PRELOAD).
+    screen_size: (width, height) of the Xvfb screen; GUI_SCREEN_SIZE for
+             the graphical programs.
+    sanitizer_preload: colon-separated sanitizer runtimes put first in the
+             LD_PRELOAD of launched programs (the sanitizer build's).
+    nss_wrapper: path of libnss_wrapper.so for launched programs (found in
+             the system's library folders when not given).
     """
 
-    def __init__(self, devtree, seed=None, env=None, keep_home=False):
+    def __init__(self, devtree, seed=None, env=None, keep_home=False, screen_size=(640, 480),
+                 sanitizer_preload="", nss_wrapper=None):
         self.devtree = os.path.abspath(devtree)
         self.seed = seed
         self.extra_env = env or {}
         self.keep_home = keep_home
+        self.screen_size = tuple(screen_size)
+        self.sanitizer_preload = sanitizer_preload
+        self.nss_wrapper = nss_wrapper
         self.home = None
         self.display = None
         self.bus_address = None
         self.procs = []
         self.fcitx = None
         self.bus = None
+        self.programs = []
+        self.run_dir = None
 
     # -- lifecycle -------------------------------------------------------
     def __enter__(self):
@@ -98,6 +129,9 @@ class FcitxSession:
         self._start_fcitx()
 
     def stop(self):
+        for program in reversed(self.programs):
+            program.stop()
+        self.programs = []
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)
@@ -109,6 +143,8 @@ class FcitxSession:
         self.procs = []
         if self.home and not self.keep_home:
             shutil.rmtree(self.home, ignore_errors=True)
+        if self.run_dir and not self.keep_home:
+            shutil.rmtree(self.run_dir, ignore_errors=True)
 
     def _prepare_home(self):
         fcitx_dir = os.path.join(self.home, ".config", "fcitx")
@@ -139,7 +175,8 @@ class FcitxSession:
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
+        screen = "%dx%dx24" % self.screen_size
+        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
                                  "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -204,6 +241,123 @@ class FcitxSession:
 
     def new_context(self, app="kestime-e2e"):
         return InputContext(self, app)
+
+    # -- graphical programs ----------------------------------------------
+    def _run_folder(self):
+        """TMPDIR, XDG_RUNTIME_DIR, logs and the password files of launched programs."""
+        if self.run_dir is None:
+            self.run_dir = tempfile.mkdtemp(prefix="kestime-e2e-run-")
+            for sub in ("tmp", "runtime", "logs", "nss"):
+                os.makedirs(os.path.join(self.run_dir, sub), mode=0o700)
+            # nss_wrapper's password database: this user, with the session's HOME.
+            me = pwd.getpwuid(os.getuid())
+            with open(os.path.join(self.run_dir, "nss", "passwd"), "w") as f:
+                f.write("%s:x:%d:%d:%s:%s:/bin/sh\n" % (me.pw_name, me.pw_uid, me.pw_gid, me.pw_gecos, self.home))
+            with open(os.path.join(self.run_dir, "nss", "group"), "w") as f:
+                f.write("%s:x:%d:\n" % (me.pw_name, me.pw_gid))
+        return self.run_dir
+
+    def program_env(self, env=None, preload=None):
+        """The environment of a program in the session: its display and bus,
+        the session's HOME (also as the password database's home, through
+        nss_wrapper), a private TMPDIR and XDG_RUNTIME_DIR. LD_PRELOAD holds
+        the sanitizer runtimes first, then nss_wrapper."""
+        run = self._run_folder()
+        nss = self.nss_wrapper or find_nss_wrapper()
+        if not nss:
+            raise SessionError("libnss_wrapper.so not found (run scripts/install-deps.sh)")
+        sanitizers = self.sanitizer_preload if preload is None else preload
+        out = self._env()
+        out.update({
+            "TMPDIR": os.path.join(run, "tmp"),
+            "XDG_RUNTIME_DIR": os.path.join(run, "runtime"),
+            "NSS_WRAPPER_PASSWD": os.path.join(run, "nss", "passwd"),
+            "NSS_WRAPPER_GROUP": os.path.join(run, "nss", "group"),
+            "LD_PRELOAD": ":".join(p for p in (sanitizers, nss) if p),
+            "QT_QPA_PLATFORM": "xcb",
+        })
+        out.update(env or {})
+        return out
+
+    def launch(self, argv, env=None, preload=None, name=None):
+        """Starts a program in the session; returns its Program. `env` adds to
+        (or overrides) program_env(); `preload` replaces the session's
+        sanitizer runtimes. The session stops it at the end."""
+        if isinstance(argv, str):
+            argv = [argv]
+        program = Program(self, list(argv), self.program_env(env, preload), name)
+        self.programs.append(program)
+        return program
+
+    def run_program(self, argv, env=None, preload=None, timeout=60):
+        """Runs a program in the session to its end; returns (exit code, output)."""
+        program = self.launch(argv, env, preload)
+        code = program.wait(timeout)
+        return code, program.output()
+
+    def key_recorder(self, x=1040, y=880, width=200, height=100):
+        """An `xev` window at (x, y) that takes and holds the keyboard focus
+        and records the keys it receives."""
+        recorder = KeyRecorder(self, x, y, width, height)
+        self.programs.append(recorder)
+        return recorder
+
+    def xdotool(self, *args, timeout=30):
+        """Runs xdotool on the session's display; returns its output."""
+        try:
+            done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self._env(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("xdotool %s: no answer in %d s" % (" ".join(str(a) for a in args), timeout))
+        if done.returncode != 0:
+            raise SessionError("xdotool %s: %s" % (" ".join(str(a) for a in args), done.stderr.decode().strip()))
+        return done.stdout.decode()
+
+    def windows_of(self, pid):
+        """Visible windows whose _NET_WM_PID is pid."""
+        try:
+            out = self.xdotool("search", "--onlyvisible", "--pid", pid)
+        except SessionError:  # xdotool fails when nothing matches
+            return []
+        return [int(w) for w in out.split()]
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = value
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focused_window(self):
+        return int(self.xdotool("getwindowfocus", "-f").strip())
+
+    def click(self, window, x, y, button=1):
+        """Clicks at (x, y) relative to the window's top left corner."""
+        self.xdotool("mousemove", "--window", window, x, y, "click", button)
+
+    def drag(self, window, x1, y1, x2, y2, button=1, steps=8):
+        """Presses at (x1, y1), moves in steps and releases at (x2, y2), window-relative."""
+        args = ["mousemove", "--window", window, x1, y1, "mousedown", button]
+        for i in range(1, steps + 1):
+            args += ["mousemove", "--window", window, x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps]
+        args += ["mouseup", button]
+        self.xdotool(*args)
+
+    def key(self, *names):
+        """Sends keys (xdotool names: "a", "ctrl+shift+x", "Return") to the focused window."""
+        self.xdotool("key", *names)
+
+    def screenshot(self, path, window=None):
+        """Saves the whole screen, or one window, as a PNG at path; returns path."""
+        folder = os.path.dirname(os.path.abspath(path))
+        os.makedirs(folder, exist_ok=True)
+        target = "root" if window is None else str(window)
+        done = subprocess.run(["import", "-silent", "-window", target, path], env=self._env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        if done.returncode != 0 or not os.path.isfile(path):
+            raise SessionError("import failed: %s" % done.stdout.decode(errors="replace").strip())
+        return path
 
 
 class InputContext:
@@ -282,6 +436,159 @@ class InputContext:
     def focus_in(self):
         self.ic.FocusIn()
         self.pump()
+
+
+class Program:
+    """A program started in the session; stdout and stderr go to one log file."""
+
+    def __init__(self, session, argv, env, name=None):
+        self.session = session
+        self.argv = argv
+        self.name = name or os.path.basename(argv[0])
+        logs = os.path.join(session.run_dir, "logs")
+        self.log_path = os.path.join(logs, "%s-%d.log" % (self.name, len(os.listdir(logs))))
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                         env=env)
+        self.pid = self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_output(self, text, timeout=60):
+        """Waits until the output holds text (str or compiled regex); returns
+        the match (the text, or the re.Match)."""
+        def found():
+            out = self.output()
+            if isinstance(text, str):
+                return text if text in out else None
+            return text.search(out)
+
+        def seen():
+            hit = found()
+            if hit is None and not self.running():
+                raise SessionError("%s exited with %s before printing %r; output:\n%s"
+                                   % (self.name, self.proc.returncode, text, self.output()))
+            return hit
+
+        try:
+            return _wait_for(seen, timeout, "%r from %s" % (text, self.name))
+        except SessionError as exc:
+            if "output:" in str(exc):
+                raise
+            raise SessionError("%s; output:\n%s" % (exc, self.output()))
+
+    def window(self, timeout=30):
+        """The program's largest visible window, waiting for it to appear."""
+        def largest():
+            if not self.running():
+                raise SessionError("%s exited with %s; output:\n%s" % (self.name, self.proc.returncode, self.output()))
+            found = self.session.windows_of(self.pid)
+            if not found:
+                return None
+            return max(found, key=lambda w: self.session.window_geometry(w)[2] * self.session.window_geometry(w)[3])
+
+        return _wait_for(largest, timeout, "a window of %s" % self.name)
+
+    def click(self, x, y, button=1, window=None):
+        self.session.click(window or self.window(), x, y, button)
+
+    def drag(self, x1, y1, x2, y2, button=1, window=None):
+        self.session.drag(window or self.window(), x1, y1, x2, y2, button)
+
+    def wait(self, timeout=60):
+        """Waits for the program to end by itself; its exit code (None at the deadline)."""
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        """Ends the program (SIGTERM, then SIGKILL); its exit code."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode
+
+
+class KeyRecorder:
+    """An `xev` window that holds the keyboard focus and records key presses."""
+
+    def __init__(self, session, x, y, width, height):
+        self.session = session
+        env = session._env()
+        self.log_path = os.path.join(session._run_folder(), "logs", "xev-%d.log" % len(session.programs))
+        with open(self.log_path, "w") as log:
+            # Line-buffered, so every event reaches the log at once.
+            self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-name", "kestime-keys",
+                                          "-geometry", "%dx%d+%d+%d" % (width, height, x, y),
+                                          "-event", "keyboard", "-event", "focus"],
+                                         stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env)
+        match = _wait_for(lambda: re.search(r"Outer window is (0x[0-9a-fA-F]+)", self.output()), 20,
+                          "the xev window")
+        self.window = int(match.group(1), 16)
+        _wait_for(self._viewable, 20, "the xev window on screen")
+        self.take_focus()
+
+    def _viewable(self):
+        done = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.session._env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return b"IsViewable" in done.stdout
+
+    def take_focus(self):
+        self.session.xdotool("windowfocus", "--sync", self.window)
+
+    def has_focus(self):
+        return self.session.focused_window() == self.window
+
+    def output(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def keys(self):
+        """Keysym names of the key presses received so far, in order."""
+        return parse_xev_key_presses(self.output())
+
+    def focus_losses(self):
+        """How often the window lost the keyboard focus (FocusOut events, grabs aside)."""
+        return len([b for b in _xev_events(self.output()) if b.startswith("FocusOut") and "NotifyGrab" not in b
+                    and "NotifyUngrab" not in b])
+
+    def wait_for_key(self, name, timeout=20):
+        return _wait_for(lambda: name in self.keys(), timeout, "key %s in the xev window" % name)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode
+
+
+def _xev_events(text):
+    return [block.strip() for block in re.split(r"\n\s*\n", text) if block.strip()]
+
+
+def parse_xev_key_presses(text):
+    """xev's output -> keysym names of its KeyPress events: ['a', 'Return']."""
+    keys = []
+    for block in _xev_events(text):
+        if block.startswith("KeyPress event"):
+            match = re.search(r"\(keysym 0x[0-9a-fA-F]+, ([^)]+)\)", block)
+            if match:
+                keys.append(match.group(1))
+    return keys
 
 
 def parse_candidates(text):
