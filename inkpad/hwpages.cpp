@@ -5,12 +5,12 @@
 
 #include "imehwregionlabel.h"
 
-HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder) : QWidget(parent) {
+HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen) : QWidget(parent) {
     setObjectName(QStringLiteral("HWWidget"));
     setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_region = new ImeHWRegionLabel(this, forwarder);
+    m_region = new ImeHWRegionLabel(this, forwarder, pen);
     m_region->setObjectName(QStringLiteral("HWRegion_1"));
     layout->addWidget(m_region);
     m_region->setBackgroundStyle(0);
@@ -19,7 +19,7 @@ HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder) : QWidget(pare
 
 void HWWidget::clean() { emit triggerHWOperator(QStringLiteral("overwrite"), QString()); }
 
-MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder) : QWidget(parent) {
+MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen) : QWidget(parent) {
     setObjectName(QStringLiteral("MWHWWidget"));
     setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
@@ -28,7 +28,7 @@ MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder) : QWidget(
     m_scroll->setObjectName(QStringLiteral("scrollArea"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_region = new ImeHWRegionLabel(nullptr, forwarder);
+    m_region = new ImeHWRegionLabel(nullptr, forwarder, pen);
     m_region->setObjectName(QStringLiteral("HWRegion_2"));
     m_region->setFixedSize(7000, 5000);
     m_scroll->setWidget(m_region);

@@ -6,13 +6,14 @@
 
 class ImeHWRegionLabel;
 class HwrReplyForwarder;
+class PenStyle;
 class QScrollArea;
 
 // The single-character page: the writing area in single-character mode.
 class HWWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit HWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr);
+    explicit HWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr, PenStyle* pen = nullptr);
 
     // Drops the strokes.
     void clean();
@@ -30,7 +31,8 @@ private:
 class MWHWWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit MWHWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr);
+    explicit MWHWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr,
+                        PenStyle* pen = nullptr);
 
     void clean();
     // Repaints the writing area (after the pen settings changed).

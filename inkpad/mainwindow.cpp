@@ -38,7 +38,7 @@ TableStyleLabel* tabLabel(QWidget* parent, const char* name, const QString& text
 }
 }  // namespace
 
-void Ui_MainWindow::setupUi(QMainWindow* window, HwrReplyForwarder* forwarder) {
+void Ui_MainWindow::setupUi(QMainWindow* window, HwrReplyForwarder* forwarder, PenStyle* pen) {
     using Dtk::Widget::DLabel;
     window->setObjectName(QStringLiteral("MainWindow"));
     window->resize(620, 430);
@@ -100,11 +100,11 @@ void Ui_MainWindow::setupUi(QMainWindow* window, HwrReplyForwarder* forwarder) {
     verticalLayout_2->addItem(new QSpacerItem(20, 218, QSizePolicy::Minimum, QSizePolicy::Expanding));
     gridLayout->addLayout(verticalLayout_2, 0, 0);
     horizontalLayout->addWidget(widget_left);
-    widget_2 = new MWHWWidget(centralWidget, forwarder);
+    widget_2 = new MWHWWidget(centralWidget, forwarder, pen);
     widget_2->setObjectName(QStringLiteral("widget_2"));
     widget_2->setMouseTracking(true);
     horizontalLayout->addWidget(widget_2);
-    widget = new HWWidget(centralWidget, forwarder);
+    widget = new HWWidget(centralWidget, forwarder, pen);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setMouseTracking(true);
     horizontalLayout->addWidget(widget);
@@ -118,7 +118,7 @@ MainWindow::MainWindow(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* 
     : Dtk::Widget::DMainWindow(parent), ui(new Ui_MainWindow), m_initialSize(-1, -1), m_dialog(nullptr, pen) {
     initInkpadResources();
     setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
-    ui->setupUi(this, forwarder);
+    ui->setupUi(this, forwarder, pen);
     m_currentIndex = 0;
     initalizeEventFilter();
     initalizeLayout();

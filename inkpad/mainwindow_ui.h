@@ -12,6 +12,7 @@
 #include "tablestylelabel.h"
 
 class HwrReplyForwarder;
+class PenStyle;
 
 class Ui_MainWindow {
 public:
@@ -33,5 +34,5 @@ public:
     MWHWWidget* widget_2;
     HWWidget* widget;
 
-    void setupUi(QMainWindow* window, HwrReplyForwarder* forwarder);
+    void setupUi(QMainWindow* window, HwrReplyForwarder* forwarder, PenStyle* pen);
 };

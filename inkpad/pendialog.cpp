@@ -5,6 +5,7 @@
 #include "handwritinglogic.h"
 #include "pendialog_ui.h"
 #include "penstyle.h"
+#include "windowtitle.h"
 
 namespace {
 const char kLabelStyle[] = "font:  10pt 'Noto Sans CJK TC';color:#333333;";
@@ -85,7 +86,7 @@ void Ui_Dialog::setupUi(QDialog* d) {
 Dialog::Dialog(QWidget* parent, PenStyle* pen)
     : Dtk::Widget::DDialog(parent), ui(new Ui_Dialog), m_pen(pen ? pen : PenStyle::instance()) {
     ui->setupUi(this);
-    setWindowTitle(QString());
+    clearWindowTitle(this);
     setContentsMargins(0, 2, 0, height() - 20);
     setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     setStyleSheet(QStringLiteral(
