@@ -17,6 +17,11 @@
 
 using namespace inkpadtest;
 
+// fontconfig keeps a cache block it never frees once Qt has asked it for fonts.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 class inkpadArea : public ::testing::Test {

@@ -20,6 +20,11 @@
 
 using namespace inkpadtest;
 
+// fontconfig keeps a cache block it never frees once Qt has asked it for fonts.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 QStringList g_writes;
