@@ -12,9 +12,9 @@ using namespace inkpad;
 namespace {
 
 // "x,y" or "x,y!" (end of stroke) per point.
-ImeMousePoints pts(const std::vector<std::string>& spec) {
+ImeMousePoints pts(const std::vector<std::string>& written) {
     ImeMousePoints out;
-    for (const auto& s : spec) {
+    for (const auto& s : written) {
         const bool end = s.back() == '!';
         const std::string body = end ? s.substr(0, s.size() - 1) : s;
         const auto comma = body.find(',');
@@ -24,7 +24,7 @@ ImeMousePoints pts(const std::vector<std::string>& spec) {
     return out;
 }
 
-std::vector<std::string> spec(const ImeMousePoints& points) {
+std::vector<std::string> notation(const ImeMousePoints& points) {
     std::vector<std::string> out;
     for (const auto& p : points)
         out.push_back(std::to_string(p->x) + "," + std::to_string(p->y) + (p->end ? "!" : ""));
@@ -63,7 +63,7 @@ TEST(inkpadLogic, RemoveLastStrokeTable) {
     for (const auto& c : cases) {
         ImeMousePoints points = pts(c.before);
         removeLastStroke(points);
-        EXPECT_EQ(c.after, spec(points)) << c.name;
+        EXPECT_EQ(c.after, notation(points)) << c.name;
     }
 }
 
