@@ -9,9 +9,7 @@
 
 namespace inkpad {
 
-const char* mannerOf(int mode) {
-    return mode == 1 ? imeipc::kRecogMannerLine : imeipc::kRecogMannerSingle;
-}
+const char* mannerOf(int mode) { return mode == 1 ? imeipc::kRecogMannerLine : imeipc::kRecogMannerSingle; }
 
 std::string pointsJson(const ImeMousePoints& points) {
     std::string out = "{\"points\": [";
@@ -87,20 +85,20 @@ int resizeZone(const QPoint& g, const QPoint& tl, const QPoint& br) {
 
 Qt::CursorShape zoneCursor(int zone) {
     switch (zone) {
-    case 0:
-    case 1:
-        return Qt::SizeVerCursor;
-    case 2:
-    case 3:
-        return Qt::SizeHorCursor;
-    case 4:
-    case 6:
-        return Qt::SizeFDiagCursor;
-    case 5:
-    case 7:
-        return Qt::SizeBDiagCursor;
-    default:
-        return Qt::ArrowCursor;
+        case 0:
+        case 1:
+            return Qt::SizeVerCursor;
+        case 2:
+        case 3:
+            return Qt::SizeHorCursor;
+        case 4:
+        case 6:
+            return Qt::SizeFDiagCursor;
+        case 5:
+        case 7:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 

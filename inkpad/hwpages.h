@@ -13,7 +13,8 @@ class QScrollArea;
 class HWWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit HWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr, PenStyle* pen = nullptr);
+    explicit HWWidget(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr,
+                      PenStyle* pen = nullptr);
 
     // Drops the strokes.
     void clean();

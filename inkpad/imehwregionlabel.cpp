@@ -164,13 +164,13 @@ void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
     QVariantList words;
     const inkpad::ReplyOutcome outcome = inkpad::filterReply(body, manner(), &words);
     switch (outcome) {
-    case inkpad::ReplyOutcome::NoManner:
-        qDebug() << "not found recogManner";
-        return;
-    case inkpad::ReplyOutcome::OtherManner:
-        return;
-    default:
-        break;
+        case inkpad::ReplyOutcome::NoManner:
+            qDebug() << "not found recogManner";
+            return;
+        case inkpad::ReplyOutcome::OtherManner:
+            return;
+        default:
+            break;
     }
     qDebug().nospace() << "ImeHWRegionLabel::onNotify | peername:" << fromUtf8(body.clientname)
                        << " ,cmd: " << fromUtf8(body.command);
@@ -187,7 +187,8 @@ void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
 
 void ImeHWRegionLabel::onResponse(ImeParamsBody& body) {
     if (body.errcode == 0) return;
-    qDebug().nospace() << "grpc response errorinfo,errcode=" << body.errcode << ",errstr:" << fromUtf8(body.errstr);
+    qDebug().nospace() << "grpc response errorinfo,errcode=" << body.errcode
+                       << ",errstr:" << fromUtf8(body.errstr);
     emit grpc_response(body.errcode);
 }
 

@@ -19,7 +19,8 @@ QString titleButtonStyle(const char* image, const char* hoverImage) {
         .arg(QLatin1String(image), QLatin1String(hoverImage));
 }
 
-Dtk::Widget::DPushButton* titleButton(QWidget* parent, const char* name, const char* image, const char* hover) {
+Dtk::Widget::DPushButton* titleButton(QWidget* parent, const char* name, const char* image,
+                                      const char* hover) {
     auto* b = new Dtk::Widget::DPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFixedSize(30, 20);
@@ -85,7 +86,8 @@ void Ui_MainWindow::setupUi(QMainWindow* window, HwrReplyForwarder* forwarder, P
     widget_left = new QWidget(centralWidget);
     widget_left->setObjectName(QStringLiteral("widget_left"));
     widget_left->setMouseTracking(true);
-    widget_left->setStyleSheet(QStringLiteral("QWidget{border:1px solid #d6d6d6; background-color:#EFF2F7;}"));
+    widget_left->setStyleSheet(
+        QStringLiteral("QWidget{border:1px solid #d6d6d6; background-color:#EFF2F7;}"));
     gridLayout = new QGridLayout(widget_left);
     gridLayout->setSpacing(0);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +204,8 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
         move(g - m_dragOffset);
         return;
     }
-    setGeometry(inkpad::resizedGeometry(m_zone, g, geometry().topLeft(), geometry().bottomRight(), minimumSize()));
+    setGeometry(
+        inkpad::resizedGeometry(m_zone, g, geometry().topLeft(), geometry().bottomRight(), minimumSize()));
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -17,7 +17,8 @@ class MainWindow : public Dtk::Widget::DMainWindow {
     Q_OBJECT
 public:
     // `forwarder` and `pen` default to the process's own.
-    explicit MainWindow(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr, PenStyle* pen = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr, HwrReplyForwarder* forwarder = nullptr,
+                        PenStyle* pen = nullptr);
     ~MainWindow() override;
 
     void initalizeEventFilter();

@@ -11,14 +11,18 @@ namespace {
 const char kLabelStyle[] = "font:  10pt 'Noto Sans CJK TC';color:#333333;";
 const char kHeadStyle[] = "QLabel{font: 10pt 'Noto Sans CJK TC Bold';color:#333333;}";
 const char kSwatchPlain[] = "QPushButton{ border:none; }";
-const char kSwatchSelected[] = "QPushButton{ border-width:1px;  border-color:rgb(25, 135, 246); border-style:solid; }";
+const char kSwatchSelected[] =
+    "QPushButton{ border-width:1px;  border-color:rgb(25, 135, 246); border-style:solid; }";
 const char kWhiteButton[] =
-    "QPushButton{background-color:#FFFFFF; border-width:1px;  border-radius:5px; font: 9pt; border-color: rgb(144, "
+    "QPushButton{background-color:#FFFFFF; border-width:1px;  border-radius:5px; font: 9pt; border-color: "
+    "rgb(144, "
     "144, 144);border-style:solid;color:rgb(51, 51, 51);}\n"
-    "QPushButton:pressed{background-color:#FFFFFF; border-width:1px;  border-radius:5px; font: 9pt; border-color: "
+    "QPushButton:pressed{background-color:#FFFFFF; border-width:1px;  border-radius:5px; font: 9pt; "
+    "border-color: "
     "rgb(144, 144, 144);border-style:solid;color:#1987F6;}";
 const char kBlueButton[] =
-    "QPushButton{background-color:rgb(25, 135, 246); border-width:1px;  border-radius:5px; font: 9pt; border-color: "
+    "QPushButton{background-color:rgb(25, 135, 246); border-width:1px;  border-radius:5px; font: 9pt; "
+    "border-color: "
     "rgb(0, 123, 247);border-style:solid;color:rgb(255, 255, 255);}";
 
 template <typename W>
@@ -44,7 +48,8 @@ void Ui_Dialog::setupUi(QDialog* d) {
     d->resize(470, 300);
     d->setMinimumSize(470, 300);
     label_top = place<DLabel>(d, "label_top", 0, 0, 470, 2, "background-color: rgb(25, 135, 246);");
-    label = place<DLabel>(d, "label", 10, 10, 121, 21, "QLabel{font: 10pt 'Noto Sans CJK TC ';color:#333333;}");
+    label =
+        place<DLabel>(d, "label", 10, 10, 121, 21, "QLabel{font: 10pt 'Noto Sans CJK TC ';color:#333333;}");
     label->setText(QStringLiteral("手写输入设置"));
     label_2 = place<DLabel>(d, "label_2", 20, 53, 121, 21, kHeadStyle);
     label_2->setText(QStringLiteral("笔画外观"));
@@ -75,8 +80,8 @@ void Ui_Dialog::setupUi(QDialog* d) {
     pushButton_2->setText(QStringLiteral("确定"));
     pushButton_3 = place<DPushButton>(d, "pushButton_3", 380, 260, 70, 25, kWhiteButton);
     pushButton_3->setText(QStringLiteral("取消"));
-    for (QWidget* w : std::initializer_list<QWidget*>{comboBox, comboBox_2, checkBox, pushButton, pushButton_2,
-                                                      pushButton_3})
+    for (QWidget* w : std::initializer_list<QWidget*>{comboBox, comboBox_2, checkBox, pushButton,
+                                                      pushButton_2, pushButton_3})
         w->setFocusPolicy(Qt::NoFocus);
     label_bottom->lower();
     d->setWindowTitle(QStringLiteral("双拼方案设定"));
@@ -89,8 +94,9 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
     clearWindowTitle(this);
     setContentsMargins(0, 2, 0, height() - 20);
     setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
-    setStyleSheet(QStringLiteral(
-        "QDialog{background-color: rgb(255, 255, 255);border-width:2px;border-color:#999999;border-style:solid;}"));
+    setStyleSheet(
+        QStringLiteral("QDialog{background-color: rgb(255, 255, "
+                       "255);border-width:2px;border-color:#999999;border-style:solid;}"));
     setFixedHeight(300);
 
     for (int id = 1; id <= inkpad::kColorCount; ++id) {
@@ -98,11 +104,11 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
         m_group.addButton(ui->colorButton(id), id);
     }
     m_group.setExclusive(true);
-    connect(&m_group, &QButtonGroup::idClicked, this,
-            &Dialog::inputStyleChanged);
+    connect(&m_group, &QButtonGroup::idClicked, this, &Dialog::inputStyleChanged);
 
     ui->comboBox->setItemDelegate(new QPenStyleDelegate(ui->comboBox));
-    for (int index = 0; index < 3; ++index) ui->comboBox->addItem(QIcon(), QString(), inkpad::penWidthOf(index));
+    for (int index = 0; index < 3; ++index)
+        ui->comboBox->addItem(QIcon(), QString(), inkpad::penWidthOf(index));
     ui->comboBox->setLineEdit(new PenLineEdit(ui->comboBox));
 
     m_selectedColor = m_pen->getPenColor();

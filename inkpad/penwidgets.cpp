@@ -23,7 +23,8 @@ void ColorButton::paintEvent(QPaintEvent* event) {
 
 QPenStyleDelegate::QPenStyleDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
 
-void QPenStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void QPenStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const int width = index.data(Qt::UserRole).toInt();
     painter->save();
     if (option.state & QStyle::State_Selected) {
@@ -38,7 +39,9 @@ void QPenStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-QSize QPenStyleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return QSize(100, 30); }
+QSize QPenStyleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(100, 30);
+}
 
 PenLineEdit::PenLineEdit(QWidget* parent) : QLineEdit(parent) { setReadOnly(true); }
 

@@ -25,7 +25,8 @@ class QPenStyleDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 public:
     explicit QPenStyleDelegate(QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

@@ -3,6 +3,7 @@
 TableStyleLabel::TableStyleLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }
 
 void TableStyleLabel::setCustomStyle(const bool& unselected) {
-    setStyleSheet(unselected ? QStringLiteral("font: 10pt 'Noto Sans';")
-                             : QStringLiteral("font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;"));
+    setStyleSheet(unselected
+                      ? QStringLiteral("font: 10pt 'Noto Sans';")
+                      : QStringLiteral("font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;"));
 }

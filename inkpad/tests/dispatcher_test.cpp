@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-
 #include <cstdlib>
 
 #include "grpc_wapper.h"

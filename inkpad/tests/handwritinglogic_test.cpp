@@ -1,10 +1,11 @@
 // The panel's decisions without a widget: request JSON, stroke removal, the
 // writing band, the reply filter, resize zones and the pen values.
+#include "handwritinglogic.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include "handwritinglogic.h"
 #include "imeipccommands.h"
 
 using namespace inkpad;
@@ -104,7 +105,8 @@ struct ReplyCase {
 TEST(inkpadLogic, ReplyFilterTable) {
     const ImeGrpcParam single{{"recogManner", "4096"}};
     const ImeGrpcParam line{{"recogManner", "8193"}};
-    const std::string two = "{\"results\": [{\"word\":\"十\",\"pinyin\":\"shi\"},{\"word\":\"干\",\"pinyin\":\"gan\"}]}";
+    const std::string two =
+        "{\"results\": [{\"word\":\"十\",\"pinyin\":\"shi\"},{\"word\":\"干\",\"pinyin\":\"gan\"}]}";
     const ReplyCase cases[] = {
         {"candidates", "kestime", "process", single, two, ReplyOutcome::Candidates, 2},
         {"association", "kestime", "wordAssociation", single, two, ReplyOutcome::Candidates, 2},
@@ -118,7 +120,8 @@ TEST(inkpadLogic, ReplyFilterTable) {
         {"empty data", "kestime", "process", single, "", ReplyOutcome::ParseError, 0},
         {"array document", "kestime", "process", single, "[1,2]", ReplyOutcome::NotObject, 0},
         {"no results key", "kestime", "process", single, "{\"words\": []}", ReplyOutcome::NoResults, 0},
-        {"results not an array", "kestime", "process", single, "{\"results\": {}}", ReplyOutcome::NoResults, 0},
+        {"results not an array", "kestime", "process", single, "{\"results\": {}}", ReplyOutcome::NoResults,
+         0},
     };
     for (const auto& c : cases) {
         ImeParamsBody body(c.client, c.command, c.params, c.data, false, 0, "", false);
@@ -172,7 +175,7 @@ TEST(inkpadLogic, PenValues) {
     const struct {
         int id;
         const char* color;
-    } colors[] = {{1, "#4a5061"}, {2, "#1987f6"}, {3, "#4ac45f"}, {4, "#f5a623"}, {5, "#bd10e0"},
+    } colors[] = {{1, "#4a5061"}, {2, "#1987f6"}, {3, "#4ac45f"}, {4, "#f5a623"},  {5, "#bd10e0"},
                   {6, "#fa0220"}, {7, "#909399"}, {0, "#4a5061"}, {-1, "#4a5061"}, {8, "#4a5061"}};
     for (const auto& c : colors) EXPECT_EQ(QString(c.color), penColorOf(c.id).name()) << c.id;
     EXPECT_EQ(2, penWidthOf(0));

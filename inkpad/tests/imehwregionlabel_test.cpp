@@ -1,9 +1,10 @@
 // The writing area offscreen, over a recording stand-in of the IPC client:
 // pointer rules, timers, the requests it builds and the replies it keeps.
+#include "imehwregionlabel.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -11,7 +12,6 @@
 #include "fake_ipc.h"
 #include "handwritinglogic.h"
 #include "hwrreplyforwarder.h"
-#include "imehwregionlabel.h"
 #include "inkpad_test_env.h"
 #include "penstyle.h"
 
@@ -185,8 +185,10 @@ TEST_F(inkpadArea, LinePagePastThreeHundredPointsGoesOnline) {
     area->recognitionTimeout();
     ASSERT_EQ(4u, fake.sent.size());
     EXPECT_EQ((ImeGrpcParam{{"recogManner", "8193"}, {"online", "1"}}), params(3));
-    EXPECT_EQ("{\"points\": [{\"x\":80, \"y\":150},{\"x\":81, \"y\":151},{\"x\":81, \"y\":151},{\"x\":-1,\"y\":-1}]}",
-              data(3));
+    EXPECT_EQ(
+        "{\"points\": [{\"x\":80, \"y\":150},{\"x\":81, \"y\":151},{\"x\":81, "
+        "\"y\":151},{\"x\":-1,\"y\":-1}]}",
+        data(3));
     EXPECT_EQ(4, association.count());
     for (const auto& call : association) EXPECT_FALSE(call.at(0).toBool());
 
@@ -256,7 +258,8 @@ TEST_F(inkpadArea, EachAreaKeepsItsRepliesAndErrorsReachBoth) {
         forwarder.onNotify(words);
         ImeParamsBody empty = reply("8193", "{\"results\": []}");
         forwarder.onNotify(empty);
-        ImeParamsBody error("kestime", "process", {{"recogManner", "8193"}}, "", true, -1, "Empty points", false);
+        ImeParamsBody error("kestime", "process", {{"recogManner", "8193"}}, "", true, -1, "Empty points",
+                            false);
         forwarder.onResponse(error);
         ImeParamsBody fine("kestime", "addRes", {}, "", true, 0, "success", false);
         forwarder.onResponse(fine);

@@ -9,9 +9,11 @@
 
 namespace inkpadtest {
 
-inline void mouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button = Qt::LeftButton) {
+inline void mouse(QWidget* w, QEvent::Type type, const QPoint& local,
+                  Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent e(type, local, w->mapToGlobal(local), changed, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }

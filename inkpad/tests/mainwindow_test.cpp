@@ -1,11 +1,12 @@
 // The main window and the pen settings dialog offscreen.
+#include "mainwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QStackedLayout>
-
 #include <memory>
 
 #include "fake_ipc.h"
@@ -13,7 +14,6 @@
 #include "hwrreplyforwarder.h"
 #include "imehwregionlabel.h"
 #include "inkpad_test_env.h"
-#include "mainwindow.h"
 #include "mainwindow_ui.h"
 #include "pendialog_ui.h"
 #include "penstyle.h"
@@ -203,7 +203,8 @@ TEST_F(inkpadWindow, ConfirmWritesInOrderThenAnnouncesAfterClosing) {
     ASSERT_EQ(4, g_writes.size()) << g_writes.join("\n").toStdString();
     EXPECT_TRUE(g_writes[0].contains("key=handwriting/paint_width from ini, update new value=2"));
     EXPECT_TRUE(g_writes[1].contains("key=handwriting/paint_color from ini, update new value=6"));
-    EXPECT_TRUE(g_writes[2].contains("key=handwriting/pen_lifting_screen_enable from ini, update new value=true"));
+    EXPECT_TRUE(
+        g_writes[2].contains("key=handwriting/pen_lifting_screen_enable from ini, update new value=true"));
     EXPECT_TRUE(g_writes[3].contains("key=handwriting/pen_lifting_screen_time from ini, update new value=5"));
     EXPECT_EQ(1, announced);
     EXPECT_TRUE(closedWhenAnnounced);

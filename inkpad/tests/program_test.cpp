@@ -2,9 +2,8 @@
 // TMPDIR: the second start reports the running one and ends with 0 without a
 // window. The password database is redirected with nss_wrapper, so the
 // program's home (settings, crash dumps) is a private folder.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,10 +74,10 @@ private:
 TEST(inkpadProgram, SecondStartReportsTheFirst) {
     testsupport::TempDir root;
     const std::string home = root.file("home"), tmp = root.file("tmp");
-    for (const std::string& dir : {home, tmp})
-        ASSERT_EQ(0, mkdir(dir.c_str(), 0700)) << dir;
+    for (const std::string& dir : {home, tmp}) ASSERT_EQ(0, mkdir(dir.c_str(), 0700)) << dir;
     testsupport::writeFile(root.file("passwd"), "kestime:x:" + std::to_string(getuid()) + ":" +
-                                                    std::to_string(getgid()) + ":kestime:" + home + ":/bin/sh\n");
+                                                    std::to_string(getgid()) + ":kestime:" + home +
+                                                    ":/bin/sh\n");
     testsupport::writeFile(root.file("group"), "kestime:x:" + std::to_string(getgid()) + ":\n");
 
     std::vector<std::string> env;
@@ -105,7 +104,8 @@ TEST(inkpadProgram, SecondStartReportsTheFirst) {
 
     Program first(env, root.file("first.out"));
     ASSERT_TRUE(eventually([&] {
-        return testsupport::readFile(root.file("first.out")).find("main | inkpad window shown") != std::string::npos ||
+        return testsupport::readFile(root.file("first.out")).find("main | inkpad window shown") !=
+                   std::string::npos ||
                !first.running();
     }));
     ASSERT_TRUE(first.running()) << testsupport::readFile(root.file("first.out"));

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     }
     const bool ok = save(drawLogo(), dir, "logo.png") &&
                     save(drawSetting(QColor("#666666")), dir, "setting-inactive.png") &&
-                    save(drawSetting(kBlue), dir, "setting-active.png") && save(drawMinimise(), dir, "min.png") &&
+                    save(drawSetting(kBlue), dir, "setting-active.png") &&
+                    save(drawMinimise(), dir, "min.png") &&
                     save(drawClose(QColor("#666666")), dir, "close.png") &&
                     save(drawClose(QColor("#FA0220")), dir, "close_red.png");
     return ok ? 0 : 1;
