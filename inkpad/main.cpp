@@ -1,0 +1,37 @@
+// inkpad: the floating handwriting panel. Start-up order only.
+#include <DApplication>
+#include <DLog>
+#include <DTitlebar>
+#include <DWidgetUtil>
+#include <QDebug>
+
+#include "dump_tool.h"
+#include "mainwindow.h"
+
+DWIDGET_USE_NAMESPACE
+
+int main(int argc, char** argv) {
+    DumpTool::getInstance()->setAppName("inkpad");
+
+    DApplication a(argc, argv);
+    a.setOrganizationName("tavrin");
+    a.setApplicationName("inkpad");
+    a.setApplicationVersion("1.0");
+    a.setAttribute(Qt::AA_UseHighDpiPixmaps);
+    a.setProductName("kestime");
+    a.setApplicationDescription("tavrin inputmethod app on linux.");
+    Dtk::Core::DLogManager::registerConsoleAppender();
+    Dtk::Core::DLogManager::registerFileAppender();
+
+    if (!a.setSingleInstance("inkpad")) {
+        qDebug() << "inkpad is already running!";
+        return 0;
+    }
+
+    MainWindow w;
+    w.show();
+    w.titlebar()->hide();
+    Dtk::Widget::moveToCenter(&w);
+    qDebug() << "main | inkpad window shown";
+    return a.exec();
+}

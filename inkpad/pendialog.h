@@ -1,0 +1,38 @@
+// The pen settings dialog: stroke colour, stroke width, pen-lift commit and its
+// delay. Built once; 确定 stores the choices and announces them.
+#pragma once
+
+#include <DDialog>
+#include <QButtonGroup>
+
+class PenStyle;
+class Ui_Dialog;
+
+class Dialog : public Dtk::Widget::DDialog {
+    Q_OBJECT
+public:
+    // `pen` defaults to the process's pen settings.
+    explicit Dialog(QWidget* parent = nullptr, PenStyle* pen = nullptr);
+    ~Dialog() override;
+
+    void reset() {}
+
+    Ui_Dialog* form() const { return ui; }
+    int selectedColor() const { return m_selectedColor; }
+
+signals:
+    void planChanged();
+
+public slots:
+    void on_pushButton_released();
+    void on_pushButton_2_released();
+    void on_pushButton_3_released();
+    void inputStyleChanged(int id);
+    void on_checkBox_toggled(bool checked);
+
+private:
+    Ui_Dialog* ui;
+    QButtonGroup m_group;
+    int m_selectedColor = 0;
+    PenStyle* m_pen;
+};

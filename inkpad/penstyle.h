@@ -1,0 +1,36 @@
+// The panel's pen settings in the group "handwriting" of "inputmethod.ini".
+// Read from the settings cache, which this process's own writes keep current.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "appconfiguration.h"
+
+class PenStyle {
+public:
+    // The process's pen settings, created on first use and never freed.
+    static PenStyle* instance();
+
+    int getPenColor();
+    int getPenWidth();
+    // time is clamped to 1..6 seconds.
+    void getOnScreenEnable(int& time, bool& enable);
+    QColor getPenRealColor();
+    int getPenRealWidth();
+
+    void setPenColor(QString color);
+    void setPenWidth(QString width);
+    // Stores the switch first, then the delay.
+    void setOnScreenEnable(QString time, bool enable);
+
+    PenStyle();
+    PenStyle(const PenStyle&) = delete;
+    PenStyle& operator=(const PenStyle&) = delete;
+
+private:
+    static PenStyle* pen;
+
+    QMap<QString, QVariant>* m_cache;
+    AppConfiguration m_config;
+};

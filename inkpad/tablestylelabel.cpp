@@ -1,0 +1,9 @@
+#include "tablestylelabel.h"
+
+TableStyleLabel::TableStyleLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }
+
+void TableStyleLabel::setCustomStyle(const bool& unselected) {
+    setStyleSheet(unselected
+                      ? QStringLiteral("font: 10pt 'Noto Sans';")
+                      : QStringLiteral("font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;"));
+}
