@@ -25,24 +25,31 @@ using firstrun::WizardChoices;
 namespace {
 
 const char kInitialsEnabledStyle[] = "font:  10pt 'Noto Sans CJK TC';color:#333333;background-color: #FFFFFF";
-const char kInitialsDisabledStyle[] = "font:  10pt 'Noto Sans CJK TC';color:#999999;background-color: #FFFFFF";
+const char kInitialsDisabledStyle[] =
+    "font:  10pt 'Noto Sans CJK TC';color:#999999;background-color: #FFFFFF";
 
 // Ids of the exclusive groups.
 enum GroupId {
-    kPinyinId = 1, kWubiId = 2,          // input mode
-    kHideBarId = 3, kShowBarId = 4,      // status bar
-    kFullPinyinId = 5, kDoublePinyinId = 6,
-    kWubiPinyinId = 7, kPureWubiId = 8,  // wubi style
-    kClearCodeId = 9, kCommitCodeId = 10,  // Enter key
+    kPinyinId = 1,
+    kWubiId = 2,  // input mode
+    kHideBarId = 3,
+    kShowBarId = 4,  // status bar
+    kFullPinyinId = 5,
+    kDoublePinyinId = 6,
+    kWubiPinyinId = 7,
+    kPureWubiId = 8,  // wubi style
+    kClearCodeId = 9,
+    kCommitCodeId = 10,  // Enter key
 };
 
 QString exclusiveModeTip() {
-    return QStringList{"为了给用户带来更好的体验，", "该模式下将关闭有可能引起冲突的", "第三方输入法软件,若取消勾选，",
-                       "需注销后方可生效"}
+    return QStringList{"为了给用户带来更好的体验，", "该模式下将关闭有可能引起冲突的",
+                       "第三方输入法软件,若取消勾选，", "需注销后方可生效"}
         .join("<br>");
 }
 
-QButtonGroup* makeGroup(QObject* owner, QAbstractButton* first, int firstId, QAbstractButton* second, int secondId) {
+QButtonGroup* makeGroup(QObject* owner, QAbstractButton* first, int firstId, QAbstractButton* second,
+                        int secondId) {
     auto* group = new QButtonGroup(owner);
     group->setExclusive(true);
     group->addButton(first, firstId);
@@ -140,7 +147,8 @@ void Widget::finishLayout() {
 }
 
 QLabel* Widget::stepLabel(int index) const {
-    const std::array<QLabel*, firstrun::kStepLabels> labels{{ui->label_5, ui->label_6, ui->label_7, ui->label_8}};
+    const std::array<QLabel*, firstrun::kStepLabels> labels{
+        {ui->label_5, ui->label_6, ui->label_7, ui->label_8}};
     return labels.at(index);
 }
 

@@ -62,7 +62,8 @@ void applyStoredSettings(const QMap<QString, QVariant>& stored, WizardChoices& c
 QString storedPlan(const QVariant& stored) {
     bool ok = false;
     const int plan = stored.toInt(&ok);  // read as the chooser reads it
-    return ok && plan >= kFirstPlan && plan <= kLastPlan ? QString::number(plan) : QString::number(kFirstPlan);
+    return ok && plan >= kFirstPlan && plan <= kLastPlan ? QString::number(plan)
+                                                         : QString::number(kFirstPlan);
 }
 
 QVector<SettingsEntry> settingsToWrite(const WizardChoices& c) {

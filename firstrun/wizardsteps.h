@@ -23,7 +23,7 @@ struct StepLabelLook {
 };
 
 struct StepView {
-    bool known = false;  // steps outside 0..3 change nothing
+    bool known = false;                      // steps outside 0..3 change nothing
     Visibility previous = Visibility::Keep;  // 上一步
     Visibility next = Visibility::Keep;      // 下一步
     Visibility finish = Visibility::Keep;    // 完成

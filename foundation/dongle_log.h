@@ -19,11 +19,13 @@ class DongleLog_Func_Tracer {
 public:
     explicit DongleLog_Func_Tracer(const char* func) : sub_(func ? func : "") {
         auto* engine = DONGLELOGGER::instance();
-        if (engine && engine->donglelog_enable(lgl_trace)) engine->donglelog_trace("%s | enter.", sub_.c_str());
+        if (engine && engine->donglelog_enable(lgl_trace))
+            engine->donglelog_trace("%s | enter.", sub_.c_str());
     }
     ~DongleLog_Func_Tracer() {
         auto* engine = DONGLELOGGER::instance();
-        if (engine && engine->donglelog_enable(lgl_trace)) engine->donglelog_trace("%s | leave.", sub_.c_str());
+        if (engine && engine->donglelog_enable(lgl_trace))
+            engine->donglelog_trace("%s | leave.", sub_.c_str());
         sub_.clear();
     }
     DongleLog_Func_Tracer(const DongleLog_Func_Tracer&) = delete;
@@ -33,11 +35,11 @@ private:
     std::string sub_;
 };
 
-#define DONGLELOG_STATEMENT_(bit, entry, ...)                                     \
-    do {                                                                          \
-        sr_donglelog_Impl* dongle_log_engine_ = sr_donglelog::instance();         \
-        if (dongle_log_engine_ && dongle_log_engine_->donglelog_enable(bit))      \
-            dongle_log_engine_->entry(__VA_ARGS__);                               \
+#define DONGLELOG_STATEMENT_(bit, entry, ...)                                \
+    do {                                                                     \
+        sr_donglelog_Impl* dongle_log_engine_ = sr_donglelog::instance();    \
+        if (dongle_log_engine_ && dongle_log_engine_->donglelog_enable(bit)) \
+            dongle_log_engine_->entry(__VA_ARGS__);                          \
     } while (0)
 
 #define DONGLELOG_ERROR(...) DONGLELOG_STATEMENT_(lgl_error, donglelog_error, __VA_ARGS__)

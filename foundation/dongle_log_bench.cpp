@@ -1,13 +1,13 @@
 // Lines per second of the logging engine writing a file, with and without a
 // flush after every line, next to the same lines written with plain fprintf.
 // Usage: dongle_log_bench [lines]
+#include <ftw.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <ftw.h>
-#include <unistd.h>
 
 #include "dongle_log.h"
 

@@ -9,12 +9,9 @@
 namespace {
 
 const DongleLog_Token_Map kLevelNames[] = {
-    {lgl_low, "low,warning"},
-    {lgl_normal, "normal,medium,info"},
-    {lgl_detail, "detail,debug"},
-    {lgl_all, "all,full"},
-    {lgl_none, "none"},
-    {0, nullptr},
+    {lgl_low, "low,warning"},     {lgl_normal, "normal,medium,info"},
+    {lgl_detail, "detail,debug"}, {lgl_all, "all,full"},
+    {lgl_none, "none"},           {0, nullptr},
 };
 
 const DongleLog_Token_Map kStyleNames[] = {
@@ -63,8 +60,7 @@ int DongleLog_Cfg_Heap_Reg::close() {
     return 0;
 }
 
-int DongleLog_Cfg_Heap_Reg::get_string_value(const char* key, std::string& value,
-                                             const char* sub) {
+int DongleLog_Cfg_Heap_Reg::get_string_value(const char* key, std::string& value, const char* sub) {
     FILE* f = fopen(file_.c_str(), "r");
     if (!f) return -1;
     const std::string wanted = sub ? sub : root_;
@@ -97,8 +93,7 @@ int DongleLog_Cfg_Heap_Reg::get_string_arr(const char* key, std::vector<std::str
 }
 
 template <typename CFG_HEAP, typename BASE>
-DongleLog_Cfg_T<CFG_HEAP, BASE>::DongleLog_Cfg_T(const char* file_name, const char* title,
-                                                 int mode)
+DongleLog_Cfg_T<CFG_HEAP, BASE>::DongleLog_Cfg_T(const char* file_name, const char* title, int mode)
     : file_name_(file_name ? file_name : ""), title_(title ? title : ""), mode_(mode) {
     // Binary files carry no line prefix.
     if (mode == lgm_binary || mode == lgm_binary_ow) style_ = lgs_none;

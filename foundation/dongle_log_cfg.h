@@ -64,8 +64,7 @@ private:
 template <typename CFG_HEAP = DongleLog_Cfg_Heap_Reg, typename BASE = DongleLog_Cfg>
 class DongleLog_Cfg_T : public BASE {
 public:
-    DongleLog_Cfg_T(const char* file_name = nullptr, const char* title = nullptr,
-                    int mode = lgm_text);
+    DongleLog_Cfg_T(const char* file_name = nullptr, const char* title = nullptr, int mode = lgm_text);
     DongleLog_Cfg_T(const DongleLog_Cfg_T&) = default;
     DongleLog_Cfg_T& operator=(const DongleLog_Cfg_T&) = default;
     virtual ~DongleLog_Cfg_T() = default;
@@ -97,10 +96,16 @@ public:
     const std::vector<std::string>& includes() const { return includes_; }
     const std::vector<std::string>& excludes() const { return excludes_; }
 
-    void file_name(const char* v) { if (v) file_name_ = v; }
-    void title(const char* v) { if (v) title_ = v; }
+    void file_name(const char* v) {
+        if (v) file_name_ = v;
+    }
+    void title(const char* v) {
+        if (v) title_ = v;
+    }
     void max_size(size_t v) { max_size_ = v; }
-    void max_count(int v) { if (v > 0) max_count_ = v; }
+    void max_count(int v) {
+        if (v > 0) max_count_ = v;
+    }
     void output(int v) { output_ = v; }
     // The console copy follows the file's level.
     void level(int v) {
@@ -114,8 +119,12 @@ public:
     void overwrite(bool v) { overwrite_ = v; }
     void has_head(bool v) { has_head_ = v; }
     void console_level(int v) { console_level_ = v; }
-    void include(const char* pattern) { if (pattern && *pattern) includes_.push_back(pattern); }
-    void exclude(const char* pattern) { if (pattern && *pattern) excludes_.push_back(pattern); }
+    void include(const char* pattern) {
+        if (pattern && *pattern) includes_.push_back(pattern);
+    }
+    void exclude(const char* pattern) {
+        if (pattern && *pattern) excludes_.push_back(pattern);
+    }
 
     // Reads section `key` of `cfg_file` (or the remembered ones) over the
     // current values; always 0.

@@ -23,13 +23,7 @@ enum DONGLELOG_LEVEL {
 };
 
 // Output bits; only the file and the console act on this platform.
-enum DONGLELOG_OUTPUT {
-    lgo_none = 0,
-    lgo_file = 1,
-    lgo_console = 2,
-    lgo_debugger = 4,
-    lgo_msgbox = 8
-};
+enum DONGLELOG_OUTPUT { lgo_none = 0, lgo_file = 1, lgo_console = 2, lgo_debugger = 4, lgo_msgbox = 8 };
 
 // What the prefix of a line holds.
 enum DONGLELOG_STYLE {
@@ -48,18 +42,9 @@ enum DONGLELOG_STYLE {
 };
 
 // How the output object opens the file.
-enum DONGLELOG_MODE {
-    lgm_text = 0,
-    lgm_binary = 1,
-    lgm_text_ow = 2,
-    lgm_binary_ow = 3
-};
+enum DONGLELOG_MODE { lgm_text = 0, lgm_binary = 1, lgm_text_ow = 2, lgm_binary_ow = 3 };
 
-enum DONGLELOG_CHARSET {
-    lgc_auto = 0,
-    lgc_mbcs = 1,
-    lgc_wchar = 2
-};
+enum DONGLELOG_CHARSET { lgc_auto = 0, lgc_mbcs = 1, lgc_wchar = 2 };
 
 // Bytes of the message buffer and of the line buffer, terminator included.
 constexpr int DONGLELOG_MAXMSGLEN = 20480;

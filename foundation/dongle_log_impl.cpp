@@ -1,18 +1,17 @@
 #include "dongle_log_impl.h"
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <sys/time.h>
-#include <unistd.h>
-
 #include "dongle_log_utils.h"
 
-const char DONGLELOG_LVLSTRS[10][16] = {"UNK", "CRT", "ERR", "WAN", "INF",
-                                        "VBS", "DBG", "PRF", "TRC", "SPK"};
+const char DONGLELOG_LVLSTRS[10][16] = {"UNK", "CRT", "ERR", "WAN", "INF", "VBS", "DBG", "PRF", "TRC", "SPK"};
 
 namespace {
 
@@ -71,9 +70,12 @@ unsigned now_millis() {
 
 void apply_locale(const char* locale) {
     if (!locale || !*locale || strcmp(locale, "skip") == 0) return;
-    if (strcmp(locale, "null") == 0) setlocale(LC_ALL, nullptr);
-    else if (strcmp(locale, "empty") == 0) setlocale(LC_ALL, "");
-    else setlocale(LC_ALL, locale);
+    if (strcmp(locale, "null") == 0)
+        setlocale(LC_ALL, nullptr);
+    else if (strcmp(locale, "empty") == 0)
+        setlocale(LC_ALL, "");
+    else
+        setlocale(LC_ALL, locale);
 }
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -181,13 +183,13 @@ void DONGLELOG_IMPL::log_v(int bit, bool flush_after, const char* fmt, va_list a
     if (flush_after) flush();
 }
 
-#define DONGLELOG_ENTRY(name, bit, flush_after)            \
-    DONGLELOG_IMPL_T                                       \
-    void DONGLELOG_IMPL::name(const char* fmt, ...) {      \
-        va_list ap;                                        \
-        va_start(ap, fmt);                                 \
-        log_v(bit, flush_after, fmt, ap);                  \
-        va_end(ap);                                        \
+#define DONGLELOG_ENTRY(name, bit, flush_after)       \
+    DONGLELOG_IMPL_T                                  \
+    void DONGLELOG_IMPL::name(const char* fmt, ...) { \
+        va_list ap;                                   \
+        va_start(ap, fmt);                            \
+        log_v(bit, flush_after, fmt, ap);             \
+        va_end(ap);                                   \
     }
 
 DONGLELOG_ENTRY(donglelog_error, lgl_error, true)
@@ -204,8 +206,10 @@ int DONGLELOG_IMPL::build_prefix(char* line, int size, const char* sub, int lvl,
         if (n >= size) n = size - 1;
     };
     char tm[128];
-    if (style & lgs_time) add("[%s]", cur_time(tm, false, false));
-    else if (style & lgs_time_hms) add("[%s]", cur_time(tm, false, true));
+    if (style & lgs_time)
+        add("[%s]", cur_time(tm, false, false));
+    else if (style & lgs_time_hms)
+        add("[%s]", cur_time(tm, false, true));
     if (style & lgs_level) add("[%s]", level_str(lvl));
     if (style & lgs_precessid) add("[Px%04x]", static_cast<unsigned>(KEST_DONGLELOG::getpid()));
     if (style & lgs_threadid) add("[Tx%04x]", KEST_DONGLELOG::thr_self());
@@ -262,8 +266,10 @@ void DONGLELOG_IMPL::write_line(const char* line, int len, int lvl) {
     }
     if ((config_.output() & lgo_console) && (config_.console_level() & lvl)) {
         // The line is data, never a format.
-        if (wide) printf("%ls", KEST_DONGLELOG::char2wchar(line, nullptr).c_str());
-        else printf("%s", line);
+        if (wide)
+            printf("%ls", KEST_DONGLELOG::char2wchar(line, nullptr).c_str());
+        else
+            printf("%s", line);
     }
 }
 
@@ -354,12 +360,12 @@ void DONGLELOG_IMPL::write_head(bool new_file) {
     const std::string app_time = app.empty() ? " " : KEST_DONGLELOG::file_mtime_str(app.c_str(), nullptr);
     const std::string mod_time = mod.empty() ? " " : KEST_DONGLELOG::file_mtime_str(mod.c_str(), nullptr);
     const int pid = KEST_DONGLELOG::getpid();
-    write_banner(format_string(
-        "%s\tTavrin donglelog file\n\tSubject :    %s\n\t%s-Time :    %s\n"
-        "\tApplication: %s %s\n\tModule:      %s %s\n\tPID: %d (0x%04x) Version: %s\n%s",
-        kRule, config_.title(), new_file ? "Created" : "Continued", tm, app.c_str(),
-        app_time.c_str(), mod.c_str(), mod_time.c_str(), pid, static_cast<unsigned>(pid),
-        KEST_DONGLELOG::mod_version(app.c_str()).c_str(), kRule));
+    write_banner(
+        format_string("%s\tTavrin donglelog file\n\tSubject :    %s\n\t%s-Time :    %s\n"
+                      "\tApplication: %s %s\n\tModule:      %s %s\n\tPID: %d (0x%04x) Version: %s\n%s",
+                      kRule, config_.title(), new_file ? "Created" : "Continued", tm, app.c_str(),
+                      app_time.c_str(), mod.c_str(), mod_time.c_str(), pid, static_cast<unsigned>(pid),
+                      KEST_DONGLELOG::mod_version(app.c_str()).c_str(), kRule));
 }
 
 DONGLELOG_IMPL_T
@@ -367,9 +373,8 @@ void DONGLELOG_IMPL::write_tail(bool end_file) {
     char tm[128];
     cur_time(tm, false, false);
     const int pid = KEST_DONGLELOG::getpid();
-    write_banner(format_string("%s\t%s %s-Time: %s\n\tPID: %d (0x%04x)\n%s", kRule,
-                               config_.title(), end_file ? "End" : "Continue", tm, pid,
-                               static_cast<unsigned>(pid), kRule));
+    write_banner(format_string("%s\t%s %s-Time: %s\n\tPID: %d (0x%04x)\n%s", kRule, config_.title(),
+                               end_file ? "End" : "Continue", tm, pid, static_cast<unsigned>(pid), kRule));
 }
 
 // "<folder>/<name without extension>_<local time>.donglelog". The extension
@@ -421,8 +426,7 @@ int DONGLELOG_IMPL::back_file() {
 
 DONGLELOG_IMPL_T
 char* DONGLELOG_IMPL::cur_time(char* tmbuf, bool no_path_char, bool sht_fmt) {
-    return KEST_DONGLELOG::cur_time(tmbuf, no_path_char, sht_fmt, config_.start_time(),
-                                    config_.start_tick());
+    return KEST_DONGLELOG::cur_time(tmbuf, no_path_char, sht_fmt, config_.start_time(), config_.start_tick());
 }
 
 DONGLELOG_IMPL_T

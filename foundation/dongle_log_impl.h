@@ -50,9 +50,7 @@ public:
     virtual void check_config();
 
     // True when logging is on and the level mask shares a bit with `level`.
-    bool donglelog_enable(int level) const {
-        return config_.output() != 0 && (config_.level() & level) != 0;
-    }
+    bool donglelog_enable(int level) const { return config_.output() != 0 && (config_.level() & level) != 0; }
     void flush();
 
     // Error and warning lines are flushed at once.
@@ -85,6 +83,5 @@ private:
 typedef DongleLog_Uni_Type<DongleLog_IO_FILE,
                            __DONGLELOG_TOK_DongleLog_IO_FILE_sr_donglelogDongleLog_IO_FILE__>
     sr_donglelog_IO;
-typedef DongleLog_Impl_T<sr_donglelog_IO, DongleLog_Thread_Mutex, sr_donglelog_Cfg>
-    sr_donglelog_Impl;
+typedef DongleLog_Impl_T<sr_donglelog_IO, DongleLog_Thread_Mutex, sr_donglelog_Cfg> sr_donglelog_Impl;
 extern template class DongleLog_Impl_T<sr_donglelog_IO, DongleLog_Thread_Mutex, sr_donglelog_Cfg>;

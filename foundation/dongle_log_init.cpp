@@ -50,9 +50,10 @@ void set_dongle_base_path(std::string conf_base_path, std::string log_base_path)
         dongle_conf_base_path = conf_base_path;
         dongle_log_base_path = log_base_path;
     }
-    printf("set_conf_path_base | well find config in dongle_conf_path_base:%s, write log in "
-           "dongle_log_base_path:%s \n",
-           conf_base_path.c_str(), log_base_path.c_str());
+    printf(
+        "set_conf_path_base | well find config in dongle_conf_path_base:%s, write log in "
+        "dongle_log_base_path:%s \n",
+        conf_base_path.c_str(), log_base_path.c_str());
 }
 
 std::string get_dongle_conf_base_path() {

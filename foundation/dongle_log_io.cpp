@@ -1,12 +1,12 @@
 #include "dongle_log_io.h"
 
-#include <cerrno>
-#include <cwchar>
-
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cwchar>
 
 #include "dongle_log_defs.h"
 
@@ -14,10 +14,14 @@ namespace {
 
 const char* stream_mode(int mode) {
     switch (mode) {
-    case 1: return "a+b";
-    case 2: return "wt";
-    case 3: return "wb";
-    default: return "a+t";
+        case 1:
+            return "a+b";
+        case 2:
+            return "wt";
+        case 3:
+            return "wb";
+        default:
+            return "a+t";
     }
 }
 

@@ -39,8 +39,7 @@ private:
 // Locks between the threads of one process only; kept for completeness.
 class DongleLog_Unix_Process_Mutex : public DongleLog_Thread_Mutex {
 public:
-    explicit DongleLog_Unix_Process_Mutex(bool open_now = false)
-        : DongleLog_Thread_Mutex(open_now) {}
+    explicit DongleLog_Unix_Process_Mutex(bool open_now = false) : DongleLog_Thread_Mutex(open_now) {}
     int open(const char* name) override { return DongleLog_Thread_Mutex::open(name); }
     int close(bool force = false) override { return DongleLog_Thread_Mutex::close(force); }
     int acquire(int time_out = -1) override { return DongleLog_Thread_Mutex::acquire(time_out); }

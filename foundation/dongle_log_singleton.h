@@ -70,13 +70,14 @@ public:
     }
 
     static int open(const CFG* cfg, DongleLog_IO* io_impl = nullptr, void* rev = nullptr) {
-        return cfg ? open(*cfg, io_impl, rev) : open(CFG("kest.log", "Running Information", lgm_text), io_impl, rev);
+        return cfg ? open(*cfg, io_impl, rev)
+                   : open(CFG("kest.log", "Running Information", lgm_text), io_impl, rev);
     }
 
     // File form: `dcfg` (or the defaults) overridden by section `key` of
     // `cfg_file`, then opened as above.
-    static int open(const char* cfg_file, const char* key, const CFG* dcfg = nullptr,
-                    void* hmod = nullptr, DongleLog_IO* io = nullptr, void* rev = nullptr) {
+    static int open(const char* cfg_file, const char* key, const CFG* dcfg = nullptr, void* hmod = nullptr,
+                    DongleLog_IO* io = nullptr, void* rev = nullptr) {
         CFG cfg("kest.log", "Running Information", lgm_text);
         cfg.output(lgo_file);
         if (io && io->config()) cfg.set(io->config());

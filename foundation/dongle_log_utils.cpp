@@ -1,20 +1,19 @@
 #include "dongle_log_utils.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
-
 #include <dirent.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 #include "sp_path.h"
 #include "sp_wildcard.h"
@@ -71,9 +70,7 @@ std::string mod_path_name(void*) { return std::string(); }
 
 std::string mod_version(const char*) { return std::string(); }
 
-std::string get_bin_path(void* module) {
-    return pathname_to_path(mod_path_name(module).c_str(), '/');
-}
+std::string get_bin_path(void* module) { return pathname_to_path(mod_path_name(module).c_str(), '/'); }
 
 int ln2(unsigned long n) {
     int e = 0;
@@ -162,8 +159,8 @@ std::string file_mtime_str(const char* file, const char* fmt) {
     return std::string(buf, n);
 }
 
-int split_str(const char* str, std::vector<std::string>& subs_array, const char* spliter,
-              bool trim, bool ignore_blank, bool supp_quote) {
+int split_str(const char* str, std::vector<std::string>& subs_array, const char* spliter, bool trim,
+              bool ignore_blank, bool supp_quote) {
     if (!str || !*str) return 0;
     if (!spliter) spliter = "";
     std::string piece;
@@ -177,8 +174,10 @@ int split_str(const char* str, std::vector<std::string>& subs_array, const char*
     };
     for (const char* p = str; *p; ++p) {
         if (supp_quote && (*p == '"' || *p == '\'')) {
-            if (quote == 0) quote = *p;
-            else if (quote == *p) quote = 0;
+            if (quote == 0)
+                quote = *p;
+            else if (quote == *p)
+                quote = 0;
         } else if (quote == 0 && strchr(spliter, *p)) {
             finish();
             continue;
@@ -221,8 +220,7 @@ bool match_string(const char* pattern, const char* str) {
     return sp::match_string(pattern, str, sp::TailStar::may_be_empty);
 }
 
-int find_files(const char* dir, const char* filter, std::vector<std::string>& flist,
-               bool recursive) {
+int find_files(const char* dir, const char* filter, std::vector<std::string>& flist, bool recursive) {
     if (!dir) return EINVAL;
     DIR* d = opendir(dir);
     if (!d) return errno;
@@ -253,8 +251,10 @@ int path_to_dir_tree(const char* path, std::vector<std::string>& dir_tree) {
     size_t len = strlen(path);
     size_t start = 0;
     // A network prefix or a drive letter is one unit, not a level.
-    if (len >= 2 && path[0] == '\\' && path[1] == '\\') start = 2;
-    else if (len >= 2 && path[1] == ':') start = 2;
+    if (len >= 2 && path[0] == '\\' && path[1] == '\\')
+        start = 2;
+    else if (len >= 2 && path[1] == ':')
+        start = 2;
     for (size_t i = start; i < len; ++i) {
         if (is_sep(path[i]) && i > 0) dir_tree.emplace_back(path, i);
     }

@@ -29,8 +29,7 @@ time_t now();
 // Local time into `times` (at least 128 bytes): "%Y-%m-%d_%H-%M-%S" with
 // `no_path`, else "%H:%M:%S" with `sht_fmt`, else "%y/%m/%d-%H:%M:%S"; each
 // followed by " %03d" milliseconds. The start values are not used.
-char* cur_time(char* times, bool no_path, bool sht_fmt, time_t start_time = 0,
-               unsigned start_tick = 0);
+char* cur_time(char* times, bool no_path, bool sht_fmt, time_t start_time = 0, unsigned start_tick = 0);
 int getpid();
 unsigned thr_self();
 
@@ -57,16 +56,15 @@ std::string pathname_to_noextname(const char* path_name, char path_split);
 time_t file_mtime(const char* file);
 std::string file_mtime_str(const char* file, const char* fmt);
 
-int split_str(const char* str, std::vector<std::string>& subs_array, const char* spliter,
-              bool trim, bool ignore_blank, bool supp_quote);
+int split_str(const char* str, std::vector<std::string>& subs_array, const char* spliter, bool trim,
+              bool ignore_blank, bool supp_quote);
 int trim_str(char* pstr, char trim_char);
 void trim_str(std::string& str, char trim_char);
 
 bool is_dir_exist(const char* dir);
 // sp::match_string where a final "*" also matches nothing.
 bool match_string(const char* pattern, const char* str);
-int find_files(const char* dir, const char* filter, std::vector<std::string>& flist,
-               bool recursive);
+int find_files(const char* dir, const char* filter, std::vector<std::string>& flist, bool recursive);
 int path_to_dir_tree(const char* path, std::vector<std::string>& dir_tree);
 // Missing levels are created with DONGLELOG_DIR_MODE.
 int create_directory(const char* dir, bool fail_if_exist, bool recursive);

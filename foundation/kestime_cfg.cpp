@@ -52,15 +52,16 @@ const KestimeCfg::KeyInfo* KestimeCfg::keyTable(size_t* count) {
         {kShortcut, "page_turning_shortcut", nullptr, nullptr, &C::page_turning_shortcut_, 0, false, "111"},
         {kShortcut, "exchange_handle", &C::exchange_handle_, nullptr, nullptr, 1, false, nullptr},
         {kSpeech, "speech_language", &C::speech_language_, nullptr, nullptr, 1, false, nullptr},
-        {kFiveStroke, "five_stroke_habit_decklink", &C::five_stroke_habit_decklink_, nullptr, nullptr, 1, false,
-         nullptr},
-        {kFiveStroke, "five_stroke_enter_function", &C::five_stroke_enter_function_, nullptr, nullptr, 1, false,
-         nullptr},
+        {kFiveStroke, "five_stroke_habit_decklink", &C::five_stroke_habit_decklink_, nullptr, nullptr, 1,
+         false, nullptr},
+        {kFiveStroke, "five_stroke_enter_function", &C::five_stroke_enter_function_, nullptr, nullptr, 1,
+         false, nullptr},
         {kUserInfo, "auto_sync_imconfig_enable", nullptr, &C::auto_sync_imconfig_enable_, nullptr, 0, false,
          nullptr},
         {kUserInfo, "auto_sync_userdict_enable", nullptr, &C::auto_sync_userdict_enable_, nullptr, 0, false,
          nullptr},
-        {kShortcut, "speech_shortcut_enable", nullptr, &C::speech_shortcut_enable_, nullptr, 0, false, nullptr},
+        {kShortcut, "speech_shortcut_enable", nullptr, &C::speech_shortcut_enable_, nullptr, 0, false,
+         nullptr},
         {kShortcut, "speech_shortcut_value", nullptr, nullptr, &C::speech_shortcut_value_, 0, false, ""},
         {kShortcut, "input_engine_enable", nullptr, &C::input_engine_enable_, nullptr, 0, false, nullptr},
         {kShortcut, "input_engine_value", nullptr, nullptr, &C::input_engine_value_, 0, false, ""},
@@ -70,9 +71,10 @@ const KestimeCfg::KeyInfo* KestimeCfg::keyTable(size_t* count) {
          &C::chinese_english_punctuation_value_, 0, false, ""},
         {kShortcut, "simplified_traditional_enable", nullptr, &C::simplified_traditional_enable_, nullptr, 0,
          false, nullptr},
-        {kShortcut, "simplified_traditional_value", nullptr, nullptr, &C::simplified_traditional_value_, 0, false,
-         ""},
-        {kShortcut, "full_half_angle_enable", nullptr, &C::full_half_angle_enable_, nullptr, 0, false, nullptr},
+        {kShortcut, "simplified_traditional_value", nullptr, nullptr, &C::simplified_traditional_value_, 0,
+         false, ""},
+        {kShortcut, "full_half_angle_enable", nullptr, &C::full_half_angle_enable_, nullptr, 0, false,
+         nullptr},
         {kShortcut, "full_half_angle_value", nullptr, nullptr, &C::full_half_angle_value_, 0, false, ""},
     };
     *count = sizeof(table) / sizeof(table[0]);
@@ -168,7 +170,8 @@ void KestimeCfg::logMembers() {
     DONGLELOG_INFO(
         "enzh_:%d, input_mode_:%d, status_bar_display_:%d, preliminary_word_num_:%d, oneself_mode_:%d, "
         "conflict_name_:%s, phonetic_habit_:%d, double_phonetic_plan_:%d,fuzzy_syllables_:%s, "
-        "page_turning_shortcut_:%s, exchange_handle_:%d, speech_language_:%d, five_stroke_habit_decklink_:%d, "
+        "page_turning_shortcut_:%s, exchange_handle_:%d, speech_language_:%d, "
+        "five_stroke_habit_decklink_:%d, "
         "five_stroke_enter_function_:%d",
         enzh_, input_mode_, status_bar_display_, preliminary_word_num_, oneself_mode_, conflict_name_.c_str(),
         phonetic_habit_, double_phonetic_plan_, fuzzy_syllables_.c_str(), page_turning_shortcut_.c_str(),
@@ -199,7 +202,8 @@ int KestimeCfg::saveCfg(const char* cfgFile) {
     if (ownFile && !mayOverwriteFile("saveCfg")) return -1;
     int rc = int_.SaveAs(path);
     if (rc != 0) {
-        DONGLELOG_ERROR("KestimeCfg::saveCfg | SaveAs(%s) ret:%d, %s", path.c_str(), rc, int_.GetErrMsg().c_str());
+        DONGLELOG_ERROR("KestimeCfg::saveCfg | SaveAs(%s) ret:%d, %s", path.c_str(), rc,
+                        int_.GetErrMsg().c_str());
         return rc;
     }
     if (ownFile) {
@@ -250,14 +254,18 @@ int KestimeCfg::status_bar_display(int value) {
 int KestimeCfg::preliminary_word_num(int value) {
     return saveInt(&preliminary_word_num_, value, kCommon, "preliminary_word_num");
 }
-int KestimeCfg::phonetic_habit(int value) { return saveInt(&phonetic_habit_, value, kPhonetic, "phonetic_habit"); }
+int KestimeCfg::phonetic_habit(int value) {
+    return saveInt(&phonetic_habit_, value, kPhonetic, "phonetic_habit");
+}
 int KestimeCfg::double_phonetic_plan(int value) {
     return saveInt(&double_phonetic_plan_, value, kPhonetic, "double_phonetic_plan");
 }
 int KestimeCfg::exchange_handle(int value) {
     return saveInt(&exchange_handle_, value, kShortcut, "exchange_handle");
 }
-int KestimeCfg::speech_language(int value) { return saveInt(&speech_language_, value, kSpeech, "speech_language"); }
+int KestimeCfg::speech_language(int value) {
+    return saveInt(&speech_language_, value, kSpeech, "speech_language");
+}
 int KestimeCfg::fuzzy_syllables(std::string value) {
     return saveString(&fuzzy_syllables_, std::move(value), kPhonetic, "fuzzy_syllables");
 }
@@ -275,7 +283,8 @@ int KestimeCfg::chinese_english_punctuation_value(std::string value) {
                       "chinese_english_punctuation_value");
 }
 int KestimeCfg::simplified_traditional_value(std::string value) {
-    return saveString(&simplified_traditional_value_, std::move(value), kShortcut, "simplified_traditional_value");
+    return saveString(&simplified_traditional_value_, std::move(value), kShortcut,
+                      "simplified_traditional_value");
 }
 int KestimeCfg::full_half_angle_value(std::string value) {
     return saveString(&full_half_angle_value_, std::move(value), kShortcut, "full_half_angle_value");

@@ -63,7 +63,8 @@ void setChttrans2Default() {
     if (engine.empty() || engine == "OpenCC") ini.SetStringValue(kChttransSection, kChttransKey, "Native");
     rc = ini.SaveAs(path);
     if (rc != 0) {
-        DONGLELOG_WARN("setChttrans2Default | SaveAs(%s) ret:%d, %s", path.c_str(), rc, ini.GetErrMsg().c_str());
+        DONGLELOG_WARN("setChttrans2Default | SaveAs(%s) ret:%d, %s", path.c_str(), rc,
+                       ini.GetErrMsg().c_str());
     }
 }
 

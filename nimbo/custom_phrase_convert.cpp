@@ -21,7 +21,8 @@ bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 bool decodeSupplementary(const unsigned char* in, unsigned short* high, unsigned short* low) {
     if (in[0] < 0xF0 || in[0] > 0xF4) return false;
     if (!isContinuation(in[1]) || !isContinuation(in[2]) || !isContinuation(in[3])) return false;
-    unsigned cp = ((in[0] & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
+    unsigned cp =
+        ((in[0] & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
     if (cp < 0x10000 || cp > 0x10FFFF) return false;
     cp -= 0x10000;
     *high = static_cast<unsigned short>(0xD800 + (cp >> 10));

@@ -45,21 +45,25 @@ int modifyPassword(std::string username, std::string password, std::string& errM
 int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg) {
     return CZqNimboMgr::instance().sendVerify(flowNo, username, errMsg);
 }
-int verifyCode(std::string code, std::string& errMsg) { return CZqNimboMgr::instance().verifyCode(code, errMsg); }
+int verifyCode(std::string code, std::string& errMsg) {
+    return CZqNimboMgr::instance().verifyCode(code, errMsg);
+}
 int searchAccountInfo(std::string username, std::string& errMsg) {
     return CZqNimboMgr::instance().searchAccountInfo(username, errMsg);
 }
 int deleteAccount(std::string& errMsg) { return CZqNimboMgr::instance().deleteAccount(errMsg); }
 int syncUserdata(std::string& errMsg) { return CZqNimboMgr::instance().syncUserdata(errMsg); }
-int syncUserConfiguration(std::string& errMsg) { return CZqNimboMgr::instance().syncUserConfiguration(errMsg); }
+int syncUserConfiguration(std::string& errMsg) {
+    return CZqNimboMgr::instance().syncUserConfiguration(errMsg);
+}
 int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
     return CZqNimboMgr::instance().downloadUserdata(types, errMsg);
 }
 int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
     return CZqNimboMgr::instance().uploadUserdata(types, errMsg);
 }
-int checkUserdata(std::vector<ZqAccountResourceType>& types, std::unordered_map<std::string, std::string>& result,
-                  std::string& errMsg) {
+int checkUserdata(std::vector<ZqAccountResourceType>& types,
+                  std::unordered_map<std::string, std::string>& result, std::string& errMsg) {
     return CZqNimboMgr::instance().checkUserdata(types, result, errMsg);
 }
 

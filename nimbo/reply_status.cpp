@@ -12,7 +12,8 @@ bool storeReplyStatus(const CommonResponse& base, std::unordered_map<std::string
     return base.retcode() == "000000";
 }
 
-bool showAndStoreReplyStatus(const CommonResponse& base, std::unordered_map<std::string, std::string>& result) {
+bool showAndStoreReplyStatus(const CommonResponse& base,
+                             std::unordered_map<std::string, std::string>& result) {
     printf("retcode = %s , desc = %s\n", base.retcode().c_str(), base.desc().c_str());
     return storeReplyStatus(base, result);
 }

@@ -12,6 +12,7 @@ namespace nimbo {
 // Stores "retcode" and "desc" of `base` in `result`; true when the code is "000000".
 bool storeReplyStatus(const CommonResponse& base, std::unordered_map<std::string, std::string>& result);
 // The same, with both shown on the console first.
-bool showAndStoreReplyStatus(const CommonResponse& base, std::unordered_map<std::string, std::string>& result);
+bool showAndStoreReplyStatus(const CommonResponse& base,
+                             std::unordered_map<std::string, std::string>& result);
 
 }  // namespace nimbo

@@ -16,17 +16,28 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 
 const char* commandName(CZqAccount::AccountCMD cmd) {
     switch (cmd) {
-        case CZqAccount::LOGIN: return "login";
-        case CZqAccount::REGISTER: return "register";
-        case CZqAccount::LOGOUT: return "logoff";
-        case CZqAccount::UPDATE_USER: return "upuserinfo";
-        case CZqAccount::SEND_VERIFY: return "sendverify";
-        case CZqAccount::VERIFY_CODE: return "verifycode";
-        case CZqAccount::SEARCH_ACCOUNT_INFO: return "searchaccountinfo";
-        case CZqAccount::DELETE_ACCOUNT: return "cancelaccount";
-        case CZqAccount::DOWNLOAD_USERDATA: return "downuserdata";
-        case CZqAccount::UPLOAD_USERDATA: return "upuserdata";
-        case CZqAccount::CHECK_USERDATA: return "checkuserdata";
+        case CZqAccount::LOGIN:
+            return "login";
+        case CZqAccount::REGISTER:
+            return "register";
+        case CZqAccount::LOGOUT:
+            return "logoff";
+        case CZqAccount::UPDATE_USER:
+            return "upuserinfo";
+        case CZqAccount::SEND_VERIFY:
+            return "sendverify";
+        case CZqAccount::VERIFY_CODE:
+            return "verifycode";
+        case CZqAccount::SEARCH_ACCOUNT_INFO:
+            return "searchaccountinfo";
+        case CZqAccount::DELETE_ACCOUNT:
+            return "cancelaccount";
+        case CZqAccount::DOWNLOAD_USERDATA:
+            return "downuserdata";
+        case CZqAccount::UPLOAD_USERDATA:
+            return "upuserdata";
+        case CZqAccount::CHECK_USERDATA:
+            return "checkuserdata";
     }
     return nullptr;
 }
@@ -97,17 +108,28 @@ char* CZqAccount::printSecretRequest(XMLDocument* doc, int* length) {
 
 char* CZqAccount::encodeRequest(AccountCMD cmd, int* length) {
     switch (cmd) {
-        case LOGIN: return encodeLoginRequest(length);
-        case REGISTER: return encodeRegisterRequest(length);
-        case LOGOUT: return encodeLogoutRequest(length);
-        case UPDATE_USER: return encodeUpdateUserRequest(length);
-        case SEND_VERIFY: return encodeSendVerifyRequest(length);
-        case VERIFY_CODE: return encodeVerifyCodeRequest(length);
-        case SEARCH_ACCOUNT_INFO: return encodeSearchAccountInfoRequest(length);
-        case DELETE_ACCOUNT: return encodeDeleteAccountRequest(length);
-        case DOWNLOAD_USERDATA: return encodeDownloadUserdataRequest(length);
-        case UPLOAD_USERDATA: return encodeUploadUserdataRequest(length);
-        case CHECK_USERDATA: return encodeCheckUserdataRequest(length);
+        case LOGIN:
+            return encodeLoginRequest(length);
+        case REGISTER:
+            return encodeRegisterRequest(length);
+        case LOGOUT:
+            return encodeLogoutRequest(length);
+        case UPDATE_USER:
+            return encodeUpdateUserRequest(length);
+        case SEND_VERIFY:
+            return encodeSendVerifyRequest(length);
+        case VERIFY_CODE:
+            return encodeVerifyCodeRequest(length);
+        case SEARCH_ACCOUNT_INFO:
+            return encodeSearchAccountInfoRequest(length);
+        case DELETE_ACCOUNT:
+            return encodeDeleteAccountRequest(length);
+        case DOWNLOAD_USERDATA:
+            return encodeDownloadUserdataRequest(length);
+        case UPLOAD_USERDATA:
+            return encodeUploadUserdataRequest(length);
+        case CHECK_USERDATA:
+            return encodeCheckUserdataRequest(length);
     }
     DONGLELOG_ERROR("CZqAccount::encodeRequest | unknown command:%d", static_cast<int>(cmd));
     *length = -1;
@@ -116,17 +138,23 @@ char* CZqAccount::encodeRequest(AccountCMD cmd, int* length) {
 
 void CZqAccount::decodeResponse(AccountCMD cmd, void* data, int length, ReplyMap& result) {
     switch (cmd) {
-        case LOGIN: return decodeLoginResponse(data, length, result);
-        case SEND_VERIFY: return decodeSendVerifyResponse(data, length, result);
+        case LOGIN:
+            return decodeLoginResponse(data, length, result);
+        case SEND_VERIFY:
+            return decodeSendVerifyResponse(data, length, result);
         case REGISTER:
         case LOGOUT:
         case UPDATE_USER:
         case VERIFY_CODE:
         case SEARCH_ACCOUNT_INFO:
-        case DELETE_ACCOUNT: return decodePlainResponse(data, length, result);
-        case DOWNLOAD_USERDATA: return decodeDownloadUserdataResponse(data, length, result);
-        case UPLOAD_USERDATA: return decodeUploadUserdataResponse(data, length, result);
-        case CHECK_USERDATA: return decodeCheckUserdataResponse(data, length, result);
+        case DELETE_ACCOUNT:
+            return decodePlainResponse(data, length, result);
+        case DOWNLOAD_USERDATA:
+            return decodeDownloadUserdataResponse(data, length, result);
+        case UPLOAD_USERDATA:
+            return decodeUploadUserdataResponse(data, length, result);
+        case CHECK_USERDATA:
+            return decodeCheckUserdataResponse(data, length, result);
     }
     DONGLELOG_ERROR("CZqAccount::decodeResponse | unknown command:%d", static_cast<int>(cmd));
 }
@@ -223,7 +251,8 @@ void CZqAccount::decodeLoginResponse(void* data, int length, ReplyMap& result) {
 
 void CZqAccount::decodeSendVerifyResponse(void* data, int length, ReplyMap& result) {
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    XMLElement* top = nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeSendVerifyResponse");
+    XMLElement* top =
+        nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeSendVerifyResponse");
     if (!top || result["retcode"] != "000000") return;
     sequenceno_ = GetChildElementText(top, "sequenceNo");
     result["sequenceNo"] = sequenceno_;

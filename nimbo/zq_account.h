@@ -48,7 +48,8 @@ public:
     // be built; an upload with no file to send gives null and leaves `*length` at 0.
     char* encodeRequest(AccountCMD cmd, int* length);
     // Fills `result` from the reply; see zq_account_xml.h for replies without a result.
-    void decodeResponse(AccountCMD cmd, void* data, int length, std::unordered_map<std::string, std::string>& result);
+    void decodeResponse(AccountCMD cmd, void* data, int length,
+                        std::unordered_map<std::string, std::string>& result);
     void httpError(int status) {}
 
     // The digest of `password_` for `username_`; see md5_digest.h.
@@ -83,13 +84,16 @@ private:
     char* encodeCheckUserdataRequest(int* length);
 
     void decodeLoginResponse(void* data, int length, std::unordered_map<std::string, std::string>& result);
-    void decodeSendVerifyResponse(void* data, int length, std::unordered_map<std::string, std::string>& result);
+    void decodeSendVerifyResponse(void* data, int length,
+                                  std::unordered_map<std::string, std::string>& result);
     // The account commands that read nothing beyond "status" and "descinfo".
     void decodePlainResponse(void* data, int length, std::unordered_map<std::string, std::string>& result);
     void decodeDownloadUserdataResponse(void* data, int length,
                                         std::unordered_map<std::string, std::string>& result);
-    void decodeUploadUserdataResponse(void* data, int length, std::unordered_map<std::string, std::string>& result);
-    void decodeCheckUserdataResponse(void* data, int length, std::unordered_map<std::string, std::string>& result);
+    void decodeUploadUserdataResponse(void* data, int length,
+                                      std::unordered_map<std::string, std::string>& result);
+    void decodeCheckUserdataResponse(void* data, int length,
+                                     std::unordered_map<std::string, std::string>& result);
 
     // One linked item of a download reply: fetched, checked, converted and written.
     void storeLinkedItem(tinyxml2::XMLElement* item);

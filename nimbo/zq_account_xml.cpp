@@ -7,11 +7,10 @@
 
 namespace nimbo {
 
-void startRequestDocument(tinyxml2::XMLDocument* doc) {
-    doc->InsertFirstChild(doc->NewDeclaration());
-}
+void startRequestDocument(tinyxml2::XMLDocument* doc) { doc->InsertFirstChild(doc->NewDeclaration()); }
 
-tinyxml2::XMLElement* appendTextElement(tinyxml2::XMLElement* parent, const char* name, const std::string& text) {
+tinyxml2::XMLElement* appendTextElement(tinyxml2::XMLElement* parent, const char* name,
+                                        const std::string& text) {
     tinyxml2::XMLElement* element = parent->GetDocument()->NewElement(name);
     element->SetText(text.c_str());
     parent->InsertEndChild(element);

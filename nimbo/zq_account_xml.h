@@ -14,7 +14,8 @@ namespace nimbo {
 void startRequestDocument(tinyxml2::XMLDocument* doc);
 // Appends <name>text</name> to `parent`; an empty text prints as a start tag directly
 // followed by its end tag.
-tinyxml2::XMLElement* appendTextElement(tinyxml2::XMLElement* parent, const char* name, const std::string& text);
+tinyxml2::XMLElement* appendTextElement(tinyxml2::XMLElement* parent, const char* name,
+                                        const std::string& text);
 // The document in tinyxml2's indented form with its terminating zero byte, in a
 // buffer from malloc; `*length` counts the zero byte. Null and -1 when memory runs out.
 char* printToMalloc(tinyxml2::XMLDocument* doc, int* length);

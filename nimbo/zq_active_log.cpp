@@ -53,8 +53,8 @@ int CZqActiveLog::nextActiveStat(int stored, long days) {
 }
 
 bool CZqActiveLog::isReservedKey(const std::string& key) {
-    static const char* const reserved[] = {"uid",      "sid",        "userId",     "username",
-                                           "email",    "nickname",   "gender",     "activeTime",
+    static const char* const reserved[] = {"uid",        "sid",      "userId",  "username",
+                                           "email",      "nickname", "gender",  "activeTime",
                                            "activeStat", "date",     "date_cnt"};
     for (const char* name : reserved)
         if (key == name) return true;
@@ -117,9 +117,10 @@ void CZqActiveLog::decodeResponse(void* data, int length,
                 continue;
             }
             if (!nimbo::isSafeIniKey(entry.key()) || !nimbo::isSafeIniText(entry.value())) {
-                DONGLELOG_ERROR("CZqActiveLog::decodeResponse | control entry of group %s unfit for the "
-                                "state file, ignored",
-                                nimbo::isSafeIniText(group.code()) ? group.code().c_str() : "?");
+                DONGLELOG_ERROR(
+                    "CZqActiveLog::decodeResponse | control entry of group %s unfit for the "
+                    "state file, ignored",
+                    nimbo::isSafeIniText(group.code()) ? group.code().c_str() : "?");
                 continue;
             }
             m_mapActiveConfig[entry.key()] = entry.value();

@@ -52,8 +52,8 @@ public:
     int syncUserConfiguration(std::string& errMsg);
     int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
     int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
-    int checkUserdata(std::vector<ZqAccountResourceType>& types, std::unordered_map<std::string, std::string>& result,
-                      std::string& errMsg);
+    int checkUserdata(std::vector<ZqAccountResourceType>& types,
+                      std::unordered_map<std::string, std::string>& result, std::string& errMsg);
 
     // The protocol-buffer road: 0 after a reply that decoded (or when there was nothing
     // to send), -1 when no usable reply arrived; `*status` gets the HTTP status.

@@ -87,7 +87,8 @@ int CZqNimboMgr::accountCommand(CZqAccount::AccountCMD cmd, ReplyMap& reply, std
                                 const char* caller) {
     bool userdata = isUserdataCommand(cmd);
     int status = -1;
-    int road = nimboRequestWithAccount(cmd, &status, reply, userdata ? udsyncBaseUrl() : accountBaseUrl(), userdata);
+    int road =
+        nimboRequestWithAccount(cmd, &status, reply, userdata ? udsyncBaseUrl() : accountBaseUrl(), userdata);
     int rc = nimbo::resultRoadFirst(road, status, reply);
     if (road == 0 && status == 200) errMsg = reply["desc"];
     if (rc != 0) DONGLELOG_WARN("CZqNimboMgr::%s | failed, rc:%d, status:%d", caller, rc, status);

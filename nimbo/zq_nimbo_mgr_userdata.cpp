@@ -47,7 +47,8 @@ int CZqNimboMgr::uploadUserdata(std::vector<ZqAccountResourceType>& types, std::
     return accountCommand(CZqAccount::UPLOAD_USERDATA, reply, errMsg, "uploadUserdata");
 }
 
-int CZqNimboMgr::checkUserdata(std::vector<ZqAccountResourceType>& types, ReplyMap& result, std::string& errMsg) {
+int CZqNimboMgr::checkUserdata(std::vector<ZqAccountResourceType>& types, ReplyMap& result,
+                               std::string& errMsg) {
     mutex_guard<thread_mutex> guard(m_callLock);
     if (int rc = cannotRequest(types, "checkUserdata")) return rc;
     m_account.setResType(types);

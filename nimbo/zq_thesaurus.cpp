@@ -24,5 +24,6 @@ void CZqThesaurus::decodeResponse(void* data, int length,
     respInfo_.isEnd = response.isend();
     // Sub-categories are not part of a page.
     for (const ThesaurusCategory& cat : response.cat())
-        for (const ThesaurusResItem& item : cat.res()) respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, false));
+        for (const ThesaurusResItem& item : cat.res())
+            respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, false));
 }

@@ -20,5 +20,6 @@ void CZqThesaurusRes::decodeResponse(void* data, int length,
     if (!nimbo::parseReply(&response, data, length, "CZqThesaurusRes::decodeResponse")) return;
     if (!nimbo::showAndStoreReplyStatus(response.base(), result)) return;
     respInfo_.isEnd = 1;
-    for (const ThesaurusResItem& item : response.res()) respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, true));
+    for (const ThesaurusResItem& item : response.res())
+        respInfo_.resVec.push_back(nimbo::thesaurusInfoOf(item, true));
 }

@@ -108,7 +108,8 @@ void* CZqUplogMgr::encodeRequest(int* length) {
     return nimbo::serializeToMalloc(request, length);
 }
 
-void CZqUplogMgr::decodeResponse(void* data, int length, std::unordered_map<std::string, std::string>& result) {
+void CZqUplogMgr::decodeResponse(void* data, int length,
+                                 std::unordered_map<std::string, std::string>& result) {
     UplogResponse response;
     if (!nimbo::parseReply(&response, data, length, "CZqUplogMgr::decodeResponse")) return;
     // Deleting waits for the manager: only a status 200 with "000000" counts.

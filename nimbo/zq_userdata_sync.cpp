@@ -26,9 +26,12 @@ const char kBoundary[] = "=====tavrin_nimbo2.0_blc1.0_nextpart=====";
 
 const char* contentTypeOf(ZqAccountResourceType type) {
     switch (type) {
-        case RES_USER_DICT: return "application/x-dict";
-        case RES_USER_CUSTOM: return "application/x-cp";
-        case RES_USER_CONFIGURATION: return "application/x-set-linux";
+        case RES_USER_DICT:
+            return "application/x-dict";
+        case RES_USER_CUSTOM:
+            return "application/x-cp";
+        case RES_USER_CONFIGURATION:
+            return "application/x-set-linux";
     }
     return nullptr;
 }
@@ -56,15 +59,22 @@ void CZqAccount::getResourcePath(ZqAccountResourceType type, std::string& path) 
     const std::optional<std::string> home = sp::find_home(sp::kHomeEmptyIsUnset);
     if (!home) return;
     switch (type) {
-        case RES_USER_DICT: path = *home + "/.config/tavrin/userdict.bin"; return;
-        case RES_USER_CUSTOM: path = *home + "/.config/tavrin/usercustom.bin"; return;
-        case RES_USER_CONFIGURATION: path = *home + "/.config/tavrin/inputmethod.ini"; return;
+        case RES_USER_DICT:
+            path = *home + "/.config/tavrin/userdict.bin";
+            return;
+        case RES_USER_CUSTOM:
+            path = *home + "/.config/tavrin/usercustom.bin";
+            return;
+        case RES_USER_CONFIGURATION:
+            path = *home + "/.config/tavrin/inputmethod.ini";
+            return;
     }
 }
 
 std::string CZqAccount::typeListText(const std::vector<ZqAccountResourceType>& types) {
     std::string text;
-    for (ZqAccountResourceType t : types) text += (text.empty() ? "" : ",") + std::to_string(static_cast<int>(t));
+    for (ZqAccountResourceType t : types)
+        text += (text.empty() ? "" : ",") + std::to_string(static_cast<int>(t));
     return text;
 }
 
@@ -147,7 +157,8 @@ void CZqAccount::decodeDownloadUserdataResponse(void* data, int length, ReplyMap
     XMLElement* top =
         nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeDownloadUserdataResponse");
     if (!top || result["retcode"] != "000000") return;
-    for (XMLElement* item = top->FirstChildElement("userdata"); item; item = item->NextSiblingElement("userdata"))
+    for (XMLElement* item = top->FirstChildElement("userdata"); item;
+         item = item->NextSiblingElement("userdata"))
         storeLinkedItem(item);
 }
 
@@ -190,7 +201,8 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
     }
     if (compress == "1") {
         // Only a complete stream counts: a cut or damaged one yields nothing.
-        std::unique_ptr<CharBuffer> plain(encrypt_.nimboDecrypt(&bytes[0], static_cast<long>(bytes.size()), nullptr));
+        std::unique_ptr<CharBuffer> plain(
+            encrypt_.nimboDecrypt(&bytes[0], static_cast<long>(bytes.size()), nullptr));
         if (!plain) {
             DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, data does not decompress, skipped", type);
             return;
@@ -215,9 +227,11 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
 
 void CZqAccount::decodeCheckUserdataResponse(void* data, int length, ReplyMap& result) {
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    XMLElement* top = nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeCheckUserdataResponse");
+    XMLElement* top =
+        nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeCheckUserdataResponse");
     if (!top || result["retcode"] != "000000") return;
-    for (XMLElement* item = top->FirstChildElement("resdata"); item; item = item->NextSiblingElement("resdata")) {
+    for (XMLElement* item = top->FirstChildElement("resdata"); item;
+         item = item->NextSiblingElement("resdata")) {
         if (!item->FirstChildElement("type") || !item->FirstChildElement("rescount") ||
             !item->FirstChildElement("resbytes") || !item->FirstChildElement("lastuptime"))
             continue;

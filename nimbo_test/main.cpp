@@ -21,8 +21,8 @@ namespace {
     exit(EXIT_FAILURE);
 }
 
-#define NIMBO_TEST_CHECK(condition)                                              \
-    do {                                                                         \
+#define NIMBO_TEST_CHECK(condition)                                               \
+    do {                                                                          \
         if (!(condition)) checkFailed(#condition, __LINE__, __PRETTY_FUNCTION__); \
     } while (0)
 

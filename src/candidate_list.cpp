@@ -1,14 +1,14 @@
 // Turning the key session's context into fcitx's preedit, client preedit and
 // candidate list.
+#include <fcitx/candidate.h>
+#include <fcitx/instance.h>
+#include <fcitx/ui.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <fcitx/candidate.h>
-#include <fcitx/instance.h>
-#include <fcitx/ui.h>
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
@@ -27,7 +27,8 @@ size_t clampTo(int offset, size_t length) {
 }
 
 void addMessage(FcitxMessages* messages, int type, const std::string& text) {
-    if (!text.empty()) FcitxMessagesAddMessageAtLast(messages, static_cast<FcitxMessageType>(type), "%s", text.c_str());
+    if (!text.empty())
+        FcitxMessagesAddMessageAtLast(messages, static_cast<FcitxMessageType>(type), "%s", text.c_str());
 }
 
 void fillPreedit(FcitxInputState* input, const rime_context_t& ctx) {
@@ -76,8 +77,8 @@ std::string fillCandidates(_FcitxRime* rime, FcitxInputState* input, const rime_
         FcitxCandidateWordAppend(list, &word);
     }
     FcitxCandidateWordSetChoose(list, keys);
-    FcitxCandidateWordSetOverridePaging(list, menu.page_no != 0, menu.is_last_page == 0, FcitxRimePaging, rime,
-                                        nullptr);
+    FcitxCandidateWordSetOverridePaging(list, menu.page_no != 0, menu.is_last_page == 0, FcitxRimePaging,
+                                        rime, nullptr);
     return logText;
 }
 
@@ -85,7 +86,8 @@ std::string fillCandidates(_FcitxRime* rime, FcitxInputState* input, const rime_
 
 std::string toString(FcitxCandidateWord& word) {
     char buf[1024];
-    snprintf(buf, sizeof(buf), "{strWord:%s, strExtra:%s, callback:%p, wordType:%d, extraType:%d, owner:%p, priv:%p}",
+    snprintf(buf, sizeof(buf),
+             "{strWord:%s, strExtra:%s, callback:%p, wordType:%d, extraType:%d, owner:%p, priv:%p}",
              word.strWord ? loggableText(word.strWord).c_str() : "",
              word.strExtra ? loggableText(word.strExtra).c_str() : "", reinterpret_cast<void*>(word.callback),
              static_cast<int>(word.wordType), static_cast<int>(word.extraType), word.owner, word.priv);
@@ -103,8 +105,8 @@ INPUT_RETURN_VALUE FcitxRimeGetCandWords(void* arg) {
     fillPreedit(input, ctx);
     std::string line = "FcitxRimeGetCandWords | CursorPos:" + std::to_string(ctx.composition.cursor_pos);
     if (ctx.menu.num_candidates > 0) {
-        line += ", cands:[" + fillCandidates(rime, input, ctx) + "], hasPrev:" +
-                std::to_string(ctx.menu.page_no != 0 ? 1 : 0) +
+        line += ", cands:[" + fillCandidates(rime, input, ctx) +
+                "], hasPrev:" + std::to_string(ctx.menu.page_no != 0 ? 1 : 0) +
                 ", hasNext:" + std::to_string(ctx.menu.is_last_page == 0 ? 1 : 0);
     }
     DONGLELOG_INFO("%s", line.c_str());

@@ -1,10 +1,9 @@
 // The fcitx 4 entry of the module: the exported input-method class, the create
 // callback that sets the module up in a fixed order, and the destroy callback.
-#include <libintl.h>
-
 #include <fcitx/hook.h>
 #include <fcitx/ime.h>
 #include <fcitx/instance.h>
+#include <libintl.h>
 
 #include "dongle_log.h"
 #include "dump_tool.h"
@@ -35,8 +34,9 @@ std::string loggableText(const std::string& text) {
 namespace {
 
 void fillSpeechParams() {
-    static const char* const kAccents[] = {"mandarin", "cantonese", "mandarin", "lmz", "henanese",
-                                           "dongbeiese", "tianjinese", "changshanese", "wuhanese", "hefeinese"};
+    static const char* const kAccents[] = {"mandarin", "cantonese",  "mandarin",   "lmz",
+                                           "henanese", "dongbeiese", "tianjinese", "changshanese",
+                                           "wuhanese", "hefeinese"};
     for (int key = 1; key <= 10; ++key)
         speech_param[key] = std::string("language = zh_cn, accent = ") + kAccents[key - 1];
 }

@@ -2,11 +2,11 @@
 // callbacks, status toggles, hotkey handlers and the panel dispatcher share.
 #pragma once
 
+#include <fcitx/instance.h>
+
 #include <atomic>
 #include <map>
 #include <string>
-
-#include <fcitx/instance.h>
 
 #include "orr_engine.h"
 #include "orr_session.h"

@@ -1,11 +1,11 @@
 #include "imehotkey.h"
 
-#include <cstdlib>
-
 #include <fcitx-utils/utils.h>
 #include <fcitx/hook.h>
 #include <fcitx/instance.h>
 #include <fcitx/ui.h>
+
+#include <cstdlib>
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
@@ -184,7 +184,9 @@ bool CIMEHotKeyMgr::doRegiest(FcitxHotkey* slot, std::string text, const char* n
     return true;
 }
 
-std::string CIMEHotKeyMgr::decodeQtEscapes(const std::string& text) { return hotkeytext::decodeQtEscapes(text); }
+std::string CIMEHotKeyMgr::decodeQtEscapes(const std::string& text) {
+    return hotkeytext::decodeQtEscapes(text);
+}
 
 bool CIMEHotKeyMgr::HotkeyParseKey(const char* text, FcitxKeySym* sym, unsigned* state) {
     unsigned key = 0;
@@ -199,7 +201,8 @@ INPUT_RETURN_VALUE ToggleFcitxRimeVoiceHotkey(void* arg) {
     DONGLELOG_FUNC_TRACE("ToggleFcitxRimeVoiceHotkey");
     _FcitxRime* rime = recordOf(arg);
     if (!rime) return IRV_TO_PROCESS;
-    if (!iatWapper->isWorking()) FcitxUISetStatusString(rime->owner, "kestime-voice", "voiceshow", "voiceshow");
+    if (!iatWapper->isWorking())
+        FcitxUISetStatusString(rime->owner, "kestime-voice", "voiceshow", "voiceshow");
     FcitxRimeToggleVoice(rime);
     return IRV_DO_NOTHING;
 }
@@ -216,6 +219,10 @@ INPUT_RETURN_VALUE ToggleFcitxRimeChineseEnglishPunctuationHotkey(void* arg) {
     return toggleFcitxStatus(arg, "punc");
 }
 
-INPUT_RETURN_VALUE ToggleFcitxRimeSimplifiedTraditionalHotkey(void* arg) { return toggleFcitxStatus(arg, "chttrans"); }
+INPUT_RETURN_VALUE ToggleFcitxRimeSimplifiedTraditionalHotkey(void* arg) {
+    return toggleFcitxStatus(arg, "chttrans");
+}
 
-INPUT_RETURN_VALUE ToggleFcitxRimeFullHalfAngleHotkey(void* arg) { return toggleFcitxStatus(arg, "fullwidth"); }
+INPUT_RETURN_VALUE ToggleFcitxRimeFullHalfAngleHotkey(void* arg) {
+    return toggleFcitxStatus(arg, "fullwidth");
+}

@@ -4,10 +4,10 @@
 // with Ctrl and Shift are accepted.
 #pragma once
 
-#include <string>
-
 #include <fcitx-config/hotkey.h>
 #include <fcitx/ime.h>
+
+#include <string>
 
 struct _FcitxRime;
 
@@ -22,7 +22,8 @@ public:
     // ends, and must not reach the record that is about to be freed. 0.
     int UnRegistHotKey();
 
-    bool doRegiest(FcitxHotkey* slot, std::string text, const char* name, INPUT_RETURN_VALUE (*handler)(void*));
+    bool doRegiest(FcitxHotkey* slot, std::string text, const char* name,
+                   INPUT_RETURN_VALUE (*handler)(void*));
 
     // Parses "Ctrl+Shift+Z"; false (outputs untouched) when the key is "无".
     static bool HotkeyParseKey(const char* text, FcitxKeySym* sym, unsigned* state);

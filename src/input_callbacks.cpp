@@ -1,12 +1,12 @@
 #include "input_callbacks.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
 #include <fcitx/context.h>
 #include <fcitx/instance.h>
 #include <fcitx/ui.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
@@ -36,7 +36,8 @@ void commitText(_FcitxRime* rime, const std::string& text) {
     if (text.empty()) return;
     FcitxInputContext* ic = FcitxInstanceGetCurrentIC(rime->owner);
     if (!ic) {
-        DONGLELOG_WARN("FcitxRimeDoInputReal | no input context, %s not committed", loggableText(text).c_str());
+        DONGLELOG_WARN("FcitxRimeDoInputReal | no input context, %s not committed",
+                       loggableText(text).c_str());
         return;
     }
     FcitxInstanceCommitString(rime->owner, ic, text.c_str());
@@ -51,7 +52,9 @@ void commitDisplayWords(_FcitxRime* rime) {
 
 }  // namespace
 
-unsigned maskedKeyState(unsigned state) { return state & (FcitxKeyState_SimpleMask | FcitxKeyState_CapsLock); }
+unsigned maskedKeyState(unsigned state) {
+    return state & (FcitxKeyState_SimpleMask | FcitxKeyState_CapsLock);
+}
 
 bool isBlockingModifier(unsigned masked) {
     const unsigned blocking = FcitxKeyState_Ctrl | FcitxKeyState_Super | FcitxKeyState_Super2 |
@@ -112,7 +115,8 @@ INPUT_RETURN_VALUE FcitxRimeDoInputReal(void* arg, FcitxKeySym sym, unsigned int
 }
 
 INPUT_RETURN_VALUE FcitxRimeDoReleaseInput(void* arg, FcitxKeySym sym, unsigned int state) {
-    if (cfg().enzh() == 1) DONGLELOG_INFO("FcitxRimeDoReleaseInput | sym:%ld, state:%u", loggableKey(sym), state);
+    if (cfg().enzh() == 1)
+        DONGLELOG_INFO("FcitxRimeDoReleaseInput | sym:%ld, state:%u", loggableKey(sym), state);
     return IRV_TO_PROCESS;
 }
 

@@ -3,10 +3,10 @@
 // reset, configuration reload and close, and the reset-input hook.
 #pragma once
 
-#include <string>
-
 #include <fcitx/candidate.h>
 #include <fcitx/ime.h>
+
+#include <string>
 
 struct _FcitxRime;
 

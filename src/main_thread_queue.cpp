@@ -1,19 +1,18 @@
 #include "main_thread_queue.h"
 
+#include <fcitx/instance.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
-#include <fcitx/instance.h>
-
 #include "dongle_log.h"
 
 namespace {
 // The fallback timeout's period: short enough for typing-speed commits.
 const long kFallbackMilli = 20;
-}
+}  // namespace
 
 MainThreadQueue& MainThreadQueue::instance() {
     static MainThreadQueue queue;

@@ -2,10 +2,9 @@
 // plain fcitx module whose only job is to let fcitx's main loop watch the
 // event fd of MainThreadQueue, so work posted from other threads runs on
 // fcitx's main thread as soon as it is posted.
-#include <sys/select.h>
-
 #include <fcitx/instance.h>
 #include <fcitx/module.h>
+#include <sys/select.h>
 
 #include "dongle_log.h"
 #include "main_thread_queue.h"
@@ -45,6 +44,6 @@ void MainLoopDestroy(void* arg) {
 }  // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) FcitxModule module = {
-    MainLoopCreate, MainLoopSetFD, MainLoopProcessEvent, MainLoopDestroy, nullptr};
+__attribute__((visibility("default")))
+FcitxModule module = {MainLoopCreate, MainLoopSetFD, MainLoopProcessEvent, MainLoopDestroy, nullptr};
 }

@@ -54,7 +54,8 @@ void loadEngine(const std::string& home, const std::string& resDir) {
     std::vector<std::string> cloud;
     listDir(home + "/.config/tavrin/celldcits", cloud);
     DONGLELOG_INFO("threadFunc | listDir, thesaurus size: %d", static_cast<int>(cloud.size()));
-    const std::vector<OrrResource> fixed = fixedResources(home, std::string(modpaths::resourceRoot()) + "/ime");
+    const std::vector<OrrResource> fixed =
+        fixedResources(home, std::string(modpaths::resourceRoot()) + "/ime");
     int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()));
     // Each cloud dictionary on its own, so one damaged download keeps no other out.
     const int cloudRc = e.LoadCloudDictionaries(cloud);

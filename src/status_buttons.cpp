@@ -38,7 +38,8 @@ void registerStatusButtons(_FcitxRime* rime) {
                                  kestimeText(statusBarText()), FcitxRimeToggleStatusBarDisplay,
                                  FcitxRimeGetStatusBarDisplayIcon);
     FcitxUIRegisterComplexStatus(instance, rime, "kestime-voice", kestimeText("点击进行塔文语音输入"),
-                                 kestimeText("点击进行塔文语音输入"), FcitxRimeToggleVoice, FcitxRimeGetVoiceIcon);
+                                 kestimeText("点击进行塔文语音输入"), FcitxRimeToggleVoice,
+                                 FcitxRimeGetVoiceIcon);
     setStatusButtonsVisible(instance, false);
 }
 
@@ -104,7 +105,8 @@ void FcitxRimeToggleshuangpin(void* arg) {
 void FcitxRimeToggleStatusBarDisplay(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeToggleStatusBarDisplay");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
-    saveFailed("FcitxRimeToggleStatusBarDisplay", cfg().status_bar_display(cfg().status_bar_display() != 0 ? 0 : 1));
+    saveFailed("FcitxRimeToggleStatusBarDisplay",
+               cfg().status_bar_display(cfg().status_bar_display() != 0 ? 0 : 1));
     refreshStatusBarButton(rime->owner);
 }
 

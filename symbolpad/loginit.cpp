@@ -13,8 +13,8 @@ int logInit() {
     fflush(stdout);
     openImeLog(paths, "symbolpad log");
     for (int i = 0; i < 3; ++i) {
-        DONGLELOG_WARN("symbolpad | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL", paths.cfgFile.c_str(),
-                       paths.logFile.c_str());
+        DONGLELOG_WARN("symbolpad | pHOME:%s, cfg_file:%s, log_file:%s", home ? home : "NULL",
+                       paths.cfgFile.c_str(), paths.logFile.c_str());
     }
     return 0;
 }

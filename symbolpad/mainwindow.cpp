@@ -20,13 +20,16 @@
 namespace {
 
 const char kCloseStyle[] =
-    "QPushButton{background-repeat: no-repeat;background-position:center;border:none;outline:none;background-image:"
+    "QPushButton{background-repeat: "
+    "no-repeat;background-position:center;border:none;outline:none;background-image:"
     "url(%1);}QPushButton:hover{background-color: %2 ;background-image:url(%3);background-repeat: "
-    "no-repeat;background-position:center;border:none;outline:none;color:%4;}QPushButton:pressed{background-color: "
+    "no-repeat;background-position:center;border:none;outline:none;color:%4;}QPushButton:pressed{background-"
+    "color: "
     "%2;background-image:url(%3);background-repeat: "
     "no-repeat;background-position:center;border:none;outline:none;color:%4;}";
 const char kClearStyle[] =
-    "QPushButton{background-repeat: no-repeat;background-position:center;border:none;outline:none;background-image:"
+    "QPushButton{background-repeat: "
+    "no-repeat;background-position:center;border:none;outline:none;background-image:"
     "url(%1);}QPushButton:hover{background-color: red;background-repeat: "
     "no-repeat;background-position:center;border:none;outline:none;background-image:url(%2);}";
 
@@ -47,7 +50,8 @@ MainWindow::MainWindow(QWidget* parent, UseSymbolConf* store, GrpcClient::ImeGrp
                                              skinImage("close_red.png"), QStringLiteral("#EFF3F5")));
     ui->label->setPixmap(QPixmap(skinImage("usercb-logo.png")));
     ui->SymbolClear->setStyleSheet(
-        QString::fromLatin1(kClearStyle).arg(skinImage("symbolclear.png"), skinImage("symbolclear-white.png")));
+        QString::fromLatin1(kClearStyle)
+            .arg(skinImage("symbolclear.png"), skinImage("symbolclear-white.png")));
     ui->SymbolMini->hide();
 
     initalizeEventFilter();
@@ -64,7 +68,8 @@ MainWindow::MainWindow(QWidget* parent, UseSymbolConf* store, GrpcClient::ImeGrp
     // button; the row is kept then as well.
     if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QCoreApplication::aboutToQuit, this, &MainWindow::saveRecentRow);
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { saveRecentRow(); });
+        connect(app, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { saveRecentRow(); });
     }
     initalizeGrpc();
 }

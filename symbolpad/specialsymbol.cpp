@@ -8,7 +8,8 @@
 #include "recentrow.h"
 
 const QString SpecialSymbol::toolBtn_sytle = QStringLiteral(
-    "QPushButton{background-color: rgb(255, 255, 255);background-repeat: no-repeat;background-position:center;"
+    "QPushButton{background-color: rgb(255, 255, 255);background-repeat: "
+    "no-repeat;background-position:center;"
     "border: 1px solid #D2DADF;%1;outline:none;}QPushButton:hover{background-color: rgb(255, 255, "
     "255);background-position:center;outline:none;border: 1px solid #1987F6}");
 

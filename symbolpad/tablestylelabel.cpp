@@ -5,6 +5,7 @@ TableStyleLabel::TableStyleLabel(QWidget* parent) : Dtk::Widget::DLabel(parent) 
 }
 
 void TableStyleLabel::setCustomStyle(const bool& unselected) {
-    setStyleSheet(unselected ? QStringLiteral("font: 10pt 'Noto Sans';")
-                             : QStringLiteral("font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;"));
+    setStyleSheet(unselected
+                      ? QStringLiteral("font: 10pt 'Noto Sans';")
+                      : QStringLiteral("font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;"));
 }

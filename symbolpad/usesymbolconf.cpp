@@ -50,7 +50,7 @@ void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
     m_settings->endGroup();
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
-        DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d)", m_confPath.c_str(),
-                       static_cast<int>(m_settings->status()));
+        DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d)",
+                       m_confPath.c_str(), static_cast<int>(m_settings->status()));
     }
 }

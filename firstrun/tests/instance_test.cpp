@@ -1,14 +1,13 @@
 // The built program started twice in the same session: the second start says
 // so and ends with 0 while the first keeps running.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-
-#include <unistd.h>
 
 #include "firstrun_test_env.h"
 
@@ -23,11 +22,8 @@ QProcessEnvironment programEnvironment() {
     const QString home = QDir::homePath();
     const QString passwd = home + "/passwd";
     const QString group = home + "/group";
-    firstruntest::writeFile(passwd, QString("tester:x:%1:%2:tester:%3:/bin/sh\n")
-                                        .arg(getuid())
-                                        .arg(getgid())
-                                        .arg(home)
-                                        .toUtf8());
+    firstruntest::writeFile(
+        passwd, QString("tester:x:%1:%2:tester:%3:/bin/sh\n").arg(getuid()).arg(getgid()).arg(home).toUtf8());
     firstruntest::writeFile(group, QString("tester:x:%1:\n").arg(getgid()).toUtf8());
     const QString preload = env.value("LD_PRELOAD");
     env.insert("LD_PRELOAD", preload.isEmpty() ? kNssWrapper : preload + ":" + kNssWrapper);

@@ -4,11 +4,12 @@
 #include "widget.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <DTitlebar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <DTitlebar>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -23,8 +24,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <signal.h>
 
 #include "dialog.h"
 #include "firstrun_test_env.h"
@@ -60,7 +59,8 @@ void press(QWidget& window, const char* name) { child<QPushButton>(window, name)
 
 // The keys and values written through the settings object while the capture ran, in order.
 std::vector<std::pair<std::string, std::string>> writes() {
-    static const QRegularExpression line("^(?:not )?found key=(.*) from ini, (?:update|insert) new value=(.*)$");
+    static const QRegularExpression line(
+        "^(?:not )?found key=(.*) from ini, (?:update|insert) new value=(.*)$");
     std::vector<std::pair<std::string, std::string>> out;
     for (const QString& text : MessageCapture::lines()) {
         const QRegularExpressionMatch m = line.match(text);
@@ -82,7 +82,8 @@ protected:
 
     // Runs the modal dialog of type D that the action opens and lets `answer` handle it.
     template <typename D>
-    void answerDialog(QWidget& window, const std::function<void(D&)>& answer, const std::function<void()>& action) {
+    void answerDialog(QWidget& window, const std::function<void(D&)>& answer,
+                      const std::function<void()>& action) {
         bool seen = false;
         QTimer::singleShot(0, &window, [&] {
             D* dialog = window.findChild<D*>();
@@ -114,7 +115,8 @@ void expectLook(TestWidget& w, const StepLook& look, int step) {
     EXPECT_EQ(w.currentPage(), look.page);
     for (const char* name : {"label_5", "label_6", "label_7", "label_8"}) {
         const QString style = child<QLabel>(w, name)->styleSheet();
-        EXPECT_EQ(style.contains("color:#ffffff"), QString(name) == look.currentLabel) << name << " " << style.toStdString();
+        EXPECT_EQ(style.contains("color:#ffffff"), QString(name) == look.currentLabel)
+            << name << " " << style.toStdString();
     }
 }
 
@@ -155,9 +157,9 @@ TEST_F(firstrunWidget, FormShowsTheFixedLayout) {
     EXPECT_EQ(items, QStringList({"3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_FALSE(count->isEditable());
     // Hidden in this build, and the page-turning row moved up to the first row.
-    for (const char* name : {"checkBox_6", "radioButton_8", "checkBox_20", "label_31", "radioButton_10",
-                             "radioButton_13", "label_21", "radioButton_5", "radioButton_11", "radioButton_12",
-                             "checkBox_2"}) {
+    for (const char* name :
+         {"checkBox_6", "radioButton_8", "checkBox_20", "label_31", "radioButton_10", "radioButton_13",
+          "label_21", "radioButton_5", "radioButton_11", "radioButton_12", "checkBox_2"}) {
         EXPECT_TRUE(child<QWidget>(w, name)->isHidden()) << name;
     }
     EXPECT_EQ(child<QWidget>(w, "checkBox_3")->pos(), child<QWidget>(w, "radioButton_5")->pos());
@@ -166,7 +168,8 @@ TEST_F(firstrunWidget, FormShowsTheFixedLayout) {
     EXPECT_TRUE(child<QRadioButton>(w, "radioButton_9")->isChecked());
     EXPECT_FALSE(child<QPushButton>(w, "pushButton_5")->isEnabled());
     EXPECT_EQ(child<QCheckBox>(w, "checkBox")->toolTip(),
-              "为了给用户带来更好的体验，<br>该模式下将关闭有可能引起冲突的<br>第三方输入法软件,若取消勾选，<br>需注销后方可生效");
+              "为了给用户带来更好的体验，<br>该模式下将关闭有可能引起冲突的<br>第三方输入法软件,若取消勾选，<"
+              "br>需注销后方可生效");
     EXPECT_FALSE(child<QLabel>(w, "label_14")->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_FALSE(child<QLabel>(w, "label_2")->pixmap(Qt::ReturnByValue).isNull());
 }
@@ -204,7 +207,8 @@ TEST_F(firstrunWidget, FinishingWritesOnlyTheChosenModesKeysInOrder) {
         {"wubi",
          "[common]\npreliminary_word_num=7\nstatus_bar_display=0\noneself_mode=1\n"
          "[five_stroke]\ninput_style=1\nfive_stroke_habit_remind=0\nfive_stroke_enter_function=2\n"
-         "[phonetic]\nphonetic_habit=2\ndouble_phonetic_plan=6\nfuzzy_syllables=111000000\nfull_phonetic_initials=1\n"
+         "[phonetic]\nphonetic_habit=2\ndouble_phonetic_plan=6\nfuzzy_syllables=111000000\nfull_phonetic_"
+         "initials=1\n"
          "[shortcut]\nchinese_english_exchange=2\nexchange_handle=0\npage_turning_shortcut=101\n",
          true,
          {{"common/input_mode", "2"},
@@ -440,8 +444,8 @@ TEST_F(firstrunWidget, DraggingMovesTheWindowByThePointer) {
                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &releaseEvent);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
-    QMouseEvent afterEvent(QEvent::MouseMove, QPointF(90, 90), QPointF(start + QPoint(120, 130)), Qt::NoButton,
-                           Qt::NoButton, Qt::NoModifier);
+    QMouseEvent afterEvent(QEvent::MouseMove, QPointF(90, 90), QPointF(start + QPoint(120, 130)),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &afterEvent);
     EXPECT_EQ(w.pos(), start + QPoint(30, 40));
 }

@@ -119,41 +119,54 @@ struct ReadCase {
 
 TEST(firstrunRead, EachKeyFollowsItsRule) {
     const ReadCase cases[] = {
-        {"common/input_mode", "2", [](const WizardChoices& c) { return c.inputMode == kWubiMode; }, "2 is wubi"},
-        {"common/input_mode", "7", [](const WizardChoices& c) { return c.inputMode == kWubiMode; }, "not 1 is wubi"},
-        {"common/preliminary_word_num", "9", [](const WizardChoices& c) { return c.candidateCount == "9"; }, "9"},
+        {"common/input_mode", "2", [](const WizardChoices& c) { return c.inputMode == kWubiMode; },
+         "2 is wubi"},
+        {"common/input_mode", "7", [](const WizardChoices& c) { return c.inputMode == kWubiMode; },
+         "not 1 is wubi"},
+        {"common/preliminary_word_num", "9", [](const WizardChoices& c) { return c.candidateCount == "9"; },
+         "9"},
         {"common/preliminary_word_num", "12", [](const WizardChoices& c) { return c.candidateCount == "5"; },
          "outside 3..9 keeps 5"},
         {"common/status_bar_display", "0", [](const WizardChoices& c) { return c.hideStatusBar; }, "0 hides"},
-        {"common/status_bar_display", "2", [](const WizardChoices& c) { return !c.hideStatusBar; }, "2 shows"},
+        {"common/status_bar_display", "2", [](const WizardChoices& c) { return !c.hideStatusBar; },
+         "2 shows"},
         {"common/oneself_mode", "3", [](const WizardChoices& c) { return c.exclusiveMode; }, "non-zero"},
         {"phonetic/phonetic_habit", "2", [](const WizardChoices& c) { return !c.fullPinyin; }, "double"},
-        {"phonetic/full_phonetic_initials", "1", [](const WizardChoices& c) { return c.initials; }, "initials"},
+        {"phonetic/full_phonetic_initials", "1", [](const WizardChoices& c) { return c.initials; },
+         "initials"},
         {"phonetic/fuzzy_syllables", "100000001",
          [](const WizardChoices& c) {
-             return c.fuzzy == std::array<bool, 9>{{true, false, false, false, false, false, false, false, true}};
+             return c.fuzzy ==
+                    std::array<bool, 9>{{true, false, false, false, false, false, false, false, true}};
          },
          "z=zh and in=ing"},
         {"phonetic/fuzzy_syllables", "01",
          [](const WizardChoices& c) {
-             return c.fuzzy == std::array<bool, 9>{{false, true, false, false, false, false, false, false, false}};
+             return c.fuzzy ==
+                    std::array<bool, 9>{{false, true, false, false, false, false, false, false, false}};
          },
          "short row"},
         {"five_stroke/input_style", "1", [](const WizardChoices& c) { return c.wubiPinyin; }, "wubi pinyin"},
-        {"five_stroke/five_stroke_habit_decklink", "0", [](const WizardChoices& c) { return !c.autoCommit; }, "0"},
+        {"five_stroke/five_stroke_habit_decklink", "0", [](const WizardChoices& c) { return !c.autoCommit; },
+         "0"},
         {"five_stroke/five_stroke_habit_remind", "0", [](const WizardChoices& c) { return !c.remind; }, "0"},
-        {"five_stroke/five_stroke_enter_function", "2", [](const WizardChoices& c) { return !c.enterCommits; },
-         "clears"},
-        {"shortcut/chinese_english_exchange", "2", [](const WizardChoices& c) { return c.exchange == Exchange::Ctrl; },
-         "ctrl"},
-        {"shortcut/chinese_english_exchange", "0", [](const WizardChoices& c) { return c.exchange == Exchange::None; },
-         "none"},
+        {"five_stroke/five_stroke_enter_function", "2",
+         [](const WizardChoices& c) { return !c.enterCommits; }, "clears"},
+        {"shortcut/chinese_english_exchange", "2",
+         [](const WizardChoices& c) { return c.exchange == Exchange::Ctrl; }, "ctrl"},
+        {"shortcut/chinese_english_exchange", "0",
+         [](const WizardChoices& c) { return c.exchange == Exchange::None; }, "none"},
         {"shortcut/exchange_handle", "0", [](const WizardChoices& c) { return !c.keepOnSwitch; }, "0"},
         {"shortcut/page_turning_shortcut", "1",
-         [](const WizardChoices& c) { return c.pageTurning == std::array<bool, 3>{{true, false, false}}; },
+         [](const WizardChoices& c) {
+             return c.pageTurning == std::array<bool, 3>{{true, false, false}};
+         },
          "short row"},
         {"shortcut/page_turning_shortcut", "010",
-         [](const WizardChoices& c) { return c.pageTurning == std::array<bool, 3>{{false, true, false}}; }, "010"},
+         [](const WizardChoices& c) {
+             return c.pageTurning == std::array<bool, 3>{{false, true, false}};
+         },
+         "010"},
     };
     for (const ReadCase& rc : cases) {
         QMap<QString, QVariant> stored = defaults();
@@ -235,15 +248,19 @@ TEST(firstrunWrite, EachModeWritesOnlyItsKeysInOrder) {
         return a;
     };
     const WriteCase cases[] = {
-        {"full pinyin", full,
-         join(common, {"phonetic/phonetic_habit", "phonetic/full_phonetic_initials", "phonetic/fuzzy_syllables"},
+        {"full pinyin",
+         full,
+         join(common,
+              {"phonetic/phonetic_habit", "phonetic/full_phonetic_initials", "phonetic/fuzzy_syllables"},
               keys),
          {"1", "5", "1", "1", "1", "0", "100000001", "1", "1", "111"}},
-        {"double pinyin", twin,
-         join(common, {"phonetic/phonetic_habit", "phonetic/double_phonetic_plan", "phonetic/fuzzy_syllables"},
-              keys),
+        {"double pinyin",
+         twin,
+         join(common,
+              {"phonetic/phonetic_habit", "phonetic/double_phonetic_plan", "phonetic/fuzzy_syllables"}, keys),
          {"1", "5", "0", "1", "2", "4", "000000000", "2", "1", "111"}},
-        {"wubi", wubi,
+        {"wubi",
+         wubi,
          join(common,
               {"five_stroke/input_style", "five_stroke/five_stroke_habit_decklink",
                "five_stroke/five_stroke_habit_remind", "five_stroke/five_stroke_enter_function"},

@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
     }
     const bool ok = save(drawLogo(20), dir, "logo.png") && save(drawLogo(64), dir, "im.png") &&
                     save(drawClose(QColor("#666666")), dir, "close.png") &&
-                    save(drawClose(QColor("#E81123")), dir, "close_red.png") && save(drawInfo(), dir, "cike.png") &&
-                    save(drawSuccess(), dir, "success.png") &&
+                    save(drawClose(QColor("#E81123")), dir, "close_red.png") &&
+                    save(drawInfo(), dir, "cike.png") && save(drawSuccess(), dir, "success.png") &&
                     save(drawStep(Piece::First, false, 106), dir, "flow1.png") &&
                     save(drawStep(Piece::First, true, 106), dir, "flow11.png") &&
                     save(drawStep(Piece::Middle, false, 90), dir, "flow2.png") &&

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTextStream>
 #include <QVariant>
-
 #include <cstdio>
 
 namespace {
@@ -21,7 +20,8 @@ void writeDefaults(QSettings& s) {
     s.setValue("preliminary_word_num", 5);
     s.setValue("oneself_mode", 0);
     // ";" makes QSettings quote the value.
-    s.setValue("conflict_name", "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog");
+    s.setValue("conflict_name",
+               "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog");
     s.setValue("print_decoding_log", false);
     s.setValue("skin", QString::fromUtf8("\xe9\xbb\x98\xe8\xae\xa4"));  // non-ASCII: escaped by Qt
     s.endGroup();

@@ -1,10 +1,8 @@
-#include "crash_handler.h"
 #include "dump_tool.h"
-
-#include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "crash_handler.h"
 #include "test_support.h"
 
 namespace {
@@ -135,14 +134,15 @@ TEST_P(MakePathTest, CreatesMissingLevelsOrReports) {
     EXPECT_EQ(c.expected, DumpTool::isDirExist(target)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MakePathTest,
-    ::testing::Values(MakePathCase{"three missing levels", "", "x/.cache/tavrin", true},
-                      MakePathCase{"existing folder", "dir", "x", true},
-                      MakePathCase{"last level missing", "dir", "x/y", true},
-                      MakePathCase{"existing file", "file", "x", false},
-                      MakePathCase{"parent is a file", "file", "x/y/z", false}),
-    [](const ::testing::TestParamInfo<MakePathCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, MakePathTest,
+                         ::testing::Values(MakePathCase{"three missing levels", "", "x/.cache/tavrin", true},
+                                           MakePathCase{"existing folder", "dir", "x", true},
+                                           MakePathCase{"last level missing", "dir", "x/y", true},
+                                           MakePathCase{"existing file", "file", "x", false},
+                                           MakePathCase{"parent is a file", "file", "x/y/z", false}),
+                         [](const ::testing::TestParamInfo<MakePathCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(DumpToolFolders, MissingLevelsGetMode0755) {
     TempDir tmp;
@@ -222,8 +222,8 @@ TEST(CrashHandler, UnwritableFolderReportsFailureToCallback) {
         seenSucceeded = succeeded;
         return succeeded;
     };
-    crashdump::ExceptionHandler handler(crashdump::MinidumpDescriptor("/nonexistent-folder"), nullptr, callback,
-                                        nullptr, false, -1);
+    crashdump::ExceptionHandler handler(crashdump::MinidumpDescriptor("/nonexistent-folder"), nullptr,
+                                        callback, nullptr, false, -1);
     EXPECT_FALSE(handler.handleSignal(SIGSEGV, nullptr));
     EXPECT_TRUE(seen);
     EXPECT_FALSE(seenSucceeded);
@@ -253,11 +253,11 @@ void crashNow(const CrashCase& c) {
     switch (c.kind) {
         case kBadWrite:
             // A write to an unmapped low address: a real fault with address 0x10.
-        {
-            volatile uintptr_t address = 0x10;
-            *reinterpret_cast<volatile int*>(address) = 1;
-            break;
-        }
+            {
+                volatile uintptr_t address = 0x10;
+                *reinterpret_cast<volatile int*>(address) = 1;
+                break;
+            }
         case kStackOverflow:
             recurse(0);
             break;
@@ -326,8 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
                          ::testing::Values(CrashCase{"BadWrite", kBadWrite, SIGSEGV},
                                            CrashCase{"StackOverflow", kStackOverflow, SIGSEGV},
                                            CrashCase{"Abort", kAbort, SIGABRT},
-                                           CrashCase{"Fpe", kRaise, SIGFPE},
-                                           CrashCase{"Bus", kRaise, SIGBUS},
+                                           CrashCase{"Fpe", kRaise, SIGFPE}, CrashCase{"Bus", kRaise, SIGBUS},
                                            CrashCase{"Ill", kRaise, SIGILL},
                                            CrashCase{"Trap", kRaise, SIGTRAP}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });

@@ -1,3 +1,5 @@
+#include "inifile.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "inifile.h"
 #include "test_support.h"
 
 using inifile::IniFile;

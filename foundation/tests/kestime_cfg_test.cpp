@@ -1,7 +1,6 @@
 #include "kestime_cfg.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -60,7 +59,8 @@ struct KeyCase {
 std::string b(bool v) { return v ? "true" : "false"; }
 std::string i(int v) { return std::to_string(v); }
 
-const char kConflictDefault[] = "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog";
+const char kConflictDefault[] =
+    "sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog";
 
 const std::vector<KeyCase>& defaultCases() {
     static const std::vector<KeyCase> cases = {
@@ -79,16 +79,18 @@ const std::vector<KeyCase>& defaultCases() {
         {"speech_language", [](KestimeCfg& c) { return i(c.speech_language()); }, "1"},
         {"five_stroke_habit_decklink", [](KestimeCfg& c) { return i(c.five_stroke_habit_decklink()); }, "1"},
         {"five_stroke_enter_function", [](KestimeCfg& c) { return i(c.five_stroke_enter_function()); }, "1"},
-        {"auto_sync_imconfig_enable", [](KestimeCfg& c) { return b(c.auto_sync_imconfig_enable()); }, "false"},
-        {"auto_sync_userdict_enable", [](KestimeCfg& c) { return b(c.auto_sync_userdict_enable()); }, "false"},
+        {"auto_sync_imconfig_enable", [](KestimeCfg& c) { return b(c.auto_sync_imconfig_enable()); },
+         "false"},
+        {"auto_sync_userdict_enable", [](KestimeCfg& c) { return b(c.auto_sync_userdict_enable()); },
+         "false"},
         {"speech_shortcut_enable", [](KestimeCfg& c) { return b(c.speech_shortcut_enable()); }, "false"},
         {"speech_shortcut_value", [](KestimeCfg& c) { return c.speech_shortcut_value(); }, ""},
         {"input_engine_enable", [](KestimeCfg& c) { return b(c.input_engine_enable()); }, "false"},
         {"input_engine_value", [](KestimeCfg& c) { return c.input_engine_value(); }, ""},
         {"chinese_english_punctuation_enable",
          [](KestimeCfg& c) { return b(c.chinese_english_punctuation_enable()); }, "false"},
-        {"chinese_english_punctuation_value", [](KestimeCfg& c) { return c.chinese_english_punctuation_value(); },
-         ""},
+        {"chinese_english_punctuation_value",
+         [](KestimeCfg& c) { return c.chinese_english_punctuation_value(); }, ""},
         {"simplified_traditional_enable", [](KestimeCfg& c) { return b(c.simplified_traditional_enable()); },
          "false"},
         {"simplified_traditional_value", [](KestimeCfg& c) { return c.simplified_traditional_value(); }, ""},
@@ -189,24 +191,24 @@ TEST_P(KestimeCfgValueTest, ReadsValueAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KestimeCfgValueTest,
-    ::testing::Values(
-        ValueCase{"EnglishTwo", "[common]\nenzh=2\n", [](KestimeCfg& c) { return i(c.enzh()); }, "2"},
-        ValueCase{"WordNumNotANumber", "[common]\npreliminary_word_num=abc\n",
-                  [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
-        ValueCase{"WordNumEmpty", "[common]\npreliminary_word_num=\n",
-                  [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
-        ValueCase{"BoolOtherWordKeepsFalse", "[common]\nprint_decoding_log=yes\n",
-                  [](KestimeCfg& c) { return b(c.print_decoding_log()); }, "false"},
-        ValueCase{"BoolMixedCase", "[shortcut]\nspeech_shortcut_enable=TRUE\n",
-                  [](KestimeCfg& c) { return b(c.speech_shortcut_enable()); }, "true"},
-        ValueCase{"EmptyText", "[phonetic]\nfuzzy_syllables=\n", [](KestimeCfg& c) { return c.fuzzy_syllables(); },
-                  ""},
-        ValueCase{"QuotedTextKept", "[common]\nconflict_name=\"a;b\"\n",
-                  [](KestimeCfg& c) { return c.conflict_name(); }, "\"a;b\""},
-        ValueCase{"SectionNamesAreCaseSensitive", "[Common]\nenzh=2\n", [](KestimeCfg& c) { return i(c.enzh()); },
-                  "1"},
-        ValueCase{"MemoryOnlyForgottenAtLoad", "[five_stroke]\nfive_stroke_enter_function=2\n",
-                  [](KestimeCfg& c) { return i(c.five_stroke_enter_function()); }, "2"}),
+    ::testing::Values(ValueCase{"EnglishTwo", "[common]\nenzh=2\n", [](KestimeCfg& c) { return i(c.enzh()); },
+                                "2"},
+                      ValueCase{"WordNumNotANumber", "[common]\npreliminary_word_num=abc\n",
+                                [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
+                      ValueCase{"WordNumEmpty", "[common]\npreliminary_word_num=\n",
+                                [](KestimeCfg& c) { return i(c.preliminary_word_num()); }, "0"},
+                      ValueCase{"BoolOtherWordKeepsFalse", "[common]\nprint_decoding_log=yes\n",
+                                [](KestimeCfg& c) { return b(c.print_decoding_log()); }, "false"},
+                      ValueCase{"BoolMixedCase", "[shortcut]\nspeech_shortcut_enable=TRUE\n",
+                                [](KestimeCfg& c) { return b(c.speech_shortcut_enable()); }, "true"},
+                      ValueCase{"EmptyText", "[phonetic]\nfuzzy_syllables=\n",
+                                [](KestimeCfg& c) { return c.fuzzy_syllables(); }, ""},
+                      ValueCase{"QuotedTextKept", "[common]\nconflict_name=\"a;b\"\n",
+                                [](KestimeCfg& c) { return c.conflict_name(); }, "\"a;b\""},
+                      ValueCase{"SectionNamesAreCaseSensitive", "[Common]\nenzh=2\n",
+                                [](KestimeCfg& c) { return i(c.enzh()); }, "1"},
+                      ValueCase{"MemoryOnlyForgottenAtLoad", "[five_stroke]\nfive_stroke_enter_function=2\n",
+                                [](KestimeCfg& c) { return i(c.five_stroke_enter_function()); }, "2"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KestimeCfgTest, BoolWithOtherWordKeepsPreviousValue) {
@@ -221,14 +223,16 @@ TEST_F(KestimeCfgTest, BoolWithOtherWordKeepsPreviousValue) {
 
 TEST_F(KestimeCfgTest, LoadLogsTheMembersLine) {
     dongleLibLogInit();
-    writeFile(getCfgPath(), "[common]\nenzh=2\nconflict_name=\"x;y\"\n[phonetic]\nfuzzy_syllables=000000001\n");
+    writeFile(getCfgPath(),
+              "[common]\nenzh=2\nconflict_name=\"x;y\"\n[phonetic]\nfuzzy_syllables=000000001\n");
     KestimeCfg::instance().loadCfg(cfgPath().c_str());
     std::string log = readFile(tmp_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
-    EXPECT_NE(std::string::npos,
-              log.find("enzh_:2, input_mode_:1, status_bar_display_:1, preliminary_word_num_:5, oneself_mode_:0, "
-                       "conflict_name_:\"x;y\", phonetic_habit_:1, double_phonetic_plan_:1,fuzzy_syllables_:"
-                       "000000001, page_turning_shortcut_:111, exchange_handle_:1, speech_language_:1, "
-                       "five_stroke_habit_decklink_:1, five_stroke_enter_function_:1\n"))
+    EXPECT_NE(
+        std::string::npos,
+        log.find("enzh_:2, input_mode_:1, status_bar_display_:1, preliminary_word_num_:5, oneself_mode_:0, "
+                 "conflict_name_:\"x;y\", phonetic_habit_:1, double_phonetic_plan_:1,fuzzy_syllables_:"
+                 "000000001, page_turning_shortcut_:111, exchange_handle_:1, speech_language_:1, "
+                 "five_stroke_habit_decklink_:1, five_stroke_enter_function_:1\n"))
         << log;
 }
 
@@ -258,7 +262,8 @@ TEST_F(KestimeCfgTest, EachSavingSetterWritesItsKey) {
          "status_bar_display", "0"},
         {"preliminary_word_num", [](KestimeCfg& c) { return c.preliminary_word_num(7); }, "common",
          "preliminary_word_num", "7"},
-        {"phonetic_habit", [](KestimeCfg& c) { return c.phonetic_habit(2); }, "phonetic", "phonetic_habit", "2"},
+        {"phonetic_habit", [](KestimeCfg& c) { return c.phonetic_habit(2); }, "phonetic", "phonetic_habit",
+         "2"},
         {"double_phonetic_plan", [](KestimeCfg& c) { return c.double_phonetic_plan(3); }, "phonetic",
          "double_phonetic_plan", "3"},
         {"fuzzy_syllables", [](KestimeCfg& c) { return c.fuzzy_syllables("000000001"); }, "phonetic",
@@ -267,7 +272,8 @@ TEST_F(KestimeCfgTest, EachSavingSetterWritesItsKey) {
          "0"},
         {"page_turning_shortcut", [](KestimeCfg& c) { return c.page_turning_shortcut("101"); }, "shortcut",
          "page_turning_shortcut", "101"},
-        {"speech_language", [](KestimeCfg& c) { return c.speech_language(4); }, "speech", "speech_language", "4"},
+        {"speech_language", [](KestimeCfg& c) { return c.speech_language(4); }, "speech", "speech_language",
+         "4"},
         {"speech_shortcut_value", [](KestimeCfg& c) { return c.speech_shortcut_value("Ctrl+Shift+Z"); },
          "shortcut", "speech_shortcut_value", "Ctrl+Shift+Z"},
         {"input_engine_value", [](KestimeCfg& c) { return c.input_engine_value("Ctrl+Shift+X"); }, "shortcut",
@@ -383,7 +389,7 @@ TEST_P(KestimeCfgBadFileTest, RefusesToOverwriteAfterParseError) {
     writeFile(getCfgPath(), c.text);
     KestimeCfg& cfg = KestimeCfg::instance();
     EXPECT_EQ(c.code, cfg.loadCfg(cfgPath().c_str()));
-    EXPECT_EQ(2, cfg.enzh());  // read before the bad line
+    EXPECT_EQ(2, cfg.enzh());            // read before the bad line
     EXPECT_EQ(1, cfg.phonetic_habit());  // after it: the default
     EXPECT_EQ(-1, cfg.enzh(1));
     EXPECT_EQ(-1, cfg.speech_shortcut_value("Ctrl+Shift+Z"));
@@ -399,12 +405,11 @@ TEST_P(KestimeCfgBadFileTest, RefusesToOverwriteAfterParseError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, KestimeCfgBadFileTest,
-    ::testing::Values(BadFileCase{"NoClosingBracket", "[common]\nenzh=2\n[phonetic\nphonetic_habit=2\n", 2},
-                      BadFileCase{"EmptySectionName", "[common]\nenzh=2\n[]\nphonetic_habit=2\n", 3},
-                      BadFileCase{"RepeatedSection", "[common]\nenzh=2\n[common]\n[phonetic]\nphonetic_habit=2\n",
-                                  4},
-                      BadFileCase{"LineWithoutEquals", "[common]\nenzh=2\n;note\n[phonetic]\nphonetic_habit=2\n",
-                                  5}),
+    ::testing::Values(
+        BadFileCase{"NoClosingBracket", "[common]\nenzh=2\n[phonetic\nphonetic_habit=2\n", 2},
+        BadFileCase{"EmptySectionName", "[common]\nenzh=2\n[]\nphonetic_habit=2\n", 3},
+        BadFileCase{"RepeatedSection", "[common]\nenzh=2\n[common]\n[phonetic]\nphonetic_habit=2\n", 4},
+        BadFileCase{"LineWithoutEquals", "[common]\nenzh=2\n;note\n[phonetic]\nphonetic_habit=2\n", 5}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {

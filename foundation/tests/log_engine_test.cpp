@@ -1,18 +1,18 @@
 // The logging engine: line format, flushing, rotation, pruning, overwrite,
 // banners, the configuration re-check and the bounded formatter.
-#include <cstdio>
-#include <cstring>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "log_test_helpers.h"
 
-using logtest::fileConfig;
 using logtest::FakeClock;
+using logtest::fileConfig;
 using logtest::listFiles;
 using logtest::logLines;
 using logtest::readLines;
@@ -412,11 +412,9 @@ TEST(DongleLogEngine, FailedOpenKeepsEngineWithoutFile) {
 
 TEST(DongleLogEngine, LevelTags) {
     sr_donglelog_Impl engine;
-    const std::pair<int, const char*> cases[] = {{lgl_crit, "CRT"},   {lgl_error, "ERR"},
-                                                 {lgl_warning, "WAN"}, {lgl_info, "INF"},
-                                                 {lgl_verbose, "VBS"}, {lgl_debug, "DBG"},
-                                                 {lgl_perf, "PRF"},    {lgl_trace, "TRC"},
-                                                 {lgl_spec, "SPK"},    {1024, "UNK"}};
+    const std::pair<int, const char*> cases[] = {
+        {lgl_crit, "CRT"},  {lgl_error, "ERR"}, {lgl_warning, "WAN"}, {lgl_info, "INF"}, {lgl_verbose, "VBS"},
+        {lgl_debug, "DBG"}, {lgl_perf, "PRF"},  {lgl_trace, "TRC"},   {lgl_spec, "SPK"}, {1024, "UNK"}};
     for (const auto& c : cases) EXPECT_STREQ(engine.level_str(c.first), c.second) << c.first;
 }
 

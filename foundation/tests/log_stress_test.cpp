@@ -1,9 +1,9 @@
 // Eight threads log through one engine that rotates often: every line must
 // arrive whole, exactly once, across the log file and its backups.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "log_test_helpers.h"
 
@@ -29,8 +29,10 @@ TEST(DongleLogStress, EightThreadsSmallFilesNoLineLost) {
         threads.emplace_back([t] {
             const std::string pad(t * 7 + 10, static_cast<char>('a' + t));
             for (int seq = 0; seq < kLinesPerThread; ++seq) {
-                if (seq % 3 == 0) DONGLELOG_WARN("Stress::run | thread:%d, seq:%d, pad:%s", t, seq, pad.c_str());
-                else DONGLELOG_INFO("Stress::run | thread:%d, seq:%d, pad:%s", t, seq, pad.c_str());
+                if (seq % 3 == 0)
+                    DONGLELOG_WARN("Stress::run | thread:%d, seq:%d, pad:%s", t, seq, pad.c_str());
+                else
+                    DONGLELOG_INFO("Stress::run | thread:%d, seq:%d, pad:%s", t, seq, pad.c_str());
             }
         });
     }

@@ -2,14 +2,14 @@
 // reading log files and a clock the tests can set.
 #pragma once
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <dirent.h>
 
 #include "dongle_log.h"
 #include "test_support.h"

@@ -1,8 +1,8 @@
 // The logging library's own helpers and its file output object.
-#include <cstring>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "dongle_log_io.h"
 #include "dongle_log_utils.h"

@@ -1,8 +1,7 @@
 #include "module_env.h"
 
-#include <gtest/gtest.h>
-
 #include <fcitx-config/fcitx-config.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LibPathCase{"Unset", nullptr, "/usr/lib/kestime"},
                       LibPathCase{"Empty", "", "/usr/lib/kestime"},
                       LibPathCase{"One", "/opt/lib", "/usr/lib/kestime:/opt/lib"},
-                      LibPathCase{"List", "/opt/lib:/usr/local/lib", "/usr/lib/kestime:/opt/lib:/usr/local/lib"},
+                      LibPathCase{"List", "/opt/lib:/usr/local/lib",
+                                  "/usr/lib/kestime:/opt/lib:/usr/local/lib"},
                       LibPathCase{"EmptyElementsDropped", ":/opt/lib::/x:", "/usr/lib/kestime:/opt/lib:/x"}),
     [](const ::testing::TestParamInfo<LibPathCase>& info) { return std::string(info.param.name); });
 
@@ -161,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChttransCase{"SpacingNormalised", "[TraditionalChinese]\nTransEngine = OpenCC\n",
                      "[TraditionalChinese]\nTransEngine=Native\n", "Native"},
         ChttransCase{"MissingFileCreated", nullptr, "[TraditionalChinese]\nTransEngine=Native\n", "Native"},
-        ChttransCase{"MissingKeyAppendedInSection", "# top\n[Other]\nA=1\n\n[TraditionalChinese]\nHotkey=CTRL_G\n",
-                     "# top\n[Other]\nA=1\n\n[TraditionalChinese]\nHotkey=CTRL_G\nTransEngine=Native\n", "Native"},
+        ChttransCase{
+            "MissingKeyAppendedInSection", "# top\n[Other]\nA=1\n\n[TraditionalChinese]\nHotkey=CTRL_G\n",
+            "# top\n[Other]\nA=1\n\n[TraditionalChinese]\nHotkey=CTRL_G\nTransEngine=Native\n", "Native"},
         ChttransCase{"MissingSectionAppended", "[Other]\nA=1\n",
                      "[Other]\nA=1\n[TraditionalChinese]\nTransEngine=Native\n", "Native"},
         ChttransCase{"UnparsableFileUntouched", "[TraditionalChinese]\nTransEngine=OpenCC\nnot a key line\n",
@@ -220,8 +221,8 @@ TEST_F(ChttransTest, MissingFolderIsNotCreated) {
 TEST(ModuleEnvWrappers, HotkeyTextHandling) {
     EXPECT_EQ("Ctrl+Shift+Z", str_replace("Ctrl+Alt+Z", "Alt", "Shift", false));
     std::vector<std::string> parts;
-    EXPECT_EQ(0, split_str(str_replace("Ctrl++", "++", "+plus", false).c_str(), parts, "+", true, false, false,
-                           true, false));
+    EXPECT_EQ(0, split_str(str_replace("Ctrl++", "++", "+plus", false).c_str(), parts, "+", true, false,
+                           false, true, false));
     EXPECT_EQ((std::vector<std::string>{"Ctrl", "plus"}), parts);
     killsogouqimpnael();
     killkestimeqimpnael();

@@ -1,10 +1,11 @@
 // Byte/wide conversion, number and boolean parsing, version numbers.
+#include "sp_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
-#include "sp_convert.h"
 #include "sp_version.h"
 
 namespace {

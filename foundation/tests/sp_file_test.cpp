@@ -1,4 +1,6 @@
 // File times and sizes, text-file helpers, WAV appending and the system wrappers.
+#include "sp_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sp_file.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // Path normalising and joining, directory trees and creation, path name parts and
 // the location of the running executable.
+#include "sp_path.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "sp_exe_path.h"
-#include "sp_path.h"
 #include "test_support.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // Splitting with separator sets, quotes and double-byte text; attribute/value parsing.
+#include "sp_split.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
-#include "sp_split.h"
 #include "sp_string.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // Trimming, bounded copy, quotes, replacement, case and wildcard matching.
+#include "sp_string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "sp_string.h"
 #include "sp_wildcard.h"
 
 namespace {

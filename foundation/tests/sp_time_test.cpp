@@ -1,10 +1,11 @@
 // Local date-time parsing and formatting (run in UTC so the seconds are known).
+#include "sp_time.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 
-#include "sp_time.h"
 #include "test_support.h"
 
 namespace {

@@ -59,11 +59,13 @@ int ImeGrpcClient::CreateGrpcSession(const std::string& addr) {
         const int port = addrPort(addr);
         if (port <= 0) return -1;
         if (!isListenerOurs(port)) {
-            DONGLELOG_WARN("ImeGrpcClient::CreateGrpcSession | port:%d not served by this user, refused", port);
+            DONGLELOG_WARN("ImeGrpcClient::CreateGrpcSession | port:%d not served by this user, refused",
+                           port);
             return -1;
         }
         _channel = grpc::CreateChannel(addr, grpc::InsecureChannelCredentials());
-        if (!_channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(1))) return -1;
+        if (!_channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(1)))
+            return -1;
         stub_ = Ime::Ime::NewStub(_channel);
         cr = stub_->createRec(&context);
         if (!cr) return -1;
@@ -94,7 +96,8 @@ bool ImeGrpcClient::AsyncSendData(ImeParamsBody& body) {
         if (!written) return false;
     } catch (const std::exception& e) {
         m_writeStart = 0;
-        DONGLELOG_ERROR("ImeGrpcClient::AsyncSendData | clientname:%s, except:%s", m_clientname.c_str(), e.what());
+        DONGLELOG_ERROR("ImeGrpcClient::AsyncSendData | clientname:%s, except:%s", m_clientname.c_str(),
+                        e.what());
         return false;
     }
     DONGLELOG_INFO("ImeGrpcClient::AsyncSendData | clientname:%s, cmd:%s", body.clientname.c_str(),
@@ -108,7 +111,8 @@ void ImeGrpcClient::DestroyGrpcSession() {
     try {
         context.TryCancel();
     } catch (...) {
-        DONGLELOG_ERROR("ImeGrpcClient::DestroyGrpcSession | clientname:%s, cancel except", m_clientname.c_str());
+        DONGLELOG_ERROR("ImeGrpcClient::DestroyGrpcSession | clientname:%s, cancel except",
+                        m_clientname.c_str());
     }
     if (m_asyncCallbackThd && m_asyncCallbackThd->joinable()) {
         m_asyncCallbackThd->join();
@@ -123,9 +127,10 @@ void ImeGrpcClient::AsyncCompleteRpc() {
         while (bRun) {
             message.Clear();
             const bool succ = cr->Read(&message);
-            DONGLELOG_INFO("ImeGrpcClient::AsyncCompleteRpc |succ:%d, clientname:%s, command:%s, errcode:%d, errstr:%s",
-                           succ ? 1 : 0, m_clientname.c_str(), message.command().c_str(), message.errcode(),
-                           message.errstr().c_str());
+            DONGLELOG_INFO(
+                "ImeGrpcClient::AsyncCompleteRpc |succ:%d, clientname:%s, command:%s, errcode:%d, errstr:%s",
+                succ ? 1 : 0, m_clientname.c_str(), message.command().c_str(), message.errcode(),
+                message.errstr().c_str());
             if (!succ) {
                 printf("[AsyncCompleteRpc] rpc get data failed errorcode=%d,errorinfo=%s.", message.errcode(),
                        message.errstr().c_str());
@@ -142,7 +147,8 @@ void ImeGrpcClient::AsyncCompleteRpc() {
         std::lock_guard<std::mutex> guard(writeMutex_);
         cr->Finish();
     } catch (const std::exception& e) {
-        DONGLELOG_ERROR("ImeGrpcClient::AsyncCompleteRpc | clientname:%s, except:%s", m_clientname.c_str(), e.what());
+        DONGLELOG_ERROR("ImeGrpcClient::AsyncCompleteRpc | clientname:%s, except:%s", m_clientname.c_str(),
+                        e.what());
     } catch (...) {
         DONGLELOG_ERROR("ImeGrpcClient::AsyncCompleteRpc | clientname:%s, except", m_clientname.c_str());
     }

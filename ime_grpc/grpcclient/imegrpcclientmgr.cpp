@@ -73,7 +73,8 @@ void ImeGrpcClientMgr::NewGrpcClient(const std::string& clientname) {
         DONGLELOG_WARN("ImeGrpcClientMgr::NewGrpcClient | empty clientname refused");
         return;
     }
-    auto fresh = std::make_shared<ImeGrpcClient>(clientname, [this](const ImeParamsBodyPtr& r) { pushResult(r); });
+    auto fresh =
+        std::make_shared<ImeGrpcClient>(clientname, [this](const ImeParamsBodyPtr& r) { pushResult(r); });
     std::lock_guard<std::mutex> guard(m_mutex);
     m_imeGrpcCliMap.emplace(clientname, fresh);
 }
@@ -104,8 +105,9 @@ void ImeGrpcClientMgr::setNotify(GrpcClient::GrpcClientNotify* notify) {
 
 int ImeGrpcClientMgr::AsyncSendData(ImeParamsBody& body) {
     // The payload may be typed text or handwriting: its length only.
-    DONGLELOG_WARN("ImeGrpcClientMgr::AsyncSendData |  params.clientname:%s, params.command:%s, params.data length:%zu",
-                   body.clientname.c_str(), body.command.c_str(), body.data.size());
+    DONGLELOG_WARN(
+        "ImeGrpcClientMgr::AsyncSendData |  params.clientname:%s, params.command:%s, params.data length:%zu",
+        body.clientname.c_str(), body.command.c_str(), body.data.size());
     if (pending_.fetch_add(1) >= kMaxPending) {
         pending_.fetch_sub(1);
         DONGLELOG_ERROR("ImeGrpcClientMgr::AsyncSendData | clientname:%s, %zu messages waiting, refused",
@@ -143,7 +145,8 @@ void ImeGrpcClientMgr::grpcClientHeartbeat() {
             const long now = ImeGrpcClient::nowMs();
             for (const auto& entry : m_imeGrpcCliMap) {
                 const auto& conn = entry.second;
-                if (needsReconnect(conn->isConnected(), conn->getStartTime(), conn->getWriteStart(), now)) due.emplace_back(entry.first, entry.second);
+                if (needsReconnect(conn->isConnected(), conn->getStartTime(), conn->getWriteStart(), now))
+                    due.emplace_back(entry.first, entry.second);
             }
         }
         for (const auto& entry : due) {
@@ -176,9 +179,11 @@ void ImeGrpcClientMgr::reconnect(const std::string& name, const ImeGrpcClientPtr
         if (found == m_imeGrpcCliMap.end() || found->second != old) return;
         found->second = fresh;
         // Lock order: m_mutex, then the wheel's; the wheel's thread never takes m_mutex.
-        m_timeWheelObj.AddTask(kHeartbeatTicks, name, [this, name] { sendControl(name, imeipc::kCmdHeartbeat); });
+        m_timeWheelObj.AddTask(kHeartbeatTicks, name,
+                               [this, name] { sendControl(name, imeipc::kCmdHeartbeat); });
     }
-    DONGLELOG_INFO("ImeGrpcClientMgr::grpcClientHeartbeat | clientname:%s connected, port:%d", name.c_str(), port);
+    DONGLELOG_INFO("ImeGrpcClientMgr::grpcClientHeartbeat | clientname:%s connected, port:%d", name.c_str(),
+                   port);
 }
 
 ImeGrpcClientMgr::SendResult ImeGrpcClientMgr::sendOne(const ImeParamsBodyPtr& message) {
@@ -189,8 +194,9 @@ ImeGrpcClientMgr::SendResult ImeGrpcClientMgr::sendOne(const ImeParamsBodyPtr& m
         if (found != m_imeGrpcCliMap.end()) conn = found->second;
     }
     if (!conn) {
-        DONGLELOG_WARN("ImeGrpcClientMgr::asyncDataProcess | clientname:%s not registered, command:%s dropped",
-                       message->clientname.c_str(), message->command.c_str());
+        DONGLELOG_WARN(
+            "ImeGrpcClientMgr::asyncDataProcess | clientname:%s not registered, command:%s dropped",
+            message->clientname.c_str(), message->command.c_str());
         return SendResult::Dropped;
     }
     return conn->AsyncSendData(*message) ? SendResult::Sent : SendResult::Failed;

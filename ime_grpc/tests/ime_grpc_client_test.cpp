@@ -1,8 +1,8 @@
 // The panel IPC client library against the real server: in-process with a
 // recording, echoing dispatcher, and as the separate test server program for
 // restarts. Deadlines are generous; nothing is timed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -36,7 +36,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline
 }
 
 ImeParamsBody makeBody(const std::string& name, const std::string& command, bool response = false,
-                       const ImeGrpcParam& params = ImeGrpcParam(), const std::string& data = "", int errcode = 0) {
+                       const ImeGrpcParam& params = ImeGrpcParam(), const std::string& data = "",
+                       int errcode = 0) {
     return ImeParamsBody(name, command, params, data, response, errcode, "", false);
 }
 
@@ -285,15 +286,16 @@ TEST_P(ConnectionLiveness, DecidesWhenToRebuild) {
     EXPECT_EQ(c.expected, ImeGrpcClientMgr::needsReconnect(c.connected, now - c.sinceStart, writeStart, now));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectionLiveness,
-    testing::Values(StaleCase{"not_connected", false, 0, 0, true},
-                    StaleCase{"fresh", true, 0, 0, false},
-                    StaleCase{"exactly_the_limit", true, 5000000, 0, false},
-                    StaleCase{"one_ms_past", true, 5000001, 0, true},
-                    StaleCase{"short_write", true, 10, 10000, false},
-                    StaleCase{"stalled_write", true, 10, 10001, true}),
-    [](const testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionLiveness,
+                         testing::Values(StaleCase{"not_connected", false, 0, 0, true},
+                                         StaleCase{"fresh", true, 0, 0, false},
+                                         StaleCase{"exactly_the_limit", true, 5000000, 0, false},
+                                         StaleCase{"one_ms_past", true, 5000001, 0, true},
+                                         StaleCase{"short_write", true, 10, 10000, false},
+                                         StaleCase{"stalled_write", true, 10, 10001, true}),
+                         [](const testing::TestParamInfo<StaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ClientQueue, RefusesMessagesBeyondTheLimit) {
     ImeGrpcClientMgr mgr;  // never started: nothing leaves the queue

@@ -40,15 +40,13 @@ TEST_P(SchemaField, HasItsNumberAndType) {
 
 using FD = google::protobuf::FieldDescriptor;
 
-INSTANTIATE_TEST_SUITE_P(Cases, SchemaField,
-                         ::testing::Values(FieldCase{"clientname", 1, FD::TYPE_STRING},
-                                           FieldCase{"command", 2, FD::TYPE_STRING},
-                                           FieldCase{"params", 3, FD::TYPE_MESSAGE},
-                                           FieldCase{"data", 4, FD::TYPE_BYTES},
-                                           FieldCase{"response", 5, FD::TYPE_BOOL},
-                                           FieldCase{"errStr", 6, FD::TYPE_STRING},
-                                           FieldCase{"errCode", 7, FD::TYPE_INT32}),
-                         [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchemaField,
+    ::testing::Values(FieldCase{"clientname", 1, FD::TYPE_STRING}, FieldCase{"command", 2, FD::TYPE_STRING},
+                      FieldCase{"params", 3, FD::TYPE_MESSAGE}, FieldCase{"data", 4, FD::TYPE_BYTES},
+                      FieldCase{"response", 5, FD::TYPE_BOOL}, FieldCase{"errStr", 6, FD::TYPE_STRING},
+                      FieldCase{"errCode", 7, FD::TYPE_INT32}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
 
 TEST(Schema, FileMessageAndServiceNames) {
     const auto* message = Ime::ImeParam::descriptor();

@@ -1,11 +1,10 @@
 // A Qt program's view of the panel IPC client: the public headers compile with
 // Qt alone, pull in neither gRPC nor protobuf, and the implementation folders
 // and the generated classes are not on the include path.
-#include <QObject>
-#include <QString>
-
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QString>
 #include <string>
 
 #include "imeconfmgr.h"
@@ -13,7 +12,8 @@
 #include "imeipccommands.h"
 #include "imeparamsbody.h"
 
-#if defined(GRPCPP_GRPCPP_H) || defined(GRPC_SUPPORT_PORT_PLATFORM_H) || defined(GRPC_IMPL_CODEGEN_PORT_PLATFORM_H)
+#if defined(GRPCPP_GRPCPP_H) || defined(GRPC_SUPPORT_PORT_PLATFORM_H) || \
+    defined(GRPC_IMPL_CODEGEN_PORT_PLATFORM_H)
 #error "the public panel IPC headers include gRPC"
 #endif
 #if defined(GOOGLE_PROTOBUF_VERSION)
@@ -45,8 +45,8 @@ TEST(ImeGrpcPublicHeadersTest, ClientObjectIsOneAndTheSame) {
 
 TEST(ImeGrpcPublicHeadersTest, ListenerTakesBodiesBuiltFromTheConstants) {
     PanelListener listener;
-    ImeParamsBody body(imeipc::kClientSymbolPad, imeipc::kCmdCommit, {{imeipc::kParamStr, "\xe4\xbd\xa0"}}, "",
-                       false, imeipc::kRetOk, imeipc::kErrSuccess, false);
+    ImeParamsBody body(imeipc::kClientSymbolPad, imeipc::kCmdCommit, {{imeipc::kParamStr, "\xe4\xbd\xa0"}},
+                       "", false, imeipc::kRetOk, imeipc::kErrSuccess, false);
     GrpcClient::GrpcClientNotify& notify = listener;
     notify.onNotify(body);
     EXPECT_EQ(QStringLiteral("commit"), listener.lastCommand);

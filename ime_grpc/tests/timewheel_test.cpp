@@ -1,5 +1,7 @@
 // The timer wheel, driven tick by tick (no wall-clock timing), plus one check of
 // its own thread with a generous deadline.
+#include "timewheel.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "timewheel.h"
 
 namespace {
 
@@ -89,20 +89,21 @@ TEST_P(TimeWheelTiming, RunsOnExpectedTicks) {
     EXPECT_EQ(c.expected, runTicks(wheel, c.ticks, runs, tick));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimeWheelTiming,
-    testing::Values(
-        // The client's heartbeat: first on tick 1001, then every 1000 ticks.
-        TimingCase{"heartbeat", 1, 600, 1000, true, 3500, {1001, 2001, 3001}},
-        TimingCase{"zero_delay_once", 1, 600, 0, false, 50, {1}},
-        TimingCase{"short_once", 1, 10, 5, false, 40, {6}},
-        TimingCase{"past_a_round_once", 1, 10, 25, false, 60, {26}},
-        TimingCase{"delay_in_interval_units", 2, 10, 5, false, 40, {3}},
-        TimingCase{"short_cyclic", 1, 10, 3, true, 12, {4, 7, 10}},
-        // A period that is a multiple of the slot count waits a full round
-        // more, instead of running again within the same tick.
-        TimingCase{"cyclic_zero_delay", 1, 4, 0, true, 10, {1, 5, 9}}),
-    [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TimeWheelTiming,
+                         testing::Values(
+                             // The client's heartbeat: first on tick 1001, then every 1000 ticks.
+                             TimingCase{"heartbeat", 1, 600, 1000, true, 3500, {1001, 2001, 3001}},
+                             TimingCase{"zero_delay_once", 1, 600, 0, false, 50, {1}},
+                             TimingCase{"short_once", 1, 10, 5, false, 40, {6}},
+                             TimingCase{"past_a_round_once", 1, 10, 25, false, 60, {26}},
+                             TimingCase{"delay_in_interval_units", 2, 10, 5, false, 40, {3}},
+                             TimingCase{"short_cyclic", 1, 10, 3, true, 12, {4, 7, 10}},
+                             // A period that is a multiple of the slot count waits a full round
+                             // more, instead of running again within the same tick.
+                             TimingCase{"cyclic_zero_delay", 1, 4, 0, true, 10, {1, 5, 9}}),
+                         [](const testing::TestParamInfo<TimingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TimeWheel, CurrentIndexWrapsAround) {
     TimeWheel wheel;

@@ -37,7 +37,8 @@ protected:
     }
     // The low eight bits of main's result, as the module sees them.
     int run() {
-        std::string command = std::string("'") + KESTIME_NIMBO_EXE + "' >'" + tmp_.file("out") + "' 2>&1 </dev/null";
+        std::string command =
+            std::string("'") + KESTIME_NIMBO_EXE + "' >'" + tmp_.file("out") + "' 2>&1 </dev/null";
         int rc = system(command.c_str());
         out_ = testsupport::readFile(tmp_.file("out"));
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -57,12 +58,14 @@ TEST_F(KestimeNimbo, FirstRunLogsInThenReportsOncePerDay) {
     EXPECT_NE(state().find("uid=fake-uid-0001\n"), std::string::npos) << state();
     EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
     std::string log = programLog();
-    for (const char* line : {"main | AnonLoginInfo not login, start", "main | AnonLoginInfo succ",
-                             "main | AnonLoginInfo finish", "main | ActiveInfo start", "main | ActiveInfo succ",
-                             "main | ActiveInfo end", "main | enter.", "main | leave.", "pHOME:"})
+    for (const char* line :
+         {"main | AnonLoginInfo not login, start", "main | AnonLoginInfo succ", "main | AnonLoginInfo finish",
+          "main | ActiveInfo start", "main | ActiveInfo succ", "main | ActiveInfo end", "main | enter.",
+          "main | leave.", "pHOME:"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:" + tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.ini, log_file:" +
-                        tmp_.path() + "/.cache/tavrin/ime/kestime-nimbo.log\n"),
+    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:" + tmp_.path() +
+                        "/.cache/tavrin/ime/kestime-nimbo.ini, log_file:" + tmp_.path() +
+                        "/.cache/tavrin/ime/kestime-nimbo.log\n"),
               std::string::npos)
         << out_;
 

@@ -7,9 +7,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
 #include <unordered_map>
+#include <vector>
 
 #include "nimbo_account_types.h"
 #include "nimbo_export.h"

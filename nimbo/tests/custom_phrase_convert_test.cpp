@@ -1,12 +1,12 @@
 // The custom-phrase list both ways: file image (UTF-16LE with BOM) <-> JSON lexicon.
+#include "custom_phrase_convert.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "custom_phrase_convert.h"
 
 namespace {
 
@@ -49,9 +49,10 @@ const char kV[] = R"({"version": "1.0", "lexicon": )";
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhrasesFromJson,
     ::testing::Values(
-        FromJsonCase{"OneEntry", std::string(kV) + R"([{"i": "ab", "p": 2, "o": "x"}]})", PhraseImport::Converted,
-                     u"ab=2,x\n"},
-        FromJsonCase{"TwoEntriesInOrder", std::string(kV) + R"([{"i": "b", "p": 1, "o": "B"}, {"o": "A", "i": "a", "p": 3}]})",
+        FromJsonCase{"OneEntry", std::string(kV) + R"([{"i": "ab", "p": 2, "o": "x"}]})",
+                     PhraseImport::Converted, u"ab=2,x\n"},
+        FromJsonCase{"TwoEntriesInOrder",
+                     std::string(kV) + R"([{"i": "b", "p": 1, "o": "B"}, {"o": "A", "i": "a", "p": 3}]})",
                      PhraseImport::Converted, u"b=1,B\na=3,A\n"},
         FromJsonCase{"EmptyLexicon", std::string(kV) + "[]}", PhraseImport::Converted, u""},
         FromJsonCase{"NoLexicon", R"({"version": "1.0"})", PhraseImport::Converted, u""},
@@ -68,17 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
                      PhraseImport::Converted, u"nh=1,你好\xD83D\xDE00\n"},
         FromJsonCase{"Delimiters", std::string(kV) + R"([{"i": "a=b", "p": -4, "o": "c,d\u000a"}]})",
                      PhraseImport::Converted, u"a=b=-4,c,d\n\n"},
-        FromJsonCase{"MissingAndNull", std::string(kV) + R"([{}, null, {"i": null}]})", PhraseImport::Converted,
-                     u"=0,\n=0,\n=0,\n"},
-        FromJsonCase{"BooleansAndFraction", std::string(kV) + R"([{"i": true, "p": 2.9, "o": false}, {"p": true}]})",
+        FromJsonCase{"MissingAndNull", std::string(kV) + R"([{}, null, {"i": null}]})",
+                     PhraseImport::Converted, u"=0,\n=0,\n=0,\n"},
+        FromJsonCase{"BooleansAndFraction",
+                     std::string(kV) + R"([{"i": true, "p": 2.9, "o": false}, {"p": true}]})",
                      PhraseImport::Converted, u"true=2,false\n=1,\n"},
-        FromJsonCase{"PText", std::string(kV) + R"([{"i": "a", "p": "2", "o": "x"}]})", PhraseImport::Refused, u""},
+        FromJsonCase{"PText", std::string(kV) + R"([{"i": "a", "p": "2", "o": "x"}]})", PhraseImport::Refused,
+                     u""},
         FromJsonCase{"PTooLarge", std::string(kV) + R"([{"p": 4294967296}]})", PhraseImport::Refused, u""},
         FromJsonCase{"ONumber", std::string(kV) + R"([{"o": 5}]})", PhraseImport::Refused, u""},
         FromJsonCase{"EntryString", std::string(kV) + R"(["x"]})", PhraseImport::Refused, u""},
-        FromJsonCase{"CommentsAndTrailingText", "// saved\n" + std::string(kV) + "[]} trailing", PhraseImport::Converted,
-                     u""},
-        FromJsonCase{"CutAtZeroByte", std::string(kV) + std::string("[]}\0{", 5), PhraseImport::Converted, u""}),
+        FromJsonCase{"CommentsAndTrailingText", "// saved\n" + std::string(kV) + "[]} trailing",
+                     PhraseImport::Converted, u""},
+        FromJsonCase{"CutAtZeroByte", std::string(kV) + std::string("[]}\0{", 5), PhraseImport::Converted,
+                     u""}),
     [](const ::testing::TestParamInfo<FromJsonCase>& info) { return info.param.name; });
 
 struct ToJsonCase {
@@ -101,7 +105,8 @@ TEST_P(PhrasesToJson, Converts) {
     EXPECT_EQ(root["version"], Json::Value("1.0"));
     Json::Value expected;
     std::string lexicon = c.lexicon;
-    ASSERT_TRUE(reader->parse(lexicon.data(), lexicon.data() + lexicon.size(), &expected, &errors)) << lexicon;
+    ASSERT_TRUE(reader->parse(lexicon.data(), lexicon.data() + lexicon.size(), &expected, &errors))
+        << lexicon;
     EXPECT_EQ(root["lexicon"], expected) << json;
 }
 
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToJsonCase{"OneLine", u"ab=2,x\n", R"([{"i": "ab", "p": 2, "o": "x"}])"},
         ToJsonCase{"NoFinalLineFeed", u"ab=2,x", R"([{"i": "ab", "p": 2, "o": "x"}])"},
-        ToJsonCase{"TwoLines", u"a=1,A\nb=22,BB\n", R"([{"i": "a", "p": 1, "o": "A"}, {"i": "b", "p": 22, "o": "BB"}])"},
+        ToJsonCase{"TwoLines", u"a=1,A\nb=22,BB\n",
+                   R"([{"i": "a", "p": 1, "o": "A"}, {"i": "b", "p": 22, "o": "BB"}])"},
         ToJsonCase{"NoDelimiter", u"hello\n", R"([{"o": "hello"}])"},
         ToJsonCase{"SingleCharacter", u"x", R"([{"o": "x"}])"},
         ToJsonCase{"LastUnitIsDelimiter", u"ab=\n", R"([{"o": "ab="}])"},
@@ -119,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToJsonCase{"EmptyFile", u"", R"([])"},
         ToJsonCase{"EmptyLinesSkipped", u"\n\na=1,b\n\n", R"([{"i": "a", "p": 1, "o": "b"}])"},
         ToJsonCase{"ChineseAndEmoji", u"nh=1,你好\xD83D\xDE00\n", R"([{"i": "nh", "p": 1, "o": "你好😀"}])"},
-        ToJsonCase{"QuotesAndBackslash", u"q=1,say \"hi\" \\ now\n", R"([{"i": "q", "p": 1, "o": "say \"hi\" \\ now"}])"}),
+        ToJsonCase{"QuotesAndBackslash", u"q=1,say \"hi\" \\ now\n",
+                   R"([{"i": "q", "p": 1, "o": "say \"hi\" \\ now"}])"}),
     [](const ::testing::TestParamInfo<ToJsonCase>& info) { return info.param.name; });
 
 TEST(PhrasesToJson, LayoutOfTheStyledWriterWithRawUtf8) {
@@ -128,7 +135,8 @@ TEST(PhrasesToJson, LayoutOfTheStyledWriterWithRawUtf8) {
               "{\n   \"lexicon\" : [\n      {\n         \"i\" : \"ab\",\n         \"o\" : \"x\",\n"
               "         \"p\" : 2\n      },\n      {\n         \"i\" : \"nh\",\n         \"o\" : \"你好\",\n"
               "         \"p\" : 1\n      }\n   ],\n   \"version\" : \"1.0\"\n}\n");
-    EXPECT_EQ(nimbo::customPhrasesToJson(image(u"")), "{\n   \"lexicon\" : [],\n   \"version\" : \"1.0\"\n}\n");
+    EXPECT_EQ(nimbo::customPhrasesToJson(image(u"")),
+              "{\n   \"lexicon\" : [],\n   \"version\" : \"1.0\"\n}\n");
 }
 
 TEST(PhrasesToJson, OddByteAndMissingMarkAreTakenAsTheyCome) {
@@ -140,7 +148,8 @@ TEST(PhrasesToJson, OddByteAndMissingMarkAreTakenAsTheyCome) {
 TEST(PhrasesRoundTrip, FileToJsonAndBack) {
     std::u16string text = u"ab=2,x\nnh=1,你好\xD83D\xDE00\nlong=12345,phrase, with, commas\n";
     std::string out;
-    ASSERT_EQ(nimbo::customPhrasesFromJson(nimbo::customPhrasesToJson(image(text)), &out), PhraseImport::Converted);
+    ASSERT_EQ(nimbo::customPhrasesFromJson(nimbo::customPhrasesToJson(image(text)), &out),
+              PhraseImport::Converted);
     EXPECT_EQ(out, image(text));
 }
 
@@ -186,7 +195,10 @@ TEST(Utf16Units, SplitByLine) {
         std::u16string text;
         std::vector<std::u16string> lines;
     } cases[] = {
-        {u"", {}}, {u"ab\nc", {u"ab", u"c"}}, {u"ab\n", {u"ab"}}, {u"\n\nx", {u"", u"", u"x"}},
+        {u"", {}},
+        {u"ab\nc", {u"ab", u"c"}},
+        {u"ab\n", {u"ab"}},
+        {u"\n\nx", {u"", u"", u"x"}},
     };
     for (auto& c : cases) {
         std::vector<std::u16string> lines;

@@ -99,24 +99,40 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, NimboAccountDocument,
     ::testing::Values(
         DocumentCase{"Login", "101", kExpectPassword,
-                     [] { std::string m; NimboApi::accountLogin(kUser, kPassword, m); },
+                     [] {
+                         std::string m;
+                         NimboApi::accountLogin(kUser, kPassword, m);
+                     },
                      "    <param>\n        <username>13800138000</username>\n"
                      "        <password>ab10103c7cca7f180bceb946c3f034de</password>\n"
                      "        <mode>2</mode>\n        <sequenceno></sequenceno>\n        <code></code>\n"
                      "    </param>\n"},
         DocumentCase{"Register", "102", kExpectPassword,
-                     [] { std::string m; NimboApi::accountRegister(kUser, kPassword, m); },
+                     [] {
+                         std::string m;
+                         NimboApi::accountRegister(kUser, kPassword, m);
+                     },
                      "    <param>\n        <username>13800138000</username>\n"
                      "        <password>ab10103c7cca7f180bceb946c3f034de</password>\n"
                      "        <regfrom>2</regfrom>\n    </param>\n"},
-        DocumentCase{"Logoff", "103", nullptr, [] { std::string m; NimboApi::accountLogout(m); },
+        DocumentCase{"Logoff", "103", nullptr,
+                     [] {
+                         std::string m;
+                         NimboApi::accountLogout(m);
+                     },
                      "    <param>\n        <type>1</type>\n    </param>\n"},
         DocumentCase{"ModifyPassword", "104", kExpectPassword,
-                     [] { std::string m; NimboApi::modifyPassword(kUser, kPassword, m); },
+                     [] {
+                         std::string m;
+                         NimboApi::modifyPassword(kUser, kPassword, m);
+                     },
                      "    <param>\n        <username>13800138000</username>\n"
                      "        <password>ab10103c7cca7f180bceb946c3f034de</password>\n    </param>\n"},
         DocumentCase{"SendVerify", "105", nullptr,
-                     [] { std::string m; NimboApi::sendVerify(FLOWNO_REGISTER, kUser, m); },
+                     [] {
+                         std::string m;
+                         NimboApi::sendVerify(FLOWNO_REGISTER, kUser, m);
+                     },
                      "    <param>\n        <username>13800138000</username>\n        <flowno>0</flowno>\n"
                      "        <useseqno>0</useseqno>\n    </param>\n"},
         DocumentCase{"VerifyCodeEscapesText", "106", nullptr,
@@ -129,13 +145,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "        <sequenceNo>SEQ0001</sequenceNo>\n        <flowno>0</flowno>\n"
                      "        <code>12&lt;34</code>\n    </param>\n"},
         DocumentCase{"VerifyCodeWithoutSendVerify", "106", nullptr,
-                     [] { std::string m; NimboApi::verifyCode("5", m); },
+                     [] {
+                         std::string m;
+                         NimboApi::verifyCode("5", m);
+                     },
                      "    <param>\n        <username></username>\n        <sequenceNo></sequenceNo>\n"
                      "        <flowno>0</flowno>\n        <code>5</code>\n    </param>\n"},
         DocumentCase{"SearchAccountInfo", "111", nullptr,
-                     [] { std::string m; NimboApi::searchAccountInfo("user@mail.example", m); },
+                     [] {
+                         std::string m;
+                         NimboApi::searchAccountInfo("user@mail.example", m);
+                     },
                      "    <param>\n        <username>user@mail.example</username>\n    </param>\n"},
-        DocumentCase{"CancelAccount", "117", nullptr, [] { std::string m; NimboApi::deleteAccount(m); },
+        DocumentCase{"CancelAccount", "117", nullptr,
+                     [] {
+                         std::string m;
+                         NimboApi::deleteAccount(m);
+                     },
                      "    <param/>\n"}),
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.name; });
 
@@ -145,12 +171,13 @@ TEST_F(NimboAccount, BaseCarriesTheStoredIds) {
     NimboApi::searchAccountInfo(kUser, msg);
     std::string xml = lastRequest("111")["xml"].asString();
     EXPECT_NE(xml.find("    <base>\n        <aid>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("        <osid>Linux</osid>\n        <ua>apple|iPhone|x86_64|12.2|828*1792</ua>\n"
-                       "        <ap>wifi</ap>\n        <version>0.9.992</version>\n        <df>010000000</df>\n"
-                       "        <uid>SID-old</uid>\n        <userid>UID-old</userid>\n        <lg>zh</lg>\n"
-                       "        <imei></imei>\n        <imsi></imsi>\n        <caller></caller>\n"
-                       "        <sid>SID-old</sid>\n        <sno></sno>\n    </base>\n"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find("        <osid>Linux</osid>\n        <ua>apple|iPhone|x86_64|12.2|828*1792</ua>\n"
+                 "        <ap>wifi</ap>\n        <version>0.9.992</version>\n        <df>010000000</df>\n"
+                 "        <uid>SID-old</uid>\n        <userid>UID-old</userid>\n        <lg>zh</lg>\n"
+                 "        <imei></imei>\n        <imsi></imsi>\n        <caller></caller>\n"
+                 "        <sid>SID-old</sid>\n        <sno></sno>\n    </base>\n"),
+        std::string::npos)
         << xml;
 }
 
@@ -210,7 +237,8 @@ TEST_F(NimboAccount, WrongCodeIsRefusedAndFailedSendKeepsTheSequence) {
     EXPECT_EQ(NimboApi::verifyCode("000000", msg), 100105);
     EXPECT_EQ(msg, "wrong code");
     // A refused send-verify leaves the earlier sequence number in place.
-    ASSERT_TRUE(fake_.script("105", R"([{"kind": "reply", "code": "100999", "desc": "busy", "sequenceNo": "X"}])"));
+    ASSERT_TRUE(
+        fake_.script("105", R"([{"kind": "reply", "code": "100999", "desc": "busy", "sequenceNo": "X"}])"));
     EXPECT_EQ(NimboApi::sendVerify(FLOWNO_REGISTER, kUser, msg), 100999);
     NimboApi::verifyCode("1", msg);
     EXPECT_EQ(lastRequest("106")["param"]["sequenceNo"].asString(), seq);
@@ -250,9 +278,9 @@ TEST_F(NimboAccount, LogoutWhileUnreachableStillLogsOutLocally) {
 struct LoginReplyCase {
     const char* name;
     const char* replies;
-    int result;        // INT_MIN: the XML library's code for "this is not XML at all"
-    const char* msg;   // the error message afterwards ("untouched" when left alone)
-    bool stored;       // the account keys were written
+    int result;       // INT_MIN: the XML library's code for "this is not XML at all"
+    const char* msg;  // the error message afterwards ("untouched" when left alone)
+    bool stored;      // the account keys were written
 };
 
 void PrintTo(const LoginReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -280,19 +308,19 @@ TEST_P(NimboAccountLoginReply, Result) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NimboAccountLoginReply,
-    ::testing::Values(
-        LoginReplyCase{"Refusal", R"([{"kind": "reply", "code": "100234", "desc": "locked"}])", 100234, "locked",
-                       false},
-        LoginReplyCase{"NotXml", R"([{"kind": "notxml"}])", INT_MIN, "", false},
-        LoginReplyCase{"NoResultElement", R"([{"kind": "noresult"}])", -1, "untouched", false},
-        LoginReplyCase{"NoStatusElement", R"([{"kind": "nostatus"}])", -1, "untouched", false},
-        LoginReplyCase{"NotGzip", R"([{"kind": "garbage"}])", -1, "untouched", false},
-        LoginReplyCase{"Empty200", R"([{"kind": "empty200"}])", -1, "untouched", false},
-        LoginReplyCase{"Dropped", R"([{"kind": "drop"}])", -1, "untouched", false},
-        LoginReplyCase{"Status500WithSuccessBody",
-                       R"([{"kind": "status500", "userinfo": {"sid": "S", "nickname": "N"}}])", -2, "untouched",
-                       false},
-        LoginReplyCase{"NonNumericCode", R"([{"kind": "reply", "code": "E1", "desc": "odd"}])", -1, "odd", false}),
+    ::testing::Values(LoginReplyCase{"Refusal", R"([{"kind": "reply", "code": "100234", "desc": "locked"}])",
+                                     100234, "locked", false},
+                      LoginReplyCase{"NotXml", R"([{"kind": "notxml"}])", INT_MIN, "", false},
+                      LoginReplyCase{"NoResultElement", R"([{"kind": "noresult"}])", -1, "untouched", false},
+                      LoginReplyCase{"NoStatusElement", R"([{"kind": "nostatus"}])", -1, "untouched", false},
+                      LoginReplyCase{"NotGzip", R"([{"kind": "garbage"}])", -1, "untouched", false},
+                      LoginReplyCase{"Empty200", R"([{"kind": "empty200"}])", -1, "untouched", false},
+                      LoginReplyCase{"Dropped", R"([{"kind": "drop"}])", -1, "untouched", false},
+                      LoginReplyCase{"Status500WithSuccessBody",
+                                     R"([{"kind": "status500", "userinfo": {"sid": "S", "nickname": "N"}}])",
+                                     -2, "untouched", false},
+                      LoginReplyCase{"NonNumericCode", R"([{"kind": "reply", "code": "E1", "desc": "odd"}])",
+                                     -1, "odd", false}),
     [](const ::testing::TestParamInfo<LoginReplyCase>& info) { return info.param.name; });
 
 TEST_F(NimboAccount, SuccessWithoutUserinfoEmptiesTheKeys) {

@@ -23,7 +23,8 @@ TEST(NimboMd5, KnownVectors) {
 TEST(NimboMd5, PasswordDigest) {
     EXPECT_EQ(nimbo::accountPasswordDigest("13800138000", "secret123"), "ab10103c7cca7f180bceb946c3f034de");
     // The user name is taken byte for byte: case matters.
-    EXPECT_NE(nimbo::accountPasswordDigest("User@mail", "pw"), nimbo::accountPasswordDigest("user@mail", "pw"));
+    EXPECT_NE(nimbo::accountPasswordDigest("User@mail", "pw"),
+              nimbo::accountPasswordDigest("user@mail", "pw"));
 }
 
 TEST(NimboSecretWipe, ClearsTheWholeBuffer) {
@@ -71,15 +72,17 @@ TEST_P(NimboReplyReading, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NimboReplyReading,
     ::testing::Values(
-        ReplyCase{"Success", "<result><status>000000</status><descinfo>ok</descinfo></result>", true, "000000", "ok"},
-        ReplyCase{"TrailingZeroByte", std::string("<result><status>7</status><descinfo>d</descinfo></result>\0", 58),
-                  true, "7", "d"},
-        ReplyCase{"WithDeclarationAndEntities",
-                  "<?xml version=\"1.0\"?>\n<result>\n<status>100</status><descinfo>a &amp; b</descinfo></result>",
-                  true, "100", "a & b"},
+        ReplyCase{"Success", "<result><status>000000</status><descinfo>ok</descinfo></result>", true,
+                  "000000", "ok"},
+        ReplyCase{"TrailingZeroByte",
+                  std::string("<result><status>7</status><descinfo>d</descinfo></result>\0", 58), true, "7",
+                  "d"},
+        ReplyCase{
+            "WithDeclarationAndEntities",
+            "<?xml version=\"1.0\"?>\n<result>\n<status>100</status><descinfo>a &amp; b</descinfo></result>",
+            true, "100", "a & b"},
         ReplyCase{"NoDescinfo", "<result><status>5</status></result>", true, "5", ""},
-        ReplyCase{"NotXml", "plain words", false, "8", nullptr},
-        ReplyCase{"Empty", "", false, "13", nullptr},
+        ReplyCase{"NotXml", "plain words", false, "8", nullptr}, ReplyCase{"Empty", "", false, "13", nullptr},
         ReplyCase{"NoResult", "<reply><status>000000</status></reply>", false, nullptr, nullptr},
         ReplyCase{"NoStatus", "<result><descinfo>x</descinfo></result>", false, nullptr, nullptr},
         ReplyCase{"EmptyStatus", "<result><status></status><descinfo>x</descinfo></result>", false, nullptr,
@@ -131,7 +134,8 @@ TEST_F(NimboAccountEncoding, LoginDocumentAndDigestLifetime) {
     std::string text(body, static_cast<size_t>(length));
     free(body);
     EXPECT_EQ(text.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n    <cmd>login</cmd>\n"), 0u);
-    EXPECT_NE(text.find("        <password>ab10103c7cca7f180bceb946c3f034de</password>\n"), std::string::npos);
+    EXPECT_NE(text.find("        <password>ab10103c7cca7f180bceb946c3f034de</password>\n"),
+              std::string::npos);
     EXPECT_EQ(text.find("secret123"), std::string::npos);
     EXPECT_EQ(text.back(), '\0');
     EXPECT_EQ(text.compare(text.size() - 12, 12, std::string("</request>\n\0", 12)), 0);

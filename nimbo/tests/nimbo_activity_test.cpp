@@ -95,8 +95,9 @@ class NimboActivityDays : public NimboActivity, public ::testing::WithParamInter
 TEST_P(NimboActivityDays, Sent) {
     const DaysCase& c = GetParam();
     if (c.daysAgo >= 0)
-        writeState("[common]\nuid=U\nactiveTime=" + std::to_string(static_cast<long long>(noonDaysAgo(c.daysAgo))) +
-                   "\nactiveStat=" + std::to_string(c.storedStat) + "\n");
+        writeState(
+            "[common]\nuid=U\nactiveTime=" + std::to_string(static_cast<long long>(noonDaysAgo(c.daysAgo))) +
+            "\nactiveStat=" + std::to_string(c.storedStat) + "\n");
     else
         writeState("[common]\nuid=U\n");
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
@@ -123,10 +124,14 @@ struct StatCase {
 
 TEST(NimboActivityStat, NeverOverflows) {
     const StatCase cases[] = {
-        {0, 0, 1},          {1, 0, 2},
-        {1, 1, 3},          {5, 2, 21},
-        {1, 30, (1 << 30) + 1}, {1, 31, 1},  // bit 31 would turn the stored value negative
-        {1, 32, 1},         {0x7fffffff, 64, 1},
+        {0, 0, 1},
+        {1, 0, 2},
+        {1, 1, 3},
+        {5, 2, 21},
+        {1, 30, (1 << 30) + 1},
+        {1, 31, 1},  // bit 31 would turn the stored value negative
+        {1, 32, 1},
+        {0x7fffffff, 64, 1},
         {-1, 1, 0x7fffffff},  // a corrupt negative value is read as its low 31 bits
         {0x7fffffff, 1, 0x7fffffff},
         {3, -5, 1},
@@ -209,13 +214,16 @@ TEST_P(NimboActivityFailure, StateUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NimboActivityFailure,
-    ::testing::Values(
-        FailCase{"Unreachable", nullptr, -2},
-        FailCase{"Status500", R"([{"kind": "status500", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])", -2},
-        FailCase{"ServiceCode", R"([{"retCode": "100200", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])",
-                 100200},
-        FailCase{"Empty200", R"([{"kind": "empty200"}])", -1}, FailCase{"Garbage", R"([{"kind": "garbage"}])", -1},
-        FailCase{"Unparsable", R"([{"kind": "unparsable"}])", -1}),
+    ::testing::Values(FailCase{"Unreachable", nullptr, -2},
+                      FailCase{"Status500",
+                               R"([{"kind": "status500", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])",
+                               -2},
+                      FailCase{"ServiceCode",
+                               R"([{"retCode": "100200", "config": [{"code": "c", "ctrls": [["x", "z"]]}]}])",
+                               100200},
+                      FailCase{"Empty200", R"([{"kind": "empty200"}])", -1},
+                      FailCase{"Garbage", R"([{"kind": "garbage"}])", -1},
+                      FailCase{"Unparsable", R"([{"kind": "unparsable"}])", -1}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,7 +10,8 @@ void NimboTestFixture::SetUp() {
     const std::string host = transport_ == kTls ? fake_.httpsHost() : fake_.httpHost();
     for (const char* variable : hostVariables_)
         hosts_.push_back(std::make_unique<testsupport::ScopedEnv>(variable, host.c_str()));
-    if (transport_ == kTls) ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
+    if (transport_ == kTls)
+        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
 }
 
 void NimboTestFixture::TearDown() {

@@ -19,7 +19,8 @@ protected:
 
     // `hostVariables` name the settings that point services at the fake;
     // `initialState`, when given, is "nimbo.ini" before the test starts.
-    NimboTestFixture(std::vector<const char*> hostVariables, Transport transport, const char* initialState = nullptr)
+    NimboTestFixture(std::vector<const char*> hostVariables, Transport transport,
+                     const char* initialState = nullptr)
         : hostVariables_(std::move(hostVariables)), transport_(transport), initialState_(initialState) {}
 
     void SetUp() override;
@@ -27,7 +28,9 @@ protected:
 
     std::string stateFile() const { return tmp_.path() + "/.config/tavrin/nimbo.ini"; }
     std::string state() const { return testsupport::readFile(stateFile()); }
-    std::string nimboLog() const { return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log"); }
+    std::string nimboLog() const {
+        return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log");
+    }
 
     std::vector<const char*> hostVariables_;
     Transport transport_;

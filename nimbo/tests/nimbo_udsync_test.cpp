@@ -87,7 +87,8 @@ class NimboUdsyncUpload : public NimboUdsync, public ::testing::WithParamInterfa
 
 TEST_P(NimboUdsyncUpload, MultipartBody) {
     const UploadCase& c = GetParam();
-    for (int type : c.present) writeLocal(type, type == 2 ? dictBytes() : type == 4 ? customBytes() : kSettings);
+    for (int type : c.present)
+        writeLocal(type, type == 2 ? dictBytes() : type == 4 ? customBytes() : kSettings);
     Types types = c.types;
     std::string msg = "untouched";
     EXPECT_EQ(NimboApi::uploadUserdata(types, msg), 0) << msg;
@@ -112,14 +113,22 @@ TEST_P(NimboUdsyncUpload, MultipartBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NimboUdsyncUpload,
-    ::testing::Values(
-        UploadCase{"AllThree", {2, 4, 18}, {RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION}, "2,4,18",
-                   {"application/x-dict", "application/x-cp", "application/x-set-linux"}},
-        UploadCase{"ListOrderKept", {2, 18}, {RES_USER_CONFIGURATION, RES_USER_DICT}, "18,2",
-                   {"application/x-set-linux", "application/x-dict"}},
-        UploadCase{"OnlySettingsPresent", {18}, {RES_USER_DICT, RES_USER_CONFIGURATION}, "18",
-                   {"application/x-set-linux"}},
-        UploadCase{"NoFilePresent", {}, {RES_USER_DICT, RES_USER_CUSTOM}, nullptr, {}}),
+    ::testing::Values(UploadCase{"AllThree",
+                                 {2, 4, 18},
+                                 {RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION},
+                                 "2,4,18",
+                                 {"application/x-dict", "application/x-cp", "application/x-set-linux"}},
+                      UploadCase{"ListOrderKept",
+                                 {2, 18},
+                                 {RES_USER_CONFIGURATION, RES_USER_DICT},
+                                 "18,2",
+                                 {"application/x-set-linux", "application/x-dict"}},
+                      UploadCase{"OnlySettingsPresent",
+                                 {18},
+                                 {RES_USER_DICT, RES_USER_CONFIGURATION},
+                                 "18",
+                                 {"application/x-set-linux"}},
+                      UploadCase{"NoFilePresent", {}, {RES_USER_DICT, RES_USER_CUSTOM}, nullptr, {}}),
     [](const ::testing::TestParamInfo<UploadCase>& info) { return info.param.name; });
 
 TEST_F(NimboUdsync, FilesOfAtMostFourBytesAreLeftOut) {
@@ -154,7 +163,8 @@ TEST_F(NimboUdsync, UploadDeleteDownloadGivesIdenticalFiles) {
     for (const auto& entry : std::filesystem::directory_iterator(tmp_.path() + "/.config/tavrin"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"inputmethod.ini", "nimbo.ini", "usercustom.bin", "userdict.bin"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"inputmethod.ini", "nimbo.ini", "usercustom.bin", "userdict.bin"}));
     // Linked URLs stay out of the log.
     std::string log = nimboLog();
     EXPECT_EQ(log.find("/udfile/"), std::string::npos);
@@ -191,7 +201,8 @@ struct DownloadFaultCase {
 
 void PrintTo(const DownloadFaultCase& c, std::ostream* os) { *os << c.name; }
 
-class NimboUdsyncDownloadFault : public NimboUdsync, public ::testing::WithParamInterface<DownloadFaultCase> {};
+class NimboUdsyncDownloadFault : public NimboUdsync,
+                                 public ::testing::WithParamInterface<DownloadFaultCase> {};
 
 TEST_P(NimboUdsyncDownloadFault, LocalFilesUntouched) {
     const DownloadFaultCase& c = GetParam();
@@ -212,25 +223,44 @@ TEST_P(NimboUdsyncDownloadFault, LocalFilesUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NimboUdsyncDownloadFault,
     ::testing::Values(
-        DownloadFaultCase{"ShortItem", {RES_USER_DICT}, R"([{"items": [{"type": "2", "content": "abcd"}]}])", 0},
-        DownloadFaultCase{"Link404", {RES_USER_DICT}, R"([{"items": [{"type": "2", "missing": true, "compress": "0"}]}])", 0},
-        DownloadFaultCase{"UnrequestedType", {RES_USER_DICT},
-                          R"([{"items": [{"type": "18", "content": "[common]\nenzh=0\n"}]}])", 0},
-        DownloadFaultCase{"FileLink", {RES_USER_DICT},
-                          R"([{"items": [{"type": "2", "link": "file://@SECRET@", "compress": "0"}]}])", 0},
-        DownloadFaultCase{"TruncatedGzip", {RES_USER_DICT},
-                          R"([{"items": [{"type": "2", "content": "a long enough dictionary body", "truncate": true}]}])",
+        DownloadFaultCase{
+            "ShortItem", {RES_USER_DICT}, R"([{"items": [{"type": "2", "content": "abcd"}]}])", 0},
+        DownloadFaultCase{"Link404",
+                          {RES_USER_DICT},
+                          R"([{"items": [{"type": "2", "missing": true, "compress": "0"}]}])",
                           0},
-        DownloadFaultCase{"WrongPhraseVersion", {RES_USER_CUSTOM},
-                          R"([{"items": [{"type": "4", "content": "{\"version\": \"2.0\", \"lexicon\": []}"}]}])", 0},
-        DownloadFaultCase{"EntryWithoutText", {RES_USER_DICT},
-                          R"([{"kind": "reply", "extra": "<userdata><type></type><linkurl></linkurl><compress/></userdata><userdata/>"}])",
+        DownloadFaultCase{"UnrequestedType",
+                          {RES_USER_DICT},
+                          R"([{"items": [{"type": "18", "content": "[common]\nenzh=0\n"}]}])",
                           0},
-        DownloadFaultCase{"Status500WithSuccessBody", {RES_USER_DICT},
-                          R"([{"kind": "status500", "items": [{"type": "2", "content": "new dictionary bytes"}]}])",
-                          -2},
-        DownloadFaultCase{"Refused", {RES_USER_DICT},
-                          R"([{"kind": "reply", "code": "100300", "desc": "no data"}])", 100300}),
+        DownloadFaultCase{"FileLink",
+                          {RES_USER_DICT},
+                          R"([{"items": [{"type": "2", "link": "file://@SECRET@", "compress": "0"}]}])",
+                          0},
+        DownloadFaultCase{
+            "TruncatedGzip",
+            {RES_USER_DICT},
+            R"([{"items": [{"type": "2", "content": "a long enough dictionary body", "truncate": true}]}])",
+            0},
+        DownloadFaultCase{
+            "WrongPhraseVersion",
+            {RES_USER_CUSTOM},
+            R"([{"items": [{"type": "4", "content": "{\"version\": \"2.0\", \"lexicon\": []}"}]}])",
+            0},
+        DownloadFaultCase{
+            "EntryWithoutText",
+            {RES_USER_DICT},
+            R"([{"kind": "reply", "extra": "<userdata><type></type><linkurl></linkurl><compress/></userdata><userdata/>"}])",
+            0},
+        DownloadFaultCase{
+            "Status500WithSuccessBody",
+            {RES_USER_DICT},
+            R"([{"kind": "status500", "items": [{"type": "2", "content": "new dictionary bytes"}]}])",
+            -2},
+        DownloadFaultCase{"Refused",
+                          {RES_USER_DICT},
+                          R"([{"kind": "reply", "code": "100300", "desc": "no data"}])",
+                          100300}),
     [](const ::testing::TestParamInfo<DownloadFaultCase>& info) { return info.param.name; });
 
 TEST_F(NimboUdsync, OnlyCustomPhrasesAreConverted) {
@@ -243,7 +273,10 @@ TEST_F(NimboUdsync, OnlyCustomPhrasesAreConverted) {
     Types types = {RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
     std::string msg;
     EXPECT_EQ(NimboApi::downloadUserdata(types, msg), 0);
-    EXPECT_EQ(readLocal(4), std::string("\xFF\xFE" "a\0b\0=\0" "2\0,\0x\0\n\0", 16));
+    EXPECT_EQ(readLocal(4), std::string("\xFF\xFE"
+                                        "a\0b\0=\0"
+                                        "2\0,\0x\0\n\0",
+                                        16));
     EXPECT_EQ(readLocal(18), "{\"version\": \"2.0\"}");
     EXPECT_EQ(readLocal(2), "{\"version\": \"1.0\", \"lexicon\": []}");
 }
@@ -268,8 +301,9 @@ void setMtime(const std::string& file, time_t t) {
 TEST_F(NimboUdsync, CheckFillsTheMap) {
     writeLocal(18, kSettings);
     setMtime(path(18), kLocalTime);
-    std::string replies = R"([{"resdata": [{"type": "18", "rescount": "1", "resbytes": "27", "lastuptime": ")" +
-                          localText(kLocalTime + 60) + R"("}, {"type": "4", "rescount": "2"}]}])";
+    std::string replies =
+        R"([{"resdata": [{"type": "18", "rescount": "1", "resbytes": "27", "lastuptime": ")" +
+        localText(kLocalTime + 60) + R"("}, {"type": "4", "rescount": "2"}]}])";
     ASSERT_TRUE(fake_.script("1019", replies));
     Types types = {RES_USER_CONFIGURATION, RES_USER_CUSTOM};
     std::unordered_map<std::string, std::string> map = {{"kept", "yes"}};
@@ -288,10 +322,10 @@ TEST_F(NimboUdsync, CheckFillsTheMap) {
 
 struct DecisionCase {
     const char* name;
-    int cloudOffset;   // seconds relative to the local file; ignored without cloud time
-    bool cloudTime;    // the check reports a time for type 18
+    int cloudOffset;  // seconds relative to the local file; ignored without cloud time
+    bool cloudTime;   // the check reports a time for type 18
     bool localFile;
-    const char* action;  // "1009", "1010" or null (nothing after the check)
+    const char* action;        // "1009", "1010" or null (nothing after the check)
     const char* checkReplies;  // overrides the check's script
     int result;
 };

@@ -28,7 +28,9 @@ protected:
         ASSERT_EQ(mkdir((tmp_.path() + "/.cache/tavrin/dump").c_str(), 0700), 0);
     }
     std::string dump(const std::string& name) const { return tmp_.path() + "/.cache/tavrin/dump/" + name; }
-    void writeDump(const std::string& name, const std::string& text) { testsupport::writeFile(dump(name), text); }
+    void writeDump(const std::string& name, const std::string& text) {
+        testsupport::writeFile(dump(name), text);
+    }
     // The texts of the files that the n-th upload carried, by opcode order.
     std::vector<std::string> sentTexts(const Json::Value& request) {
         std::vector<std::string> texts;
@@ -58,7 +60,8 @@ TEST_F(NimboUplog, UploadsOverTlsNumbersAndDeletes) {
     std::sort(texts.begin(), texts.end());
     // The file with a zero byte goes up to that byte.
     EXPECT_EQ(texts, (std::vector<std::string>{"alpha", "be", "gamma"}));
-    for (const char* name : {"a.txt", "b.txt", "sub/c.txt"}) EXPECT_FALSE(testsupport::fileExists(dump(name)));
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt"})
+        EXPECT_FALSE(testsupport::fileExists(dump(name)));
 
     // The counter goes on within the process.
     writeDump("d.txt", "delta");
@@ -99,7 +102,8 @@ TEST_F(NimboUplog, BatchesFitTheLimitAndTheRestFollows) {
 
     EXPECT_EQ(NimboApi::uploadAllCacheLog(), 0);
     for (const std::string& path : listing)
-        EXPECT_EQ(testsupport::fileExists(path), std::find(first.begin(), first.end(), path) == first.end()) << path;
+        EXPECT_EQ(testsupport::fileExists(path), std::find(first.begin(), first.end(), path) == first.end())
+            << path;
     // Whatever stayed goes with the next call.
     while (fake_.requests().size() < 4 && NimboApi::uploadAllCacheLog() == 0) {
         bool left = false;
@@ -140,13 +144,13 @@ TEST_P(NimboUplogBatch, LeadingRun) {
     EXPECT_EQ(batch, std::vector<std::string>(files.begin(), files.begin() + c.taken));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NimboUplogBatch,
-    ::testing::Values(BatchCase{"FirstTwoFit", {1000000, 400000, 200000}, 2},
-                      BatchCase{"FirstTooLarge", {1600000, 10}, 0}, BatchCase{"ExactLimit", {1499999, 1}, 1},
-                      BatchCase{"AllFit", {10, 20, 30}, 3}, BatchCase{"Empty", {}, 0},
-                      BatchCase{"LaterSmallFileNotTaken", {1400000, 200000, 5}, 1}),
-    [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, NimboUplogBatch,
+                         ::testing::Values(BatchCase{"FirstTwoFit", {1000000, 400000, 200000}, 2},
+                                           BatchCase{"FirstTooLarge", {1600000, 10}, 0},
+                                           BatchCase{"ExactLimit", {1499999, 1}, 1},
+                                           BatchCase{"AllFit", {10, 20, 30}, 3}, BatchCase{"Empty", {}, 0},
+                                           BatchCase{"LaterSmallFileNotTaken", {1400000, 200000, 5}, 1}),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
 
 TEST(NimboUplogDocument, VanishedFileIsNeitherSentNorDeleted) {
     testsupport::TempDir dir;

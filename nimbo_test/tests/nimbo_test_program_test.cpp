@@ -17,7 +17,8 @@ namespace {
 class NimboTestProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* dir : {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
+        for (const char* dir :
+             {"/.config", "/.config/tavrin", "/.cache", "/.cache/tavrin", "/.cache/tavrin/ime"})
             ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
         ASSERT_TRUE(fake_.start()) << fake_.error();
         ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
@@ -33,13 +34,14 @@ protected:
     }
     // Only the program's own lines: the library prints diagnostics of its own.
     std::string programLines() const {
-        static const char* const labels[] = {"index: ",     "id: ",    "name: ",          "version: ",
+        static const char* const labels[] = {"index: ",     "id: ",      "name: ",          "version: ",
                                              "wordCount: ", "linkUrl: ", "backupLinkUrl: ", "isEnd: "};
         std::string kept;
         size_t start = 0;
         while (start < out_.size()) {
             size_t end = out_.find('\n', start);
-            std::string line = out_.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+            std::string line =
+                out_.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
             for (const char* label : labels)
                 if (line.rfind(label, 0) == 0) kept += line;
             if (end == std::string::npos) break;

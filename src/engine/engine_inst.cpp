@@ -70,7 +70,8 @@ int EngineInst::GetAllCount(int& count) {
     return rc;
 }
 
-int EngineInst::GetResult(int index, std::string& word, std::string& pinyin, std::u16string& code, WordNode& node) {
+int EngineInst::GetResult(int index, std::string& word, std::string& pinyin, std::u16string& code,
+                          WordNode& node) {
     mutex_guard<thread_mutex> guard(orrEngineMutex());
     auto fn = ORR_FN(Orr_GetResult, ORR_FN_GET_RESULT);
     if (!fn || !pInst) return -1;

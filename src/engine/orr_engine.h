@@ -94,6 +94,6 @@ private:
     time_t userdictMT_ = 0;
     time_t usercustomMT_ = 0;
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;             // learned since the user dictionary was last written
-    time_t userdictWrittenMT_ = 0;     // the file's time after our own last write
+    int unsavedWords_ = 0;          // learned since the user dictionary was last written
+    time_t userdictWrittenMT_ = 0;  // the file's time after our own last write
 };

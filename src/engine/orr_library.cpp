@@ -5,15 +5,12 @@
 #include "dongle_log.h"
 
 OrrFnPointer fnPointers[ORR_FN_COUNT] = {
-    {"Orr_Control", nullptr},          {"Orr_Create", nullptr},
-    {"Orr_CreateInst", nullptr},       {"Orr_Destory", nullptr},
-    {"Orr_DestoryInst", nullptr},      {"Orr_GetParam", nullptr},
-    {"Orr_GetResult", nullptr},        {"Orr_PhoneNotation", nullptr},
-    {"Orr_ProcessKeys", nullptr},      {"Orr_ResLoad", nullptr},
-    {"Orr_ResModify", nullptr},        {"Orr_ResQuery", nullptr},
-    {"Orr_ResSave", nullptr},          {"Orr_ResUnLoad", nullptr},
-    {"Orr_SetParam", nullptr},         {"Orr_UtilSimpleToTrad", nullptr},
-    {"Orr_UtilWordToPinyin", nullptr}, {"Orr_WordAssociation", nullptr},
+    {"Orr_Control", nullptr},          {"Orr_Create", nullptr},           {"Orr_CreateInst", nullptr},
+    {"Orr_Destory", nullptr},          {"Orr_DestoryInst", nullptr},      {"Orr_GetParam", nullptr},
+    {"Orr_GetResult", nullptr},        {"Orr_PhoneNotation", nullptr},    {"Orr_ProcessKeys", nullptr},
+    {"Orr_ResLoad", nullptr},          {"Orr_ResModify", nullptr},        {"Orr_ResQuery", nullptr},
+    {"Orr_ResSave", nullptr},          {"Orr_ResUnLoad", nullptr},        {"Orr_SetParam", nullptr},
+    {"Orr_UtilSimpleToTrad", nullptr}, {"Orr_UtilWordToPinyin", nullptr}, {"Orr_WordAssociation", nullptr},
 };
 
 void* hdll = nullptr;

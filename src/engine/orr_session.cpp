@@ -60,7 +60,10 @@ bool OrrSession::Init(Engine* e) {
 // refuses one (the instance stays, so the next Init does not retry).
 bool OrrSession::configureInst(Engine* e) {
     const KestimeCfg& cfg = KestimeCfg::instance();
-    const MethodRow& row = isWubi() ? kWubi : isStroke_ ? kStroke : cfg.phonetic_habit() == 1 ? kPinyin : kDoublePinyin;
+    const MethodRow& row = isWubi()                    ? kWubi
+                           : isStroke_                 ? kStroke
+                           : cfg.phonetic_habit() == 1 ? kPinyin
+                                                       : kDoublePinyin;
     int rc = e->SetParam(inst_, "par_param_method", row.value);
     if (rc != 0) {
         DONGLELOG_ERROR(row.error, rc);
@@ -177,15 +180,18 @@ ProcessKeyResult OrrSession::processEditKey(Engine* e, OrrKeySym sym) {
     if (sym == ORR_KEY_PAGE_UP || (sym == ',' && (pageBtnCtl_ & 4)) || (sym == '-' && (pageBtnCtl_ & 2)) ||
         (sym == '[' && (pageBtnCtl_ & 1))) {
         BtnPageUpOrDown(true);
-    } else if (sym == ORR_KEY_PAGE_DOWN || (sym == '.' && (pageBtnCtl_ & 4)) || (sym == '=' && (pageBtnCtl_ & 2)) ||
-               (sym == ']' && (pageBtnCtl_ & 1))) {
+    } else if (sym == ORR_KEY_PAGE_DOWN || (sym == '.' && (pageBtnCtl_ & 4)) ||
+               (sym == '=' && (pageBtnCtl_ & 2)) || (sym == ']' && (pageBtnCtl_ & 1))) {
         BtnPageUpOrDown(false);
     } else if (sym == ORR_KEY_UP || sym == ORR_KEY_DOWN) {
         BtnUpOrDown(sym == ORR_KEY_UP);
     } else if (sym == ORR_KEY_LEFT || sym == ORR_KEY_RIGHT) {
         BtnLeftOrRight(sym == ORR_KEY_LEFT);
     } else if (sym == ORR_KEY_BACKSPACE || sym == ORR_KEY_DELETE) {
-        if (sym == ORR_KEY_BACKSPACE) BtnBackSpace(); else BtnDelete();
+        if (sym == ORR_KEY_BACKSPACE)
+            BtnBackSpace();
+        else
+            BtnDelete();
         if (keys_.empty()) Reset(e, false);
     } else if (sym == ORR_KEY_ESCAPE) {
         Reset(e, false);

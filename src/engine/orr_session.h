@@ -104,7 +104,7 @@ private:
     void finishPreedit(std::string& preedit, size_t from) const;
 
     std::string keys_;
-    std::vector<resultInfo> sWords_;  // partial choices, covering the input's start
+    std::vector<resultInfo> sWords_;   // partial choices, covering the input's start
     std::vector<resultInfo> candVec_;  // the page shown last
     int pageNo_ = 0;
     bool isLastPage_ = false;

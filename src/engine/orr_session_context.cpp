@@ -50,8 +50,8 @@ bool showNothing(rime_context_t* context) {
 
 bool OrrSession::readPage(rime_context_t* context, int count) {
     RimeMenu& menu = context->menu;
-    menu.candidates = static_cast<RimeCandidate*>(calloc(static_cast<size_t>(candNum_ > 0 ? candNum_ : 1),
-                                                         sizeof(RimeCandidate)));
+    menu.candidates = static_cast<RimeCandidate*>(
+        calloc(static_cast<size_t>(candNum_ > 0 ? candNum_ : 1), sizeof(RimeCandidate)));
     menu.num_candidates = 0;
     candVec_.clear();
     if (!menu.candidates) return false;
@@ -72,10 +72,11 @@ bool OrrSession::readPage(rime_context_t* context, int count) {
         menu.candidates[menu.num_candidates++].text = dupText(r.word);
         candVec_.push_back(r);
         if (cfg.print_decoding_log()) {
-            DONGLELOG_DEBUG("Pinyin: %s, index: %d, result: %s, decodePY: %s, wordContext:  0x%x, wordLocation: 0x%x, "
-                            "wordFlags: 0x%x",
-                            keys_.c_str(), i, r.word.c_str(), r.pinyin.c_str(), node.context, node.location,
-                            node.flaginfo);
+            DONGLELOG_DEBUG(
+                "Pinyin: %s, index: %d, result: %s, decodePY: %s, wordContext:  0x%x, wordLocation: 0x%x, "
+                "wordFlags: 0x%x",
+                keys_.c_str(), i, r.word.c_str(), r.pinyin.c_str(), node.context, node.location,
+                node.flaginfo);
         }
     }
     menu.page_size = menu.num_candidates;
@@ -97,7 +98,8 @@ std::string OrrSession::displayCode(const std::string& chosenPinyin) const {
         const unsigned char ch = static_cast<unsigned char>(pinyin[j]);
         if (ch == '\'' && y + j < keys_.size() && keys_[y + j] == '\'') {
             d += kTypedSeparator;
-            if (j + 1 < pinyin.size()) d += static_cast<char>(tolower(static_cast<unsigned char>(pinyin[++j])));
+            if (j + 1 < pinyin.size())
+                d += static_cast<char>(tolower(static_cast<unsigned char>(pinyin[++j])));
         } else if (isupper(ch)) {
             if (j != 0) d += '\'';
             d += static_cast<char>(tolower(ch));
@@ -106,11 +108,14 @@ std::string OrrSession::displayCode(const std::string& chosenPinyin) const {
         }
     }
     // The keys the first candidate does not cover follow as typed.
-    const long rest = static_cast<long>(keys_.size()) - static_cast<long>(y) - static_cast<long>(pinyin.size());
+    const long rest =
+        static_cast<long>(keys_.size()) - static_cast<long>(y) - static_cast<long>(pinyin.size());
     if (rest > 0) {
         const std::string tail = keys_.substr(keys_.size() - static_cast<size_t>(rest));
-        if (d.empty() || d.back() == kTypedSeparator || tail[0] == '\'') d += tail;
-        else d += '\'' + tail;
+        if (d.empty() || d.back() == kTypedSeparator || tail[0] == '\'')
+            d += tail;
+        else
+            d += '\'' + tail;
     }
     return d;
 }
@@ -122,8 +127,10 @@ int OrrSession::cursorPos(const std::string& display, int preeditLength) const {
     int separators = 0;
     int others = 0;
     for (long k = static_cast<long>(display.size()) - 2; k >= 0 && others < leftOffset_; --k) {
-        if (display[static_cast<size_t>(k)] == '\'') ++separators;
-        else ++others;
+        if (display[static_cast<size_t>(k)] == '\'')
+            ++separators;
+        else
+            ++others;
     }
     const int pos = preeditLength - leftOffset_ - separators;
     return pos < 0 ? 0 : pos;
@@ -132,8 +139,10 @@ int OrrSession::cursorPos(const std::string& display, int preeditLength) const {
 void OrrSession::finishPreedit(std::string& preedit, size_t from) const {
     const bool doublePinyin = isDoublePinyin();
     for (size_t i = from; i < preedit.size(); ++i) {
-        if (preedit[i] == kTypedSeparator) preedit[i] = doublePinyin ? ';' : '\'';
-        else if (isStroke_) preedit[i] = StrokeNumberToLetter(preedit[i]);
+        if (preedit[i] == kTypedSeparator)
+            preedit[i] = doublePinyin ? ';' : '\'';
+        else if (isStroke_)
+            preedit[i] = StrokeNumberToLetter(preedit[i]);
     }
 }
 

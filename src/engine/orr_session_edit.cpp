@@ -47,7 +47,8 @@ void OrrSession::BtnAToZ(char key) {
     if (keys_.size() < static_cast<size_t>(MAX_KEYS_SIZE)) {
         const size_t p = keys_.size() - static_cast<size_t>(leftOffset_);
         if (c == '\'' && (p == 0 || keys_[p - 1] == '\'' || (p < keys_.size() && keys_[p] == '\''))) return;
-        const int rc = leftOffset_ == 0 ? inst_->ProcessKey(c, KP_KEY, 0) : inst_->ProcessKey(c, KP_EDIT, editPosition());
+        const int rc = leftOffset_ == 0 ? inst_->ProcessKey(c, KP_KEY, 0)
+                                        : inst_->ProcessKey(c, KP_EDIT, editPosition());
         if (rc != 0) {
             DONGLELOG_ERROR("OrrSession::BtnAToZ | ProcessKeys     ret:%d", rc);
             return;

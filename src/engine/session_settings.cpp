@@ -44,7 +44,8 @@ int pageTurningBits() {
     const std::string text = KestimeCfg::instance().page_turning_shortcut();
     const int bits = parseBinary(text);
     if (bits < 0) {
-        DONGLELOG_ERROR("OrrSession::Init | page_turning_shortcut not binary digits, using %d", kDefaultPageBits);
+        DONGLELOG_ERROR("OrrSession::Init | page_turning_shortcut not binary digits, using %d",
+                        kDefaultPageBits);
         return kDefaultPageBits;
     }
     return bits;
@@ -53,7 +54,8 @@ int pageTurningBits() {
 int candidatesPerPage() {
     const int n = KestimeCfg::instance().preliminary_word_num();
     if (n < 1) {
-        DONGLELOG_ERROR("OrrSession::Init | preliminary_word_num:%d below 1, using %d", n, kDefaultCandidates);
+        DONGLELOG_ERROR("OrrSession::Init | preliminary_word_num:%d below 1, using %d", n,
+                        kDefaultCandidates);
         return kDefaultCandidates;
     }
     if (n > kMaxCandidates) {

@@ -155,7 +155,8 @@ int Engine::FlushUserdictResource() {
     const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
     if (mtime != userdictMT_ && mtime != userdictWrittenMT_) {
         // Someone else replaced the file (an account restore, a clearing): theirs wins.
-        DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written", unsavedWords_);
+        DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written",
+                       unsavedWords_);
         return 0;
     }
     const int rc = writeResource(RESID_USER_DICT);

@@ -29,7 +29,8 @@ int decodeOne(const unsigned char* s, uint32_t* cp) {
         return 3;
     }
     if (b0 >= 0xF0 && b0 <= 0xF4 && isContinuation(s[1]) && isContinuation(s[2]) && isContinuation(s[3])) {
-        const uint32_t v = ((b0 & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+        const uint32_t v =
+            ((b0 & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
         if (v >= 0x10000 && v <= 0x10FFFF) {
             *cp = v;
             return 4;
@@ -55,9 +56,7 @@ size_t wcslen(const pyUInt16* units) {
     return n;
 }
 
-int ucs2utf8_1(pyUInt16 unit, char* out) {
-    return encodeOne(isSurrogate(unit) ? kReplacement : unit, out);
-}
+int ucs2utf8_1(pyUInt16 unit, char* out) { return encodeOne(isSurrogate(unit) ? kReplacement : unit, out); }
 
 int ucs2utf8s_1(const pyUInt16* units, char* out) {
     int written = 0;

@@ -59,7 +59,7 @@ TEST(HotkeyTextTest, AcceptsOnlyCtrlWithShift) {
         const char* text;
         bool ok;
     } cases[] = {{"Ctrl+Shift+Z", true}, {"Shift+Ctrl+F5", true}, {"Ctrl+Z", false}, {"Shift+Z", false},
-                 {"Ctrl+Alt+Z", false}, {"Ctrl+Shift+z", true}, {"", false}};
+                 {"Ctrl+Alt+Z", false},  {"Ctrl+Shift+z", true},  {"", false}};
     for (const auto& c : cases) EXPECT_EQ(c.ok, CIMEHotKeyMgr::isHotKeyOK(c.text)) << c.text;
 }
 
@@ -90,9 +90,10 @@ protected:
 };
 
 TEST_F(HotkeyRegisterTest, RewritesCtrlAltAndRemembersTexts) {
-    load("[shortcut]\nspeech_shortcut_enable=true\nspeech_shortcut_value=Ctrl+Alt+Z\n"
-         "input_engine_enable=true\ninput_engine_value=Ctrl+Alt+X\n"
-         "full_half_angle_enable=false\nfull_half_angle_value=Ctrl+Alt+N\n");
+    load(
+        "[shortcut]\nspeech_shortcut_enable=true\nspeech_shortcut_value=Ctrl+Alt+Z\n"
+        "input_engine_enable=true\ninput_engine_value=Ctrl+Alt+X\n"
+        "full_half_angle_enable=false\nfull_half_angle_value=Ctrl+Alt+N\n");
     CIMEHotKeyMgr mgr(nullptr);
     EXPECT_EQ(0, mgr.RegistHotKey());
     const std::string file = testsupport::readFile(path());

@@ -40,13 +40,18 @@ TEST(FixedResourcesTest, TwelveResourcesInLoadOrder) {
         const char* path;
         int id;
     } expected[] = {
-        {"SYMBOL_MAP", "/res/ime/pinyin.sym", 0},          {"SYLLABLE_TABLE", "/res/ime/pinyin.map", 1},
-        {"SEQUENCE_CORRECT", "/res/ime/pinyin.map.cor", 3}, {"MAIN_DICT", "/res/ime/ime.lit", 4},
-        {"ENG_DICT", "/res/ime/english.lit", 7},          {"NONCOMMON_DICT", "/res/ime/ime.non-common.lit", 5},
+        {"SYMBOL_MAP", "/res/ime/pinyin.sym", 0},
+        {"SYLLABLE_TABLE", "/res/ime/pinyin.map", 1},
+        {"SEQUENCE_CORRECT", "/res/ime/pinyin.map.cor", 3},
+        {"MAIN_DICT", "/res/ime/ime.lit", 4},
+        {"ENG_DICT", "/res/ime/english.lit", 7},
+        {"NONCOMMON_DICT", "/res/ime/ime.non-common.lit", 5},
         {"USER_DICT", "/home/u/.config/tavrin/userdict.bin", 14},
         {"USER_CUSTOM", "/home/u/.config/tavrin/usercustom.bin", 17},
-        {"TRAD_SIMPLE", "/res/ime/simple_trad.lit", 20},  {"UNI_PINYIN", "/res/ime/error_syllable.lit", 19},
-        {"POEM_DICT", "/res/ime/poem.lit", 11},           {"STROKE", "/res/ime/stroke.map", 2},
+        {"TRAD_SIMPLE", "/res/ime/simple_trad.lit", 20},
+        {"UNI_PINYIN", "/res/ime/error_syllable.lit", 19},
+        {"POEM_DICT", "/res/ime/poem.lit", 11},
+        {"STROKE", "/res/ime/stroke.map", 2},
     };
     ASSERT_EQ(12u, list.size());
     for (size_t i = 0; i < list.size(); ++i) {

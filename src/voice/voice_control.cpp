@@ -1,8 +1,8 @@
 #include "voice_control.h"
 
-#include <string>
-
 #include <fcitx/ui.h>
+
+#include <string>
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"

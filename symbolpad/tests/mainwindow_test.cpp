@@ -1,6 +1,8 @@
 // The panel's window offscreen: its pages against the tables, tab switching,
 // dragging, the recently used row with its store and its commits (recorded by
 // a stand-in IPC client), and the places an end-to-end test clicks.
+#include "mainwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <DPushButton>
@@ -12,13 +14,11 @@
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTextStream>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_ipc.h"
-#include "mainwindow.h"
 #include "recentrow.h"
 #include "specialsymbol.h"
 #include "symboltables.h"
@@ -137,7 +137,8 @@ TEST_F(symbolpadWindow, EveryPageShowsItsTableCellForCell) {
                     ++shown;
                     EXPECT_TRUE(b->isEnabled());
                     EXPECT_EQ(recentrow::displayText(table[r][c]), b->text());
-                    EXPECT_EQ(SpecialSymbol::toolBtn_sytle.arg(symbolCellBorders(table, r, c)), b->styleSheet());
+                    EXPECT_EQ(SpecialSymbol::toolBtn_sytle.arg(symbolCellBorders(table, r, c)),
+                              b->styleSheet());
                 }
             }
         }
@@ -210,36 +211,73 @@ struct RowCase {
     const char* name;
     const char* stored;  // nullptr: no file
     std::vector<Step> steps;
-    QStringList row;                  // the row afterwards, as shown
-    std::vector<std::string> sent;    // the "str" of every commit
-    const char* storedAfter;          // nullptr: not checked
+    QStringList row;                // the row afterwards, as shown
+    std::vector<std::string> sent;  // the "str" of every commit
+    const char* storedAfter;        // nullptr: not checked
 };
 
 TEST_F(symbolpadWindow, RecentlyUsedRow) {
     const RowCase cases[] = {
         {"first use", nullptr, {page("①")}, row({"①"}), {"①"}, nullptr},
-        {"a move from place 5", kFull, {page("⑥")},
-         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}), {"⑥"}, nullptr},
-        {"a row place commits and moves to the front", kFull, {place(5)},
-         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}), {"⑥"}, nullptr},
-        {"an 18th symbol drops the last", kFull, {page("壹")},
-         row({"壹", "①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍"}), {"壹"}, nullptr},
-        {"already first: unchanged but still sent", "① ②", {page("①"), place(0)}, row({"①", "②"}), {"①", "①"},
+        {"a move from place 5",
+         kFull,
+         {page("⑥")},
+         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+         {"⑥"},
          nullptr},
-        {"& shown &&, sent &, stored &", nullptr, {page("&&"), page("①"), place(1), kClose}, row({"&&", "①"}),
-         {"&", "①", "&"}, "& ①"},
+        {"a row place commits and moves to the front",
+         kFull,
+         {place(5)},
+         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+         {"⑥"},
+         nullptr},
+        {"an 18th symbol drops the last",
+         kFull,
+         {page("壹")},
+         row({"壹", "①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍"}),
+         {"壹"},
+         nullptr},
+        {"already first: unchanged but still sent",
+         "① ②",
+         {page("①"), place(0)},
+         row({"①", "②"}),
+         {"①", "①"},
+         nullptr},
+        {"& shown &&, sent &, stored &",
+         nullptr,
+         {page("&&"), page("①"), place(1), kClose},
+         row({"&&", "①"}),
+         {"&", "①", "&"},
+         "& ①"},
         {"a stored & comes back as &&", "& ＆", {}, row({"&&", "＆"}), {}, nullptr},
-        {"the full-width ＆ is its own symbol", nullptr, {page("＆"), page("&&")}, row({"&&", "＆"}), {"＆", "&"},
+        {"the full-width ＆ is its own symbol",
+         nullptr,
+         {page("＆"), page("&&")},
+         row({"&&", "＆"}),
+         {"＆", "&"},
          nullptr},
         {"an empty place does nothing", "①", {place(3)}, row({"①"}), {}, nullptr},
         {"clear then close stores empty", "① ②", {kClear, kClose}, row({}), {}, ""},
         {"clear keeps the file until closing", "① ②", {kClear}, row({}), {}, "① ②"},
-        {"a stored row with duplicates keeps the first occurrence", "① ② ①", {}, row({"①", "②"}), {}, nullptr},
-        {"more than 17 keeps the first 17", "① ② ③ ④ ⑤ ⑥ ⑦ ⑧ ⑨ ⑩ ⒈ ⒉ ⒊ ⒋ ⒌ ⒍ ⒎ ⒏ ⒐", {kClose},
-         row({"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}), {}, kFull},
+        {"a stored row with duplicates keeps the first occurrence",
+         "① ② ①",
+         {},
+         row({"①", "②"}),
+         {},
+         nullptr},
+        {"more than 17 keeps the first 17",
+         "① ② ③ ④ ⑤ ⑥ ⑦ ⑧ ⑨ ⑩ ⒈ ⒉ ⒊ ⒋ ⒌ ⒍ ⒎ ⒏ ⒐",
+         {kClose},
+         row({"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+         {},
+         kFull},
         {"blanks around and between are skipped", "  ①   ② ", {}, row({"①", "②"}), {}, nullptr},
-        {"closing stores the row in order", nullptr, {page("①"), page("②"), page("③"), kClose},
-         row({"③", "②", "①"}), {"①", "②", "③"}, "③ ② ①"},
+        {"closing stores the row in order",
+         nullptr,
+         {page("①"), page("②"), page("③"), kClose},
+         row({"③", "②", "①"}),
+         {"①", "②", "③"},
+         "③ ② ①"},
         {"quitting stores the row too", "①", {page("④"), kQuit}, row({"④", "①"}), {"④"}, "④ ①"},
     };
     for (const RowCase& c : cases) {
@@ -247,18 +285,24 @@ TEST_F(symbolpadWindow, RecentlyUsedRow) {
         Panel p(c.stored);
         for (const Step& s : c.steps) {
             switch (s.kind) {
-            case Step::Page: {
-                QAbstractButton* b = p.pageButton(QString::fromUtf8(s.shown));
-                ASSERT_NE(nullptr, b) << s.shown;
-                b->click();
-                break;
-            }
-            case Step::Row: p.rowButton(s.place)->click(); break;
-            case Step::Clear: p.window->findChild<QAbstractButton*>("SymbolClear")->click(); break;
-            case Step::Close: p.window->findChild<QAbstractButton*>("SymbolCancel")->click(); break;
-            case Step::Quit:
-                ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
-                break;
+                case Step::Page: {
+                    QAbstractButton* b = p.pageButton(QString::fromUtf8(s.shown));
+                    ASSERT_NE(nullptr, b) << s.shown;
+                    b->click();
+                    break;
+                }
+                case Step::Row:
+                    p.rowButton(s.place)->click();
+                    break;
+                case Step::Clear:
+                    p.window->findChild<QAbstractButton*>("SymbolClear")->click();
+                    break;
+                case Step::Close:
+                    p.window->findChild<QAbstractButton*>("SymbolCancel")->click();
+                    break;
+                case Step::Quit:
+                    ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+                    break;
             }
         }
         EXPECT_EQ(c.row, p.window->recentTexts());
@@ -313,7 +357,8 @@ TEST_F(symbolpadWindow, ClickTargetsAndScreenshot) {
     QWidget* tab1 = p.tab(1);
     EXPECT_EQ(QRect(12, 131, 81, 25), QRect(tab1->mapTo(&w, QPoint(0, 0)), tab1->size()));
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(tab1, &press);
     QCoreApplication::processEvents();
     QAbstractButton* one = p.pageButton(QString::fromUtf8("①"));
@@ -335,8 +380,8 @@ TEST_F(symbolpadWindow, ClickTargetsAndScreenshot) {
     auto line = [&](const char* what, QWidget* widget) {
         const QRect r(widget->mapTo(&w, QPoint(0, 0)), widget->size());
         const QPoint c = centreIn(&w, widget);
-        out << QString::fromUtf8(what) << " " << widget->objectName() << " rect " << r.x() << "," << r.y() << " " << r.width() << "x"
-            << r.height() << " centre " << c.x() << "," << c.y() << "\n";
+        out << QString::fromUtf8(what) << " " << widget->objectName() << " rect " << r.x() << "," << r.y()
+            << " " << r.width() << "x" << r.height() << " centre " << c.x() << "," << c.y() << "\n";
     };
     out << "window 580x493, positions from its top-left corner\n";
     line("tab 1 (数字序号)", tab1);

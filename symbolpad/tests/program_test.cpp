@@ -3,9 +3,8 @@
 // termination signal ends the first one normally and keeps its row. The
 // password database is redirected with nss_wrapper, so the program's home
 // (store, crash dumps) is a private folder.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,7 +78,8 @@ TEST(symbolpadProgram, SecondStartReportsTheFirstAndTerminationKeepsTheRow) {
     for (const std::string& dir : {home, tmp, home + "/.config", home + "/.config/tavrin"})
         ASSERT_EQ(0, mkdir(dir.c_str(), 0700)) << dir;
     testsupport::writeFile(root.file("passwd"), "kestime:x:" + std::to_string(getuid()) + ":" +
-                                                    std::to_string(getgid()) + ":kestime:" + home + ":/bin/sh\n");
+                                                    std::to_string(getgid()) + ":kestime:" + home +
+                                                    ":/bin/sh\n");
     testsupport::writeFile(root.file("group"), "kestime:x:" + std::to_string(getgid()) + ":\n");
     const std::string store = home + "/.config/tavrin/usersymbol.bin";
     testsupport::writeFile(store, "[usesymbol]\nsymbols=① ② ①\n");
@@ -124,7 +124,8 @@ TEST(symbolpadProgram, SecondStartReportsTheFirstAndTerminationKeepsTheRow) {
     // A termination signal ends the event loop normally; the row is written.
     ASSERT_EQ(0, kill(first.pid(), SIGTERM));
     ASSERT_TRUE(first.finish());
-    EXPECT_TRUE(first.exitedWith(0)) << first.status() << "\n" << testsupport::readFile(root.file("first.out"));
+    EXPECT_TRUE(first.exitedWith(0)) << first.status() << "\n"
+                                     << testsupport::readFile(root.file("first.out"));
     const std::string stored = testsupport::readFile(store);
     EXPECT_NE(std::string::npos, stored.find("symbols=① ②\n")) << stored;
     // The crash-dump folder went into the redirected home as well.

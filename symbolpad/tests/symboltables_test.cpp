@@ -1,11 +1,11 @@
 // The thirteen tables: shapes, counts, exact contents and the invariants the
 // pages and the recently used row rely on. No widget needed.
+#include "symboltables.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QStringList>
-
-#include "symboltables.h"
 
 namespace {
 
@@ -29,8 +29,10 @@ const TableCase kTables[] = {
      "fcc31c70ffc145c1e160679f24d1707521abeb936793d806eaf6223edac6773d"},
     {&textShuZiXuHao, "textShuZiXuHao", 76, lengths(14, {{12, 13}}),
      "2b860d20368ffb4298e943fee4430b0b46116eaeadeab0c1d7052a4147f6f9cc"},
-    {&textYSDW, "textYSDW", 93, lengths(13, {}), "1d5fb786bfd4b22c8cddda27e4acd71a524661c5cd165748568d279442b7f28f"},
-    {&textXLYB, "textXLYB", 96, lengths(13, {}), "846ef31ae0475649d3194b9f2b92a1d789ad581d37b3a071a74d7b9e5e2f442f"},
+    {&textYSDW, "textYSDW", 93, lengths(13, {}),
+     "1d5fb786bfd4b22c8cddda27e4acd71a524661c5cd165748568d279442b7f28f"},
+    {&textXLYB, "textXLYB", 96, lengths(13, {}),
+     "846ef31ae0475649d3194b9f2b92a1d789ad581d37b3a071a74d7b9e5e2f442f"},
     {&textPYZY, "textPYZY", 67, lengths(13, {{4, 12}, {6, 12}}),
      "67933043bae95070c0cc92792abadce06050582e93e932e4a1e046e751d4e768"},
     {&textHZBS, "textHZBS", 115, lengths(14, {{12, 13}}),
@@ -39,11 +41,16 @@ const TableCase kTables[] = {
      "00f02b1e5bc659563826c0bd304a0d73bc7d8b6780429bab34d954e9d02375c4"},
     {&textLDZM, "textLDZM", 88, lengths(14, {{12, 13}}),
      "351bd2ca4fec6b099715c5ba90ed2557b5ba1488cf54ffc2bf4e2618767318b6"},
-    {&textEWZM, "textEWZM", 66, lengths(13, {}), "36c218b979b6c989054c103d85184086172b71cb187022b3cdedc92bca9fef51"},
-    {&textZBF, "textZBF", 111, lengths(13, {}), "c28dfd9b54a26fa5ffd30fcee3f8f081d40c4a626de17224f6d645d9bf676afd"},
-    {&textPJM, "textPJM", 81, lengths(13, {}), "2f5e68c62249bf067125e05ddd38acb67e99c8d013f58fb09c72db6e2f17a4c9"},
-    {&textPJM2, "textPJM2", 86, lengths(13, {}), "1e147802f7365c3506ff37c3b3f0a07e6abc3881817ef84e182b5459ccac02a6"},
-    {&textTSFH, "textTSFH", 132, lengths(13, {}), "b724d28688949f9be16466d6a76648638ce13d1e2d68a1edaa95bc2c13250fff"},
+    {&textEWZM, "textEWZM", 66, lengths(13, {}),
+     "36c218b979b6c989054c103d85184086172b71cb187022b3cdedc92bca9fef51"},
+    {&textZBF, "textZBF", 111, lengths(13, {}),
+     "c28dfd9b54a26fa5ffd30fcee3f8f081d40c4a626de17224f6d645d9bf676afd"},
+    {&textPJM, "textPJM", 81, lengths(13, {}),
+     "2f5e68c62249bf067125e05ddd38acb67e99c8d013f58fb09c72db6e2f17a4c9"},
+    {&textPJM2, "textPJM2", 86, lengths(13, {}),
+     "1e147802f7365c3506ff37c3b3f0a07e6abc3881817ef84e182b5459ccac02a6"},
+    {&textTSFH, "textTSFH", 132, lengths(13, {}),
+     "b724d28688949f9be16466d6a76648638ce13d1e2d68a1edaa95bc2c13250fff"},
 };
 
 int symbolCount(const SymbolTable& table) {
@@ -123,10 +130,12 @@ TEST(symbolpadTables, LookAlikesAreTheirOwnCharacters) {
 }
 
 TEST(symbolpadTables, TabsInTheirOrder) {
-    const char* labels[] = {"标点符号", "数字序号", "运算/单位", "希腊/音标", "拼音/注音", "汉字部首", "生僻汉字",
-                            "拉丁字母", "俄文字母", "制表符",   "日文平假名", "日文片假名", "特殊符号"};
+    const char* labels[] = {"标点符号",   "数字序号",   "运算/单位", "希腊/音标", "拼音/注音",
+                            "汉字部首",   "生僻汉字",   "拉丁字母",  "俄文字母",  "制表符",
+                            "日文平假名", "日文片假名", "特殊符号"};
     for (int i = 0; i < kSymbolTabCount; ++i) EXPECT_STREQ(labels[i], kSymbolTabs[i].text);
-    EXPECT_EQ(QString("/usr/share/kestime-qimpanel/kestime-skin/kestime-default/close.png"), skinImage("close.png"));
+    EXPECT_EQ(QString("/usr/share/kestime-qimpanel/kestime-skin/kestime-default/close.png"),
+              skinImage("close.png"));
 }
 
 struct BorderCase {
@@ -146,7 +155,8 @@ TEST(symbolpadTables, BorderRulesDropSharedLines) {
         {2, 0, "border-right: none;"},                      // last row keeps its bottom border
         {2, 3, ""},
     };
-    for (const BorderCase& c : cases) EXPECT_EQ(QString(c.rules), symbolCellBorders(t, c.r, c.c)) << c.r << "," << c.c;
+    for (const BorderCase& c : cases)
+        EXPECT_EQ(QString(c.rules), symbolCellBorders(t, c.r, c.c)) << c.r << "," << c.c;
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The store of the recently used row, in a folder given by the test (the
 // password database's home is never touched here).
+#include "usesymbolconf.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QString>
 
-#include <sys/stat.h>
-
 #include "test_support.h"
-#include "usesymbolconf.h"
 
 namespace {
 

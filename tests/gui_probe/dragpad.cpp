@@ -8,9 +8,7 @@ DragPad::DragPad(QWidget* parent) : QWidget(parent) {
     setMinimumSize(320, 100);
 }
 
-void DragPad::mousePressEvent(QMouseEvent* event) {
-    pressedAt_ = mapTo(window(), event->pos());
-}
+void DragPad::mousePressEvent(QMouseEvent* event) { pressedAt_ = mapTo(window(), event->pos()); }
 
 void DragPad::mouseReleaseEvent(QMouseEvent* event) {
     emit dragged(pressedAt_, mapTo(window(), event->pos()));

@@ -1,7 +1,6 @@
 // gui_probe: a test-only DTK program that shows the GUI test support works.
 #include <DApplication>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "dump_tool.h"

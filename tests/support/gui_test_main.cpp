@@ -3,19 +3,17 @@
 // pointed at that HOME through nss_wrapper (preloaded by ctest), then one
 // QApplication that lives until every test has run. Programs the tests start
 // inherit all of it.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +55,8 @@ void redirectPasswordHome(const std::string& home, const std::string& folder) {
 // started by hand starts itself again with the same preloads.
 void ensurePreloads(char** argv) {
     const char* preload = getenv("LD_PRELOAD");
-    if ((preload && strstr(preload, KESTIME_GUI_TEST_PRELOAD)) || getenv("KESTIME_GUI_TEST_RESTARTED")) return;
+    if ((preload && strstr(preload, KESTIME_GUI_TEST_PRELOAD)) || getenv("KESTIME_GUI_TEST_RESTARTED"))
+        return;
     setenv("KESTIME_GUI_TEST_RESTARTED", "1", 1);
     setenv("LD_PRELOAD", KESTIME_GUI_TEST_PRELOAD, 1);
     if (*KESTIME_GUI_TEST_LSAN_OPTIONS && !getenv("LSAN_OPTIONS")) {

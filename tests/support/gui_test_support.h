@@ -5,12 +5,6 @@
 // the redirected password-database home and the preloads.
 #pragma once
 
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,6 +13,12 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -47,7 +47,8 @@ class RunningProgram {
 public:
     explicit RunningProgram(const std::string& path, const std::vector<std::string>& args = {}) {
         static int serial = 0;
-        log_ = privateTmp() + "/program-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".log";
+        log_ =
+            privateTmp() + "/program-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".log";
         std::vector<std::string> words{path};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -55,7 +56,8 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);

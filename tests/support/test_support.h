@@ -2,15 +2,15 @@
 // environment variables (each test runs in its own process, so HOME may change).
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace testsupport {
 
@@ -48,10 +48,16 @@ public:
         const char* old = getenv(name);
         hadOld_ = old != nullptr;
         if (hadOld_) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1); else unsetenv(name_.c_str());
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

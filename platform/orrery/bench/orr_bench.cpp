@@ -2,12 +2,13 @@
 // Figures for the engine on the converted Debian data: start-up with every
 // fixed resource, keys per second through Orr_ProcessKeys plus the first
 // page of Orr_GetResult after each key (what the module does), and memory.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "lexicon.h"
@@ -93,10 +94,11 @@ int main(int argc, char** argv) {
     rmdir(tmp.c_str());
 
     std::printf("strings typed:            %zu (%zu keys)\n", strings.size(), keys);
-    std::printf("keys per second:          %.0f (key + count + first page of %d)\n", keys / typingSeconds, kPage);
+    std::printf("keys per second:          %.0f (key + count + first page of %d)\n", keys / typingSeconds,
+                kPage);
     std::printf("mean time per key:        %.3f ms\n", 1000.0 * typingSeconds / (keys ? keys : 1));
     std::printf("start-up, all resources:  %.3f s\n", startupSeconds);
-    std::printf("resident memory:          %ld kB before, %ld kB loaded, %ld kB after typing\n", rssBefore, rssLoaded,
-                residentKb());
+    std::printf("resident memory:          %ld kB before, %ld kB loaded, %ld kB after typing\n", rssBefore,
+                rssLoaded, residentKb());
     return 0;
 }

@@ -5,8 +5,8 @@
 
 namespace orrery {
 
-std::vector<Candidate> buildCodeCandidates(const std::string& input, const CodeTable& table, size_t prefixLimit,
-                                           char wildcard) {
+std::vector<Candidate> buildCodeCandidates(const std::string& input, const CodeTable& table,
+                                           size_t prefixLimit, char wildcard) {
     std::vector<Candidate> out;
     for (const CodeEntry* e : table.lookup(input, prefixLimit, wildcard)) {
         Candidate c;

@@ -78,7 +78,8 @@ void CodeTable::finish() {
     });
 }
 
-std::vector<const CodeEntry*> CodeTable::lookup(const std::string& code, size_t prefixLimit, char wildcard) const {
+std::vector<const CodeEntry*> CodeTable::lookup(const std::string& code, size_t prefixLimit,
+                                                char wildcard) const {
     std::vector<const CodeEntry*> exact, longer;
     auto collect = [&](const CodeEntry& e) { (e.code.size() == code.size() ? exact : longer).push_back(&e); };
     if (code.empty()) return {};

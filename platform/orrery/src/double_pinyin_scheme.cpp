@@ -40,14 +40,17 @@ const DoublePinyinScheme kSchemes[] = {
      ZeroInitialStyle::LeadingO},
 };
 
-const char* const kZeroInitialFinals[] = {"a", "ai", "an", "ang", "ao", "e", "ei", "en", "eng", "er", "o", "ou"};
+const char* const kZeroInitialFinals[] = {"a",  "ai", "an",  "ang", "ao", "e",
+                                          "ei", "en", "eng", "er",  "o",  "ou"};
 
 // ü is written v after l and n, u after j, q, x and y; "ve"/"van"/"vn" likewise.
 std::string spell(const std::string& initial, std::string fin) {
     if (!fin.empty() && fin[0] == 'v') {
         const bool jqxy = initial == "j" || initial == "q" || initial == "x" || initial == "y";
-        if (jqxy) fin[0] = 'u';
-        else if (fin != "v") fin[0] = 'u';  // lve -> lue, the inventory's spelling
+        if (jqxy)
+            fin[0] = 'u';
+        else if (fin != "v")
+            fin[0] = 'u';  // lve -> lue, the inventory's spelling
     }
     return initial + fin;
 }
@@ -91,7 +94,8 @@ DoublePinyinTable::DoublePinyinTable(const DoublePinyinScheme& scheme) : scheme_
         const std::string initial = initialForKey(k1);
         if (initial.empty()) continue;
         for (const auto& kv : finalsOnKey) {
-            for (const std::string& fin : kv.second) addSyllable(std::string{k1, kv.first}, spell(initial, fin));
+            for (const std::string& fin : kv.second)
+                addSyllable(std::string{k1, kv.first}, spell(initial, fin));
         }
     }
     for (const char* fin : kZeroInitialFinals) {
@@ -99,8 +103,12 @@ DoublePinyinTable::DoublePinyinTable(const DoublePinyinScheme& scheme) : scheme_
         const char key = finalKey_.count(f) ? finalKey_[f] : 0;
         std::string keys;
         switch (scheme.zeroStyle) {
-            case ZeroInitialStyle::LeadingO: keys = std::string{'o', key}; break;
-            case ZeroInitialStyle::FirstLetter: keys = std::string{f[0], key}; break;
+            case ZeroInitialStyle::LeadingO:
+                keys = std::string{'o', key};
+                break;
+            case ZeroInitialStyle::FirstLetter:
+                keys = std::string{f[0], key};
+                break;
             case ZeroInitialStyle::Literal:
                 keys = f.size() == 1 ? f + f : f.size() == 2 ? f : std::string{f[0], key};
                 break;

@@ -7,7 +7,8 @@
 
 namespace orrery {
 
-SyllableLattice splitDoublePinyin(const std::string& input, const DoublePinyinTable& table, uint32_t fuzzyMask) {
+SyllableLattice splitDoublePinyin(const std::string& input, const DoublePinyinTable& table,
+                                  uint32_t fuzzyMask) {
     SyllableLattice lat(input);
     const int n = lat.size();
     std::vector<bool> reached(n + 1, false);

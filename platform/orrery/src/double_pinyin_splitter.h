@@ -11,6 +11,7 @@ namespace orrery {
 
 class DoublePinyinTable;
 
-SyllableLattice splitDoublePinyin(const std::string& input, const DoublePinyinTable& table, uint32_t fuzzyMask);
+SyllableLattice splitDoublePinyin(const std::string& input, const DoublePinyinTable& table,
+                                  uint32_t fuzzyMask);
 
 }  // namespace orrery

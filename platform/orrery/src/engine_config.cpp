@@ -1,7 +1,8 @@
 #include "engine_config.h"
 
-#include <sstream>
 #include <sys/stat.h>
+
+#include <sstream>
 
 namespace orrery {
 namespace {

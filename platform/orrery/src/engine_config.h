@@ -9,7 +9,7 @@
 namespace orrery {
 
 struct EngineConfig {
-    std::string tableFolder;              // empty: the resource folder itself
+    std::string tableFolder;  // empty: the resource folder itself
     std::string wubiTable = "wubi86.lit";
 
     static EngineConfig parse(const std::string& text);

@@ -24,7 +24,8 @@ void addReadings(SyllableLattice& lat, int node, int start, int end, bool atInpu
         if (c >= 0) lat.addAlt(node, start, end, c, kCorrectionPenalty);
     }
     if (SyllableInventory::isInitial(keys)) {
-        for (int s : SyllableInventory::withInitial(keys)) lat.addAlt(node, start, end, s, kAbbreviationPenalty);
+        for (int s : SyllableInventory::withInitial(keys))
+            lat.addAlt(node, start, end, s, kAbbreviationPenalty);
     }
     if (atInputEnd) {
         for (int s : SyllableInventory::withPrefix(keys)) lat.addAlt(node, start, end, s, kPartialPenalty);

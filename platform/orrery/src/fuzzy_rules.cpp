@@ -14,10 +14,9 @@ struct Swap {
 };
 
 const Swap kInitialSwaps[] = {
-    {kFuzzyZ_Zh, "z", "zh"}, {kFuzzyZh_Z, "zh", "z"}, {kFuzzyC_Ch, "c", "ch"},
-    {kFuzzyCh_C, "ch", "c"}, {kFuzzyS_Sh, "s", "sh"}, {kFuzzySh_S, "sh", "s"},
-    {kFuzzyF_H, "f", "h"},   {kFuzzyH_F, "h", "f"},   {kFuzzyL_N, "l", "n"},
-    {kFuzzyN_L, "n", "l"},   {kFuzzyR_L, "r", "l"},   {kFuzzyL_R, "l", "r"},
+    {kFuzzyZ_Zh, "z", "zh"}, {kFuzzyZh_Z, "zh", "z"}, {kFuzzyC_Ch, "c", "ch"}, {kFuzzyCh_C, "ch", "c"},
+    {kFuzzyS_Sh, "s", "sh"}, {kFuzzySh_S, "sh", "s"}, {kFuzzyF_H, "f", "h"},   {kFuzzyH_F, "h", "f"},
+    {kFuzzyL_N, "l", "n"},   {kFuzzyN_L, "n", "l"},   {kFuzzyR_L, "r", "l"},   {kFuzzyL_R, "l", "r"},
 };
 
 // Finals are matched on their ending so that "ian"/"iang" and "uan"/"uang" pair too.

@@ -105,8 +105,10 @@ char InputSession::normalizeKey(uint16_t label) const {
 int InputSession::processKeys(const KeyParam& param, int32_t* status) {
     if (param.key_num == 0 || param.key_label == nullptr) return ORR_E_INVALID_ARG;
     int rc = ORR_E_INVALID_ARG;
-    if (param.key_type == KP_KEY) rc = appendKeys(param);
-    else if (param.key_type == KP_EDIT) rc = editAt(param);
+    if (param.key_type == KP_KEY)
+        rc = appendKeys(param);
+    else if (param.key_type == KP_EDIT)
+        rc = editAt(param);
     if (status) *status = raw_.empty() ? 0 : 1;
     return rc;
 }
@@ -135,7 +137,8 @@ int InputSession::editAt(const KeyParam& param) {
     }
     // The caller's position counts chosen words by their codes; map it back to keys.
     const int rawPos = pos - codeUnits() + covered();
-    if (pos < codeUnits() || rawPos < covered() || rawPos > static_cast<int>(raw_.size())) return ORR_E_INDEX_RANGE;
+    if (pos < codeUnits() || rawPos < covered() || rawPos > static_cast<int>(raw_.size()))
+        return ORR_E_INDEX_RANGE;
     if (label == kBackspace) return erase(rawPos - 1);
     if (label == kDelete) return erase(rawPos);
     const char c = normalizeKey(label);
@@ -176,7 +179,8 @@ int InputSession::control(const ControlParam& param, int32_t* status) {
             stale_ = true;
             break;
         case CTRL_SET_CONTENT:
-            if (param.word_len < 0 || param.word_len > kMaxContext || (param.word == nullptr && param.word_len > 0)) {
+            if (param.word_len < 0 || param.word_len > kMaxContext ||
+                (param.word == nullptr && param.word_len > 0)) {
                 rc = ORR_E_INVALID_ARG;
             } else {
                 context_ = unitsToString(param.word, param.word_len);
@@ -185,8 +189,10 @@ int InputSession::control(const ControlParam& param, int32_t* status) {
         case CTRL_SET_RESERVED_STATE:
             refresh();
             if (param.select_pos == -1) {
-                if (choices_.empty()) rc = ORR_E_INDEX_RANGE;
-                else undoArmed_ = true;
+                if (choices_.empty())
+                    rc = ORR_E_INDEX_RANGE;
+                else
+                    undoArmed_ = true;
             } else if (param.select_pos < 0 || param.select_pos >= static_cast<int>(candidates_.size())) {
                 rc = ORR_E_INDEX_RANGE;
             } else {
@@ -221,12 +227,15 @@ int InputSession::chooseWord(int index) {
 }
 
 int InputSession::associate(const WordAssociateParam& param) {
-    if (param.word == nullptr || param.word_len <= 0 || param.word_len > kMaxContext || param.prefix_len < 0) {
+    if (param.word == nullptr || param.word_len <= 0 || param.word_len > kMaxContext ||
+        param.prefix_len < 0) {
         return ORR_E_INVALID_ARG;
     }
     std::u16string word = unitsToString(param.word, param.word_len);
-    if (param.word_type == WORD_INCODE) word = decodeIntercode(word).text;
-    else if (param.word_type != WORD_OUTCODE) return ORR_E_INVALID_ARG;
+    if (param.word_type == WORD_INCODE)
+        word = decodeIntercode(word).text;
+    else if (param.word_type != WORD_OUTCODE)
+        return ORR_E_INVALID_ARG;
     // A prefix length asks to associate from the word's last units only.
     if (param.prefix_len > 0 && static_cast<size_t>(param.prefix_len) < word.size()) {
         word = word.substr(word.size() - param.prefix_len);
@@ -269,8 +278,9 @@ std::vector<Candidate> InputSession::buildCandidates() const {
         case InputMethod::Wubi:
             return wubi_ ? buildCodeCandidates(open, *wubi_, kWubiPrefixLimit, 0) : std::vector<Candidate>{};
         case InputMethod::Stroke:
-            return res_.stroke() ? buildCodeCandidates(open, *res_.stroke(), kStrokePrefixLimit, kStrokeWildcard)
-                                 : std::vector<Candidate>{};
+            return res_.stroke()
+                       ? buildCodeCandidates(open, *res_.stroke(), kStrokePrefixLimit, kStrokeWildcard)
+                       : std::vector<Candidate>{};
     }
     return {};
 }
@@ -296,7 +306,8 @@ int InputSession::getResult(GetRltParWord& param) {
             word.index = static_cast<int32_t>(candidates_.size());
             return ORR_OK;
         case GET_INDEX_RLT:
-            if (word.index < 0 || word.index >= static_cast<int32_t>(candidates_.size())) return ORR_E_INDEX_RANGE;
+            if (word.index < 0 || word.index >= static_cast<int32_t>(candidates_.size()))
+                return ORR_E_INDEX_RANGE;
             fillResult(candidates_[word.index], word);
             return ORR_OK;
         case GET_CHOOSE_RLT: {

@@ -64,7 +64,8 @@ int Lexicon::child(int node, uint16_t syllable) const {
     const Node& n = nodes_[node];
     auto first = edges_.begin() + n.childBegin;
     auto last = edges_.begin() + n.childEnd;
-    auto it = std::lower_bound(first, last, syllable, [](const Edge& e, uint16_t s) { return e.syllable < s; });
+    auto it =
+        std::lower_bound(first, last, syllable, [](const Edge& e, uint16_t s) { return e.syllable < s; });
     if (it == last || it->syllable != syllable) return -1;
     return static_cast<int>(it->node);
 }
@@ -89,7 +90,8 @@ std::vector<uint32_t> Lexicon::withTextPrefix(const std::u16string& prefix, size
         if (t.compare(0, prefix.size(), prefix) != 0) break;
         if (t.size() > prefix.size()) out.push_back(*it);
     }
-    std::stable_sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) { return entries_[a].weight > entries_[b].weight; });
+    std::stable_sort(out.begin(), out.end(),
+                     [this](uint32_t a, uint32_t b) { return entries_[a].weight > entries_[b].weight; });
     if (out.size() > limit) out.resize(limit);
     return out;
 }

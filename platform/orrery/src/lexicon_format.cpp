@@ -90,8 +90,10 @@ int parseLexicon(const void* data, size_t size, Lexicon& out, size_t* skipped) {
     size_t skip = 0;
     Lexicon lex;
     int rc = ORR_OK;
-    if (size >= 4 && std::memcmp(data, "OLIT", 4) == 0) rc = parseBinary(data, size, lex, skip);
-    else rc = parseText(data, size, lex, skip);
+    if (size >= 4 && std::memcmp(data, "OLIT", 4) == 0)
+        rc = parseBinary(data, size, lex, skip);
+    else
+        rc = parseText(data, size, lex, skip);
     if (rc != ORR_OK) return rc;
     lex.finish();
     out = std::move(lex);

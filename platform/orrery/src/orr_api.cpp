@@ -145,7 +145,8 @@ ORR_API int Orr_SetParam(OrrInterface* engine, OrrInstHandle* inst, const char* 
     });
 }
 
-ORR_API int Orr_GetParam(OrrInterface* engine, OrrInstHandle* inst, const char* key, char* value, int32_t value_size) {
+ORR_API int Orr_GetParam(OrrInterface* engine, OrrInstHandle* inst, const char* key, char* value,
+                         int32_t value_size) {
     return guarded([&] {
         OrrEngine* e = engineOf(engine);
         if (!e || !key || !value || value_size <= 0) return static_cast<int>(ORR_E_INVALID_ARG);
@@ -154,7 +155,8 @@ ORR_API int Orr_GetParam(OrrInterface* engine, OrrInstHandle* inst, const char* 
         std::string text;
         const int rc = e->getParam(s, key, text);
         if (rc != ORR_OK) return rc;
-        if (static_cast<int64_t>(text.size()) + 1 > value_size) return static_cast<int>(ORR_E_BUFFER_TOO_SMALL);
+        if (static_cast<int64_t>(text.size()) + 1 > value_size)
+            return static_cast<int>(ORR_E_BUFFER_TOO_SMALL);
         std::memcpy(value, text.c_str(), text.size() + 1);
         return static_cast<int>(ORR_OK);
     });
@@ -217,7 +219,8 @@ ORR_API int Orr_WordAssociation(OrrInstHandle* inst, WordAssociateParam* param) 
 ORR_API int Orr_PhoneNotation(OrrInterface* engine, InWordParam* in, OutWordParam* out) {
     return guarded([&] {
         OrrEngine* e = engineOf(engine);
-        if (!e || !in || !out || !validText(in->input, in->in_len)) return static_cast<int>(ORR_E_INVALID_ARG);
+        if (!e || !in || !out || !validText(in->input, in->in_len))
+            return static_cast<int>(ORR_E_INVALID_ARG);
         return writeOut(e->phoneNotation(orrery::unitsToString(in->input, in->in_len)), out);
     });
 }
@@ -225,7 +228,8 @@ ORR_API int Orr_PhoneNotation(OrrInterface* engine, InWordParam* in, OutWordPara
 ORR_API int Orr_UtilSimpleToTrad(OrrInterface* engine, SimpleToTradParam* in, OutWordParam* out) {
     return guarded([&] {
         OrrEngine* e = engineOf(engine);
-        if (!e || !in || !out || !validText(in->input, in->in_len)) return static_cast<int>(ORR_E_INVALID_ARG);
+        if (!e || !in || !out || !validText(in->input, in->in_len))
+            return static_cast<int>(ORR_E_INVALID_ARG);
         std::u16string converted;
         const int rc = e->convert(in->cvt_type, orrery::unitsToString(in->input, in->in_len), converted);
         return rc == ORR_OK ? writeOut(converted, out) : rc;
@@ -235,7 +239,8 @@ ORR_API int Orr_UtilSimpleToTrad(OrrInterface* engine, SimpleToTradParam* in, Ou
 ORR_API int Orr_UtilWordToPinyin(OrrInterface* engine, InWordParam* in, OutWordParam* out) {
     return guarded([&] {
         OrrEngine* e = engineOf(engine);
-        if (!e || !in || !out || !validText(in->input, in->in_len)) return static_cast<int>(ORR_E_INVALID_ARG);
+        if (!e || !in || !out || !validText(in->input, in->in_len))
+            return static_cast<int>(ORR_E_INVALID_ARG);
         return writeOut(e->wordToPinyin(orrery::unitsToString(in->input, in->in_len)), out);
     });
 }

@@ -1,8 +1,9 @@
 #include "orr_engine.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "engine_config.h"
 #include "intercode.h"
@@ -35,7 +36,8 @@ int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>
     std::unique_ptr<OrrEngine> engine(new OrrEngine);
     engine->resourceDir_ = resourceDir;
     std::string text;
-    const EngineConfig cfg = readFile(resourceDir + "/orr.cfg", text) ? EngineConfig::parse(text) : EngineConfig();
+    const EngineConfig cfg =
+        readFile(resourceDir + "/orr.cfg", text) ? EngineConfig::parse(text) : EngineConfig();
     if (readFile(cfg.wubiPath(resourceDir), text)) {
         engine->wubiLoaded_ = CodeTable::parse(text.data(), text.size(), engine->wubi_) == ORR_OK;
     }
@@ -48,7 +50,8 @@ int OrrEngine::load(const ResLoadParam& param, int loadType) {
         return ORR_E_INVALID_ARG;
     }
     if (param.memorysize > maxResourceBytes()) return ORR_E_INVALID_ARG;
-    return res_.load(param.res_type_id, param.res_str_id, param.memory, static_cast<size_t>(param.memorysize), loadType);
+    return res_.load(param.res_type_id, param.res_str_id, param.memory, static_cast<size_t>(param.memorysize),
+                     loadType);
 }
 
 int OrrEngine::unload(const ResUnLoadParam& param) {
@@ -122,8 +125,10 @@ int OrrEngine::learn(const ModifyUserDictParam& w) {
     if (w.word_type == WORD_INCODE) {
         DecodedWord d = decodeIntercode(units);
         text = d.text;
-        if (d.complete) syllables = d.syllables;
-        else if (!readingOf(res_, text, syllables)) return ORR_OK;
+        if (d.complete)
+            syllables = d.syllables;
+        else if (!readingOf(res_, text, syllables))
+            return ORR_OK;
     } else if (w.word_type == WORD_OUTCODE) {
         text = units;
         if (!readingOf(res_, text, syllables)) return ORR_OK;
@@ -168,6 +173,8 @@ int OrrEngine::convert(int cvtType, const std::u16string& in, std::u16string& ou
 }
 
 std::u16string OrrEngine::wordToPinyin(const std::u16string& word) const { return pinyinText(res_, word); }
-std::u16string OrrEngine::phoneNotation(const std::u16string& word) const { return pinyinNotation(res_, word); }
+std::u16string OrrEngine::phoneNotation(const std::u16string& word) const {
+    return pinyinNotation(res_, word);
+}
 
 }  // namespace orrery

@@ -20,7 +20,8 @@ std::vector<WordSource> regularSources(const ResourceSet& res) {
     std::vector<WordSource> out;
     for (const NamedLexicon& l : res.lexicons()) {
         if (l.role == LexiconRole::Main) out.push_back({&l.lexicon, ORR_SRC_MAIN, 0, 1, 0});
-        if (l.role == LexiconRole::Cloud) out.push_back({&l.lexicon, ORR_SRC_CLOUD, kCloudDefaultWeight, 1, 0});
+        if (l.role == LexiconRole::Cloud)
+            out.push_back({&l.lexicon, ORR_SRC_CLOUD, kCloudDefaultWeight, 1, 0});
     }
     if (res.userDict().loaded) {
         out.push_back({&res.userDict().data.lexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
@@ -99,7 +100,8 @@ void insertCustomPhrases(std::vector<Candidate>& list, const std::string& input,
     }
 }
 
-std::vector<Candidate> finish(std::vector<Candidate> list, const ResourceSet& res, const PinyinListOptions& opt) {
+std::vector<Candidate> finish(std::vector<Candidate> list, const ResourceSet& res,
+                              const PinyinListOptions& opt) {
     std::vector<Candidate> out;
     // A text is offered once, with the widest cover: the list is ordered so that
     // the whole-input forms come first, and the same word again over a shorter
@@ -143,7 +145,8 @@ std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, con
     for (const WordEdge& e : graph.fromStart) {
         if (e.to == n && e.source != ORR_SRC_USER) list.push_back(fromEdge(lattice, e));
     }
-    for (const std::u16string& s : res.symbolsFor(lettersOnly(input))) list.push_back(wholeInput(input, s, ORR_SRC_SYMBOL));
+    for (const std::u16string& s : res.symbolsFor(lettersOnly(input)))
+        list.push_back(wholeInput(input, s, ORR_SRC_SYMBOL));
     if (res.english()) {
         if (const std::string* word = res.english()->find(lettersOnly(input))) {
             list.push_back(wholeInput(input, utf8ToUtf16(*word), ORR_SRC_RAW));

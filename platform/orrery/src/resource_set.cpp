@@ -33,7 +33,9 @@ int loadSlot(ResourceSlot<T>& slot, const std::string& name, const void* data, s
     return ORR_OK;
 }
 
-int parseReadings(const void* data, size_t size, Lexicon& out) { return parseLexicon(data, size, out, nullptr); }
+int parseReadings(const void* data, size_t size, Lexicon& out) {
+    return parseLexicon(data, size, out, nullptr);
+}
 
 }  // namespace
 
@@ -43,21 +45,46 @@ int ResourceSet::load(int type, const std::string& name, const void* data, size_
     if (data == nullptr && type == RESID_USER_DICT) size = 0;
     if (data == nullptr && type != RESID_USER_DICT) return ORR_E_INVALID_ARG;
     int rc = ORR_E_RES_UNSUPPORTED;
-    if (isLexiconType(type)) rc = loadLexicon(type, name, data, size);
-    else switch (type) {
-        case RESID_USER_DICT: rc = loadSlot(userDict_, name, data, size, UserDict::parse); break;
-        case RESID_CUSTOM: rc = loadCustom(name, data, size, loadType); break;
-        case RESID_SYLLABLE_TABLE: rc = loadSlot(aliases_, name, data, size, SpellingTable::parse); break;
-        case RESID_SEQUENCE_CORRECT: rc = loadSlot(corrections_, name, data, size, SpellingTable::parse); break;
-        case RESID_STROKE: rc = loadSlot(stroke_, name, data, size, CodeTable::parse); break;
-        case RESID_TRAD_SIMPLE: rc = loadSlot(tradSimple_, name, data, size, TradSimpleTable::parse); break;
-        case RESID_UNI_PINYIN: rc = loadSlot(readings_, name, data, size, parseReadings); break;
-        case RESID_ENG_DICT: rc = loadSlot(english_, name, data, size, WordList::parse); break;
-        case RESID_SYMBOL_MAP: rc = loadSlot(symbols_, name, data, size, SymbolMap::parse); break;
-        case RESID_EMOJI: rc = loadSlot(emoji_, name, data, size, SymbolMap::parse); break;
-        case RESID_BLACKLIST: rc = loadBlacklist(name, data, size); break;
-        default: break;
-    }
+    if (isLexiconType(type))
+        rc = loadLexicon(type, name, data, size);
+    else
+        switch (type) {
+            case RESID_USER_DICT:
+                rc = loadSlot(userDict_, name, data, size, UserDict::parse);
+                break;
+            case RESID_CUSTOM:
+                rc = loadCustom(name, data, size, loadType);
+                break;
+            case RESID_SYLLABLE_TABLE:
+                rc = loadSlot(aliases_, name, data, size, SpellingTable::parse);
+                break;
+            case RESID_SEQUENCE_CORRECT:
+                rc = loadSlot(corrections_, name, data, size, SpellingTable::parse);
+                break;
+            case RESID_STROKE:
+                rc = loadSlot(stroke_, name, data, size, CodeTable::parse);
+                break;
+            case RESID_TRAD_SIMPLE:
+                rc = loadSlot(tradSimple_, name, data, size, TradSimpleTable::parse);
+                break;
+            case RESID_UNI_PINYIN:
+                rc = loadSlot(readings_, name, data, size, parseReadings);
+                break;
+            case RESID_ENG_DICT:
+                rc = loadSlot(english_, name, data, size, WordList::parse);
+                break;
+            case RESID_SYMBOL_MAP:
+                rc = loadSlot(symbols_, name, data, size, SymbolMap::parse);
+                break;
+            case RESID_EMOJI:
+                rc = loadSlot(emoji_, name, data, size, SymbolMap::parse);
+                break;
+            case RESID_BLACKLIST:
+                rc = loadBlacklist(name, data, size);
+                break;
+            default:
+                break;
+        }
     if (rc == ORR_OK) touch();
     return rc;
 }
@@ -125,20 +152,45 @@ int ResourceSet::unload(int type, const std::string& name) {
                 break;
             }
         }
-    } else switch (type) {
-        case RESID_USER_DICT: rc = unloadSlot(userDict_, name); break;
-        case RESID_CUSTOM: rc = unloadSlot(custom_, name); break;
-        case RESID_SYLLABLE_TABLE: rc = unloadSlot(aliases_, name); break;
-        case RESID_SEQUENCE_CORRECT: rc = unloadSlot(corrections_, name); break;
-        case RESID_STROKE: rc = unloadSlot(stroke_, name); break;
-        case RESID_TRAD_SIMPLE: rc = unloadSlot(tradSimple_, name); break;
-        case RESID_UNI_PINYIN: rc = unloadSlot(readings_, name); break;
-        case RESID_ENG_DICT: rc = unloadSlot(english_, name); break;
-        case RESID_SYMBOL_MAP: rc = unloadSlot(symbols_, name); break;
-        case RESID_EMOJI: rc = unloadSlot(emoji_, name); break;
-        case RESID_BLACKLIST: rc = unloadSlot(blacklist_, name); break;
-        default: rc = ORR_E_RES_UNSUPPORTED; break;
-    }
+    } else
+        switch (type) {
+            case RESID_USER_DICT:
+                rc = unloadSlot(userDict_, name);
+                break;
+            case RESID_CUSTOM:
+                rc = unloadSlot(custom_, name);
+                break;
+            case RESID_SYLLABLE_TABLE:
+                rc = unloadSlot(aliases_, name);
+                break;
+            case RESID_SEQUENCE_CORRECT:
+                rc = unloadSlot(corrections_, name);
+                break;
+            case RESID_STROKE:
+                rc = unloadSlot(stroke_, name);
+                break;
+            case RESID_TRAD_SIMPLE:
+                rc = unloadSlot(tradSimple_, name);
+                break;
+            case RESID_UNI_PINYIN:
+                rc = unloadSlot(readings_, name);
+                break;
+            case RESID_ENG_DICT:
+                rc = unloadSlot(english_, name);
+                break;
+            case RESID_SYMBOL_MAP:
+                rc = unloadSlot(symbols_, name);
+                break;
+            case RESID_EMOJI:
+                rc = unloadSlot(emoji_, name);
+                break;
+            case RESID_BLACKLIST:
+                rc = unloadSlot(blacklist_, name);
+                break;
+            default:
+                rc = ORR_E_RES_UNSUPPORTED;
+                break;
+        }
     if (rc == ORR_OK) touch();
     return rc;
 }
@@ -147,20 +199,34 @@ int ResourceSet::entryCount(int type, const std::string& name) const {
     for (const NamedLexicon& l : lexicons_) {
         if (l.type == type && l.name == name) return static_cast<int>(l.lexicon.size());
     }
-    auto count = [&](const auto& slot, size_t n) { return slot.loaded && slot.name == name ? static_cast<int>(n) : -1; };
+    auto count = [&](const auto& slot, size_t n) {
+        return slot.loaded && slot.name == name ? static_cast<int>(n) : -1;
+    };
     switch (type) {
-        case RESID_USER_DICT: return count(userDict_, userDict_.data.size());
-        case RESID_CUSTOM: return count(custom_, custom_.data.size());
-        case RESID_SYLLABLE_TABLE: return count(aliases_, aliases_.data.size());
-        case RESID_SEQUENCE_CORRECT: return count(corrections_, corrections_.data.size());
-        case RESID_STROKE: return count(stroke_, stroke_.data.size());
-        case RESID_TRAD_SIMPLE: return count(tradSimple_, tradSimple_.data.size());
-        case RESID_UNI_PINYIN: return count(readings_, readings_.data.size());
-        case RESID_ENG_DICT: return count(english_, english_.data.size());
-        case RESID_SYMBOL_MAP: return count(symbols_, symbols_.data.size());
-        case RESID_EMOJI: return count(emoji_, emoji_.data.size());
-        case RESID_BLACKLIST: return count(blacklist_, blacklist_.data.size());
-        default: return -1;
+        case RESID_USER_DICT:
+            return count(userDict_, userDict_.data.size());
+        case RESID_CUSTOM:
+            return count(custom_, custom_.data.size());
+        case RESID_SYLLABLE_TABLE:
+            return count(aliases_, aliases_.data.size());
+        case RESID_SEQUENCE_CORRECT:
+            return count(corrections_, corrections_.data.size());
+        case RESID_STROKE:
+            return count(stroke_, stroke_.data.size());
+        case RESID_TRAD_SIMPLE:
+            return count(tradSimple_, tradSimple_.data.size());
+        case RESID_UNI_PINYIN:
+            return count(readings_, readings_.data.size());
+        case RESID_ENG_DICT:
+            return count(english_, english_.data.size());
+        case RESID_SYMBOL_MAP:
+            return count(symbols_, symbols_.data.size());
+        case RESID_EMOJI:
+            return count(emoji_, emoji_.data.size());
+        case RESID_BLACKLIST:
+            return count(blacklist_, blacklist_.data.size());
+        default:
+            return -1;
     }
 }
 

@@ -24,20 +24,33 @@ bool parseDecimal(const std::string& text, long long& out) {
 
 bool methodOf(long long value, InputMethod& out) {
     switch (value) {
-        case ORR_METHOD_WUBI: out = InputMethod::Wubi; return true;
-        case ORR_METHOD_STROKE: out = InputMethod::Stroke; return true;
-        case ORR_METHOD_PINYIN: out = InputMethod::Pinyin; return true;
-        case ORR_METHOD_DOUBLE_PINYIN: out = InputMethod::DoublePinyin; return true;
-        default: return false;
+        case ORR_METHOD_WUBI:
+            out = InputMethod::Wubi;
+            return true;
+        case ORR_METHOD_STROKE:
+            out = InputMethod::Stroke;
+            return true;
+        case ORR_METHOD_PINYIN:
+            out = InputMethod::Pinyin;
+            return true;
+        case ORR_METHOD_DOUBLE_PINYIN:
+            out = InputMethod::DoublePinyin;
+            return true;
+        default:
+            return false;
     }
 }
 
 long long valueOf(InputMethod m) {
     switch (m) {
-        case InputMethod::Wubi: return ORR_METHOD_WUBI;
-        case InputMethod::Stroke: return ORR_METHOD_STROKE;
-        case InputMethod::DoublePinyin: return ORR_METHOD_DOUBLE_PINYIN;
-        default: return ORR_METHOD_PINYIN;
+        case InputMethod::Wubi:
+            return ORR_METHOD_WUBI;
+        case InputMethod::Stroke:
+            return ORR_METHOD_STROKE;
+        case InputMethod::DoublePinyin:
+            return ORR_METHOD_DOUBLE_PINYIN;
+        default:
+            return ORR_METHOD_PINYIN;
     }
 }
 
@@ -61,10 +74,14 @@ int SessionParams::set(const std::string& key, const std::string& value) {
 }
 
 int SessionParams::get(const std::string& key, std::string& value) const {
-    if (key == kMethod) value = std::to_string(valueOf(method));
-    else if (key == kSubMethod) value = std::to_string(doublePinyinScheme);
-    else if (key == kFuzzy) value = std::to_string(fuzzyMask);
-    else return ORR_E_BAD_PARAM_KEY;
+    if (key == kMethod)
+        value = std::to_string(valueOf(method));
+    else if (key == kSubMethod)
+        value = std::to_string(doublePinyinScheme);
+    else if (key == kFuzzy)
+        value = std::to_string(fuzzyMask);
+    else
+        return ORR_E_BAD_PARAM_KEY;
     return ORR_OK;
 }
 

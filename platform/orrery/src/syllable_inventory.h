@@ -14,9 +14,9 @@ public:
     static constexpr int kMaxSpelling = 6;
 
     static int count();
-    static int idOf(std::string_view spelling);        // -1 when not a syllable
-    static const std::string& spelling(int id);        // "" for a bad id
-    static bool isInitial(std::string_view text);      // "b".."w", "zh", "ch", "sh"
+    static int idOf(std::string_view spelling);                    // -1 when not a syllable
+    static const std::string& spelling(int id);                    // "" for a bad id
+    static bool isInitial(std::string_view text);                  // "b".."w", "zh", "ch", "sh"
     static std::string_view initialOf(std::string_view syllable);  // "" for zero initial
     static std::string_view finalOf(std::string_view syllable);
     static const std::vector<int>& withInitial(std::string_view initial);

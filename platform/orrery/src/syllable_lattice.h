@@ -17,9 +17,9 @@ struct SyllableAlt {
 };
 
 struct SyllableArc {
-    int from = 0;         // node: where the arc's keys start (leading apostrophes included)
-    int keyStart = 0;     // first key of the syllable itself
-    int to = 0;           // next node, after any apostrophes that follow
+    int from = 0;      // node: where the arc's keys start (leading apostrophes included)
+    int keyStart = 0;  // first key of the syllable itself
+    int to = 0;        // next node, after any apostrophes that follow
     std::vector<SyllableAlt> alts;
 };
 

@@ -28,9 +28,10 @@ int TradSimpleTable::parse(const void* data, size_t size, TradSimpleTable& out) 
     r.expectMagic("OTSC");
     if (r.u32() != 1 || !r.ok()) return ORR_E_RES_FORMAT;
     TradSimpleTable t;
-    if (!readSection(r, t.toTrad_.chars, nullptr) || !readSection(r, t.toTrad_.phrases, &t.toTrad_.longestPhrase) ||
-        !readSection(r, t.toSimp_.chars, nullptr) || !readSection(r, t.toSimp_.phrases, &t.toSimp_.longestPhrase) ||
-        !r.atEnd()) {
+    if (!readSection(r, t.toTrad_.chars, nullptr) ||
+        !readSection(r, t.toTrad_.phrases, &t.toTrad_.longestPhrase) ||
+        !readSection(r, t.toSimp_.chars, nullptr) ||
+        !readSection(r, t.toSimp_.phrases, &t.toSimp_.longestPhrase) || !r.atEnd()) {
         return ORR_E_RES_FORMAT;
     }
     out = std::move(t);
@@ -59,8 +60,12 @@ std::u16string TradSimpleTable::convert(const Direction& d, const std::u16string
     return out;
 }
 
-std::u16string TradSimpleTable::toTraditional(const std::u16string& text) const { return convert(toTrad_, text); }
-std::u16string TradSimpleTable::toSimplified(const std::u16string& text) const { return convert(toSimp_, text); }
+std::u16string TradSimpleTable::toTraditional(const std::u16string& text) const {
+    return convert(toTrad_, text);
+}
+std::u16string TradSimpleTable::toSimplified(const std::u16string& text) const {
+    return convert(toSimp_, text);
+}
 
 size_t TradSimpleTable::size() const {
     return toTrad_.chars.size() + toTrad_.phrases.size() + toSimp_.chars.size() + toSimp_.phrases.size();

@@ -15,9 +15,9 @@ struct Search {
     const WordSource& src;
     double logRef;
     int start;
-    bool allWords;                      // every word (first node) or the best per end node
-    std::vector<WordEdge>& out;         // all words
-    std::map<int, WordEdge>& bestByEnd; // best word per end node
+    bool allWords;                       // every word (first node) or the best per end node
+    std::vector<WordEdge>& out;          // all words
+    std::map<int, WordEdge>& bestByEnd;  // best word per end node
     std::vector<int> path;
 
     float costOf(const LexEntry& e, float penalty) const {
@@ -88,7 +88,8 @@ WordGraph buildWordGraph(const SyllableLattice& lattice, const std::vector<WordS
         }
     }
     if (cost[n] == inf) return graph;
-    for (int node = n; node > 0; node = back[node]->from) graph.sentence.insert(graph.sentence.begin(), *back[node]);
+    for (int node = n; node > 0; node = back[node]->from)
+        graph.sentence.insert(graph.sentence.begin(), *back[node]);
     return graph;
 }
 

@@ -19,10 +19,10 @@ class Lexicon;
 
 struct WordSource {
     const Lexicon* lexicon = nullptr;
-    uint16_t source = 0;       // OrrWordSource of its words
-    double weightFloor = 0;    // weights below this count as this (cloud words without weight)
-    double weightScale = 1;    // user words: uses times the base weight
-    float bonus = 0;           // subtracted from multi-syllable words' cost
+    uint16_t source = 0;     // OrrWordSource of its words
+    double weightFloor = 0;  // weights below this count as this (cloud words without weight)
+    double weightScale = 1;  // user words: uses times the base weight
+    float bonus = 0;         // subtracted from multi-syllable words' cost
 };
 
 struct WordEdge {

@@ -108,9 +108,10 @@ std::vector<Candidate> associateWords(const ResourceSet& res, const std::u16stri
             Candidate c;
             c.text = e.text.substr(word.size());
             const bool aligned = e.syllables.size() == e.text.size();
-            c.intercode = aligned ? encodeIntercode(c.text, std::vector<uint16_t>(e.syllables.begin() + word.size(),
-                                                                                  e.syllables.end()))
-                                  : c.text;
+            c.intercode =
+                aligned ? encodeIntercode(c.text, std::vector<uint16_t>(e.syllables.begin() + word.size(),
+                                                                        e.syllables.end()))
+                        : c.text;
             c.source = ORR_SRC_ASSOCIATION;
             c.cost = static_cast<float>(logRef - std::log(e.weight * scale + 1.0));
             found.push_back(std::move(c));
@@ -121,7 +122,8 @@ std::vector<Candidate> associateWords(const ResourceSet& res, const std::u16stri
     for (const NamedLexicon& l : res.lexicons()) {
         if (l.role != LexiconRole::Uncommon) collect(l.lexicon, 1);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
     std::vector<Candidate> out;
     std::set<std::u16string> seen;
     for (Candidate& c : found) {

@@ -27,10 +27,11 @@ TEST(Exports, OnlyTheEntryPoints) {
     }
     ASSERT_EQ(0, pclose(p));
     const std::set<std::string> expected = {
-        "Orr_Create", "Orr_Destory", "Orr_ResLoad", "Orr_ResUnLoad", "Orr_ResSave", "Orr_ResModify",
-        "Orr_ResQuery", "Orr_SetParam", "Orr_GetParam", "Orr_CreateInst", "Orr_DestoryInst", "Orr_Control",
-        "Orr_ProcessKeys", "Orr_GetResult", "Orr_WordAssociation", "Orr_PhoneNotation", "Orr_UtilSimpleToTrad",
-        "Orr_UtilWordToPinyin"};
+        "Orr_Create",           "Orr_Destory",         "Orr_ResLoad",         "Orr_ResUnLoad",
+        "Orr_ResSave",          "Orr_ResModify",       "Orr_ResQuery",        "Orr_SetParam",
+        "Orr_GetParam",         "Orr_CreateInst",      "Orr_DestoryInst",     "Orr_Control",
+        "Orr_ProcessKeys",      "Orr_GetResult",       "Orr_WordAssociation", "Orr_PhoneNotation",
+        "Orr_UtilSimpleToTrad", "Orr_UtilWordToPinyin"};
     EXPECT_EQ(expected, names);
 }
 
@@ -134,19 +135,22 @@ TEST_P(Loads, Answer) {
     EXPECT_EQ(c.rc, api().resLoad(engine.handle(), &p, static_cast<ResLoadType>(c.how)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Loads, ::testing::Values(
-    LoadCase{RESID_RNN, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
-    LoadCase{RESID_COUNT, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
-    LoadCase{-1, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
-    LoadCase{RESID_MAIN_DICT, "abcdef", uint64_t(1) << 40, RES_LOAD_BIN, ORR_E_INVALID_ARG},
-    LoadCase{RESID_MAIN_DICT, "abcdef", 0, 7, ORR_E_INVALID_ARG},
-    LoadCase{RESID_MAIN_DICT, "garbage without tabs", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
-    LoadCase{RESID_STROKE, std::string("OCTB\x01\0\0\0\x05\0\0\0", 12), 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
-    LoadCase{RESID_TRAD_SIMPLE, "OTSC", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
-    LoadCase{RESID_USER_DICT, "ORUDxxxxxxxxxxxxxxxxxxxxxxxx", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
-    LoadCase{RESID_CUSTOM, "abc", 0, RES_LOAD_TXT_UNICODE, ORR_E_RES_FORMAT},
-    LoadCase{RESID_SYLLABLE_TABLE, "lve\tnosuch\n", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
-    LoadCase{RESID_CLASS_DICT + 3, "词\tci\t1\n", 0, RES_LOAD_BIN, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Loads,
+    ::testing::Values(LoadCase{RESID_RNN, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
+                      LoadCase{RESID_COUNT, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
+                      LoadCase{-1, "abcdef", 0, RES_LOAD_BIN, ORR_E_RES_UNSUPPORTED},
+                      LoadCase{RESID_MAIN_DICT, "abcdef", uint64_t(1) << 40, RES_LOAD_BIN, ORR_E_INVALID_ARG},
+                      LoadCase{RESID_MAIN_DICT, "abcdef", 0, 7, ORR_E_INVALID_ARG},
+                      LoadCase{RESID_MAIN_DICT, "garbage without tabs", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
+                      LoadCase{RESID_STROKE, std::string("OCTB\x01\0\0\0\x05\0\0\0", 12), 0, RES_LOAD_BIN,
+                               ORR_E_RES_FORMAT},
+                      LoadCase{RESID_TRAD_SIMPLE, "OTSC", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
+                      LoadCase{RESID_USER_DICT, "ORUDxxxxxxxxxxxxxxxxxxxxxxxx", 0, RES_LOAD_BIN,
+                               ORR_E_RES_FORMAT},
+                      LoadCase{RESID_CUSTOM, "abc", 0, RES_LOAD_TXT_UNICODE, ORR_E_RES_FORMAT},
+                      LoadCase{RESID_SYLLABLE_TABLE, "lve\tnosuch\n", 0, RES_LOAD_BIN, ORR_E_RES_FORMAT},
+                      LoadCase{RESID_CLASS_DICT + 3, "词\tci\t1\n", 0, RES_LOAD_BIN, 0}));
 
 TEST_F(Contract, NullBufferOnlyForTheUserDictionary) {
     ResLoadParam user{RESID_USER_DICT, "U", nullptr, 0};

@@ -25,7 +25,8 @@ class Resources : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, engine.createResult());
-        ASSERT_EQ(0, engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+        ASSERT_EQ(0,
+                  engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
     }
     testsupport::TempDir tmp;
     Engine engine{kRes + "/wubi"};
@@ -33,7 +34,8 @@ protected:
 
 TEST_F(Resources, CustomPhraseAtItsPosition) {
     ASSERT_EQ(0, engine.unload(RESID_CUSTOM, "USER_CUSTOM"));
-    ASSERT_EQ(0, engine.loadBytes(RESID_CUSTOM, "USER_CUSTOM", utf16le("qvsy=1,塔文栖语\nnh=2,你好呀\nbad line\nnh=x,否\n"),
+    ASSERT_EQ(0, engine.loadBytes(RESID_CUSTOM, "USER_CUSTOM",
+                                  utf16le("qvsy=1,塔文栖语\nnh=2,你好呀\nbad line\nnh=x,否\n"),
                                   RES_LOAD_TXT_UNICODE));
     Instance in(engine, ORR_METHOD_PINYIN);
     in.type("nh");
@@ -215,18 +217,18 @@ class Conversion : public Resources, public ::testing::WithParamInterface<Conver
 TEST_P(Conversion, Converts) {
     int rc = -1;
     const std::string out = GetParam().type == TRAD_TO_SIMPLE ? engine.toSimplified(GetParam().in, &rc)
-                                                               : engine.toTraditional(GetParam().in, &rc);
+                                                              : engine.toTraditional(GetParam().in, &rc);
     EXPECT_EQ(0, rc);
     EXPECT_EQ(GetParam().out, out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, Conversion, ::testing::Values(
-    ConvertCase{TRAD_TO_SIMPLE, "漢語", "汉语"},
-    ConvertCase{TRAD_TO_SIMPLE, "學習abc", "学习abc"},
-    ConvertCase{SIMPLE_TO_TRAD, "汉语", "漢語"},
-    ConvertCase{SIMPLE_TO_TRAD, "头发", "頭髮"},
-    ConvertCase{SIMPLE_TO_TRAD, "以后", "以後"},
-    ConvertCase{SIMPLE_TO_TRAD, "后", "後"}));
+INSTANTIATE_TEST_SUITE_P(Fixture, Conversion,
+                         ::testing::Values(ConvertCase{TRAD_TO_SIMPLE, "漢語", "汉语"},
+                                           ConvertCase{TRAD_TO_SIMPLE, "學習abc", "学习abc"},
+                                           ConvertCase{SIMPLE_TO_TRAD, "汉语", "漢語"},
+                                           ConvertCase{SIMPLE_TO_TRAD, "头发", "頭髮"},
+                                           ConvertCase{SIMPLE_TO_TRAD, "以后", "以後"},
+                                           ConvertCase{SIMPLE_TO_TRAD, "后", "後"}));
 
 struct PinyinCase {
     const char* word;
@@ -243,12 +245,11 @@ TEST_P(WordToPinyin, Reads) {
     EXPECT_EQ(0, rc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, WordToPinyin, ::testing::Values(
-    PinyinCase{"你好", "ni hao"},
-    PinyinCase{"中国人", "zhong guo ren"},
-    PinyinCase{"长城", "chang cheng"},
-    PinyinCase{"a你", "a ni"},
-    PinyinCase{"鑫", "xin"}));
+INSTANTIATE_TEST_SUITE_P(Fixture, WordToPinyin,
+                         ::testing::Values(PinyinCase{"你好", "ni hao"},
+                                           PinyinCase{"中国人", "zhong guo ren"},
+                                           PinyinCase{"长城", "chang cheng"}, PinyinCase{"a你", "a ni"},
+                                           PinyinCase{"鑫", "xin"}));
 
 TEST_F(Resources, WordToPinyinTooLongForTheBuffer) {
     std::string text;

@@ -1,7 +1,7 @@
 // Typing through the C entry points, as the module does, on the fixture data.
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "orr_client.h"
 #include "test_support.h"
@@ -16,7 +16,8 @@ class Typing : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, engine.createResult());
-        ASSERT_EQ(0, engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+        ASSERT_EQ(0,
+                  engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
     }
     testsupport::TempDir tmp;
     Engine engine{kRes + "/wubi"};
@@ -42,20 +43,16 @@ TEST_P(FullPinyin, FirstCandidateAndKeySpace) {
     EXPECT_EQ(std::string(GetParam().keys).size(), r.keys.size()) << "one key-space character per key";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, FullPinyin, ::testing::Values(
-    FirstCase{"nihao", "你好", "NiHao"},
-    FirstCase{"nihaoma", "你好吗", "NiHaoMa"},
-    FirstCase{"woshizhongguoren", "我是中国人", "WoShiZhongGuoRen"},
-    FirstCase{"women", "我们", "WoMen"},
-    FirstCase{"xi'an", "西安", "Xi'An"},
-    FirstCase{"xian", "现", "Xian"},
-    FirstCase{"nh", "你好", "NH"},
-    FirstCase{"nihaom", "你好吗", "NiHaoM"},
-    FirstCase{"zhogn", "中", "Zhogn"},
-    FirstCase{"lve", "略", "Lve"},
-    FirstCase{"nv", "女", "Nv"},
-    FirstCase{"daxuesheng", "大学生", "DaXueSheng"},
-    FirstCase{"shangh", "上海", "ShangH"}));
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, FullPinyin,
+    ::testing::Values(FirstCase{"nihao", "你好", "NiHao"}, FirstCase{"nihaoma", "你好吗", "NiHaoMa"},
+                      FirstCase{"woshizhongguoren", "我是中国人", "WoShiZhongGuoRen"},
+                      FirstCase{"women", "我们", "WoMen"}, FirstCase{"xi'an", "西安", "Xi'An"},
+                      FirstCase{"xian", "现", "Xian"}, FirstCase{"nh", "你好", "NH"},
+                      FirstCase{"nihaom", "你好吗", "NiHaoM"}, FirstCase{"zhogn", "中", "Zhogn"},
+                      FirstCase{"lve", "略", "Lve"}, FirstCase{"nv", "女", "Nv"},
+                      FirstCase{"daxuesheng", "大学生", "DaXueSheng"},
+                      FirstCase{"shangh", "上海", "ShangH"}));
 
 TEST_F(Typing, PrefixWordsFollowWholeInputWords) {
     Instance in(engine, ORR_METHOD_PINYIN);
@@ -186,20 +183,16 @@ TEST_P(DoublePinyin, FirstCandidate) {
     EXPECT_EQ(GetParam().keySpace, in.result(0).keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, DoublePinyin, ::testing::Values(
-    DoubleCase{1, "nihkma", "你好吗", "NiHkMa"},
-    DoubleCase{1, "woviasgorf", "我是中国人", "WoViAsGoRf"},
-    DoubleCase{1, "nih", "你好", "NiH"},
-    DoubleCase{2, "nihkma", "你好吗", "NiHkMa"},
-    DoubleCase{2, "wouivsgorf", "我是中国人", "WoUiVsGoRf"},
-    DoubleCase{2, "m;", "明", "M'"},
-    DoubleCase{3, "nihdma", "你好吗", "NiHdMa"},
-    DoubleCase{4, "nihcma", "你好吗", "NiHcMa"},
-    DoubleCase{4, "wouivsgorf", "我是中国人", "WoUiVsGoRf"},
-    DoubleCase{5, "nihqma", "你好吗", "NiHqMa"},
-    DoubleCase{6, "nihkma", "你好吗", "NiHkMa"},
-    DoubleCase{7, "nihkma", "你好吗", "NiHkMa"},
-    DoubleCase{2, "ojoj", "安安", "OjOj"}));
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, DoublePinyin,
+    ::testing::Values(
+        DoubleCase{1, "nihkma", "你好吗", "NiHkMa"}, DoubleCase{1, "woviasgorf", "我是中国人", "WoViAsGoRf"},
+        DoubleCase{1, "nih", "你好", "NiH"}, DoubleCase{2, "nihkma", "你好吗", "NiHkMa"},
+        DoubleCase{2, "wouivsgorf", "我是中国人", "WoUiVsGoRf"}, DoubleCase{2, "m;", "明", "M'"},
+        DoubleCase{3, "nihdma", "你好吗", "NiHdMa"}, DoubleCase{4, "nihcma", "你好吗", "NiHcMa"},
+        DoubleCase{4, "wouivsgorf", "我是中国人", "WoUiVsGoRf"}, DoubleCase{5, "nihqma", "你好吗", "NiHqMa"},
+        DoubleCase{6, "nihkma", "你好吗", "NiHkMa"}, DoubleCase{7, "nihkma", "你好吗", "NiHkMa"},
+        DoubleCase{2, "ojoj", "安安", "OjOj"}));
 
 TEST_F(Typing, DoublePinyinDefaultsToSchemeOne) {
     Instance in(engine, ORR_METHOD_DOUBLE_PINYIN);
@@ -228,17 +221,15 @@ TEST_P(ShapeCodes, FirstCandidate) {
     EXPECT_EQ(GetParam().keys, in.result(0).keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(WubiAndStroke, ShapeCodes, ::testing::Values(
-    CodeCase{ORR_METHOD_WUBI, "a", "工", -1},
-    CodeCase{ORR_METHOD_WUBI, "aa", "式", -1},
-    CodeCase{ORR_METHOD_WUBI, "trnt", "我", 1},
-    CodeCase{ORR_METHOD_WUBI, "wqvb", "你好", 1},
-    CodeCase{ORR_METHOD_WUBI, "vbg", "好", 1},
-    CodeCase{ORR_METHOD_WUBI, "xca", "经", 1},
-    CodeCase{ORR_METHOD_STROKE, "1", "一", -1},
-    CodeCase{ORR_METHOD_STROKE, "2512", "中", 1},
-    CodeCase{ORR_METHOD_STROKE, "34", "人", 3},
-    CodeCase{ORR_METHOD_STROKE, "66", "人", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    WubiAndStroke, ShapeCodes,
+    ::testing::Values(CodeCase{ORR_METHOD_WUBI, "a", "工", -1}, CodeCase{ORR_METHOD_WUBI, "aa", "式", -1},
+                      CodeCase{ORR_METHOD_WUBI, "trnt", "我", 1},
+                      CodeCase{ORR_METHOD_WUBI, "wqvb", "你好", 1}, CodeCase{ORR_METHOD_WUBI, "vbg", "好", 1},
+                      CodeCase{ORR_METHOD_WUBI, "xca", "经", 1}, CodeCase{ORR_METHOD_STROKE, "1", "一", -1},
+                      CodeCase{ORR_METHOD_STROKE, "2512", "中", 1},
+                      CodeCase{ORR_METHOD_STROKE, "34", "人", 3},
+                      CodeCase{ORR_METHOD_STROKE, "66", "人", -1}));
 
 TEST_F(Typing, WubiPrefixCandidatesFollowExactOnes) {
     Instance in(engine, ORR_METHOD_WUBI);

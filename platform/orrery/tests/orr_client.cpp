@@ -109,7 +109,8 @@ int Engine::unload(int type, const std::string& name) {
     return api().resUnload(handle_, &p);
 }
 
-int Engine::loadStandard(const std::string& ime, const std::string& userDictPath, const std::string& customPath) {
+int Engine::loadStandard(const std::string& ime, const std::string& userDictPath,
+                         const std::string& customPath) {
     struct Item {
         const char* name;
         std::string path;
@@ -183,8 +184,12 @@ std::string convertWith(OrrInterface* h, CodeCvtType type, const std::string& te
 
 }  // namespace
 
-std::string Engine::toSimplified(const std::string& text, int* rc) { return convertWith(handle_, TRAD_TO_SIMPLE, text, rc); }
-std::string Engine::toTraditional(const std::string& text, int* rc) { return convertWith(handle_, SIMPLE_TO_TRAD, text, rc); }
+std::string Engine::toSimplified(const std::string& text, int* rc) {
+    return convertWith(handle_, TRAD_TO_SIMPLE, text, rc);
+}
+std::string Engine::toTraditional(const std::string& text, int* rc) {
+    return convertWith(handle_, SIMPLE_TO_TRAD, text, rc);
+}
 
 std::string Engine::wordToPinyin(const std::string& text, int* rc) {
     const std::u16string in = u16(text);
@@ -199,7 +204,8 @@ std::string Engine::wordToPinyin(const std::string& text, int* rc) {
 Instance::Instance(Engine& engine, int method, int scheme, int fuzzy) : engine_(engine) {
     api().createInst(engine_.handle(), &inst_);
     api().setParam(engine_.handle(), inst_, "par_param_method", std::to_string(method).c_str());
-    if (scheme) api().setParam(engine_.handle(), inst_, "par_param_submethod", std::to_string(scheme).c_str());
+    if (scheme)
+        api().setParam(engine_.handle(), inst_, "par_param_submethod", std::to_string(scheme).c_str());
     if (fuzzy) api().setParam(engine_.handle(), inst_, "ipt_param_fuzzypy", std::to_string(fuzzy).c_str());
     control(CTRL_START_PROCESSING);
 }
@@ -284,7 +290,8 @@ int Instance::undoChoice() {
 
 int Instance::associate(const std::string& word) {
     const std::u16string w = u16(word);
-    WordAssociateParam p{reinterpret_cast<const pyUInt16*>(w.data()), static_cast<int32_t>(w.size()), WORD_OUTCODE, 0};
+    WordAssociateParam p{reinterpret_cast<const pyUInt16*>(w.data()), static_cast<int32_t>(w.size()),
+                         WORD_OUTCODE, 0};
     return api().wordAssociation(inst_, &p);
 }
 

@@ -60,11 +60,13 @@ public:
     OrrInterface* handle() const { return handle_; }
     int createResult() const { return createRc_; }
 
-    int loadBytes(int type, const std::string& name, const std::string& bytes, ResLoadType how = RES_LOAD_BIN);
+    int loadBytes(int type, const std::string& name, const std::string& bytes,
+                  ResLoadType how = RES_LOAD_BIN);
     int loadFile(int type, const std::string& name, const std::string& path, ResLoadType how = RES_LOAD_BIN);
     int unload(int type, const std::string& name);
     // The fixed list of the module's start-up, from an "ime" folder.
-    int loadStandard(const std::string& imeDir, const std::string& userDictPath, const std::string& customPath);
+    int loadStandard(const std::string& imeDir, const std::string& userDictPath,
+                     const std::string& customPath);
     // Two-phase save; the bytes, or "" with `rc` set on failure.
     std::string save(int type, const std::string& name, ResSaveType how, int* rc);
     int learn(const std::u16string& code, WordType type = WORD_INCODE);

@@ -16,7 +16,8 @@ protected:
         if (!testsupport::fileExists(kRes + "/ime/ime.lit")) GTEST_SKIP() << "real resources not built";
         engine.reset(new Engine(kRes + "/wubi"));
         ASSERT_EQ(0, engine->createResult());
-        ASSERT_EQ(0, engine->loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+        ASSERT_EQ(0,
+                  engine->loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
     }
     testsupport::TempDir tmp;
     std::unique_ptr<Engine> engine;
@@ -39,13 +40,13 @@ TEST_P(FirstWord, Matches) {
     EXPECT_EQ(GetParam().word, in.first());
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, FirstWord, ::testing::Values(
-    Case{ORR_METHOD_PINYIN, 0, "nihaoma", "你好吗"},
-    Case{ORR_METHOD_PINYIN, 0, "woshizhongguoren", "我是中国人"},
-    Case{ORR_METHOD_PINYIN, 0, "zhongguo", "中国"},
-    Case{ORR_METHOD_DOUBLE_PINYIN, 1, "nihkma", "你好吗"},
-    Case{ORR_METHOD_WUBI, 0, "trnt", "我"},
-    Case{ORR_METHOD_STROKE, 0, "2512", "中"}));
+INSTANTIATE_TEST_SUITE_P(Debian, FirstWord,
+                         ::testing::Values(Case{ORR_METHOD_PINYIN, 0, "nihaoma", "你好吗"},
+                                           Case{ORR_METHOD_PINYIN, 0, "woshizhongguoren", "我是中国人"},
+                                           Case{ORR_METHOD_PINYIN, 0, "zhongguo", "中国"},
+                                           Case{ORR_METHOD_DOUBLE_PINYIN, 1, "nihkma", "你好吗"},
+                                           Case{ORR_METHOD_WUBI, 0, "trnt", "我"},
+                                           Case{ORR_METHOD_STROKE, 0, "2512", "中"}));
 
 TEST_F(RealData, Utilities) {
     EXPECT_EQ("汉语", engine->toSimplified("漢語"));

@@ -55,16 +55,13 @@ TEST_P(Fuzzy, Variants) {
     EXPECT_EQ(GetParam().variants, spell(fuzzyVariants(GetParam().typed, GetParam().mask)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, Fuzzy, ::testing::Values(
-    FuzzyCase{"zi", kFuzzyZ_Zh, {"zhi"}},
-    FuzzyCase{"zhi", kFuzzyZ_Zh, {}},
-    FuzzyCase{"zhi", kFuzzyZh_Z, {"zi"}},
-    FuzzyCase{"fong", kFuzzyF_H, {"hong"}},
-    FuzzyCase{"lan", kFuzzyL_N | kFuzzyAn_Ang, {"lang", "nan", "nang"}},
-    FuzzyCase{"xian", kFuzzyAn_Ang, {"xiang"}},
-    FuzzyCase{"xing", kFuzzyIng_In, {"xin"}},
-    FuzzyCase{"ren", kFuzzyR_L | kFuzzyEn_Eng, {"leng", "reng"}},
-    FuzzyCase{"ren", 0, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Fuzzy,
+    ::testing::Values(FuzzyCase{"zi", kFuzzyZ_Zh, {"zhi"}}, FuzzyCase{"zhi", kFuzzyZ_Zh, {}},
+                      FuzzyCase{"zhi", kFuzzyZh_Z, {"zi"}}, FuzzyCase{"fong", kFuzzyF_H, {"hong"}},
+                      FuzzyCase{"lan", kFuzzyL_N | kFuzzyAn_Ang, {"lang", "nan", "nang"}},
+                      FuzzyCase{"xian", kFuzzyAn_Ang, {"xiang"}}, FuzzyCase{"xing", kFuzzyIng_In, {"xin"}},
+                      FuzzyCase{"ren", kFuzzyR_L | kFuzzyEn_Eng, {"leng", "reng"}}, FuzzyCase{"ren", 0, {}}));
 
 TEST(FullPinyinSplitter, ApostrophesSeparateSyllables) {
     const SyllableLattice lat = splitFullPinyin("xi'an", {});
@@ -110,14 +107,16 @@ TEST_P(DoublePinyinPairs, KeyPairMeansSyllable) {
     EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), GetParam().syllable)) << GetParam().keys;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DoublePinyinPairs, ::testing::Values(
-    DoubleCase{1, "as", "zhong"}, DoubleCase{1, "vi", "shi"}, DoubleCase{1, "ei", "chi"}, DoubleCase{1, "oh", "ang"},
-    DoubleCase{2, "vs", "zhong"}, DoubleCase{2, "m'", "ming"}, DoubleCase{2, "oj", "an"}, DoubleCase{2, "lv", "lue"},
-    DoubleCase{3, "it", "sheng"}, DoubleCase{3, "ag", "ang"}, DoubleCase{3, "nn", "niu"},
-    DoubleCase{4, "vs", "zhong"}, DoubleCase{4, "ah", "ang"}, DoubleCase{4, "ai", "ai"}, DoubleCase{4, "jl", "jiang"},
-    DoubleCase{5, "ug", "zhuang"}, DoubleCase{5, "ok", "ei"}, DoubleCase{5, "jj", "jiu"},
-    DoubleCase{6, "vs", "zhong"}, DoubleCase{6, "ee", "e"}, DoubleCase{6, "jp", "jun"},
-    DoubleCase{7, "vs", "zhong"}, DoubleCase{7, "ui", "shi"}));
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DoublePinyinPairs,
+    ::testing::Values(DoubleCase{1, "as", "zhong"}, DoubleCase{1, "vi", "shi"}, DoubleCase{1, "ei", "chi"},
+                      DoubleCase{1, "oh", "ang"}, DoubleCase{2, "vs", "zhong"}, DoubleCase{2, "m'", "ming"},
+                      DoubleCase{2, "oj", "an"}, DoubleCase{2, "lv", "lue"}, DoubleCase{3, "it", "sheng"},
+                      DoubleCase{3, "ag", "ang"}, DoubleCase{3, "nn", "niu"}, DoubleCase{4, "vs", "zhong"},
+                      DoubleCase{4, "ah", "ang"}, DoubleCase{4, "ai", "ai"}, DoubleCase{4, "jl", "jiang"},
+                      DoubleCase{5, "ug", "zhuang"}, DoubleCase{5, "ok", "ei"}, DoubleCase{5, "jj", "jiu"},
+                      DoubleCase{6, "vs", "zhong"}, DoubleCase{6, "ee", "e"}, DoubleCase{6, "jp", "jun"},
+                      DoubleCase{7, "vs", "zhong"}, DoubleCase{7, "ui", "shi"}));
 
 TEST(DoublePinyinPairs, UnknownSchemes) {
     EXPECT_EQ(nullptr, DoublePinyinTable::forScheme(0));
@@ -161,14 +160,15 @@ TEST_P(LexiconFormat, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TextAndBinary, LexiconFormat, ::testing::Values(
-    FormatCase{"你好\tni hao\t5\n# c\n中\tzhong\n", 0, 2},
-    FormatCase{"你好\tni'hao\n乱\txyzzy\t1\n", 0, 1},
-    FormatCase{"你好\tni hao\tfive\n", ORR_E_RES_FORMAT, 0},
-    FormatCase{"no tab here\n", ORR_E_RES_FORMAT, 0},
-    FormatCase{std::string("OLIT\x01\0\0\0\x01\0\0\0", 12), ORR_E_RES_FORMAT, 0},
-    FormatCase{std::string("OLIT\x01\0\0\0\0\0\0\0", 12), 0, 0},
-    FormatCase{std::string("OLIT\x02\0\0\0\0\0\0\0", 12), ORR_E_RES_FORMAT, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    TextAndBinary, LexiconFormat,
+    ::testing::Values(FormatCase{"你好\tni hao\t5\n# c\n中\tzhong\n", 0, 2},
+                      FormatCase{"你好\tni'hao\n乱\txyzzy\t1\n", 0, 1},
+                      FormatCase{"你好\tni hao\tfive\n", ORR_E_RES_FORMAT, 0},
+                      FormatCase{"no tab here\n", ORR_E_RES_FORMAT, 0},
+                      FormatCase{std::string("OLIT\x01\0\0\0\x01\0\0\0", 12), ORR_E_RES_FORMAT, 0},
+                      FormatCase{std::string("OLIT\x01\0\0\0\0\0\0\0", 12), 0, 0},
+                      FormatCase{std::string("OLIT\x02\0\0\0\0\0\0\0", 12), ORR_E_RES_FORMAT, 0}));
 
 TEST(UserDict, RoundTripIsExact) {
     UserDict d;
@@ -211,15 +211,13 @@ TEST_P(CustomPhraseLines, Parse) {
     EXPECT_EQ(GetParam().pos, found[0]->position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CustomPhraseLines, ::testing::Values(
-    PhraseCase{"qvsy=1,塔文栖语", true, "qvsy", 1},
-    PhraseCase{"NH=2,你好\r", true, "nh", 2},
-    PhraseCase{"nh=0,你好", true, "nh", 1},
-    PhraseCase{"nh=2,你,好", false, "", 0},
-    PhraseCase{"nh=2=3,你好", false, "", 0},
-    PhraseCase{"n1=2,你好", false, "", 0},
-    PhraseCase{"nh=x,你好", false, "", 0},
-    PhraseCase{"nh=2,", false, "", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CustomPhraseLines,
+    ::testing::Values(PhraseCase{"qvsy=1,塔文栖语", true, "qvsy", 1},
+                      PhraseCase{"NH=2,你好\r", true, "nh", 2}, PhraseCase{"nh=0,你好", true, "nh", 1},
+                      PhraseCase{"nh=2,你,好", false, "", 0}, PhraseCase{"nh=2=3,你好", false, "", 0},
+                      PhraseCase{"n1=2,你好", false, "", 0}, PhraseCase{"nh=x,你好", false, "", 0},
+                      PhraseCase{"nh=2,", false, "", 0}));
 
 TEST(CustomPhrases, Utf16RoundTrip) {
     std::u16string text;
@@ -261,7 +259,8 @@ TEST(EngineConfig, FolderLinesAndTableName) {
     const EngineConfig c = EngineConfig::parse("# c\nwubi_table = my.lit\n/tmp\n/nonexistent-folder\n");
     EXPECT_EQ("/tmp", c.tableFolder);
     EXPECT_EQ("/tmp/my.lit", c.wubiPath("/res"));
-    EXPECT_EQ("/res/wubi86.lit", EngineConfig::parse("wubi_table=../x\n").wubiPath("/res")) << "no way out of the folder";
+    EXPECT_EQ("/res/wubi86.lit", EngineConfig::parse("wubi_table=../x\n").wubiPath("/res"))
+        << "no way out of the folder";
 }
 
 struct ParamCase {
@@ -279,19 +278,26 @@ TEST_P(Params, Set) {
     EXPECT_EQ(GetParam().rc, p.set(GetParam().key, GetParam().value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Params, ::testing::Values(
-    ParamCase{"par_param_method", "196873", 0}, ParamCase{"par_param_method", "65796", 0},
-    ParamCase{"par_param_method", "2", 0}, ParamCase{"par_param_method", "196888", 0},
-    ParamCase{"par_param_method", "5", ORR_E_BAD_PARAM_VALUE}, ParamCase{"par_param_method", "", ORR_E_BAD_PARAM_VALUE},
-    ParamCase{"par_param_submethod", "7", 0}, ParamCase{"par_param_submethod", "8", ORR_E_BAD_PARAM_VALUE},
-    ParamCase{"par_param_submethod", "-1", ORR_E_BAD_PARAM_VALUE}, ParamCase{"ipt_param_fuzzypy", "3211263", 0},
-    ParamCase{"ipt_param_fuzzypy", "4194304", ORR_E_BAD_PARAM_VALUE}, ParamCase{"ipt_param_fuzzypy", "1x", ORR_E_BAD_PARAM_VALUE},
-    ParamCase{"no_such_key", "1", ORR_E_BAD_PARAM_KEY}));
+INSTANTIATE_TEST_SUITE_P(Keys, Params,
+                         ::testing::Values(ParamCase{"par_param_method", "196873", 0},
+                                           ParamCase{"par_param_method", "65796", 0},
+                                           ParamCase{"par_param_method", "2", 0},
+                                           ParamCase{"par_param_method", "196888", 0},
+                                           ParamCase{"par_param_method", "5", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"par_param_method", "", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"par_param_submethod", "7", 0},
+                                           ParamCase{"par_param_submethod", "8", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"par_param_submethod", "-1", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"ipt_param_fuzzypy", "3211263", 0},
+                                           ParamCase{"ipt_param_fuzzypy", "4194304", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"ipt_param_fuzzypy", "1x", ORR_E_BAD_PARAM_VALUE},
+                                           ParamCase{"no_such_key", "1", ORR_E_BAD_PARAM_KEY}));
 
 TEST(TextCodec, RoundTripAndBadBytes) {
     EXPECT_EQ(u"中a\U0001F600", utf8ToUtf16("中a\xF0\x9F\x98\x80"));
     EXPECT_EQ("中a\xF0\x9F\x98\x80", utf16ToUtf8(u"中a\U0001F600"));
-    EXPECT_EQ(u"\uFFFDa", utf8ToUtf16("\xC3" "a"));
+    EXPECT_EQ(u"\uFFFDa", utf8ToUtf16("\xC3"
+                                      "a"));
     EXPECT_EQ("\xEF\xBF\xBD", utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xD800))));
 }
 

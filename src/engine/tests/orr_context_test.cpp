@@ -8,7 +8,8 @@ using namespace enginetest;
 namespace {
 
 const std::vector<Setting> kFullPinyin = {};
-const std::vector<Setting> kDoublePinyin = {{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "1"}};
+const std::vector<Setting> kDoublePinyin = {{"phonetic/phonetic_habit", "2"},
+                                            {"phonetic/double_phonetic_plan", "1"}};
 const std::vector<Setting> kWubi = {{"common/input_mode", "2"}};
 
 struct PreeditCase {
@@ -44,18 +45,20 @@ TEST_P(Preedit, LineCursorAndPreview) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Preedit, ::testing::Values(
-    PreeditCase{"nihao", kFullPinyin, "nihao", "ni'hao", 6, "你好"},
-    PreeditCase{"nihaoLeft1", kFullPinyin, "nihao{L}", "ni'hao", 5, "你好"},
-    PreeditCase{"nihaoLeft2", kFullPinyin, "nihao{L}{L}", "ni'hao", 4, "你好"},
-    PreeditCase{"nihaoLeft3PassesTheSeparator", kFullPinyin, "nihao{L}{L}{L}", "ni'hao", 2, "你好"},
-    PreeditCase{"nihaoLeft5", kFullPinyin, "nihao{L}{L}{L}{L}{L}", "ni'hao", 0, "你好"},
-    PreeditCase{"nihaoma", kFullPinyin, "nihaoma", "ni'hao'ma", 9, "你好吗"},
-    PreeditCase{"typedSeparator", kFullPinyin, "xi'an", "xi'an", 5, "西安"},
-    PreeditCase{"typedSeparatorDoublePinyin", kDoublePinyin, "xi;an", "xi;an", 5, "西"},
-    PreeditCase{"wubiShowsTheCode", kWubi, "aa", "aa", 2, "式"},
-    PreeditCase{"strokeEmpty", kFullPinyin, "u'", "u'", 2, "u'"},
-    PreeditCase{"strokeLetters", kFullPinyin, "u'hs", "u'hs", 4, "十"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Preedit,
+    ::testing::Values(PreeditCase{"nihao", kFullPinyin, "nihao", "ni'hao", 6, "你好"},
+                      PreeditCase{"nihaoLeft1", kFullPinyin, "nihao{L}", "ni'hao", 5, "你好"},
+                      PreeditCase{"nihaoLeft2", kFullPinyin, "nihao{L}{L}", "ni'hao", 4, "你好"},
+                      PreeditCase{"nihaoLeft3PassesTheSeparator", kFullPinyin, "nihao{L}{L}{L}", "ni'hao", 2,
+                                  "你好"},
+                      PreeditCase{"nihaoLeft5", kFullPinyin, "nihao{L}{L}{L}{L}{L}", "ni'hao", 0, "你好"},
+                      PreeditCase{"nihaoma", kFullPinyin, "nihaoma", "ni'hao'ma", 9, "你好吗"},
+                      PreeditCase{"typedSeparator", kFullPinyin, "xi'an", "xi'an", 5, "西安"},
+                      PreeditCase{"typedSeparatorDoublePinyin", kDoublePinyin, "xi;an", "xi;an", 5, "西"},
+                      PreeditCase{"wubiShowsTheCode", kWubi, "aa", "aa", 2, "式"},
+                      PreeditCase{"strokeEmpty", kFullPinyin, "u'", "u'", 2, "u'"},
+                      PreeditCase{"strokeLetters", kFullPinyin, "u'hs", "u'hs", 4, "十"}));
 
 TEST_F(SessionTest, PartialChoiceShowsTheChosenWordsFirst) {
     type("nihaoma");
@@ -107,16 +110,16 @@ TEST_P(Pages, TwelveCandidatesFiveAPage) {
     EXPECT_EQ(nullptr, ctx.menu.candidates[0].comment);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Pages, ::testing::Values(
-    PageCase{"", 0, 5, false, "是"},
-    PageCase{"{PD}", 1, 5, false, "十"},
-    PageCase{"{PD}{PD}", 2, 2, true, "手"},
-    PageCase{"{PD}{PD}{PD}", 2, 2, true, "手"},   // nothing after the last page
-    PageCase{"{PD}{PD}{PU}", 1, 5, false, "十"},
-    PageCase{"{PU}", 0, 5, false, "是"},
-    PageCase{"]]", 2, 2, true, "手"},
-    PageCase{"{DN}{DN}{DN}{DN}{DN}", 1, 5, false, "十"},    // the highlight runs onto the next page
-    PageCase{"{DN}{DN}{DN}{DN}{DN}{UP}", 0, 5, false, "是"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Pages,
+    ::testing::Values(PageCase{"", 0, 5, false, "是"}, PageCase{"{PD}", 1, 5, false, "十"},
+                      PageCase{"{PD}{PD}", 2, 2, true, "手"},
+                      PageCase{"{PD}{PD}{PD}", 2, 2, true, "手"},  // nothing after the last page
+                      PageCase{"{PD}{PD}{PU}", 1, 5, false, "十"}, PageCase{"{PU}", 0, 5, false, "是"},
+                      PageCase{"]]", 2, 2, true, "手"},
+                      PageCase{"{DN}{DN}{DN}{DN}{DN}", 1, 5, false,
+                               "十"},  // the highlight runs onto the next page
+                      PageCase{"{DN}{DN}{DN}{DN}{DN}{UP}", 0, 5, false, "是"}));
 
 TEST_F(SessionTest, UncommonWordsJoinTheLastPage) {
     type("x");  // nine common candidates, one uncommon

@@ -87,7 +87,10 @@ TEST_F(EngineResources, MissingUserFilesLoadEmptyDictionaryAndSeededPhrase) {
     const ResLoadParam& custom = e.vecIRes()[e.findIndex(RESID_CUSTOM)];
     ASSERT_NE(nullptr, custom.memory);
     EXPECT_EQ(24u, custom.memorysize);
-    EXPECT_EQ(0, memcmp(custom.memory, "\xFF\xFE" "q\0v\0", 6));
+    EXPECT_EQ(0, memcmp(custom.memory,
+                        "\xFF\xFE"
+                        "q\0v\0",
+                        6));
     EXPECT_EQ("塔文栖语", first("qvsy"));
 }
 
@@ -117,13 +120,14 @@ TEST_P(LoadOneFile, ByTypeAndSize) {
     EXPECT_EQ(c.handedOver, e.vecIRes()[pos].memorysize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LoadOneFile, ::testing::Values(
-    FileCase{"cloud5", RESID_CLASS_DICT, "a\tda\n", 0, 5},                 // exactly 5 bytes: read
-    FileCase{"cloud4", RESID_CLASS_DICT, "a\tda", -2, 0},                  // 4 bytes count as absent
-    FileCase{"cloudMissing", RESID_CLASS_DICT, "<none>", -2, 0},
-    FileCase{"userdictShort", RESID_USER_DICT, "abcd", 0, 4},              // no buffer, the size seen
-    FileCase{"customShort", RESID_CUSTOM, "abcd", 0, 24},                  // the seeded phrase
-    FileCase{"cloudMalformed", RESID_CLASS_DICT, "OLIT\x07garbage", ORR_E_RES_FORMAT, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadOneFile,
+    ::testing::Values(FileCase{"cloud5", RESID_CLASS_DICT, "a\tda\n", 0, 5},  // exactly 5 bytes: read
+                      FileCase{"cloud4", RESID_CLASS_DICT, "a\tda", -2, 0},   // 4 bytes count as absent
+                      FileCase{"cloudMissing", RESID_CLASS_DICT, "<none>", -2, 0},
+                      FileCase{"userdictShort", RESID_USER_DICT, "abcd", 0, 4},  // no buffer, the size seen
+                      FileCase{"customShort", RESID_CUSTOM, "abcd", 0, 24},      // the seeded phrase
+                      FileCase{"cloudMalformed", RESID_CLASS_DICT, "OLIT\x07garbage", ORR_E_RES_FORMAT, 0}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.what); });
 
 TEST_F(EngineResources, MissingMainDictionaryStopsTheList) {
@@ -159,7 +163,8 @@ TEST_F(EngineResources, OneBadCloudDictionaryDoesNotStopTheOthers) {
     const std::string good = home.file("good.bin");
     testsupport::writeFile(bad, "OLIT\x07garbage");
     testsupport::writeFile(good, "卡斯特\tka si te\t100\n");
-    EXPECT_EQ(-2, e.LoadCloudDictionaries({home.file("missing.bin"), bad, good})) << "the first failure's code";
+    EXPECT_EQ(-2, e.LoadCloudDictionaries({home.file("missing.bin"), bad, good}))
+        << "the first failure's code";
     EXPECT_EQ(-1, indexOfName(bad));
     EXPECT_GE(indexOfName(good), 0);
     EXPECT_EQ("卡斯特", first("kasite"));
@@ -188,7 +193,8 @@ TEST_F(EngineResources, ParametersAsDecimalText) {
     EngineInst* inst = e.NewEngineInst();
     ASSERT_NE(nullptr, inst);
     EXPECT_EQ(0, e.SetParam(inst, "par_param_method", ORR_METHOD_DOUBLE_PINYIN));
-    EXPECT_EQ(ORR_E_BAD_PARAM_KEY, e.SetParam(inst, "no_such_param", 1)) << "the engine's code passes through";
+    EXPECT_EQ(ORR_E_BAD_PARAM_KEY, e.SetParam(inst, "no_such_param", 1))
+        << "the engine's code passes through";
     EXPECT_EQ(-1, e.SetParam(nullptr, "par_param_method", 1));
     EXPECT_EQ(0, e.DeleteEngineInst(inst));
 }
@@ -209,18 +215,19 @@ class OneShot : public EngineResources, public ::testing::WithParamInterface<Ser
 
 TEST_P(OneShot, Converts) {
     std::string out;
-    const int rc = GetParam().pinyin ? e.WordToPinyin(GetParam().in, out) : e.TradToSimple(GetParam().in, out);
+    const int rc =
+        GetParam().pinyin ? e.WordToPinyin(GetParam().in, out) : e.TradToSimple(GetParam().in, out);
     EXPECT_EQ(0, rc);
     EXPECT_EQ(GetParam().out, out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OneShot, ::testing::Values(
-    ServiceCase{false, "漢語", "汉语"},
-    ServiceCase{false, "學習abc", "学习abc"},
-    ServiceCase{true, "你好", "ni hao"},
-    ServiceCase{true, "中国人", "zhong guo ren"},
-    ServiceCase{false, repeated("漢", 70), repeated("汉", 63)},  // the word is cut to 63 units
-    ServiceCase{true, "你好\n吗", "ni hao"}));                  // and at the first line break
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneShot,
+    ::testing::Values(ServiceCase{false, "漢語", "汉语"}, ServiceCase{false, "學習abc", "学习abc"},
+                      ServiceCase{true, "你好", "ni hao"}, ServiceCase{true, "中国人", "zhong guo ren"},
+                      ServiceCase{false, repeated("漢", 70),
+                                  repeated("汉", 63)},            // the word is cut to 63 units
+                      ServiceCase{true, "你好\n吗", "ni hao"}));  // and at the first line break
 
 TEST_F(EngineResources, WordAssociationUsesItsOwnInstance) {
     std::vector<std::string> words;

@@ -10,7 +10,8 @@ using namespace enginetest;
 namespace {
 
 const std::vector<Setting> kFullPinyin = {};
-const std::vector<Setting> kDoublePinyin = {{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "1"}};
+const std::vector<Setting> kDoublePinyin = {{"phonetic/phonetic_habit", "2"},
+                                            {"phonetic/double_phonetic_plan", "1"}};
 const std::vector<Setting> kWubi = {{"common/input_mode", "2"}};
 
 struct KeyCase {
@@ -36,40 +37,48 @@ TEST_P(KeyRules, LastResultAndInput) {
     EXPECT_EQ(c.stroke, sess.isStroke());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyRules, ::testing::Values(
-    KeyCase{"upperOnEmptyGoesOn", kFullPinyin, "A", ORR_TO_PROCESS, "", 0, false},
-    KeyCase{"upperWithinIsLowered", kFullPinyin, "nA", ORR_DISPLAY_CANDWORDS, "na", 0, false},
-    KeyCase{"sixtyFirstKeyIgnored", kFullPinyin, std::string(61, 'a'), ORR_DISPLAY_CANDWORDS, std::string(60, 'a'), 0,
-            false},
-    KeyCase{"apostropheFirstGoesOn", kFullPinyin, "'", ORR_TO_PROCESS, "", 0, false},
-    KeyCase{"apostropheAfterApostrophe", kFullPinyin, "n''", ORR_DISPLAY_CANDWORDS, "n'", 0, false},
-    KeyCase{"apostropheBeforeApostrophe", kFullPinyin, "n'i{L}{L}'", ORR_DISPLAY_CANDWORDS, "n'i", 2, false},
-    KeyCase{"apostropheAtCursorStart", kFullPinyin, "ni{L}{L}'", ORR_DISPLAY_CANDWORDS, "ni", 2, false},
-    KeyCase{"insertAtCursor", kFullPinyin, "nhao{L}{L}{L}i", ORR_DISPLAY_CANDWORDS, "nihao", 3, false},
-    KeyCase{"wubiLowerZ", kWubi, "z", ORR_DISPLAY_CANDWORDS, "", 0, false},
-    KeyCase{"wubiUpperZWithin", kWubi, "aZ", ORR_DISPLAY_CANDWORDS, "a", 0, false},
-    KeyCase{"zeroWithinDoesNothing", kFullPinyin, "ni0", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
-    KeyCase{"returnWithinIsTaken", kFullPinyin, "ni{RET}", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
-    KeyCase{"bracketOnEmptyCommits", kFullPinyin, "[", ORR_COMMIT_RESULT, "", 0, false},
-    KeyCase{"punctuationOnEmptyGoesOn", kFullPinyin, ",", ORR_TO_PROCESS, "", 0, false},
-    KeyCase{"returnOnEmptyGoesOn", kFullPinyin, "{RET}", ORR_TO_PROCESS, "", 0, false},
-    KeyCase{"spaceWithinCommits", kFullPinyin, "ni{SP}", ORR_COMMIT_RESULT, "ni", 0, false},
-    KeyCase{"escapeClears", kFullPinyin, "nihao{ESC}", ORR_DISPLAY_CANDWORDS, "", 0, false},
-    KeyCase{"backspaceAtStartMovesCursorToEnd", kFullPinyin, "nihao{L}{L}{L}{L}{L}{BS}", ORR_DISPLAY_CANDWORDS,
-            "nihao", 0, false},
-    KeyCase{"backspaceBeforeCursor", kFullPinyin, "nihao{L}{L}{BS}", ORR_DISPLAY_CANDWORDS, "niao", 2, false},
-    KeyCase{"deleteAfterCursor", kFullPinyin, "nihao{L}{L}{DEL}", ORR_DISPLAY_CANDWORDS, "niho", 1, false},
-    KeyCase{"deleteAtEndDoesNothing", kFullPinyin, "nihao{DEL}", ORR_DISPLAY_CANDWORDS, "nihao", 0, false},
-    KeyCase{"leadingApostropheGoesWithFirstKey", kFullPinyin, "n'i{L}{L}{BS}", ORR_DISPLAY_CANDWORDS, "i", 1, false},
-    KeyCase{"backspaceEmptiesAndResets", kFullPinyin, "n{BS}", ORR_DISPLAY_CANDWORDS, "", 0, false},
-    KeyCase{"cursorStopsAtStart", kFullPinyin, "ni{L}{L}{L}{L}", ORR_DISPLAY_CANDWORDS, "ni", 2, false},
-    KeyCase{"cursorRightStopsAtEnd", kFullPinyin, "ni{L}{R}{R}", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
-    KeyCase{"doublePinyinApostropheOnEmpty", kDoublePinyin, "'", ORR_TO_PROCESS, "", 0, false},
-    KeyCase{"doublePinyinApostropheIgnored", kDoublePinyin, "m'", ORR_DISPLAY_CANDWORDS, "m", 0, false},
-    KeyCase{"doublePinyinSemicolonSeparates", kDoublePinyin, "xi;", ORR_DISPLAY_CANDWORDS, "xi'", 0, false},
-    KeyCase{"strokeModeByApostrophe", kFullPinyin, "u'", ORR_DISPLAY_CANDWORDS, "", 0, true},
-    KeyCase{"strokeLettersAreDigits", kFullPinyin, "u'hspnzx", ORR_DISPLAY_CANDWORDS, "123456", 0, true},
-    KeyCase{"strokeModeLeftByOtherKey", kFullPinyin, "u'{SP}", ORR_DISPLAY_CANDWORDS, "", 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyRules,
+    ::testing::Values(
+        KeyCase{"upperOnEmptyGoesOn", kFullPinyin, "A", ORR_TO_PROCESS, "", 0, false},
+        KeyCase{"upperWithinIsLowered", kFullPinyin, "nA", ORR_DISPLAY_CANDWORDS, "na", 0, false},
+        KeyCase{"sixtyFirstKeyIgnored", kFullPinyin, std::string(61, 'a'), ORR_DISPLAY_CANDWORDS,
+                std::string(60, 'a'), 0, false},
+        KeyCase{"apostropheFirstGoesOn", kFullPinyin, "'", ORR_TO_PROCESS, "", 0, false},
+        KeyCase{"apostropheAfterApostrophe", kFullPinyin, "n''", ORR_DISPLAY_CANDWORDS, "n'", 0, false},
+        KeyCase{"apostropheBeforeApostrophe", kFullPinyin, "n'i{L}{L}'", ORR_DISPLAY_CANDWORDS, "n'i", 2,
+                false},
+        KeyCase{"apostropheAtCursorStart", kFullPinyin, "ni{L}{L}'", ORR_DISPLAY_CANDWORDS, "ni", 2, false},
+        KeyCase{"insertAtCursor", kFullPinyin, "nhao{L}{L}{L}i", ORR_DISPLAY_CANDWORDS, "nihao", 3, false},
+        KeyCase{"wubiLowerZ", kWubi, "z", ORR_DISPLAY_CANDWORDS, "", 0, false},
+        KeyCase{"wubiUpperZWithin", kWubi, "aZ", ORR_DISPLAY_CANDWORDS, "a", 0, false},
+        KeyCase{"zeroWithinDoesNothing", kFullPinyin, "ni0", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
+        KeyCase{"returnWithinIsTaken", kFullPinyin, "ni{RET}", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
+        KeyCase{"bracketOnEmptyCommits", kFullPinyin, "[", ORR_COMMIT_RESULT, "", 0, false},
+        KeyCase{"punctuationOnEmptyGoesOn", kFullPinyin, ",", ORR_TO_PROCESS, "", 0, false},
+        KeyCase{"returnOnEmptyGoesOn", kFullPinyin, "{RET}", ORR_TO_PROCESS, "", 0, false},
+        KeyCase{"spaceWithinCommits", kFullPinyin, "ni{SP}", ORR_COMMIT_RESULT, "ni", 0, false},
+        KeyCase{"escapeClears", kFullPinyin, "nihao{ESC}", ORR_DISPLAY_CANDWORDS, "", 0, false},
+        KeyCase{"backspaceAtStartMovesCursorToEnd", kFullPinyin, "nihao{L}{L}{L}{L}{L}{BS}",
+                ORR_DISPLAY_CANDWORDS, "nihao", 0, false},
+        KeyCase{"backspaceBeforeCursor", kFullPinyin, "nihao{L}{L}{BS}", ORR_DISPLAY_CANDWORDS, "niao", 2,
+                false},
+        KeyCase{"deleteAfterCursor", kFullPinyin, "nihao{L}{L}{DEL}", ORR_DISPLAY_CANDWORDS, "niho", 1,
+                false},
+        KeyCase{"deleteAtEndDoesNothing", kFullPinyin, "nihao{DEL}", ORR_DISPLAY_CANDWORDS, "nihao", 0,
+                false},
+        KeyCase{"leadingApostropheGoesWithFirstKey", kFullPinyin, "n'i{L}{L}{BS}", ORR_DISPLAY_CANDWORDS, "i",
+                1, false},
+        KeyCase{"backspaceEmptiesAndResets", kFullPinyin, "n{BS}", ORR_DISPLAY_CANDWORDS, "", 0, false},
+        KeyCase{"cursorStopsAtStart", kFullPinyin, "ni{L}{L}{L}{L}", ORR_DISPLAY_CANDWORDS, "ni", 2, false},
+        KeyCase{"cursorRightStopsAtEnd", kFullPinyin, "ni{L}{R}{R}", ORR_DISPLAY_CANDWORDS, "ni", 0, false},
+        KeyCase{"doublePinyinApostropheOnEmpty", kDoublePinyin, "'", ORR_TO_PROCESS, "", 0, false},
+        KeyCase{"doublePinyinApostropheIgnored", kDoublePinyin, "m'", ORR_DISPLAY_CANDWORDS, "m", 0, false},
+        KeyCase{"doublePinyinSemicolonSeparates", kDoublePinyin, "xi;", ORR_DISPLAY_CANDWORDS, "xi'", 0,
+                false},
+        KeyCase{"strokeModeByApostrophe", kFullPinyin, "u'", ORR_DISPLAY_CANDWORDS, "", 0, true},
+        KeyCase{"strokeLettersAreDigits", kFullPinyin, "u'hspnzx", ORR_DISPLAY_CANDWORDS, "123456", 0, true},
+        KeyCase{"strokeModeLeftByOtherKey", kFullPinyin, "u'{SP}", ORR_DISPLAY_CANDWORDS, "", 0, false}));
 
 TEST_F(SessionTest, PartialChoiceThenTheRestCommitsOnce) {
     type("nihaoma");
@@ -129,11 +138,11 @@ TEST_P(WubiAutoCommit, UniqueFourKeyCode) {
     EXPECT_EQ(GetParam().committed, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WubiAutoCommit, ::testing::Values(
-    WubiCase{"1", "trnt", ORR_COMMIT_RESULT, "我"},
-    WubiCase{"1", "aaww", ORR_COMMIT_RESULT, "工人"},
-    WubiCase{"0", "trnt", ORR_DISPLAY_CANDWORDS, ""},
-    WubiCase{"1", "aa", ORR_DISPLAY_CANDWORDS, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, WubiAutoCommit,
+                         ::testing::Values(WubiCase{"1", "trnt", ORR_COMMIT_RESULT, "我"},
+                                           WubiCase{"1", "aaww", ORR_COMMIT_RESULT, "工人"},
+                                           WubiCase{"0", "trnt", ORR_DISPLAY_CANDWORDS, ""},
+                                           WubiCase{"1", "aa", ORR_DISPLAY_CANDWORDS, ""}));
 
 TEST_F(SessionTest, WubiSpaceCommitsTheFirstCode) {
     settings(kWubi);
@@ -198,18 +207,14 @@ class Fuzzy : public ::testing::TestWithParam<FuzzyCase> {};
 
 TEST_P(Fuzzy, MaskOfTheSetting) { EXPECT_EQ(GetParam().mask, convertFuzzypy(GetParam().setting)); }
 
-INSTANTIATE_TEST_SUITE_P(Table, Fuzzy, ::testing::Values(
-    FuzzyCase{"0", 0},
-    FuzzyCase{"000000000", 0},
-    FuzzyCase{"100000000", 0x0003},
-    FuzzyCase{"010000000", 0x000C},
-    FuzzyCase{"000100000", 0x300000},
-    FuzzyCase{"000010000", 0x0300},
-    FuzzyCase{"000000001", 0xC000},
-    FuzzyCase{"111111111", 0x30FFFF},
-    FuzzyCase{"1000000000", 0},    // bits above 8 add nothing
-    FuzzyCase{"z=zh", 0},          // not binary digits
-    FuzzyCase{"", 0}));
+INSTANTIATE_TEST_SUITE_P(Table, Fuzzy,
+                         ::testing::Values(FuzzyCase{"0", 0}, FuzzyCase{"000000000", 0},
+                                           FuzzyCase{"100000000", 0x0003}, FuzzyCase{"010000000", 0x000C},
+                                           FuzzyCase{"000100000", 0x300000}, FuzzyCase{"000010000", 0x0300},
+                                           FuzzyCase{"000000001", 0xC000}, FuzzyCase{"111111111", 0x30FFFF},
+                                           FuzzyCase{"1000000000", 0},  // bits above 8 add nothing
+                                           FuzzyCase{"z=zh", 0},        // not binary digits
+                                           FuzzyCase{"", 0}));
 
 struct InitCase {
     std::vector<Setting> settings;
@@ -226,11 +231,15 @@ TEST_P(InitFromSettings, PageSizeAndPageKeys) {
     EXPECT_EQ(GetParam().pageBits, sess.pageBtnCtl());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InitFromSettings, ::testing::Values(
-    InitCase{{}, 5, 7},
-    InitCase{{{"common/preliminary_word_num", "9"}, {"shortcut/page_turning_shortcut", "100"}}, 9, 4},
-    InitCase{{{"common/preliminary_word_num", "0"}, {"shortcut/page_turning_shortcut", "011"}}, 5, 3},
-    InitCase{{{"common/preliminary_word_num", "1000000"}, {"shortcut/page_turning_shortcut", "abc"}}, 100, 7}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InitFromSettings,
+    ::testing::Values(
+        InitCase{{}, 5, 7},
+        InitCase{{{"common/preliminary_word_num", "9"}, {"shortcut/page_turning_shortcut", "100"}}, 9, 4},
+        InitCase{{{"common/preliminary_word_num", "0"}, {"shortcut/page_turning_shortcut", "011"}}, 5, 3},
+        InitCase{{{"common/preliminary_word_num", "1000000"}, {"shortcut/page_turning_shortcut", "abc"}},
+                 100,
+                 7}));
 
 TEST_F(SessionTest, RefusedPlanStillLeavesATypingSession) {
     settings({{"phonetic/phonetic_habit", "2"}, {"phonetic/double_phonetic_plan", "99"}});

@@ -13,10 +13,12 @@ inline std::vector<OrrKeySym> keySequence(const std::string& text) {
     static const struct {
         const char* name;
         OrrKeySym sym;
-    } kNamed[] = {{"{L}", ORR_KEY_LEFT},      {"{R}", ORR_KEY_RIGHT},       {"{UP}", ORR_KEY_UP},
-                  {"{DN}", ORR_KEY_DOWN},     {"{PU}", ORR_KEY_PAGE_UP},    {"{PD}", ORR_KEY_PAGE_DOWN},
-                  {"{BS}", ORR_KEY_BACKSPACE}, {"{DEL}", ORR_KEY_DELETE},   {"{ESC}", ORR_KEY_ESCAPE},
-                  {"{SP}", ' '},              {"{RET}", ORR_KEY_RETURN}};
+    } kNamed[] = {{"{L}", ORR_KEY_LEFT},       {"{R}", ORR_KEY_RIGHT},
+                  {"{UP}", ORR_KEY_UP},        {"{DN}", ORR_KEY_DOWN},
+                  {"{PU}", ORR_KEY_PAGE_UP},   {"{PD}", ORR_KEY_PAGE_DOWN},
+                  {"{BS}", ORR_KEY_BACKSPACE}, {"{DEL}", ORR_KEY_DELETE},
+                  {"{ESC}", ORR_KEY_ESCAPE},   {"{SP}", ' '},
+                  {"{RET}", ORR_KEY_RETURN}};
     std::vector<OrrKeySym> keys;
     for (size_t i = 0; i < text.size();) {
         bool named = false;

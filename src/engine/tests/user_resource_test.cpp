@@ -64,7 +64,9 @@ protected:
         ADD_FAILURE() << word << " not offered for " << keys;
         return std::u16string();
     }
-    int learn(const std::string& keys, const std::string& word) { return e.CommitUserWord(codeOf(keys, word), 1); }
+    int learn(const std::string& keys, const std::string& word) {
+        return e.CommitUserWord(codeOf(keys, word), 1);
+    }
 };
 
 struct LearnStep {

@@ -1,10 +1,10 @@
 // The UTF-16 <-> UTF-8 conversions at the engine boundary, BMP and beyond.
+#include "utf_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "utf_convert.h"
 
 namespace {
 
@@ -25,15 +25,13 @@ TEST_P(OneUnit, EncodesAndTerminates) {
     EXPECT_EQ('\0', out[n]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OneUnit, ::testing::Values(
-    UnitCase{0x41, "A"},
-    UnitCase{0x7F, "\x7F"},
-    UnitCase{0x80, "\xC2\x80"},
-    UnitCase{0x07FF, "\xDF\xBF"},
-    UnitCase{0x4E2D, "\xE4\xB8\xAD"},
-    UnitCase{0xFFFF, "\xEF\xBF\xBF"},
-    UnitCase{0xD842, "\xEF\xBF\xBD"},    // half a pair alone: U+FFFD, never CESU-8
-    UnitCase{0xDFB7, "\xEF\xBF\xBD"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneUnit,
+    ::testing::Values(UnitCase{0x41, "A"}, UnitCase{0x7F, "\x7F"}, UnitCase{0x80, "\xC2\x80"},
+                      UnitCase{0x07FF, "\xDF\xBF"}, UnitCase{0x4E2D, "\xE4\xB8\xAD"},
+                      UnitCase{0xFFFF, "\xEF\xBF\xBF"},
+                      UnitCase{0xD842, "\xEF\xBF\xBD"},  // half a pair alone: U+FFFD, never CESU-8
+                      UnitCase{0xDFB7, "\xEF\xBF\xBD"}));
 
 struct UnitsCase {
     std::vector<pyUInt16> units;  // zero added by the test
@@ -52,13 +50,15 @@ TEST_P(Units, EncodePairsAsFourBytes) {
     EXPECT_EQ(GetParam().units.size(), wcslen(z.data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Units, ::testing::Values(
-    UnitsCase{{}, ""},
-    UnitsCase{{0x4F60, 0x597D}, "你好"},
-    UnitsCase{{0xD842, 0xDFB7}, "\xF0\xA0\xAE\xB7"},               // U+20BB7
-    UnitsCase{{0xD842, 0xDFB7, 0x91CE}, "\xF0\xA0\xAE\xB7\xE9\x87\x8E"},
-    UnitsCase{{0xD842, 0x41}, "\xEF\xBF\xBD" "A"},                 // high half without its low half
-    UnitsCase{{0xDFB7, 0xD842}, "\xEF\xBF\xBD\xEF\xBF\xBD"}));     // halves in the wrong order
+INSTANTIATE_TEST_SUITE_P(
+    Table, Units,
+    ::testing::Values(UnitsCase{{}, ""}, UnitsCase{{0x4F60, 0x597D}, "你好"},
+                      UnitsCase{{0xD842, 0xDFB7}, "\xF0\xA0\xAE\xB7"},  // U+20BB7
+                      UnitsCase{{0xD842, 0xDFB7, 0x91CE}, "\xF0\xA0\xAE\xB7\xE9\x87\x8E"},
+                      UnitsCase{{0xD842, 0x41},
+                                "\xEF\xBF\xBD"
+                                "A"},  // high half without its low half
+                      UnitsCase{{0xDFB7, 0xD842}, "\xEF\xBF\xBD\xEF\xBF\xBD"}));  // halves in the wrong order
 
 struct CharCase {
     const char* utf8;
@@ -75,14 +75,16 @@ TEST_P(OneChar, DecodesOneUnit) {
     EXPECT_EQ(GetParam().consumed, utf8ucs2_1(GetParam().utf8, nullptr)) << "measuring only";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OneChar, ::testing::Values(
-    CharCase{"A", 0x41, 1},
-    CharCase{"\xC3\xA9", 0xE9, 2},
-    CharCase{"\xE4\xB8\xAD", 0x4E2D, 3},
-    CharCase{"\xF0", 0xF0, 1},                    // a lone lead byte is its own unit
-    CharCase{"\xC3" "A", 0xC3, 1},                // missing continuation byte
-    CharCase{"\xED\xA0\x80", 0xFFFD, 3},          // an encoded surrogate
-    CharCase{"\xF0\xA0\xAE\xB7", 0xFFFD, 4}));    // one unit cannot hold it
+INSTANTIATE_TEST_SUITE_P(Table, OneChar,
+                         ::testing::Values(CharCase{"A", 0x41, 1}, CharCase{"\xC3\xA9", 0xE9, 2},
+                                           CharCase{"\xE4\xB8\xAD", 0x4E2D, 3},
+                                           CharCase{"\xF0", 0xF0, 1},  // a lone lead byte is its own unit
+                                           CharCase{"\xC3"
+                                                    "A",
+                                                    0xC3, 1},                    // missing continuation byte
+                                           CharCase{"\xED\xA0\x80", 0xFFFD, 3},  // an encoded surrogate
+                                           CharCase{"\xF0\xA0\xAE\xB7", 0xFFFD,
+                                                    4}));  // one unit cannot hold it
 
 struct StringCase {
     std::string utf8;
@@ -108,17 +110,16 @@ std::vector<pyUInt16> plusPair(std::vector<pyUInt16> v) {
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Strings, ::testing::Values(
-    StringCase{"ab\rcd", 64, {0x61, 0x62}},
-    StringCase{"ab\ncd", 64, {0x61, 0x62}},
-    StringCase{"\xC3\xA9", 64, {0xE9}},
-    StringCase{"\xF0", 64, {0xF0}},
-    StringCase{std::string(70, 'a'), 64, as(63, 0x61)},                        // the 63-unit cut
-    StringCase{"\xF0\xA0\xAE\xB7", 64, {0xD842, 0xDFB7}},
-    StringCase{std::string(61, 'a') + "\xF0\xA0\xAE\xB7", 64, plusPair(as(61, 0x61))},
-    StringCase{std::string(62, 'a') + "\xF0\xA0\xAE\xB7", 64, as(62, 0x61)},   // never half a pair
-    StringCase{"\xED\xB0\x80x", 64, {0xFFFD, 0x78}},
-    StringCase{"abc", 1, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Strings,
+    ::testing::Values(StringCase{"ab\rcd", 64, {0x61, 0x62}}, StringCase{"ab\ncd", 64, {0x61, 0x62}},
+                      StringCase{"\xC3\xA9", 64, {0xE9}}, StringCase{"\xF0", 64, {0xF0}},
+                      StringCase{std::string(70, 'a'), 64, as(63, 0x61)},  // the 63-unit cut
+                      StringCase{"\xF0\xA0\xAE\xB7", 64, {0xD842, 0xDFB7}},
+                      StringCase{std::string(61, 'a') + "\xF0\xA0\xAE\xB7", 64, plusPair(as(61, 0x61))},
+                      StringCase{std::string(62, 'a') + "\xF0\xA0\xAE\xB7", 64,
+                                 as(62, 0x61)},  // never half a pair
+                      StringCase{"\xED\xB0\x80x", 64, {0xFFFD, 0x78}}, StringCase{"abc", 1, {}}));
 
 TEST(Utf, ZeroCapacityWritesNothing) {
     pyUInt16 unit = 0x1234;

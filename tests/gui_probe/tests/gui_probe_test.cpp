@@ -1,12 +1,12 @@
 // The GUI test support, shown on gui_probe: private folders, the redirected
 // password-database home, a second start of a single-instance program, and
 // the probe's window offscreen.
+#include <gtest/gtest.h>
+
 #include <DTitlebar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "dragpad.h"
 #include "dump_tool.h"
@@ -73,8 +73,10 @@ TEST(GuiProbe, DragIsReportedInWindowCoordinates) {
     QTest::mouseRelease(window.pad(), Qt::LeftButton, Qt::NoModifier, QPoint(110, 50));
     ASSERT_EQ(1, reports.count());
     const QString expected = QString("dragged %1,%2 -> %3,%4")
-                                 .arg(origin.x() + 10).arg(origin.y() + 20)
-                                 .arg(origin.x() + 110).arg(origin.y() + 50);
+                                 .arg(origin.x() + 10)
+                                 .arg(origin.y() + 20)
+                                 .arg(origin.x() + 110)
+                                 .arg(origin.y() + 50);
     EXPECT_EQ(expected, reports.at(0).at(0).toString());
 }
 

@@ -38,90 +38,63 @@ typedef struct OrrInstHandle OrrInstHandle; /* an input instance of an engine */
 /* Result codes. */
 enum OrrResultCode {
     ORR_OK = 0,
-    ORR_E_INVALID_ARG = 1,       /* null or unknown handle, null record, bad field */
-    ORR_E_BAD_PARAM_KEY = 2,     /* Orr_SetParam / Orr_GetParam: unknown key */
-    ORR_E_BAD_PARAM_VALUE = 3,   /* value text not a number, or out of range */
+    ORR_E_INVALID_ARG = 1,     /* null or unknown handle, null record, bad field */
+    ORR_E_BAD_PARAM_KEY = 2,   /* Orr_SetParam / Orr_GetParam: unknown key */
+    ORR_E_BAD_PARAM_VALUE = 3, /* value text not a number, or out of range */
     ORR_E_NO_MEMORY = 4,
-    ORR_E_RES_FORMAT = 5,        /* resource bytes malformed */
-    ORR_E_RES_UNSUPPORTED = 6,   /* resource type or load/save type not served */
+    ORR_E_RES_FORMAT = 5,      /* resource bytes malformed */
+    ORR_E_RES_UNSUPPORTED = 6, /* resource type or load/save type not served */
     ORR_E_RES_NOT_LOADED = 7,
     ORR_E_BUFFER_TOO_SMALL = 8,
-    ORR_E_INDEX_RANGE = 9,       /* candidate index or edit position out of range */
-    ORR_E_UNSUPPORTED = 10,      /* control or result type not served */
-    ORR_E_RES_DIR = 11,          /* resource directory missing */
-    ORR_E_TOO_LONG = 12,         /* input would exceed ORR_MAX_INPUT keys */
-    ORR_E_BAD_KEY = 13,          /* key not valid in the current input method */
+    ORR_E_INDEX_RANGE = 9,  /* candidate index or edit position out of range */
+    ORR_E_UNSUPPORTED = 10, /* control or result type not served */
+    ORR_E_RES_DIR = 11,     /* resource directory missing */
+    ORR_E_TOO_LONG = 12,    /* input would exceed ORR_MAX_INPUT keys */
+    ORR_E_BAD_KEY = 13,     /* key not valid in the current input method */
     ORR_E_INTERNAL = 14
 };
 
-#define ORR_MAX_INPUT 63     /* keys one instance accepts */
-#define ORR_WORD_UNITS 64    /* units of each ResultWord text array, zero included */
+#define ORR_MAX_INPUT 63  /* keys one instance accepts */
+#define ORR_WORD_UNITS 64 /* units of each ResultWord text array, zero included */
 
-typedef ORR_ENUM(ResLoadType) { RES_LOAD_BIN = 0, RES_LOAD_TXT = 1, RES_LOAD_TXT_UNICODE = 2 } ResLoadType;
-typedef ORR_ENUM(ResSaveType) { RES_SAVE_BIN = 0, RES_SAVE_TXT = 1 } ResSaveType;
-typedef ORR_ENUM(ResModifyType) { RES_ADD = 0, RES_DEL = 1, RES_CLEAR = 2 } ResModifyType;
+typedef ORR_ENUM(ResLoadType){RES_LOAD_BIN = 0, RES_LOAD_TXT = 1, RES_LOAD_TXT_UNICODE = 2} ResLoadType;
+typedef ORR_ENUM(ResSaveType){RES_SAVE_BIN = 0, RES_SAVE_TXT = 1} ResSaveType;
+typedef ORR_ENUM(ResModifyType){RES_ADD = 0, RES_DEL = 1, RES_CLEAR = 2} ResModifyType;
 
-typedef ORR_ENUM(ControlType) {
-    CTRL_START = 0,
-    CTRL_START_PROCESSING = 1,
-    CTRL_EXPAND_UNCOMMON = 2,
-    CTRL_CHOOSE_WORD = 3,
-    CTRL_CHOOSE_PINYIN = 4,
-    CTRL_CHOOSE_ENGWORD = 5,
-    CTRL_SINGER_WORD_FILTER = 6,
-    CTRL_SET_CONTENT = 7,
-    CTRL_SET_RESERVED_STATE = 8,
-    CTRL_STOP_PROCESSING = 9,
-    CTRL_TIME_OUT = 10,
-    CTRL_STOP = 11
-} ControlType;
+typedef ORR_ENUM(ControlType){CTRL_START = 0,
+                              CTRL_START_PROCESSING = 1,
+                              CTRL_EXPAND_UNCOMMON = 2,
+                              CTRL_CHOOSE_WORD = 3,
+                              CTRL_CHOOSE_PINYIN = 4,
+                              CTRL_CHOOSE_ENGWORD = 5,
+                              CTRL_SINGER_WORD_FILTER = 6,
+                              CTRL_SET_CONTENT = 7,
+                              CTRL_SET_RESERVED_STATE = 8,
+                              CTRL_STOP_PROCESSING = 9,
+                              CTRL_TIME_OUT = 10,
+                              CTRL_STOP = 11} ControlType;
 
-typedef ORR_ENUM(CodeCvtType) { SIMPLE_TO_TRAD = 1, TRAD_TO_SIMPLE = 2 } CodeCvtType;
+typedef ORR_ENUM(CodeCvtType){SIMPLE_TO_TRAD = 1, TRAD_TO_SIMPLE = 2} CodeCvtType;
 
-typedef ORR_ENUM(GetResultType) {
-    GET_RLT_FILTERPY = 0,
-    GET_RLT_WORD = 1,
-    GET_RLT_WORDSCORE = 2,
-    GET_RLT_PINYINSTR = 3,
-    GET_RLT_DISPLAYINFO = 4
-} GetResultType;
+typedef ORR_ENUM(GetResultType){GET_RLT_FILTERPY = 0, GET_RLT_WORD = 1, GET_RLT_WORDSCORE = 2,
+                                GET_RLT_PINYINSTR = 3, GET_RLT_DISPLAYINFO = 4} GetResultType;
 
-typedef ORR_ENUM(GetResultFlag) { GET_ALL_COUNT = 0, GET_INDEX_RLT = 1, GET_CHOOSE_RLT = 2 } GetResultFlag;
+typedef ORR_ENUM(GetResultFlag){GET_ALL_COUNT = 0, GET_INDEX_RLT = 1, GET_CHOOSE_RLT = 2} GetResultFlag;
 
-typedef ORR_ENUM(KeyParamType) { KP_KEY = 0, KP_EDIT = 1 } KeyParamType;
+typedef ORR_ENUM(KeyParamType){KP_KEY = 0, KP_EDIT = 1} KeyParamType;
 
-typedef ORR_ENUM(KeyFlag) { KF_UNDEF = 0, KF_IS_SLIDE = 1, KF_UPPER = 2, KF_DETERMIN = 4 } KeyFlag;
+typedef ORR_ENUM(KeyFlag){KF_UNDEF = 0, KF_IS_SLIDE = 1, KF_UPPER = 2, KF_DETERMIN = 4} KeyFlag;
 
-typedef ORR_ENUM(WordType) { WORD_OUTCODE = 0, WORD_INCODE = 1 } WordType;
+typedef ORR_ENUM(WordType){WORD_OUTCODE = 0, WORD_INCODE = 1} WordType;
 
-typedef ORR_ENUM(ResType) {
-    RESID_SYMBOL_MAP = 0,
-    RESID_SYLLABLE_TABLE = 1,
-    RESID_STROKE = 2,
-    RESID_SEQUENCE_CORRECT = 3,
-    RESID_MAIN_DICT = 4,
-    RESID_NONCOMMON_DICT = 5,
-    RESID_BIG_DICT = 6,
-    RESID_ENG_DICT = 7,
-    RESID_MAINENG_DICT = 8,
-    RESID_BIGDENG_DICT = 9,
-    RESID_HOT_DICT = 10,
-    RESID_POEM_DICT = 11,
-    RESID_ERRPY_DICT = 12,
-    RESID_KENLM_DICT = 13,
-    RESID_USER_DICT = 14,
-    RESID_UASS_DICT = 15,
-    RESID_EMOJI = 16,
-    RESID_CUSTOM = 17,
-    RESID_BLACKLIST = 18,
-    RESID_UNI_PINYIN = 19,
-    RESID_TRAD_SIMPLE = 20,
-    RESID_CONTACT_NAME = 21,
-    RESID_RNN = 22,
-    RESID_CLASS_DICT = 23,
-    RESID_MAX_CLASS_DICT = 87,
-    RESID_COUNT = 88
-} ResType;
+typedef ORR_ENUM(ResType){
+    RESID_SYMBOL_MAP = 0,      RESID_SYLLABLE_TABLE = 1, RESID_STROKE = 2,     RESID_SEQUENCE_CORRECT = 3,
+    RESID_MAIN_DICT = 4,       RESID_NONCOMMON_DICT = 5, RESID_BIG_DICT = 6,   RESID_ENG_DICT = 7,
+    RESID_MAINENG_DICT = 8,    RESID_BIGDENG_DICT = 9,   RESID_HOT_DICT = 10,  RESID_POEM_DICT = 11,
+    RESID_ERRPY_DICT = 12,     RESID_KENLM_DICT = 13,    RESID_USER_DICT = 14, RESID_UASS_DICT = 15,
+    RESID_EMOJI = 16,          RESID_CUSTOM = 17,        RESID_BLACKLIST = 18, RESID_UNI_PINYIN = 19,
+    RESID_TRAD_SIMPLE = 20,    RESID_CONTACT_NAME = 21,  RESID_RNN = 22,       RESID_CLASS_DICT = 23,
+    RESID_MAX_CLASS_DICT = 87, RESID_COUNT = 88} ResType;
 
 /* Values of the parameter "par_param_method". */
 #define ORR_METHOD_WUBI 0x10104
@@ -265,7 +238,8 @@ ORR_API int Orr_ResSave(OrrInterface* engine, ResSaveParam* param, ResSaveType t
 ORR_API int Orr_ResModify(OrrInterface* engine, ResModifyUserDictParam* param, ResModifyType type);
 ORR_API int Orr_ResQuery(OrrInterface* engine, ResQueryParam* param);
 ORR_API int Orr_SetParam(OrrInterface* engine, OrrInstHandle* inst, const char* key, const char* value);
-ORR_API int Orr_GetParam(OrrInterface* engine, OrrInstHandle* inst, const char* key, char* value, int32_t value_size);
+ORR_API int Orr_GetParam(OrrInterface* engine, OrrInstHandle* inst, const char* key, char* value,
+                         int32_t value_size);
 ORR_API int Orr_CreateInst(OrrInterface* engine, OrrInstHandle** inst);
 ORR_API int Orr_DestoryInst(OrrInterface* engine, OrrInstHandle* inst);
 ORR_API int Orr_Control(OrrInstHandle* inst, ControlParam* param, int32_t* status);

@@ -38,17 +38,10 @@ enum {
 
 // Audio status of DctrAudioWrite. Status 1 marks the last block of the input
 // (the module sends it after its trailing silence): the session then ends.
-enum {
-    VSP_AUDIO_SAMPLE_FIRST = 1,
-    VSP_AUDIO_SAMPLE_CONTINUE = 2
-};
+enum { VSP_AUDIO_SAMPLE_FIRST = 1, VSP_AUDIO_SAMPLE_CONTINUE = 2 };
 
 // End-point status of DctrAudioWrite.
-enum {
-    VSP_EP_LOOKING_FOR_SPEECH = 0,
-    VSP_EP_IN_SPEECH = 1,
-    VSP_EP_AFTER_SPEECH = 3
-};
+enum { VSP_EP_LOOKING_FOR_SPEECH = 0, VSP_EP_IN_SPEECH = 1, VSP_EP_AFTER_SPEECH = 3 };
 
 // Recognition status of DctrGetResult; 5, 7, 1 and 3 end a session.
 enum {
