@@ -30,14 +30,14 @@ TEST(IatResultTest, ParsesResultTexts) {
         {"w an object", R"({"ls":true,"ws":[{"cw":[{"w":{"t":"x"}}]},{"cw":[{"w":"y"}]}]})", 0, "y", 0, true},
         {"cw not a list", R"({"ws":[{"cw":"x"},{"cw":[{"w":"z"}]}]})", 0, "z", 0, false},
         {"ls not a bool", R"({"ls":"yes","pgs":7,"ws":[]})", 0, "", 2, false},
-        {"not JSON", "hello world", -1, "keep", 9, true},
-        {"JSON list", R"([{"ws":[]}])", -1, "keep", 9, true},
-        {"JSON number", "5", -1, "keep", 9, true},
+        {"not JSON", "hello world", -1, "keep", 1, true},
+        {"JSON list", R"([{"ws":[]}])", -1, "keep", 1, true},
+        {"JSON number", "5", -1, "keep", 1, true},
     };
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.rc == 0 ? "" : "keep";
-        IatWapper::IatResultType type = static_cast<IatWapper::IatResultType>(9);
+        IatWapper::IatResultType type = IatWapper::eIatResultType_PgsRpl;
         bool last = c.rc != 0;
         EXPECT_EQ(c.rc, IatWapper::paserIatResultPgs(c.json, text, type, last));
         EXPECT_EQ(c.text, text);
