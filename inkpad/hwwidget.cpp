@@ -246,6 +246,9 @@ HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen)
     // The preview shows what the pointer rests on; it has no hover of its own.
     ui->label->removeEventFilter(this);
 
+    ui->HWRegion_1->installEventFilter(this);
+    ui->ZhanKaiBtn->installEventFilter(this);
+
     m_restoreTimer.setInterval(kRestoreMs);
     m_restoreTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, &HWWidget::restore);
@@ -324,6 +327,15 @@ void HWWidget::restore() {
 }
 
 bool HWWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The layout may move the writing area and the bar once the style sheets
+    // are applied, without resizing the page: follow them.
+    if (watched == ui->HWRegion_1 || watched == ui->ZhanKaiBtn) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            placeActionButtons();
+            m_strip->place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::HoverEnter) {
         if (m_restoreTimer.isActive()) m_restoreTimer.stop();
         if (!ui->label_1->isEnabled()) ui->label_1->setEnabled(true);
@@ -382,9 +394,13 @@ void HWWidget::paintSpicificSymbols() { m_strip->paint(); }
 void HWWidget::setSpecificalPos(int columns, int rows) { m_strip->setPos(columns, rows); }
 
 void HWWidget::resizeEvent(QResizeEvent*) {
+    placeActionButtons();
+    paintSpicificSymbols();
+}
+
+void HWWidget::placeActionButtons() {
     const inkpad::ActionButtons b = inkpad::singlePageButtons(ui->HWRegion_1->height());
     m_drawBackBtn->setGeometry(b.drawBack);
     m_overWriteBtn->setGeometry(b.overWrite);
     m_firstScreenBtn->setGeometry(b.firstScreen);
-    paintSpicificSymbols();
 }

@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeActionButtons();
+
     Ui_HWWidget* ui;
     QList<WordLabel*> m_labels;
     QList<WordLabel*> m_phraseLabels;

@@ -156,6 +156,7 @@ MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* 
     connect(area, &ImeHWRegionLabel::multi_word_callback, this, &MWHWWidget::display_words);
     connect(area, &ImeHWRegionLabel::grpc_response, this, &MWHWWidget::grpcErrorHanle);
     ui->scrollArea->viewport()->installEventFilter(this);
+    ui->ZhanKaiBtn->installEventFilter(this);
 }
 
 MWHWWidget::~MWHWWidget() {
@@ -177,6 +178,10 @@ void MWHWWidget::display_words(QVariantList words) {
 
 bool MWHWWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Wheel) return true;
+    // The layout may move the bar once the style sheets are applied, without
+    // resizing the page: the strip follows the expand button.
+    if (watched == ui->ZhanKaiBtn && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        m_strip->place();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -227,9 +232,13 @@ void MWHWWidget::paintSpicificSymbols() { m_strip->paint(); }
 void MWHWWidget::setSpecificalPos(int columns, int rows) { m_strip->setPos(columns, rows); }
 
 void MWHWWidget::resizeEvent(QResizeEvent*) {
+    placeActionButtons();
+    paintSpicificSymbols();
+}
+
+void MWHWWidget::placeActionButtons() {
     const inkpad::ActionButtons b = inkpad::linePageButtons(width());
     m_drawBackBtn->setGeometry(b.drawBack);
     m_overWriteBtn->setGeometry(b.overWrite);
     m_firstScreenBtn->setGeometry(b.firstScreen);
-    paintSpicificSymbols();
 }

@@ -60,6 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeActionButtons();
+
     Ui_MWHWWidget* ui;
     QList<WordLabel*> m_labels;
     QPushButton* m_drawBackBtn;

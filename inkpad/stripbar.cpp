@@ -58,7 +58,13 @@ void StripBar::paint() {
 void StripBar::setPos(int columns, int rows) {
     m_zhanKai->setEnabled(m_category != 0);
     m_shouQi->setEnabled(m_category != 0);
-    const QRect g = m_zhanKai->geometry();
-    m_symbol->setGeometry(inkpad::stripGeometry(g.x(), g.bottom(), columns, rows));
+    m_columns = columns;
+    m_rows = rows;
+    place();
     m_symbol->show();
+}
+
+void StripBar::place() {
+    const QRect g = m_zhanKai->geometry();
+    m_symbol->setGeometry(inkpad::stripGeometry(g.x(), g.bottom(), m_columns, m_rows));
 }

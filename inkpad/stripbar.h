@@ -17,6 +17,8 @@ public:
     void pushButtonClicked(QAbstractButton* sender);
     void paint();
     void setPos(int columns, int rows);
+    // Places the strip again after the layout moved the expand button.
+    void place();
 
     int category() const { return m_category; }
     bool isMini() const { return m_isMini; }
@@ -28,4 +30,6 @@ private:
     QButtonGroup* m_group;
     int m_category = 0;
     bool m_isMini = true;
+    int m_columns = 0;
+    int m_rows = 0;
 };
