@@ -73,7 +73,8 @@ TEST(inkpadDispatcher, StrokesOfShiComeBackWithShi) {
     ImeHWRegionLabel* region = page.region();
     stroke(region, {30, 135}, line({30, 135}, {270, 135}));
     stroke(region, {150, 30}, line({150, 30}, {150, 270}));
-    region->recognitionTimeout();
+    // The area's own 200 ms timer asks once; calling it here as well could
+    // send a second request.
     ASSERT_TRUE(pageErrors.count() > 0 || pageErrors.wait(60000)) << "words: " << pageWords.count();
     QCoreApplication::processEvents();
     ASSERT_EQ(1, pageWords.count());
