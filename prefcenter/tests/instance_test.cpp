@@ -3,75 +3,32 @@
 // keeps running. The password database is redirected (nss_wrapper), so the
 // crash-dump folder lands in the test's own home.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTest>
+#include <QString>
+#include <string>
 
-namespace {
-
-QProcessEnvironment programEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = QDir::homePath();
-    QFile passwd(home + "/passwd");
-    passwd.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    passwd.write(
-        QString("tester:x:%1:%2:tester:%3:/bin/sh\n").arg(getuid()).arg(getgid()).arg(home).toUtf8());
-    passwd.close();
-    QFile group(home + "/group");
-    group.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    group.write(QString("tester:x:%1:\n").arg(getgid()).toUtf8());
-    group.close();
-    env.insert("NSS_WRAPPER_PASSWD", passwd.fileName());
-    env.insert("NSS_WRAPPER_GROUP", group.fileName());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (!env.value("LD_PRELOAD").contains("nss_wrapper")) {
-        env.insert("LD_PRELOAD", "libnss_wrapper.so");
-        // The sanitizer runtime must not insist on coming first when only nss_wrapper is preloaded.
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
-    }
-    return env;
-}
-
-}  // namespace
+#include "gui_test_support.h"
 
 TEST(prefcenterSingleInstance, SecondStartReportsAndEnds) {
-    const QProcessEnvironment env = programEnvironment();
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(PREFCENTER_BINARY, QStringList());
-    ASSERT_TRUE(first.waitForStarted(20000));
-    QByteArray firstOutput;
+    guitest::RunningProgram first(KESTIME_PROGRAM_PREFCENTER);
+    ASSERT_TRUE(first.started());
     // The window's settings store opens only after the instance key is held.
-    const bool up = QTest::qWaitFor(
-        [&] {
-            firstOutput += first.readAll();
-            return firstOutput.contains("AppConfiguration | settings file") ||
-                   first.state() == QProcess::NotRunning;
-        },
-        60000);
-    ASSERT_TRUE(up && first.state() == QProcess::Running) << firstOutput.toStdString();
+    const bool up = first.waitForOutput("AppConfiguration | settings file");
+    ASSERT_TRUE(up && first.running()) << first.output();
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(PREFCENTER_BINARY, QStringList());
-    ASSERT_TRUE(second.waitForFinished(60000));
-    const QByteArray secondOutput = second.readAll();
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << secondOutput.toStdString();
-    EXPECT_TRUE(secondOutput.contains("prefcenter is already running!")) << secondOutput.toStdString();
-    EXPECT_FALSE(secondOutput.contains("AppConfiguration | settings file"));
-    EXPECT_EQ(first.state(), QProcess::Running);
+    // The exit code is -1 unless the program ended normally.
+    const guitest::ProgramResult second = guitest::runProgram(KESTIME_PROGRAM_PREFCENTER);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("prefcenter is already running!"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("AppConfiguration | settings file"), std::string::npos);
+    EXPECT_TRUE(first.running());
 
     // The first start installed its crash hook under the redirected home.
-    EXPECT_TRUE(QDir(QDir::homePath() + "/.cache/tavrin/dump/prefcenter").exists());
+    EXPECT_EQ(guitest::passwordHome(), guitest::privateHome());
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(guitest::passwordHome()) + "/.cache/tavrin/dump/prefcenter").exists());
 
-    first.kill();
-    EXPECT_TRUE(first.waitForFinished(20000));
+    first.stop();
+    EXPECT_FALSE(first.running());
 }

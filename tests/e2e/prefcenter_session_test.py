@@ -1,0 +1,281 @@
+#!/usr/bin/python3
+"""End-to-end test of the settings program with the module: prefcenter's real
+window runs in the private headless fcitx session and is clicked with
+xdotool; a D-Bus input context types into the module. "=" turns the candidate
+page; unticking "减号等号" on the shortcut page stops that after the next
+input reset (the module reloads "inputmethod.ini" there). The window of every
+input page is saved into the build tree. Prints "N passed, N failed".
+
+    /usr/bin/python3 prefcenter_session_test.py --devtree <build>/fcitx-devtree
+        --prefcenter <build>/prefcenter/prefcenter --out-dir <folder for the screenshots>
+        [--click-targets <build>/prefcenter/screenshots/click-targets.txt]
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import configparser
+import os
+import re
+import subprocess
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kestime_fcitx as kf  # noqa: E402
+
+WINDOW_SIZE = (666, 462)
+# The navigation column: seven labels 167 wide, 44 high, 40 apart from y=100.
+NAV_COUNT = 7
+NAV_CENTRE_X = 83
+
+
+def nav_centre_y(page):
+    return 100 + 40 * page + 21
+
+
+# Sampled on the label's left margin, clear of its icon and of the 4 pixels a
+# neighbour overlaps.
+def nav_sample(page):
+    return 8, 100 + 40 * page + 18
+
+
+SELECTED = "1987F6"
+UNSELECTED = "EFF2F7"
+SHORTCUT_PAGE = 2
+# Window points of the shortcut page's entry and of its "减号等号" box, as the
+# offscreen window test measures them (its click-targets file wins when present).
+CLICK_TARGETS = {"label_5": (83, 201), "checkBox_4": (378, 85), "pushButton_close": (647, 15)}
+INPUT_PAGES = {0: "basic", 2: "shortcut", 3: "speech", 4: "pinyin", 5: "wubi"}
+KEY_ESCAPE = 0xFF1B
+
+TESTS = []
+
+
+def case(fn):
+    TESTS.append(fn)
+    return fn
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_eq(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def seed_user_files(home):
+    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n"
+                "[shortcut]\npage_turning_shortcut=111\n")
+
+
+def settings_file(session):
+    return session.path(".config", "tavrin", "inputmethod.ini")
+
+
+def setting(session, section, key):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(settings_file(session), encoding="utf-8")
+    return parser.get(section, key, fallback=None)
+
+
+def read_click_targets(path):
+    targets = dict(CLICK_TARGETS)
+    if path and os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 3:
+                    targets[words[0]] = (int(words[1]), int(words[2]))
+    return targets
+
+
+def pixels(path, points):
+    """Hex colours (RRGGBB) of the image's pixels at points."""
+    fmt = " ".join("%%[hex:p{%d,%d}]" % p for p in points)
+    done = subprocess.run(["convert", path, "-format", fmt, "info:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise Failure("convert: %s" % done.stderr.decode(errors="replace").strip())
+    return [v[:6].upper() for v in done.stdout.decode().split()]
+
+
+def nav_looks(path):
+    return pixels(path, [nav_sample(i) for i in range(NAV_COUNT)])
+
+
+def expected_looks(page):
+    return [SELECTED if i == page else UNSELECTED for i in range(NAV_COUNT)]
+
+
+class Settings:
+    """The running settings program and its window."""
+
+    def __init__(self, session, path):
+        # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
+        self.program = session.launch([path], env={"ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
+        ready = self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
+        self.settings_path = ready.group(1)
+        self.window = self.program.window()
+        self.session = session
+
+    def shot(self, name):
+        return self.session.screenshot(os.path.join(ARGS.out_dir, name), self.window)
+
+    def show_page(self, page, name=None):
+        """Clicks the page's navigation entry and waits until the window shows it
+        selected; returns the screenshot's path."""
+        self.program.click(NAV_CENTRE_X, nav_centre_y(page), window=self.window)
+        target = name or "prefcenter-page-%d.png" % page
+        looks = []
+
+        def selected():
+            nonlocal looks
+            looks = nav_looks(self.shot(target))
+            return looks == expected_looks(page)
+
+        try:
+            kf._wait_for(selected, 30, "page %d selected" % page)
+        except kf.SessionError:
+            raise Failure("navigation looks after clicking entry %d: %r" % (page, looks))
+        return os.path.join(ARGS.out_dir, target)
+
+
+def first_page_and_next(ic, key):
+    """Types "shi" (several pages), presses key; the candidates before and after."""
+    ic.type("shi")
+    first = list(ic.candidates)
+    ic.key(key)
+    after = list(ic.candidates)
+    ic.key(KEY_ESCAPE)
+    ic.take_commits()
+    return first, after
+
+
+# ---------------------------------------------------------------------------
+@case
+def equals_turns_the_page_at_first(session, app, ic):
+    first, after = first_page_and_next(ic, ord("="))
+    check_eq(len(first), 5, "candidates on the first page")
+    check(after and after != first, "'=' shows another page: %r then %r" % (first, after))
+
+
+@case
+def settings_file_is_the_session_one(session, app, ic):
+    check_eq(os.path.realpath(app.settings_path), os.path.realpath(settings_file(session)), "settings file")
+
+
+@case
+def window_is_666_by_462(session, app, ic):
+    check_eq(session.window_geometry(app.window)[2:], WINDOW_SIZE, "window size")
+
+
+@case
+def seven_navigation_entries_and_five_input_pages(session, app, ic):
+    first = nav_looks(app.shot("prefcenter-start.png"))
+    check_eq(first, expected_looks(0), "navigation looks at start")
+    # Each entry selects its own label and only that one; the input pages are kept.
+    for page in list(range(1, NAV_COUNT)) + [0]:
+        app.show_page(page, ("prefcenter-%s.png" % INPUT_PAGES[page]) if page in INPUT_PAGES else None)
+    for name in INPUT_PAGES.values():
+        size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(ARGS.out_dir, "prefcenter-%s.png" % name)],
+                              stdout=subprocess.PIPE).stdout.decode()
+        check_eq(size, "%dx%d" % WINDOW_SIZE, "size of the %s page's screenshot" % name)
+
+
+@case
+def untick_minus_equals_on_the_shortcut_page(session, app, ic):
+    targets = read_click_targets(ARGS.click_targets)
+    check_eq(targets["label_5"], (NAV_CENTRE_X, nav_centre_y(SHORTCUT_PAGE)), "shortcut entry's centre")
+    app.show_page(SHORTCUT_PAGE, "prefcenter-shortcut.png")
+    check_eq(setting(session, "shortcut", "page_turning_shortcut"), "111", "page keys before the click")
+    app.program.click(*targets["checkBox_4"], window=app.window)
+    try:
+        kf._wait_for(lambda: setting(session, "shortcut", "page_turning_shortcut") == "101", 30,
+                     "the page keys written")
+    except kf.SessionError:
+        raise Failure("page_turning_shortcut after unticking: %r"
+                      % setting(session, "shortcut", "page_turning_shortcut"))
+    app.shot("prefcenter-shortcut-unticked.png")
+
+
+@case
+def equals_no_longer_turns_the_page_after_a_reset(session, app, ic):
+    ic.reset()
+    first, after = first_page_and_next(ic, ord("="))
+    check_eq(len(first), 5, "candidates on the first page")
+    check_eq(after, first, "candidates after '='")
+    # The other page keys still work.
+    first, after = first_page_and_next(ic, kf.KEY_PAGE_DOWN)
+    check(after and after != first, "Page Down still turns: %r then %r" % (first, after))
+    first, after = first_page_and_next(ic, ord("."))
+    check(after and after != first, "'.' still turns: %r then %r" % (first, after))
+
+
+@case
+def close_button_ends_the_program(session, app, ic):
+    targets = read_click_targets(ARGS.click_targets)
+    app.program.click(*targets["pushButton_close"], window=app.window)
+    check_eq(app.program.wait(60), 0, "exit code after the close button")
+
+
+def run(session):
+    passed = failed = 0
+    session.wait_engine_ready()
+    app = Settings(session, ARGS.prefcenter)
+    ic = session.new_context("prefcenter-e2e")
+    for fn in TESTS:
+        try:
+            fn(session, app, ic)
+            print("PASS %s" % fn.__name__)
+            passed += 1
+        except Exception as exc:  # a failed check, a session or D-Bus error
+            print("FAIL %s: %s" % (fn.__name__, exc))
+            if not isinstance(exc, Failure):
+                traceback.print_exc()
+            failed += 1
+    if failed:
+        print("--- prefcenter output ---\n" + app.program.output())
+        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
+    if session.fcitx.poll() is not None:
+        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
+        failed += 1
+    return passed, failed
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
+    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
+    parser.add_argument("--click-targets", default="", help="window points measured by the offscreen test")
+    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
+    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
+    parser.add_argument("--keep-home", action="store_true")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.out_dir, exist_ok=True)
+    env = {}
+    if ARGS.preload:
+        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+    try:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
+                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
+                             nss_wrapper=ARGS.nss_wrapper) as session:
+            passed, failed = run(session)
+    except Exception as exc:  # the session or the program did not start
+        print("FAIL session: %s" % exc)
+        traceback.print_exc()
+        passed, failed = 0, 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
