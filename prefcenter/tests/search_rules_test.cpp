@@ -92,7 +92,7 @@ TEST(prefcenterConflictList, StoredValueToRows) {
         {QString("a;;b;"), {"a", "", "b", ""}},
         {QString(" a ; "), {" a ", " "}},
         {QString("x;y"), {"x", "y"}},
-        // An unquoted "," in the file reaches us as a list: the names survive.
+        // An unquoted "," in the file reaches us as a list: the text survives.
         {QStringList{"fcitx", "ibus;x"}, {"fcitx,ibus", "x"}},
     };
     for (const auto& c : cases) {
