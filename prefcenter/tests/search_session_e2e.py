@@ -2,7 +2,8 @@
 """The settings search in the real window: prefcenter runs in the private
 headless fcitx session, a click puts the keyboard focus into its search line,
 xdotool types, and the screen shows the result list and the selected page's
-navigation entry. The screenshots stay in the out folder. Prints
+navigation entry. Then "独占设置" opens the conflict editor, Escape closes it
+and the list is written back. The screenshots stay in the out folder. Prints
 "N passed, N failed".
 
     /usr/bin/python3 search_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
@@ -21,6 +22,18 @@ SEARCH_LINE = (85, 66)         # centre of the search line, window-relative
 LIST = (20, 80, 130, 173)      # the result list's place
 SELECTED = (0x19, 0x87, 0xF6)  # a selected navigation entry
 PLAIN = (0xEF, 0xF2, 0xF7)
+ENTRY_BASIC = (80, 122)
+CONFLICT_BUTTON = (384, 196)   # "独占设置" on the basic page
+DIALOG_SIZE = (380, 250)
+SEEDED = '[common]\nconflict_name="fcitx;;ibus"\n'
+CLOSED_LINE = 'conflict_name="fcitx;ibus"'
+
+
+def seed(home):
+    folder = os.path.join(home, ".config", "tavrin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write(SEEDED)
 
 
 def entry_point(page):
@@ -82,8 +95,8 @@ def main():
             failed += 1
 
     try:
-        with kf.FcitxSession(args.devtree, env=env, screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=args.preload,
-                             nss_wrapper=args.nss_wrapper) as session:
+        with kf.FcitxSession(args.devtree, seed=seed, env=env, screen_size=kf.GUI_SCREEN_SIZE,
+                             sanitizer_preload=args.preload, nss_wrapper=args.nss_wrapper) as session:
             # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
             program = session.launch([args.prefcenter], env={"ASAN_OPTIONS": "detect_leaks=0"})
             window = program.window()
@@ -113,6 +126,30 @@ def main():
                 check("typing %r selects the %s page" % (typed, name), close_to(colours[1], SELECTED), colours)
                 check("typing %r leaves the basic entry plain" % typed, close_to(colours[0], PLAIN), colours)
             session.screenshot(os.path.join(args.out_dir, "prefcenter_search_screen.png"))
+
+            # "独占设置" on the basic page opens the conflict editor; Escape closes it and the list is written.
+            session.click(window, *SEARCH_LINE)
+            session.xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            session.click(window, *ENTRY_BASIC)
+            session.click(window, *CONFLICT_BUTTON)
+            dialog = None
+            deadline = time.time() + 10
+            while dialog is None and time.time() < deadline:
+                for w in session.windows_of(program.pid):
+                    if session.window_geometry(w)[2:] == DIALOG_SIZE:
+                        dialog = w
+                time.sleep(0.2)
+            check("the conflict editor opens", dialog is not None)
+            if dialog is not None:
+                session.screenshot(os.path.join(args.out_dir, "prefcenter_conflict_dialog.png"), dialog)
+                session.xdotool("key", "--window", dialog, "Escape")
+                settings = session.path(".config", "tavrin", "inputmethod.ini")
+                text = ""
+                while CLOSED_LINE not in text and time.time() < deadline + 10:
+                    time.sleep(0.2)
+                    with open(settings, encoding="utf-8") as f:
+                        text = f.read()
+                check("closing the editor writes the names without the empty one", CLOSED_LINE in text, text)
             check("prefcenter still runs", program.running(), program.output()[-2000:])
     except Exception as exc:  # the session or the program did not start
         print("FAIL session: %s" % exc)
