@@ -7,21 +7,21 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "accountpage.h"
 #include "appbuttonlabel.h"
+#include "appsearchline.h"
 #include "basicpage.h"
 #include "dictionarypage.h"
 #include "navigation.h"
 #include "pinyinpage.h"
 #include "prefcenterresources.h"
+#include "searchcontentwidget.h"
 #include "shortcutpage.h"
 #include "speechpage.h"
 #include "wubipage.h"
@@ -71,7 +71,12 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     QMetaObject::connectSlotsByName(this);
 
     // Search: the result list stays hidden until the search shows results.
+    connect(m_search, &QLineEdit::textChanged, m_search, &AppSearchLine::notify);
     m_results->hide();
+    connect(m_results, qOverload<const QString&>(&SearchContentWidget::itemClicked), this,
+            &MainWindow::searchItemClicked);
+    connect(m_search, &QLineEdit::textEdited, m_results, &SearchContentWidget::startSearch);
+    connect(m_search, &AppSearchLine::close, m_results, &SearchContentWidget::notifyClose);
     m_search->setAttribute(Qt::WA_TranslucentBackground, false);
     m_results->setAttribute(Qt::WA_TranslucentBackground, false);
 
@@ -85,6 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     init();
 
     m_pinyin->createChooser(this);
+    m_conflict.hide();
     m_shortcut->bindShortcutBoxes();
     m_userDictPath = userDictPath();
     // Connected only now: the first filling of the grouped controls writes nothing.
@@ -111,12 +117,10 @@ void MainWindow::buildLeftColumn(QWidget* column) {
     logo->setGeometry(40, 15, 90, 20);
     logo->setStyleSheet("background-image: url(:/res/menu_logo.png);");
 
-    // The search line and its result list; the search itself comes later.
-    m_search = new QLineEdit(column);
+    m_search = new AppSearchLine(column);
     m_search->setObjectName("lineEdit");
     m_search->setGeometry(20, 50, 130, 32);
-    m_search->setPlaceholderText(tr("搜索设置项"));
-    m_results = new QTreeWidget(column);
+    m_results = new SearchContentWidget(column);
     m_results->setObjectName("treeWidget");
     m_results->setGeometry(20, 80, 130, 173);
     m_results->setStyleSheet("QTreeWidget{border-color: rgb(153, 153, 153);}");
@@ -289,5 +293,7 @@ void MainWindow::startManager() {
 }
 
 void MainWindow::openConflictEditor() {
-    qDebug().noquote() << "MainWindow::openConflictEditor | conflict editor not available yet";
+    // However the dialog ends, the list is written back.
+    m_conflict.exec();
+    m_conflict.flushContent();
 }

@@ -6,17 +6,18 @@
 #include <DMainWindow>
 
 #include "appconfiguration.h"
+#include "conflictdialog.h"
 
 class AppButtonLabel;
+class AppSearchLine;
 class AccountPage;
 class BasicPage;
 class DictionaryPage;
 class PinyinPage;
-class QLineEdit;
 class QProcess;
 class QPushButton;
 class QStackedLayout;
-class QTreeWidget;
+class SearchContentWidget;
 class SettingsPage;
 class ShortcutPage;
 class SpeechPage;
@@ -42,6 +43,9 @@ public:
     ShortcutPage* shortcutPage() const { return m_shortcut; }
     AccountPage* accountPage() const { return m_account; }
     QProcess* managerProcess() const { return m_manager; }
+    AppSearchLine* searchLine() const { return m_search; }
+    SearchContentWidget* searchResults() const { return m_results; }
+    ConflictDialog& conflictDialog() { return m_conflict; }
 
 public slots:
     void searchItemClicked(const QString& text);
@@ -81,6 +85,8 @@ private:
     PinyinPage* m_pinyin = nullptr;
     SettingsPage* m_wubi = nullptr;
     AccountPage* m_account = nullptr;
-    QLineEdit* m_search = nullptr;
-    QTreeWidget* m_results = nullptr;
+    AppSearchLine* m_search = nullptr;
+    SearchContentWidget* m_results = nullptr;
+    // Top-level and reused for every opening: its rows persist within one run.
+    ConflictDialog m_conflict;
 };

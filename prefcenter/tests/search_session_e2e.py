@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""The settings search in the real window: prefcenter runs in the private
+headless fcitx session, a click puts the keyboard focus into its search line,
+xdotool types, and the screen shows the result list and the selected page's
+navigation entry. Then "独占设置" opens the conflict editor, Escape closes it
+and the list is written back. The screenshots stay in the out folder. Prints
+"N passed, N failed".
+
+    /usr/bin/python3 search_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+        --prefcenter <build>/prefcenter/prefcenter --out-dir <build>/prefcenter/tests
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+WINDOW_SIZE = (666, 462)
+SEARCH_LINE = (85, 66)         # centre of the search line, window-relative
+LIST = (20, 80, 130, 173)      # the result list's place
+SELECTED = (0x19, 0x87, 0xF6)  # a selected navigation entry
+PLAIN = (0xEF, 0xF2, 0xF7)
+ENTRY_BASIC = (80, 122)
+CONFLICT_BUTTON = (384, 196)   # "独占设置" on the basic page
+DIALOG_SIZE = (380, 250)
+SEEDED = '[common]\nconflict_name="fcitx;;ibus"\n'
+CLOSED_LINE = 'conflict_name="fcitx;ibus"'
+
+
+def seed(home):
+    folder = os.path.join(home, ".config", "tavrin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write(SEEDED)
+
+
+def entry_point(page):
+    """A point of navigation entry `page` that the result list never covers."""
+    return 8, 100 + 40 * page + 22
+
+
+def pixels(path, points):
+    """The RGB colours of the PNG at path at the given points."""
+    wanted = "".join("%%[pixel:p{%d,%d}]\\n" % p for p in points)
+    out = subprocess.run(["convert", path, "-format", wanted, "info:"], stdout=subprocess.PIPE,
+                         check=True).stdout.decode()
+    colours = []
+    for line in out.split():
+        colour = line[line.index("(") + 1:line.index(")")].split(",")[:3]
+        colours.append(tuple(int(round(float(v.rstrip("%")) * (2.55 if v.endswith("%") else 1))) for v in colour))
+    return colours
+
+
+def close_to(colour, wanted, slack=12):
+    return all(abs(a - b) <= slack for a, b in zip(colour, wanted))
+
+
+def list_shows_rows(path):
+    """Whether the result list is open: its white ground below the rows and
+    dark text in its first row."""
+    x, y, w, h = LIST
+    ground = pixels(path, [(x + w - 10, y + h - 8)])[0]
+    crop = "%dx%d+%d+%d" % (w - 4, 14, x + 2, y + 3)
+    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%[fx:minima.intensity]", "info:"],
+                         stdout=subprocess.PIPE, check=True).stdout.decode()
+    return close_to(ground, (255, 255, 255), 4) and float(out) < 0.4
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
+    parser.add_argument("--prefcenter", required=True)
+    parser.add_argument("--out-dir", required=True)
+    parser.add_argument("--preload", default="")
+    parser.add_argument("--nss-wrapper", default=None)
+    args = parser.parse_args()
+    sys.path.insert(0, args.e2e_dir)
+    import kestime_fcitx as kf
+
+    passed = failed = 0
+    env = {}
+    if args.preload:
+        env = {"LD_PRELOAD": args.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+
+    def check(name, condition, detail=""):
+        nonlocal passed, failed
+        if condition:
+            print("PASS %s" % name)
+            passed += 1
+        else:
+            print("FAIL %s %s" % (name, detail))
+            failed += 1
+
+    try:
+        with kf.FcitxSession(args.devtree, seed=seed, env=env, screen_size=kf.GUI_SCREEN_SIZE,
+                             sanitizer_preload=args.preload, nss_wrapper=args.nss_wrapper) as session:
+            # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
+            program = session.launch([args.prefcenter], env={"ASAN_OPTIONS": "detect_leaks=0"})
+            window = program.window()
+            geometry = session.window_geometry(window)
+            check("window size", geometry[2:] == WINDOW_SIZE, geometry)
+
+            before = session.screenshot(os.path.join(args.out_dir, "prefcenter_search_before.png"), window)
+            colours = pixels(before, [entry_point(0), entry_point(4), entry_point(5)])
+            check("basic page selected at start", close_to(colours[0], SELECTED), colours)
+            check("no result list at start", not list_shows_rows(before))
+
+            for typed, page, name in (("eng", 4, "pinyin"), ("设置", 5, "wubi")):
+                session.click(window, *SEARCH_LINE)
+                time.sleep(0.3)
+                # Select what an earlier search left, then type over it.
+                session.xdotool("key", "--clearmodifiers", "ctrl+a")
+                session.xdotool("type", "--delay", "60", typed)
+                shot = None
+                deadline = time.time() + 10
+                while time.time() < deadline:
+                    shot = session.screenshot(os.path.join(args.out_dir, "prefcenter_search_%s.png" % name), window)
+                    colours = pixels(shot, [entry_point(0), entry_point(page)])
+                    if close_to(colours[1], SELECTED) and list_shows_rows(shot):
+                        break
+                    time.sleep(0.3)
+                check("typing %r shows the result list" % typed, list_shows_rows(shot))
+                check("typing %r selects the %s page" % (typed, name), close_to(colours[1], SELECTED), colours)
+                check("typing %r leaves the basic entry plain" % typed, close_to(colours[0], PLAIN), colours)
+            session.screenshot(os.path.join(args.out_dir, "prefcenter_search_screen.png"))
+
+            # "独占设置" on the basic page opens the conflict editor; Escape closes it and the list is written.
+            session.click(window, *SEARCH_LINE)
+            session.xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            session.click(window, *ENTRY_BASIC)
+            session.click(window, *CONFLICT_BUTTON)
+            dialog = None
+            deadline = time.time() + 10
+            while dialog is None and time.time() < deadline:
+                for w in session.windows_of(program.pid):
+                    if session.window_geometry(w)[2:] == DIALOG_SIZE:
+                        dialog = w
+                time.sleep(0.2)
+            check("the conflict editor opens", dialog is not None)
+            if dialog is not None:
+                session.screenshot(os.path.join(args.out_dir, "prefcenter_conflict_dialog.png"), dialog)
+                session.xdotool("key", "--window", dialog, "Escape")
+                settings = session.path(".config", "tavrin", "inputmethod.ini")
+                text = ""
+                while CLOSED_LINE not in text and time.time() < deadline + 10:
+                    time.sleep(0.2)
+                    with open(settings, encoding="utf-8") as f:
+                        text = f.read()
+                check("closing the editor writes the names without the empty one", CLOSED_LINE in text, text)
+            check("prefcenter still runs", program.running(), program.output()[-2000:])
+    except Exception as exc:  # the session or the program did not start
+        print("FAIL session: %s" % exc)
+        traceback.print_exc()
+        failed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
