@@ -8,7 +8,8 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 
-#include "hwpages.h"
+#include "hwwidget.h"
+#include "mwhwwidget.h"
 #include "tablestylelabel.h"
 
 class HwrReplyForwarder;

@@ -17,6 +17,7 @@
 #include "module_env.h"
 #include "startup_thread.h"
 #include "status_buttons.h"
+#include "voice_control.h"
 
 Engine e;
 std::atomic<bool> e_ok{false};
@@ -32,14 +33,6 @@ std::string loggableText(const std::string& text) {
 }
 
 namespace {
-
-void fillSpeechParams() {
-    static const char* const kAccents[] = {"mandarin", "cantonese",  "mandarin",   "lmz",
-                                           "henanese", "dongbeiese", "tianjinese", "changshanese",
-                                           "wuhanese", "hefeinese"};
-    for (int key = 1; key <= 10; ++key)
-        speech_param[key] = std::string("language = zh_cn, accent = ") + kAccents[key - 1];
-}
 
 void loadSettings() {
     KestimeCfg& cfg = KestimeCfg::instance();
@@ -99,6 +92,7 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
 void FcitxRimeDestroy(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
+    FcitxRimeVoiceForget(rime);
     rime->sess.Destroy(&e);
     if (photkeymgr) {
         photkeymgr->UnRegistHotKey();

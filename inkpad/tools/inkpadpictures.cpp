@@ -1,6 +1,7 @@
-// Draws the handwriting panel's title-row pictures at build time: the logo,
-// the settings button (plain and active), the minimise button and the close
-// button (plain and red).
+// Draws the handwriting panel's pictures at build time: the title row's logo,
+// settings, minimise and close buttons, and the pages' small icons (action
+// buttons, expand and collapse, the editing keys), each icon in a grey
+// "-inactive" and a blue "-active" form.
 // Usage: inkpadpictures <output folder>
 #include <QDir>
 #include <QGuiApplication>
@@ -76,6 +77,60 @@ QImage drawClose(const QColor& cross) {
     return image;
 }
 
+// The pages' icons: 16 x 16 line drawings.
+QImage drawIcon(const QString& name, const QColor& color) {
+    QImage image = blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    auto arrow = [&](QPointF from, QPointF to) {
+        p.drawLine(from, to);
+        const QPointF d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+        const QPointF n(-d.y(), d.x());
+        p.drawLine(to, to - d * 4 + n * 4);
+        p.drawLine(to, to - d * 4 - n * 4);
+    };
+    if (name == "zuo") {
+        arrow({13, 8}, {3, 8});
+    } else if (name == "you") {
+        arrow({3, 8}, {13, 8});
+    } else if (name == "shang") {
+        arrow({8, 13}, {8, 3});
+    } else if (name == "xia") {
+        arrow({8, 3}, {8, 13});
+    } else if (name == "shanchu") {  // backspace: a key cap pointing left with a cross
+        QPainterPath cap;
+        cap.moveTo(1, 8);
+        cap.lineTo(5, 3);
+        cap.lineTo(15, 3);
+        cap.lineTo(15, 13);
+        cap.lineTo(5, 13);
+        cap.closeSubpath();
+        p.drawPath(cap);
+        p.drawLine(QPointF(8, 6), QPointF(12, 10));
+        p.drawLine(QPointF(12, 6), QPointF(8, 10));
+    } else if (name == "kong") {  // space bar
+        p.drawPolyline(QPolygonF({{2, 7}, {2, 11}, {14, 11}, {14, 7}}));
+    } else if (name == "huanhang") {  // enter
+        p.drawPolyline(QPolygonF({{13, 3}, {13, 10}, {3, 10}}));
+        arrow({9, 10}, {3, 10});
+    } else if (name == "tuiyibi") {  // undo arrow
+        p.drawArc(QRectF(4, 4, 10, 9), 90 * 16, -200 * 16);
+        arrow({7, 4}, {3, 4});
+    } else if (name == "chongxie") {  // eraser
+        p.drawPolygon(QPolygonF({{2, 11}, {9, 3}, {14, 8}, {8, 14}, {4, 14}}));
+        p.drawLine(QPointF(5, 8), QPointF(10, 13));
+    } else if (name == "shanpin") {  // a check mark
+        p.drawPolyline(QPolygonF({{3, 8}, {7, 12}, {13, 4}}));
+    } else if (name == "zhankai") {  // expand: chevron up
+        p.drawPolyline(QPolygonF({{3, 10}, {8, 5}, {13, 10}}));
+    } else if (name == "shouqi") {  // collapse: chevron down
+        p.drawPolyline(QPolygonF({{3, 6}, {8, 11}, {13, 6}}));
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QDir& dir, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!image.save(path, "PNG")) {
@@ -104,5 +159,13 @@ int main(int argc, char** argv) {
                     save(drawMinimise(), dir, "min.png") &&
                     save(drawClose(QColor("#666666")), dir, "close.png") &&
                     save(drawClose(QColor("#FA0220")), dir, "close_red.png");
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+    for (const char* name : {"tuiyibi", "chongxie", "shanpin", "shouqi", "zhankai", "zuo", "shang", "xia",
+                             "you", "shanchu", "kong", "huanhang"}) {
+        const QString icon = QString::fromLatin1(name);
+        if (!save(drawIcon(icon, QColor("#666666")), dir, qPrintable(icon + "-inactive.png")) ||
+            !save(drawIcon(icon, kBlue), dir, qPrintable(icon + "-active.png")))
+            return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,35 @@
+// The strip management both pages share: the category buttons behave like
+// radio buttons, the expand and collapse buttons switch between the one-row
+// and the full table, and the strip stands just left of the expand button.
+#pragma once
+
+class QAbstractButton;
+class QButtonGroup;
+class SpecialSymbol;
+
+class StripBar {
+public:
+    StripBar(SpecialSymbol* symbol, QAbstractButton* zhanKai, QAbstractButton* shouQi, QButtonGroup* group);
+
+    // Fills the strip with the editing keys the first time.
+    void start();
+    void funcStyleChanged(int id);
+    void pushButtonClicked(QAbstractButton* sender);
+    void paint();
+    void setPos(int columns, int rows);
+    // Places the strip again after the layout moved the expand button.
+    void place();
+
+    int category() const { return m_category; }
+    bool isMini() const { return m_isMini; }
+
+private:
+    SpecialSymbol* m_symbol;
+    QAbstractButton* m_zhanKai;
+    QAbstractButton* m_shouQi;
+    QButtonGroup* m_group;
+    int m_category = 0;
+    bool m_isMini = true;
+    int m_columns = 0;
+    int m_rows = 0;
+};
