@@ -4,6 +4,8 @@
 #   kestime_add_qt_library(<name> SOURCES <files...> LIBS <libs...>)
 #   kestime_add_qt_program(<name> SOURCES <files...> LIBS <libs...> [NO_INSTALL])
 #   kestime_add_gui_test(<name> SOURCES <files...> LIBS <libs...> [PROGRAMS <targets...>])
+#   kestime_draw_pictures(<out_var> RESOURCE <name> TOOL <target> NAMES <names...>
+#                         [PREFIX <folder>] [ALIASES <name> <path>...] [COMMENT <text>])
 #
 # A program's main installs the crash hook first thing:
 #   DumpTool::getInstance()->setAppName("<name>");   // dump_tool.h, from foundation
@@ -79,6 +81,60 @@ if(KESTIME_TESTS)
     list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   endif()
 endif()
+
+# Pictures drawn at build time and compiled in as Qt resources. The tool (an
+# executable target) runs as `<tool> <folder>` and writes <name>.png for every
+# name. RESOURCE names the resource file, as in Q_INIT_RESOURCE(<name>) of a
+# static library. Each picture is the resource ":/<PREFIX>/<name>.png" (PREFIX
+# "images" when not given) unless ALIASES gives it another path, e.g.
+# `ALIASES warn img/warn.png` for ":/img/warn.png". <out_var> receives the
+# generated sources, for the library that uses the pictures.
+function(kestime_draw_pictures out_var)
+  cmake_parse_arguments(P "" "RESOURCE;TOOL;PREFIX;COMMENT" "NAMES;ALIASES" ${ARGN})
+  if(NOT P_RESOURCE OR NOT P_TOOL OR NOT P_NAMES)
+    message(FATAL_ERROR "kestime_draw_pictures: RESOURCE, TOOL and NAMES are required")
+  endif()
+  if(NOT DEFINED P_PREFIX)
+    set(P_PREFIX images)
+  endif()
+  if(NOT P_COMMENT)
+    set(P_COMMENT "Drawing the pictures of ${P_TOOL}")
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+  file(MAKE_DIRECTORY ${dir})
+  set(qrc ${dir}/${P_RESOURCE}.qrc)
+  list(LENGTH P_ALIASES count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "kestime_draw_pictures: ALIASES takes pairs of a name and a path")
+  endif()
+  while(P_ALIASES)
+    list(POP_FRONT P_ALIASES name path)
+    set(alias_${name} ${path})
+  endwhile()
+  set(pictures)
+  set(entries)
+  foreach(name ${P_NAMES})
+    list(APPEND pictures ${dir}/${name}.png)
+    set(alias ${P_PREFIX}/${name}.png)
+    if(DEFINED alias_${name})
+      set(alias ${alias_${name}})
+    endif()
+    string(APPEND entries "    <file alias=\"${alias}\">${name}.png</file>\n")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${pictures}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:${P_TOOL}> ${dir}
+    DEPENDS ${P_TOOL}
+    COMMENT "${P_COMMENT}"
+    VERBATIM)
+  # Written through a copy so an unchanged list does not rebuild the resources.
+  file(WRITE ${qrc}.in "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
+  configure_file(${qrc}.in ${qrc} COPYONLY)
+  qt5_add_resources(sources ${qrc})
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
 
 # An offscreen GoogleTest program whose main keeps one QApplication alive and
 # gives every test process its own HOME, TMPDIR and password-database home.

@@ -30,11 +30,6 @@
 #include "suredialog.h"
 #include "test_support.h"
 
-// fontconfig keeps a cache block it never frees once Qt has asked it for fonts.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using firstruntest::MessageCapture;

@@ -344,6 +344,25 @@ class FcitxSession:
         args += ["mouseup", button]
         self.xdotool(*args)
 
+    def window_pixels(self, window):
+        """The window's picture as raw RGB bytes, to tell whether it changed."""
+        done = subprocess.run(["import", "-silent", "-window", str(window), "rgb:-"], env=self._env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        if done.returncode != 0:
+            raise SessionError("import failed: %s" % done.stderr.decode(errors="replace").strip())
+        return done.stdout
+
+    def click_and_wait_for_change(self, window, x, y, timeout=30):
+        """Clicks at (x, y) in the window and waits until its picture differs
+        from the one before the click, so the next click meets the new state.
+        The pointer moves there first, so a hover look is not taken for the
+        click's effect."""
+        self.xdotool("mousemove", "--window", window, x, y)
+        before = self.window_pixels(window)
+        self.xdotool("click", 1)
+        _wait_for(lambda: self.window_pixels(window) != before, timeout,
+                  "window 0x%x to change after the click at %d,%d" % (window, x, y))
+
     def key(self, *names):
         """Sends keys (xdotool names: "a", "ctrl+shift+x", "Return") to the focused window."""
         self.xdotool("key", *names)
