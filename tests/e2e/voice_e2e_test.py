@@ -21,6 +21,8 @@ import threading
 import time
 import traceback
 
+import dbus.lowlevel
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
 
@@ -208,6 +210,11 @@ class VoiceSession(kf.FcitxSession):
     def _on_properties(self, props):
         self.properties.extend(str(p) for p in props)
 
+    def announce_panel(self):
+        """fcitx's kimpanel sends the buttons' texts again when a panel
+        starts (a changed text alone is not sent): announce one."""
+        self.bus.send_message(dbus.lowlevel.SignalMessage("/org/kde/impanel", "org.kde.impanel", "PanelCreated"))
+
     def voice_statuses(self):
         """Short texts of the voice button, in the order fcitx sent them:
         "/Fcitx/kestime-voice:<short>:<icon>:<long>..." -> <short>."""
@@ -224,13 +231,13 @@ def seed_user_files(home):
                 % (ENGLISH, VOICE_HOTKEY_DEFAULT))
 
 
-def wait_until(ic, predicate, what, timeout=WAIT_SECONDS):
+def wait_until(ic, predicate, what, timeout=WAIT_SECONDS, describe=None):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         ic.pump(0.05)
         if predicate():
             return
-    raise Failure("timed out waiting for " + what)
+    raise Failure("timed out waiting for %s%s" % (what, (" (%r)" % (describe(),)) if describe else ""))
 
 
 def heard(text):
@@ -245,23 +252,23 @@ def dictation_by_hotkey(session, ic, mic):
     # An input reset makes this input method current and shows its buttons.
     ic.reset()
     check(ic.key(ord("Z"), kf.STATE_CTRL | kf.STATE_SHIFT), "the voice hotkey is consumed")
-    wait_until(ic, lambda: "开始听写 sessionBegin" in session.module_log(), "the session begin in the module log")
-    mic.say()
-    wait_until(ic, lambda: heard("".join(ic.commits)), "the spoken words committed (commits %r, preedit %r)"
-               % (ic.commits, ic.preedit))
-    check(mic.error is None, "writing the pipe: %s" % mic.error)
 
-    def idle_after_working():
+    def shown(status):
+        session.announce_panel()
+        ic.pump(0.2)
         statuses = session.voice_statuses()
-        return "voiceidle" in statuses[statuses.index("voiceworking"):]
+        return statuses and statuses[-1] == status
 
-    wait_until(ic, idle_after_working, "the voice status back to idle (%r)" % session.voice_statuses())
+    wait_until(ic, lambda: shown("voiceworking"), "the voice status 'voiceworking'", describe=session.voice_statuses)
+    mic.say()
+    wait_until(ic, lambda: heard("".join(ic.commits)), "the spoken words committed",
+               describe=lambda: (ic.commits, ic.preedit))
+    check(mic.error is None, "writing the pipe: %s" % mic.error)
+    wait_until(ic, lambda: shown("voiceidle"), "the voice status back to idle", describe=session.voice_statuses)
     text = "".join(ic.commits)
     check(heard(text), "committed text %r holds hello or world" % text)
-    # The status line is the last word of the dictation.
-    statuses = session.voice_statuses()
-    check(statuses[-1] == "voiceidle", "last voice status: %r" % statuses)
-    print("committed: %r; statuses: %r" % (text, statuses))
+    shown_in_order = [t for i, t in enumerate(session.voice_statuses()) if i == 0 or session.voice_statuses()[i - 1] != t]
+    print("committed: %r; voice statuses: %r" % (text, shown_in_order))
 
 
 def probe_listener():
