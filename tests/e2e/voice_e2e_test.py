@@ -192,8 +192,8 @@ class Microphone(threading.Thread):
 
 
 class VoiceSession(kf.FcitxSession):
-    """The fcitx session with a kimpanel on the bus, so fcitx's kimpanel UI
-    sends every status change as a D-Bus signal."""
+    """The fcitx session with the test standing in for a kimpanel on the bus,
+    so fcitx's kimpanel UI sends the status buttons as D-Bus signals."""
 
     def _start_fcitx(self):
         self.properties = []
