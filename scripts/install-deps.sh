@@ -15,6 +15,7 @@ PKGS=(
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc
   libzinnia-dev tegaki-zinnia-simplified-chinese
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng sox
+  pulseaudio libasound2-plugins fcitx-module-kimpanel
 )
 missing=()
 for p in "${PKGS[@]}"; do
