@@ -49,7 +49,8 @@ TEST(inkpadDispatcher, StrokesOfShiComeBackWithShi) {
 
     stroke(area.get(), {30, 135}, line({30, 135}, {270, 135}));
     stroke(area.get(), {150, 30}, line({150, 30}, {150, 270}));
-    area->recognitionTimeout();
+    // The area's own 200 ms timer sends the one request; a second one sent by
+    // hand would answer later, into the page below.
 
     ASSERT_TRUE(words.count() > 0 || words.wait(60000)) << "errors: " << errors.count();
     QStringList shown;
