@@ -102,6 +102,19 @@ TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), -1);
 }
 
+// A reply that keeps coming, slowly enough never to look stalled, is cut off by the
+// overall limit of a call; the call lock is free again for the next call.
+TEST_F(NimboAnonLogin, DrippingReplyIsBounded) {
+    testsupport::ScopedEnv limit("NIMBO_CALL_TIMEOUT", "2");
+    ASSERT_TRUE(fake_.script("1017", R"([{"kind": "drip", "interval": 0.25, "uid": "U-drip"},
+                                          {"uid": "U-next"}])"));
+    int rc = NimboApi::getAnonLoginInfo();
+    EXPECT_TRUE(rc == -1 || rc == -2) << rc;
+    EXPECT_EQ(state().find("uid=U-drip"), std::string::npos) << state();
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    EXPECT_EQ(NimboConfig::getUid(), "U-next");
+}
+
 // Every kind of reply and the result code it must give; status is examined first.
 struct ReplyCase {
     const char* name;

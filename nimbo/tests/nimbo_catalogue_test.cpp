@@ -277,6 +277,28 @@ TEST_F(NimboCatalogue, DownloadBinary) {
     EXPECT_EQ(get["path"].asString(), "/dict/567.zip");
 }
 
+// A download that keeps coming too slowly to be worth waiting for ends in failure:
+// below the minimum speed, or past the overall limit of a download.
+TEST_F(NimboCatalogue, SlowDownloadsAreBounded) {
+    const struct {
+        const char* name;
+        const char* minSpeed;  // bytes a second
+        const char* total;     // seconds
+    } cases[] = {
+        {"BelowTheMinimumSpeed", nullptr, nullptr},
+        {"PastTheOverallLimit", "1", "2"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScopedEnv speed("NIMBO_DOWNLOAD_MIN_SPEED", c.minSpeed);
+        testsupport::ScopedEnv total("NIMBO_DOWNLOAD_TIMEOUT", c.total);
+        std::string data = "kept";
+        // 256 bytes a second for 16 seconds.
+        std::string url = "http://" + fake_.httpHost() + "/raw/drip?n=4096&chunk=64&interval=0.25";
+        EXPECT_EQ(NimboApi::downloadResourceByUrl(url, data), -1) << c.name;
+        EXPECT_TRUE(data == "kept") << c.name;
+    }
+}
+
 struct DownloadCase {
     const char* name;
     const char* path;
