@@ -92,3 +92,15 @@ long NimboSettings::connectTimeout() {
 long NimboSettings::lowSpeedTime() {
     return lookupSeconds("NIMBO_LOW_SPEED_TIME", "low_speed_time", NIMBO_DEFAULT_LOW_SPEED_TIME);
 }
+
+long NimboSettings::callTimeout() {
+    return lookupSeconds("NIMBO_CALL_TIMEOUT", "call_timeout", NIMBO_DEFAULT_CALL_TIMEOUT);
+}
+
+long NimboSettings::downloadTimeout() {
+    return lookupSeconds("NIMBO_DOWNLOAD_TIMEOUT", "download_timeout", NIMBO_DEFAULT_DOWNLOAD_TIMEOUT);
+}
+
+long NimboSettings::downloadMinSpeed() {
+    return lookupSeconds("NIMBO_DOWNLOAD_MIN_SPEED", "download_min_speed", NIMBO_DEFAULT_DOWNLOAD_MIN_SPEED);
+}

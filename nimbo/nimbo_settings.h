@@ -13,6 +13,10 @@
 //   NIMBO_DEVICE_ID     device_id      fixed device id (36 lower-case hex digits)
 //   NIMBO_CONNECT_TIMEOUT connect_timeout  seconds to connect
 //   NIMBO_LOW_SPEED_TIME  low_speed_time   seconds without a byte before giving up
+//   NIMBO_CALL_TIMEOUT    call_timeout     seconds a service call may take in all
+//   NIMBO_DOWNLOAD_TIMEOUT download_timeout seconds a download may take in all
+//   NIMBO_DOWNLOAD_MIN_SPEED download_min_speed  bytes a second a download must keep
+//                                          up, measured over low_speed_time
 #pragma once
 
 #include <string>
@@ -31,6 +35,9 @@ public:
     static std::string deviceId();
     static long connectTimeout();
     static long lowSpeedTime();
+    static long callTimeout();
+    static long downloadTimeout();
+    static long downloadMinSpeed();
 
 private:
     // The first configured value that passes `valid`; an invalid one is logged and skipped.

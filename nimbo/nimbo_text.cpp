@@ -8,6 +8,14 @@ bool isSafeIniText(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+std::string iniSafe(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0') out += c;
+    return out;
+}
+
 bool isSafeIniKey(const std::string& key) {
     if (key.empty() || !isSafeIniText(key)) return false;
     if (key.find_first_of("=[]") != std::string::npos) return false;

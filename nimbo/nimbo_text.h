@@ -7,6 +7,8 @@ namespace nimbo {
 
 // No line break or NUL: such a value would split into extra lines of the file.
 bool isSafeIniText(const std::string& text);
+// `text` without its line breaks and NULs: a value the service sent, made fit to store.
+std::string iniSafe(const std::string& text);
 // A usable key of section "common": a safe text, not empty, without "=", "[" or "]",
 // not starting with a comment mark and without blanks at its ends.
 bool isSafeIniKey(const std::string& key);

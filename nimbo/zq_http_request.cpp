@@ -100,9 +100,14 @@ void ZqHttpRequest::setupIfNeeded() {
 void ZqHttpRequest::applySettings() {
     CURL* h = handleOf(m_easyHandle);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, NimboSettings::connectTimeout());
-    // A server that stops sending (or never answers) for this long ends the exchange.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A server that stops sending (or never answers) for this long ends the exchange;
+    // one that keeps dripping is ended by the overall limit, so the caller (and the
+    // library's call lock) is never held for ever.
+    long minSpeed = m_download ? NimboSettings::downloadMinSpeed() : 1L;
+    long total = m_download ? NimboSettings::downloadTimeout() : NimboSettings::callTimeout();
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, minSpeed);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, NimboSettings::lowSpeedTime());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, total);
     // The option persists on the handle, so the built-in bundle is put back explicitly
     // when no extra file is configured.
     std::string ca = NimboSettings::caFile();

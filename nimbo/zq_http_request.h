@@ -2,8 +2,9 @@
 // one blocking exchange at a time and returns the status and the response body.
 //
 // Only http and https are fetched, redirects are returned rather than followed, TLS
-// peers are verified (with an extra CA file when configured), connecting and stalled
-// transfers are bounded in time, and a response larger than kMaxResponse is refused.
+// peers are verified (with an extra CA file when configured), connecting, stalled
+// transfers and whole exchanges are bounded in time, and a response larger than
+// kMaxResponse is refused.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,9 @@ public:
     int setBody(void* body, long len);
     int resetBody();
     int resetUrl(const char* url);
+    // Limits of the exchanges that follow: a download is allowed more time in all, but
+    // must keep up a minimum speed; anything else is a service call with a short limit.
+    void setDownload(bool download) { m_download = download; }
     // `*data` receives the body (release with httpFree) or null when the transfer
     // failed; `*status` the HTTP status, 0 when no response arrived. Always 0.
     int httpPerform(void** data, long* len, int* status);
@@ -54,6 +58,7 @@ private:
     void* m_body = nullptr;
     long long m_bodyLen = 0;
     int m_timeOut = 30;
+    bool m_download = false;
     void* m_easyHandle = nullptr;
     std::string m_strUrl;
     std::string m_contentType;

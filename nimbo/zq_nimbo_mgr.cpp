@@ -7,6 +7,7 @@
 #include "nimbo_log.h"
 #include "nimbo_result.h"
 #include "nimbo_settings.h"
+#include "nimbo_text.h"
 
 CZqNimboMgr& CZqNimboMgr::instance() {
     static CZqNimboMgr iCfg;
@@ -96,7 +97,12 @@ int CZqNimboMgr::GetAnonLoginInfo() {
     std::unordered_map<std::string, std::string> reply;
     int road = nimboRequestWithBusiness(&m_anonyLoginMgr, &status, reply, baseUrl);
     int rc = nimbo::resultStatusFirst(road, status, reply);
-    if (rc == 0 && road == 0 && reply.count("retcode")) NimboConfig::setUid(reply["uid"]);
+    // Success means the id is stored: otherwise the next run would log in again.
+    if (rc == 0 && road == 0 && reply.count("retcode") &&
+        NimboConfig::setUid(nimbo::iniSafe(reply["uid"])) != 0) {
+        DONGLELOG_ERROR("CZqNimboMgr::GetAnonLoginInfo | the user id could not be stored");
+        rc = -1;
+    }
     if (rc != 0) DONGLELOG_WARN("CZqNimboMgr::GetAnonLoginInfo | failed, rc:%d, status:%d", rc, status);
     return rc;
 }

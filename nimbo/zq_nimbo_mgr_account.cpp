@@ -4,6 +4,7 @@
 #include "dongle_log.h"
 #include "nimbo_config.h"
 #include "nimbo_result.h"
+#include "nimbo_text.h"
 #include "secret_wipe.h"
 #include "zq_nimbo_mgr.h"
 
@@ -13,13 +14,7 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 
 // "nimbo.ini" is an INI file: a line break in a value the service sent would start a
 // new line of the file, so such characters are dropped rather than stored.
-std::string iniSafe(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n' && c != '\0') out += c;
-    return out;
-}
+using nimbo::iniSafe;
 
 // The six account keys from a reply; a key the reply lacks becomes empty.
 void storeAccountKeys(ReplyMap& reply) {

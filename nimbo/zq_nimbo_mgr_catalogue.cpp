@@ -61,7 +61,9 @@ int CZqNimboMgr::downloadResourceByUrl(std::string url, std::string& data) {
     void* body = nullptr;
     long length = 0;
     int status = 0;
+    m_pHttpRequest->setDownload(true);
     m_pHttpRequest->httpPerform(&body, &length, &status);
+    m_pHttpRequest->setDownload(false);
     m_pHttpRequest->resetBody();
     int rc = -1;
     if (status == 200 && body && length > 0) {

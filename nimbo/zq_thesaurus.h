@@ -16,7 +16,12 @@ public:
 
     void setReqInfo(ZqThesaurusRequest& req) { reqInfo_ = req; }
     void getRespInfo(ZqThesaurusResponse& resp) { resp = respInfo_; }
-    void resetRespInfo() { respInfo_ = ZqThesaurusResponse(); }
+    // An empty result is a finished list: a reply that brings none (a code of "0", say)
+    // must not leave a caller asking for a next page.
+    void resetRespInfo() {
+        respInfo_ = ZqThesaurusResponse();
+        respInfo_.isEnd = 1;
+    }
 
 private:
     ZqThesaurusRequest reqInfo_;

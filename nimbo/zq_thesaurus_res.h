@@ -18,7 +18,12 @@ public:
 
     void setReqInfo(std::vector<std::string>& ids) { resIdSet_ = ids; }
     void getRespInfo(ZqThesaurusResponse& resp) { resp = respInfo_; }
-    void resetRespInfo() { respInfo_ = ZqThesaurusResponse(); }
+    // An empty result is a finished list: a reply that brings none (a code of "0", say)
+    // must not leave a caller asking for a next page.
+    void resetRespInfo() {
+        respInfo_ = ZqThesaurusResponse();
+        respInfo_.isEnd = 1;
+    }
 
 private:
     std::vector<std::string> resIdSet_;

@@ -189,6 +189,7 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
     void* raw = nullptr;
     long rawLength = 0;
     int status = 0;
+    httpRequest_.setDownload(true);
     httpRequest_.httpPerform(&raw, &rawLength, &status);
     httpRequest_.resetBody();
     std::string bytes;

@@ -17,6 +17,8 @@ namespace {
 
 const char kUser[] = "13800138000";
 const char kPassword[] = "secret123";
+// A name of several bytes per character: the digest reverses its bytes, not its characters.
+const char kWideUser[] = "张三@例子.cn";
 const char kDigest[] = "ab10103c7cca7f180bceb946c3f034de";
 const char* const kAccountKeys[] = {"uid", "userId", "nickname", "email", "username", "gender"};
 
@@ -115,6 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "    <param>\n        <username>13800138000</username>\n"
                      "        <password>ab10103c7cca7f180bceb946c3f034de</password>\n"
                      "        <regfrom>2</regfrom>\n    </param>\n"},
+        DocumentCase{"LoginWideName", "101", kExpectPassword,
+                     [] {
+                         std::string m;
+                         NimboApi::accountLogin(kWideUser, kPassword, m);
+                     },
+                     "    <param>\n        <username>张三@例子.cn</username>\n"
+                     "        <password>6c2b65907eb477febb4dcc7f4872695d</password>\n"
+                     "        <mode>2</mode>\n        <sequenceno></sequenceno>\n        <code></code>\n"
+                     "    </param>\n"},
+        DocumentCase{"RegisterWideName", "102", kExpectPassword,
+                     [] {
+                         std::string m;
+                         NimboApi::accountRegister(kWideUser, kPassword, m);
+                     },
+                     "    <param>\n        <username>张三@例子.cn</username>\n"
+                     "        <password>6c2b65907eb477febb4dcc7f4872695d</password>\n"
+                     "        <regfrom>2</regfrom>\n    </param>\n"},
         DocumentCase{"Logoff", "103", nullptr,
                      [] {
                          std::string m;
@@ -207,6 +226,19 @@ TEST_F(NimboAccount, RegisterLoginLogout) {
     EXPECT_EQ(text.find(kPassword), std::string::npos);
     EXPECT_EQ(text.find(kDigest), std::string::npos);
     EXPECT_EQ(text.find(sid), std::string::npos);
+}
+
+// Names of several bytes per character: registered through the client, and held by
+// the service from before (its own digest).
+TEST_F(NimboAccount, WideUserNameLogsIn) {
+    registerUser(kWideUser, kPassword);
+    std::string msg;
+    ASSERT_EQ(NimboApi::accountLogin(kWideUser, kPassword, msg), 0) << msg;
+    EXPECT_EQ(stateValue("username"), kWideUser);
+
+    ASSERT_TRUE(fake_.seedAccounts(R"([{"username": "李四@例子.cn", "password": "pw-李四"}])"));
+    EXPECT_EQ(NimboApi::accountLogin("李四@例子.cn", "pw-李四", msg), 0) << msg;
+    EXPECT_EQ(stateValue("username"), "李四@例子.cn");
 }
 
 TEST_F(NimboAccount, PasswordResetAndCancellation) {

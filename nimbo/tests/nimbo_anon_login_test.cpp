@@ -2,6 +2,7 @@
 // checks strictly, the result codes of every kind of reply, and what is stored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <regex>
@@ -84,6 +85,34 @@ TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
     for (int rc : results) EXPECT_EQ(rc, 0);
     EXPECT_EQ(fake_.requests().size(), results.size());
     EXPECT_EQ(NimboConfig::getUid(), "fake-uid-0001");
+}
+
+// Success is reported only when the id was stored: a line break in it is dropped (as
+// the account login does), a settings folder that is gone makes the call fail.
+TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
+    ASSERT_TRUE(fake_.script("1017", R"([{"uid": "U-1\r\nactiveStat=9\n"}, {"uid": "U-2"}])"));
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    EXPECT_NE(state().find("uid=U-1activeStat=9\n"), std::string::npos) << state();
+    EXPECT_EQ(state().find("\nactiveStat="), std::string::npos) << state();
+    EXPECT_EQ(NimboConfig::getUid(), "U-1activeStat=9");
+
+    std::string folder = tmp_.path() + "/.config/tavrin";
+    ASSERT_EQ(unlink(stateFile().c_str()), 0);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), -1);
+}
+
+// A reply that keeps coming, slowly enough never to look stalled, is cut off by the
+// overall limit of a call; the call lock is free again for the next call.
+TEST_F(NimboAnonLogin, DrippingReplyIsBounded) {
+    testsupport::ScopedEnv limit("NIMBO_CALL_TIMEOUT", "2");
+    ASSERT_TRUE(fake_.script("1017", R"([{"kind": "drip", "interval": 0.25, "uid": "U-drip"},
+                                          {"uid": "U-next"}])"));
+    int rc = NimboApi::getAnonLoginInfo();
+    EXPECT_TRUE(rc == -1 || rc == -2) << rc;
+    EXPECT_EQ(state().find("uid=U-drip"), std::string::npos) << state();
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
+    EXPECT_EQ(NimboConfig::getUid(), "U-next");
 }
 
 // Every kind of reply and the result code it must give; status is examined first.

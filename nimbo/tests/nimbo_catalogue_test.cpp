@@ -223,6 +223,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, NimboCatalogueFailure, ::testing::ValuesIn(failC
                              return std::string(info.param.call->name) + "_" + info.param.fail.name;
                          });
 
+// A code that reads as 0 without being "000000" carries no list: whatever comes back is
+// a finished one, so a caller paging on never gets an empty page that asks for more.
+TEST_F(NimboCatalogue, ZeroCodeNeverGivesAnOpenEmptyPage) {
+    const struct {
+        const char* cmd;
+        std::function<int(ZqThesaurusResponse*)> run;
+    } cases[] = {
+        {"100807",
+         [](ZqThesaurusResponse* resp) {
+             ZqThesaurusRequest req;
+             req.moreid = "0";
+             req.size = "10";
+             req.resType = RES_GAME;
+             return NimboApi::getThesaurus(req, *resp);
+         }},
+        {"100818",
+         [](ZqThesaurusResponse* resp) {
+             std::vector<std::string> wanted = {"567"};
+             return NimboApi::getThesaurusRes(wanted, *resp);
+         }},
+        {"6028",
+         [](ZqThesaurusResponse* resp) {
+             ZqAreaThesaurusResRequest req;
+             req.ctgId = "1001";
+             return NimboApi::getAreaThesaurusRes(req, *resp);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fake_.script(c.cmd, R"([{"retCode": "0", "isEnd": 0}])"));
+        ZqThesaurusResponse resp;
+        resp.isEnd = 0;
+        EXPECT_EQ(c.run(&resp), 0) << c.cmd;
+        EXPECT_TRUE(resp.resVec.empty()) << c.cmd;
+        EXPECT_EQ(resp.isEnd, 1) << c.cmd;
+    }
+}
+
 TEST_F(NimboCatalogue, DownloadBinary) {
     ZqThesaurusResponse resp;
     std::vector<std::string> wanted = {"567"};
@@ -238,6 +275,28 @@ TEST_F(NimboCatalogue, DownloadBinary) {
     const Json::Value& get = requests[requests.size() - 1];
     EXPECT_EQ(get["method"].asString(), "GET");
     EXPECT_EQ(get["path"].asString(), "/dict/567.zip");
+}
+
+// A download that keeps coming too slowly to be worth waiting for ends in failure:
+// below the minimum speed, or past the overall limit of a download.
+TEST_F(NimboCatalogue, SlowDownloadsAreBounded) {
+    const struct {
+        const char* name;
+        const char* minSpeed;  // bytes a second
+        const char* total;     // seconds
+    } cases[] = {
+        {"BelowTheMinimumSpeed", nullptr, nullptr},
+        {"PastTheOverallLimit", "1", "2"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScopedEnv speed("NIMBO_DOWNLOAD_MIN_SPEED", c.minSpeed);
+        testsupport::ScopedEnv total("NIMBO_DOWNLOAD_TIMEOUT", c.total);
+        std::string data = "kept";
+        // 256 bytes a second for 16 seconds.
+        std::string url = "http://" + fake_.httpHost() + "/raw/drip?n=4096&chunk=64&interval=0.25";
+        EXPECT_EQ(NimboApi::downloadResourceByUrl(url, data), -1) << c.name;
+        EXPECT_TRUE(data == "kept") << c.name;
+    }
 }
 
 struct DownloadCase {

@@ -165,6 +165,10 @@ bool FakeNimbo::script(const std::string& cmd, const std::string& repliesJson) {
     return post("/_fake/script", "{\"cmd\": \"" + cmd + "\", \"replies\": " + repliesJson + "}");
 }
 
+bool FakeNimbo::seedAccounts(const std::string& usersJson) {
+    return post("/_fake/account/seed", "{\"users\": " + usersJson + "}");
+}
+
 Json::Value FakeNimbo::requests() { return getJson("/_fake/requests"); }
 
 Json::Value FakeNimbo::violations() { return getJson("/_fake/violations"); }

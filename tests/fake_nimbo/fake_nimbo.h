@@ -28,6 +28,9 @@ public:
 
     // Replies for a command, in order; the last one repeats. `repliesJson` is a JSON array.
     bool script(const std::string& cmd, const std::string& repliesJson);
+    // Accounts the fake holds from the start; `usersJson` is a JSON array of
+    // {"username", "password", ...}.
+    bool seedAccounts(const std::string& usersJson);
     Json::Value requests();
     Json::Value violations();
     // The fake's own output, for failure messages.

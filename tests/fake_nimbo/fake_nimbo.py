@@ -10,13 +10,15 @@ Control (JSON, on either port):
   POST /_fake/script      {"cmd": "1017", "replies": [plan, ...]}: replies in order,
                           the last one repeats. A plan has "kind" (reply, status500,
                           empty200, garbage, unparsable, empty_gzip, wrong_key, hang,
-                          drop, redirect, bomb), the reply fields of the command, an
+                          drop, redirect, bomb, drip), the reply fields of the command, an
                           optional "status", and "expect" (envelope values to insist on).
+                          "drip" sends the reply "chunk" bytes (2) every "interval"
+                          seconds (1.0): fast enough never to look stalled.
   GET  /_fake/requests    every recorded request
   GET  /_fake/violations  every recorded violation
   POST /_fake/reset       forget scripts, requests and violations
 Plain transport endpoints for the HTTP layer: /raw/ok, /raw/notfound, /raw/redirect,
-/raw/hang, /raw/drop, /raw/echo, /raw/size?n=N.
+/raw/hang, /raw/drop, /raw/echo, /raw/size?n=N, /raw/drip?n=N&chunk=C&interval=S.
 """
 
 import argparse
@@ -103,6 +105,21 @@ class Handler(BaseHTTPRequestHandler):
         while not STATE.stop.is_set() and time.time() < deadline:
             time.sleep(0.05)
 
+    def drip(self, status, body, chunk, interval):
+        """Headers at once, then the body a few bytes at a time until it is all sent."""
+        self.close_connection = True
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for start in range(0, len(body), chunk):
+            if STATE.stop.wait(interval):
+                return
+            try:
+                self.wfile.write(body[start:start + chunk])
+                self.wfile.flush()
+            except OSError:
+                return  # the client gave up
+
     def do_GET(self):
         self.dispatch(b"")
 
@@ -161,6 +178,10 @@ class Handler(BaseHTTPRequestHandler):
         if name == "echo":
             text = "%s %d %s" % (self.command, len(body), body.decode("latin-1"))
             return self.send(200, text.encode("latin-1"))
+        if name == "drip":
+            q = parse_qs(url.query)
+            return self.drip(200, b"x" * int(q.get("n", ["64"])[0]), int(q.get("chunk", ["2"])[0]),
+                             float(q.get("interval", ["1.0"])[0]))
         if name == "size":
             n = int(parse_qs(url.query).get("n", ["0"])[0])
             return self.send(200, b"x" * n)
@@ -223,6 +244,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, scramble(b"", stamp))
         if kind == "wrong_key":
             return self.send(200, scramble(command["reply"](plan), "19990101000000"))
+        if kind == "drip":
+            return self.drip(plan.get("status", 200), scramble(command["reply"](plan), stamp),
+                             plan.get("chunk", 2), plan.get("interval", 1.0))
         if kind == "bomb":
             return self.send(200, xor_head(gzip_bomb(plan.get("megabytes", 80)), stamp))
         status = 500 if kind == "status500" else plan.get("status", 200)

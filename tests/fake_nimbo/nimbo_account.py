@@ -48,9 +48,10 @@ UDSYNC = {}
 
 def password_digest(username, password):
     """The digest that travels in place of a password, computed on our own."""
-    h1 = hashlib.md5(password.encode("utf-8")).hexdigest()
-    joined = username + h1 + username[::-1]
-    return hashlib.md5(joined.encode("utf-8")).hexdigest()[::-1]
+    h1 = hashlib.md5(password.encode("utf-8")).hexdigest().encode("ascii")
+    # The name is reversed byte by byte, not character by character.
+    name = username.encode("utf-8")
+    return hashlib.md5(name + h1 + name[::-1]).hexdigest()[::-1]
 
 
 def escape(text):
