@@ -19,3 +19,32 @@ function(kestime_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
+
+# kestime_add_session_test(<name> SCRIPT <file.py> [GUI] [ARGS <args...>]): a test
+# run by Debian's Python that starts a private headless fcitx with the build
+# tree's module (tests/e2e/kestime_fcitx.py). GUI tests also get nss_wrapper, so
+# the programs they launch see the session's HOME as their password-database home.
+function(kestime_add_session_test name)
+  if(NOT KESTIME_TESTS OR NOT TARGET fcitx-kestime-devtree)
+    return()
+  endif()
+  find_program(KESTIME_FCITX_BIN fcitx)
+  find_program(KESTIME_XVFB_BIN Xvfb)
+  find_program(KESTIME_DBUS_DAEMON_BIN dbus-daemon)
+  if(NOT KESTIME_FCITX_BIN OR NOT KESTIME_XVFB_BIN OR NOT KESTIME_DBUS_DAEMON_BIN)
+    message(WARNING "fcitx, Xvfb or dbus-daemon missing (run scripts/install-deps.sh): ${name} not registered")
+    return()
+  endif()
+  cmake_parse_arguments(S "GUI" "SCRIPT" "ARGS" ${ARGN})
+  set(args --devtree ${KESTIME_DEVTREE} ${S_ARGS})
+  if(S_GUI)
+    list(APPEND args --nss-wrapper ${KESTIME_NSS_WRAPPER_LIB})
+  endif()
+  if(KESTIME_SANITIZE)
+    # fcitx and Qt are not built with the sanitizers: the runtimes are preloaded
+    # so they can load our instrumented code.
+    list(APPEND args --preload "${KESTIME_SANITIZER_PRELOAD}")
+  endif()
+  add_test(NAME ${name} COMMAND /usr/bin/python3 ${S_SCRIPT} ${args})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed")
+endfunction()

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "fake_ipc.h"
+#include "fake_ipc_client.h"
 #include "handwritinglogic.h"
 #include "hwrreplyforwarder.h"
 #include "inkpad_test_env.h"

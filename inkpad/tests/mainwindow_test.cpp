@@ -9,7 +9,7 @@
 #include <QStackedLayout>
 #include <memory>
 
-#include "fake_ipc.h"
+#include "fake_ipc_client.h"
 #include "handwritinglogic.h"
 #include "hwrreplyforwarder.h"
 #include "imehwregionlabel.h"

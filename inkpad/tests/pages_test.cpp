@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "fake_ipc.h"
+#include "fake_ipc_client.h"
 #include "hwrreplyforwarder.h"
 #include "hwwidget.h"
 #include "hwwidget_ui.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_ipc.h"
+#include "fake_ipc_client.h"
 #include "recentrow.h"
 #include "specialsymbol.h"
 #include "symboltables.h"

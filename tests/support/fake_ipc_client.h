@@ -1,4 +1,4 @@
-// A stand-in for the panel IPC client that records what the panel hands it.
+// A stand-in for the panel IPC client that records what a program hands it.
 #pragma once
 
 #include <string>

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""End-to-end test of the handwriting panel: inkpad runs in the private
+headless fcitx session with the build tree's module, and xdotool writes on its
+real window. Strokes of 十 come back with 十 first, "首选上屏" commits it to a
+D-Bus client, the strip's backspace key reaches the focused xev window, and
+the line page recognises 十口木. Screenshots of both tabs stay in the build
+tree. Prints "N passed, N failed".
+
+    /usr/bin/python3 test_inkpad_session.py --devtree <build>/fcitx-devtree --inkpad <build>/inkpad/inkpad
+        --layout-probe <build>/inkpad/tests/inkpad_layout_probe --out-dir <build>/tests/e2e
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import json
+import os
+import re
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kestime_fcitx as kf  # noqa: E402
+
+WINDOW_SIZE = (620, 430)
+# The module logs each recognition's reply; the words only with the decoding log on.
+RESP = re.compile(r"GrpcWapper::onNotifyHwr \| resp: (\{.*\})")
+
+# Strokes in a 100 x 100 box, in the usual stroke order (polylines).
+SHI = [[(10, 45), (90, 45)], [(50, 10), (50, 90)]]
+KOU = [[(25, 30), (25, 70)], [(25, 30), (75, 30), (75, 70)], [(25, 70), (75, 70)]]
+MU = [[(10, 35), (90, 35)], [(50, 10), (50, 90)], [(48, 35), (15, 75)], [(52, 35), (85, 75)]]
+
+TESTS = []
+
+
+def case(fn):
+    TESTS.append(fn)
+    return fn
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_eq(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def seed_user_files(home):
+    # The decoding log puts the recognised words into the module's log.
+    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write("[common]\nprint_decoding_log=true\n")
+
+
+def wait_for(predicate, what, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+class Panel:
+    """The running inkpad, its window, and where its controls sit."""
+
+    def __init__(self, session):
+        self.session = session
+        code, output = session.run_program([ARGS.layout_probe], env={"ASAN_OPTIONS": "detect_leaks=0"})
+        if code != 0:
+            raise kf.SessionError("layout probe exited with %s: %s" % (code, output))
+        self.layout = {}
+        for line in output.splitlines():
+            parts = line.split()
+            if len(parts) == 5 and all(p.lstrip("-").isdigit() for p in parts[1:]):
+                self.layout[parts[0]] = tuple(int(p) for p in parts[1:])
+        self.program = session.launch([ARGS.inkpad])
+        self.program.wait_for_output("main | inkpad window shown")
+        self.window = self.program.window()
+
+    def rect(self, name):
+        if name not in self.layout:
+            raise Failure("the layout probe did not place %s" % name)
+        return self.layout[name]
+
+    def click(self, name):
+        x, y, w, h = self.rect(name)
+        self.session.click(self.window, x + w // 2, y + h // 2)
+
+    def write(self, area, strokes, left, top, size):
+        """Writes strokes (in a 100 x 100 box) scaled to `size` pixels at (left, top) of the area."""
+        ax, ay, _, _ = self.rect(area)
+        for stroke in strokes:
+            points = [(ax + left + x * size // 100, ay + top + y * size // 100) for x, y in stroke]
+            args = ["mousemove", "--window", self.window, points[0][0], points[0][1], "mousedown", 1]
+            for (x1, y1), (x2, y2) in zip(points, points[1:]):
+                for i in range(1, 9):
+                    # A pause between moves keeps the toolkit from merging them (and the corners).
+                    args += ["mousemove", "--window", self.window, x1 + (x2 - x1) * i // 8, y1 + (y2 - y1) * i // 8,
+                             "sleep", "0.01"]
+            args += ["mouseup", 1]
+            self.session.xdotool(*args)
+            # Past the area's 200 ms debounce: each stroke is recognised.
+            time.sleep(0.3)
+
+
+def replies(session):
+    """Word lists of the module's recognition replies so far, in order."""
+    out = []
+    for match in RESP.finditer(session.module_log()):
+        try:
+            out.append([item["word"] for item in json.loads(match.group(1)).get("results", [])])
+        except ValueError:
+            pass
+    return out
+
+
+def wait_for_first_word(session, word, after):
+    def seen():
+        for words in replies(session)[after:]:
+            if words and words[0] == word:
+                return words
+        return None
+    try:
+        return wait_for(seen, "a reply with %s first" % word)
+    except Failure:
+        raise Failure("no reply with %s first; replies: %r" % (word, replies(session)[after:]))
+
+
+def wait_for_commit(ic, text):
+    deadline = time.monotonic() + 20
+    while text not in "".join(ic.commits) and time.monotonic() < deadline:
+        ic.pump(0.05)
+    return ic.take_commits()
+
+
+# ---------------------------------------------------------------------------
+@case
+def window_has_the_panel_size(session, ic, panel, keys):
+    check_eq(session.window_geometry(panel.window)[2:], WINDOW_SIZE, "window size")
+    check_eq(panel.rect("window")[2:], WINDOW_SIZE, "window size the probe laid out")
+    check_eq(session.current_im(), "kestime", "current input method")
+
+
+@case
+def strokes_of_shi_show_shi_first(session, ic, panel, keys):
+    before = len(replies(session))
+    _, _, w, h = panel.rect("single_area")
+    size = min(w, h) - 100
+    panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
+    words = wait_for_first_word(session, "十", before)
+    check(len(words) > 1, "more candidates than 十: %r" % words)
+    time.sleep(0.3)  # the candidates are painted
+    session.screenshot(os.path.join(ARGS.out_dir, "inkpad_single_page.png"), panel.window)
+
+
+@case
+def first_screen_commits_shi(session, ic, panel, keys):
+    panel.click("single_first_screen")
+    check_eq(wait_for_commit(ic, "十"), "十", "committed text")
+    # The panel sent the first candidate's label.
+    panel.program.wait_for_output(re.compile(r'on screen: "(十|\\u5341)"'), timeout=10)
+    check(keys.has_focus(), "the click took the focus from the xev window")
+
+
+@case
+def strip_backspace_reaches_the_focused_window(session, ic, panel, keys):
+    keys.take_focus()
+    before = keys.keys().count("BackSpace")
+    panel.click("single_backspace")
+    wait_for(lambda: keys.keys().count("BackSpace") > before, "BackSpace in the xev window")
+    check_eq(keys.keys()[-1], "BackSpace", "last key recorded")
+    check(keys.has_focus(), "the click took the focus from the xev window")
+    check_eq(ic.take_commits(), "", "nothing committed to the D-Bus client")
+
+
+@case
+def line_page_recognises_shi_kou_mu(session, ic, panel, keys):
+    panel.click("line_tab")
+    time.sleep(0.5)
+    before = len(replies(session))
+    _, _, w, h = panel.rect("line_area")
+    size = 80
+    top = max(20, (h - size) // 2)
+    for k, strokes in enumerate((SHI, KOU, MU)):
+        panel.write("line_area", strokes, 40 + k * (size + 30), top, size)
+    wait_for_first_word(session, "十口木", before)
+    time.sleep(0.3)
+    session.screenshot(os.path.join(ARGS.out_dir, "inkpad_line_page.png"), panel.window)
+    panel.click("line_first_screen")
+    check_eq(wait_for_commit(ic, "十口木"), "十口木", "committed line")
+
+
+def run(session):
+    passed = failed = 0
+    session.wait_engine_ready()
+    ic = session.new_context("inkpad-e2e")
+    # An input reset makes this context's input method current; the panel's
+    # commits go to it.
+    ic.reset()
+    keys = session.key_recorder()
+    panel = Panel(session)
+    for fn in TESTS:
+        try:
+            fn(session, ic, panel, keys)
+            print("PASS %s" % fn.__name__)
+            passed += 1
+        except Exception as exc:  # a failed check or a session error
+            print("FAIL %s: %s" % (fn.__name__, exc))
+            if not isinstance(exc, Failure):
+                traceback.print_exc()
+            failed += 1
+    if failed:
+        print("--- layout ---\n%r" % panel.layout)
+        print("--- inkpad output (tail) ---\n" + "\n".join(panel.program.output().splitlines()[-40:]))
+        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-40:]))
+        print("--- xev output (tail) ---\n" + "\n".join(keys.output().splitlines()[-20:]))
+    if not panel.program.running():
+        print("FAIL inkpad exited with %s" % panel.program.proc.returncode)
+        failed += 1
+    if session.fcitx.poll() is not None:
+        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
+        failed += 1
+    return passed, failed
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    parser.add_argument("--inkpad", required=True, help="the inkpad program")
+    parser.add_argument("--layout-probe", required=True, help="inkpad_layout_probe")
+    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
+    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
+    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
+    parser.add_argument("--keep-home", action="store_true")
+    ARGS = parser.parse_args()
+    env = {}
+    if ARGS.preload:
+        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+    try:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
+                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
+                             nss_wrapper=ARGS.nss_wrapper) as session:
+            passed, failed = run(session)
+    except Exception as exc:  # the session, the xev window or the panel did not start
+        print("FAIL session: %s" % exc)
+        traceback.print_exc()
+        passed, failed = 0, 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
