@@ -28,6 +28,7 @@ CLOSE = (554, 19)          # SymbolCancel
 ROW_PLACE_0 = (32, 74)     # the first place of the recently used row
 ROW_PLACE_0_RECT = (19, 59, 28, 32)
 ONE = "①"
+SHOWN = "main | symbolpad window shown"
 
 # The real ImageMagick, for the crops of the row place.
 CONVERT = "/usr/bin/convert"
@@ -74,9 +75,10 @@ class State:
         if ARGS.preload:
             # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
             env["ASAN_OPTIONS"] = "detect_leaks=0"
+        shown = log_line_count(self.session, SHOWN)
         self.panel = self.session.launch([ARGS.symbolpad], env=env)
         self.window = self.panel.window()
-        wait_for_log_line(self.session, "main | symbolpad window shown", 60)
+        wait_for(lambda: log_line_count(self.session, SHOWN) > shown, 60, "%r in symbolpad.log" % SHOWN)
 
     def wait_for_commit(self, timeout=15):
         deadline = time.monotonic() + timeout
@@ -85,18 +87,22 @@ class State:
         return self.ic.take_commits()
 
 
-def wait_for_log_line(session, line, timeout):
-    path = session.path(".cache", "tavrin", "ime", "symbolpad.log")
+def wait_for(predicate, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        try:
-            with open(path, encoding="utf-8", errors="replace") as f:
-                if line in f.read():
-                    return
-        except OSError:
-            pass
+        value = predicate()
+        if value:
+            return value
         time.sleep(0.05)
-    raise Failure("no %r in %s" % (line, path))
+    raise Failure("timed out waiting for " + what)
+
+
+def log_line_count(session, line):
+    try:
+        with open(session.path(".cache", "tavrin", "ime", "symbolpad.log"), encoding="utf-8", errors="replace") as f:
+            return f.read().count(line)
+    except OSError:
+        return 0
 
 
 def crop(png, rect, name):
@@ -112,9 +118,18 @@ def crop(png, rect, name):
 
 
 def window_shot(state, name):
-    path = state.session.screenshot(os.path.join(ARGS.out_dir, name), state.window)
-    size = subprocess.run(["identify", "-format", "%wx%h", path], stdout=subprocess.PIPE).stdout.decode()
-    check_eq(size, "%dx%d" % WINDOW_SIZE, "size of %s" % name)
+    """The window once painted: two shots in a row alike."""
+    path = os.path.join(ARGS.out_dir, name)
+    last = [None]
+
+    def settled():
+        state.session.screenshot(path, state.window)
+        info = subprocess.run(["identify", "-format", "%wx%h %#", path], stdout=subprocess.PIPE).stdout.decode()
+        same, last[0] = info == last[0], info
+        return same
+
+    wait_for(settled, 30, "the window of symbolpad to settle")
+    check_eq(last[0].split()[0], "%dx%d" % WINDOW_SIZE, "size of %s" % name)
     return path
 
 
