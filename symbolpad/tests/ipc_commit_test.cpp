@@ -14,10 +14,6 @@
 #include "test_support.h"
 #include "usesymbolconf.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 QAbstractButton* symbolButton(MainWindow& w, const char* pageName, const QString& shown) {

@@ -26,11 +26,6 @@
 #include "test_support.h"
 #include "usesymbolconf.h"
 
-// fontconfig keeps a cache block it never frees once Qt has asked it for fonts.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 const char kSelected[] = "font: 10pt 'Noto Sans';color:#FFFFFF;background-color:#1987F6;";

@@ -3,8 +3,11 @@
 #      (an absolute destination would show up beside it, never in the real system);
 #   2. --prefix <work>/prefix: the same files, every path reported inside the prefix;
 #   3. DESTDIR=<work>/destdir with the configured prefix: the same files, and with
-#      fcitx's prefix the add-on where fcitx reads add-ons.
+#      fcitx's prefix the add-on where fcitx reads add-ons; the graphical
+#      programs in the bin folder with a RUNPATH (not an RPATH) of the
+#      project's library folder under the configured prefix.
 # Inputs: BUILD_DIR WORK_DIR INSTALL_PREFIX ADDON_DIR FCITX_PREFIX FCITX_LIBDIR EXPECTED
+#         PROGRAMS BINDIR PRIVATE_LIBDIR READELF
 cmake_minimum_required(VERSION 3.18)
 foreach(var BUILD_DIR WORK_DIR INSTALL_PREFIX ADDON_DIR FCITX_PREFIX FCITX_LIBDIR EXPECTED)
   if(NOT DEFINED ${var})
@@ -12,6 +15,12 @@ foreach(var BUILD_DIR WORK_DIR INSTALL_PREFIX ADDON_DIR FCITX_PREFIX FCITX_LIBDI
   endif()
 endforeach()
 string(REPLACE "," ";" EXPECTED "${EXPECTED}")
+foreach(var PROGRAMS BINDIR PRIVATE_LIBDIR READELF)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "install check: ${var} not given")
+  endif()
+endforeach()
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -104,6 +113,32 @@ if(INSTALL_PREFIX STREQUAL FCITX_PREFIX)
   endforeach()
 endif()
 
+set(libdir ${INSTALL_PREFIX}/${PRIVATE_LIBDIR})
+if(PROGRAMS AND NOT EXISTS ${destdir}${libdir}/libnimbo.so)
+  message(FATAL_ERROR "install check: the project's libraries are not in ${libdir} (below DESTDIR ${destdir})")
+endif()
+foreach(program ${PROGRAMS})
+  set(path ${destdir}${INSTALL_PREFIX}/${BINDIR}/${program})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "install check: ${program} not in ${INSTALL_PREFIX}/${BINDIR} (below DESTDIR ${destdir})")
+  endif()
+  execute_process(COMMAND ${READELF} -d ${path} RESULT_VARIABLE rc OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "install check: readelf -d ${path} failed (${rc}): ${err}")
+  endif()
+  if(dynamic MATCHES "\\(RPATH\\)")
+    message(FATAL_ERROR "install check: ${program} has an RPATH, which LD_LIBRARY_PATH cannot override")
+  endif()
+  if(NOT dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[([^\n]*)\\]")
+    message(FATAL_ERROR "install check: ${program} has no RUNPATH")
+  endif()
+  string(REPLACE ":" ";" runpath "${CMAKE_MATCH_1}")
+  if(NOT libdir IN_LIST runpath)
+    message(FATAL_ERROR "install check: RUNPATH of ${program} is \"${CMAKE_MATCH_1}\", without ${libdir}")
+  endif()
+endforeach()
+
 list(LENGTH staged count)
-message(STATUS "install check: ${count} files, all inside the prefix; add-on in ${ADDON_DIR}")
+message(STATUS "install check: ${count} files, all inside the prefix; add-on in ${ADDON_DIR}; "
+               "programs with RUNPATH ${INSTALL_PREFIX}/${PRIVATE_LIBDIR}: ${PROGRAMS}")
 file(REMOVE_RECURSE ${WORK_DIR})

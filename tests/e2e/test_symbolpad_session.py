@@ -1,0 +1,254 @@
+#!/usr/bin/python3
+"""End-to-end test of the symbol panel in the private headless fcitx session
+with the build tree's module: a D-Bus client holds fcitx's input focus, an
+xev window holds the keyboard focus, symbolpad is clicked with xdotool. The
+clicked symbol reaches the client's input context, the close button stores
+the recently used row, a restart shows it again. Screenshots of the window
+stay in the build tree. Prints "N passed, N failed".
+
+    /usr/bin/python3 test_symbolpad_session.py --devtree <build>/fcitx-devtree --symbolpad <build>/symbolpad/symbolpad
+        --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kestime_fcitx as kf  # noqa: E402
+
+# Window points, from the window's top left corner (the window test writes
+# them to <build>/symbolpad/symbolpad-click-targets.txt).
+WINDOW_SIZE = (580, 493)
+TAB_NUMBERED = (52, 143)   # tab 1, 数字序号
+SYMBOL_ONE = (168, 125)    # ① on that tab
+CLOSE = (554, 19)          # SymbolCancel
+ROW_PLACE_0 = (32, 74)     # the first place of the recently used row
+ROW_PLACE_0_RECT = (19, 59, 28, 32)
+ONE = "①"
+SHOWN = "main | symbolpad window shown"
+
+# The real ImageMagick, for the crops of the row place.
+CONVERT = "/usr/bin/convert"
+
+TESTS = []
+
+
+def case(fn):
+    TESTS.append(fn)
+    return fn
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_eq(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+class State:
+    """What the steps hand on: the session, the client, the recorder, the panel."""
+
+    def __init__(self, session):
+        self.session = session
+        self.keys = session.key_recorder()
+        self.ic = session.new_context("symbolpad-e2e")
+        # The module takes a commit from the panel IPC only while it is the
+        # current input method of the focused context: a reset makes it so.
+        self.ic.reset()
+        self.panel = None
+        self.window = None
+        self.row_before = None
+        self.row_after_click = None
+
+    def start_panel(self):
+        env = {}
+        if ARGS.preload:
+            # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
+            env["ASAN_OPTIONS"] = "detect_leaks=0"
+        shown = log_line_count(self.session, SHOWN)
+        self.panel = self.session.launch([ARGS.symbolpad], env=env)
+        self.window = self.panel.window()
+        wait_for(lambda: log_line_count(self.session, SHOWN) > shown, 60, "%r in symbolpad.log" % SHOWN)
+
+    def wait_for_commit(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while not self.ic.commits and time.monotonic() < deadline:
+            self.ic.pump(0.05)
+        return self.ic.take_commits()
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+def log_line_count(session, line):
+    try:
+        with open(session.path(".cache", "tavrin", "ime", "symbolpad.log"), encoding="utf-8", errors="replace") as f:
+            return f.read().count(line)
+    except OSError:
+        return 0
+
+
+def crop(png, rect, name):
+    """The signature and the spread of the pixels of rect (x, y, w, h) in png."""
+    x, y, w, h = rect
+    out = os.path.join(ARGS.out_dir, name)
+    done = subprocess.run([CONVERT, png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", out],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    check(done.returncode == 0, "convert: %s" % done.stdout.decode(errors="replace"))
+    info = subprocess.run(["identify", "-format", "%# %[fx:standard_deviation]", out], stdout=subprocess.PIPE)
+    signature, spread = info.stdout.decode().split()
+    return signature, float(spread)
+
+
+def window_shot(state, name):
+    """The window once painted: two shots in a row alike."""
+    path = os.path.join(ARGS.out_dir, name)
+    last = [None]
+
+    def settled():
+        state.session.screenshot(path, state.window)
+        info = subprocess.run(["identify", "-format", "%wx%h %#", path], stdout=subprocess.PIPE).stdout.decode()
+        same, last[0] = info == last[0], info
+        return same
+
+    wait_for(settled, 30, "the window of symbolpad to settle")
+    check_eq(last[0].split()[0], "%dx%d" % WINDOW_SIZE, "size of %s" % name)
+    return path
+
+
+# ---------------------------------------------------------------------------
+@case
+def client_has_the_module_current(state):
+    check_eq(state.session.current_im(), "kestime", "current input method")
+
+
+@case
+def panel_window_is_shown_centred(state):
+    state.start_panel()
+    x, y, w, h = state.session.window_geometry(state.window)
+    check_eq((w, h), WINDOW_SIZE, "window size")
+    screen_w, screen_h = kf.GUI_SCREEN_SIZE
+    check_eq((x, y), ((screen_w - w) // 2, (screen_h - h) // 2), "window position")
+    check(state.keys.has_focus(), "the panel took the focus from the xev window")
+    state.row_before = crop(window_shot(state, "symbolpad_start.png"), ROW_PLACE_0_RECT, "symbolpad_row0_start.png")
+
+
+@case
+def click_on_one_commits_it_and_the_focus_stays(state):
+    state.session.click(state.window, *TAB_NUMBERED)
+    state.session.click(state.window, *SYMBOL_ONE)
+    check_eq(state.wait_for_commit(), ONE, "committed to the client's input context")
+    check(state.keys.has_focus(), "the click took the focus from the xev window")
+    check_eq(state.keys.focus_losses(), 0, "focus losses of the xev window")
+
+
+@case
+def screenshot_shows_the_symbol_in_the_row(state):
+    fonts = subprocess.run(["fc-list", ":lang=zh", "family"], stdout=subprocess.PIPE).stdout.decode()
+    check(fonts.strip() != "", "no Chinese font installed (run scripts/install-deps.sh)")
+    path = window_shot(state, "symbolpad_window.png")
+    state.row_after_click = crop(path, ROW_PLACE_0_RECT, "symbolpad_row0_clicked.png")
+    check(state.row_before[1] == 0 or state.row_after_click[0] != state.row_before[0],
+          "the first place of the row looks as before the click")
+    check(state.row_after_click[1] > state.row_before[1], "no symbol drawn in the first place of the row")
+
+
+@case
+def close_button_stores_the_row(state):
+    state.session.click(state.window, *CLOSE)
+    code = state.panel.wait(60)
+    check_eq(code, 0, "exit code after the close button")
+    path = state.session.path(".config", "tavrin", "usersymbol.bin")
+    check(os.path.isfile(path), "no usersymbol.bin in the session HOME")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    check("[usesymbol]" in lines, "no group usesymbol: %r" % lines)
+    check("symbols=" + ONE in lines, "stored row: %r" % lines)
+
+
+@case
+def restart_shows_the_symbol_in_the_row(state):
+    state.start_panel()
+    path = window_shot(state, "symbolpad_restart.png")
+    restored = crop(path, ROW_PLACE_0_RECT, "symbolpad_row0_restart.png")
+    check_eq(restored[0], state.row_after_click[0], "first place of the row after the restart (pixels)")
+
+
+@case
+def row_place_commits_the_symbol_again(state):
+    state.session.click(state.window, *ROW_PLACE_0)
+    check_eq(state.wait_for_commit(), ONE, "committed from the recently used row")
+    check(state.keys.has_focus(), "the click took the focus from the xev window")
+    check_eq(state.keys.focus_losses(), 0, "focus losses of the xev window")
+
+
+def run(session):
+    passed = failed = 0
+    state = State(session)
+    for fn in TESTS:
+        try:
+            fn(state)
+            print("PASS %s" % fn.__name__)
+            passed += 1
+        except Exception as exc:  # a failed check or a session error
+            print("FAIL %s: %s" % (fn.__name__, exc))
+            if not isinstance(exc, Failure):
+                traceback.print_exc()
+            failed += 1
+    if failed:
+        if state.panel:
+            print("--- symbolpad output ---\n" + state.panel.output())
+        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
+        print("--- xev output (tail) ---\n" + "\n".join(state.keys.output().splitlines()[-30:]))
+    if session.fcitx.poll() is not None:
+        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
+        failed += 1
+    return passed, failed
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    parser.add_argument("--symbolpad", required=True, help="the symbolpad program")
+    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
+    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
+    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
+    parser.add_argument("--keep-home", action="store_true")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.out_dir, exist_ok=True)
+    env = {}
+    if ARGS.preload:
+        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+    try:
+        with kf.FcitxSession(ARGS.devtree, env=env, keep_home=ARGS.keep_home, screen_size=kf.GUI_SCREEN_SIZE,
+                             sanitizer_preload=ARGS.preload, nss_wrapper=ARGS.nss_wrapper) as session:
+            session.wait_engine_ready()
+            passed, failed = run(session)
+    except Exception as exc:  # the session, the xev window or the client did not start
+        print("FAIL session: %s" % exc)
+        traceback.print_exc()
+        passed, failed = 0, 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
