@@ -1,12 +1,16 @@
-// The settings reload at input resets: the decoding-log setting read by other
-// threads while fcitx's main thread reloads the file.
+// The settings reload at input resets: what a missing, broken or good
+// "inputmethod.ini" gives, and the decoding-log setting read by other threads
+// while fcitx's main thread reloads the file.
 #include "settings_reload.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fcitx_kestime.h"
 #include "kestime_cfg.h"
@@ -25,6 +29,51 @@ protected:
     testsupport::TempDir dir;
     modsettings::SettingsReloader reloader;
 };
+
+TEST_F(SettingsReload, MissingFileIsReportedOnceUntilItComesBack) {
+    EXPECT_EQ(ReloadOutcome::kMissingReported, reloader.reload(cfg(), path()));
+    EXPECT_EQ(ReloadOutcome::kMissingQuiet, reloader.reload(cfg(), path()));
+    EXPECT_EQ(ReloadOutcome::kMissingQuiet, reloader.reload(cfg(), path()));
+    EXPECT_EQ(5, cfg().preliminary_word_num()) << "defaults in use";
+
+    testsupport::writeFile(path(), "[common]\npreliminary_word_num=7\n");
+    EXPECT_EQ(ReloadOutcome::kLoaded, reloader.reload(cfg(), path()));
+    EXPECT_EQ(7, cfg().preliminary_word_num());
+
+    ASSERT_EQ(0, unlink(path().c_str()));
+    EXPECT_EQ(ReloadOutcome::kMissingReported, reloader.reload(cfg(), path())) << "gone again: told again";
+    EXPECT_EQ(5, cfg().preliminary_word_num());
+    EXPECT_EQ(ReloadOutcome::kMissingQuiet, reloader.reload(cfg(), path()));
+}
+
+struct BrokenCase {
+    const char* what;
+    bool directory;     // a folder stands where the file should be: it cannot be read
+    std::string bytes;  // else the file's content
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
+
+class BrokenSettings : public SettingsReload, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenSettings, FailAtEveryReset) {
+    const BrokenCase& c = GetParam();
+    if (c.directory) {
+        ASSERT_EQ(0, mkdir(path().c_str(), 0700));
+    } else {
+        testsupport::writeFile(path(), c.bytes);
+    }
+    EXPECT_EQ(ReloadOutcome::kFailed, reloader.reload(cfg(), path()));
+    EXPECT_EQ(ReloadOutcome::kFailed, reloader.reload(cfg(), path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettings,
+                         ::testing::Values(BrokenCase{"unreadable", true, ""},
+                                           BrokenCase{"unmatchedBracket", false, "[common\nenzh=1\n"},
+                                           BrokenCase{"emptySection", false, "[]\nenzh=1\n"}),
+                         [](const ::testing::TestParamInfo<BrokenCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // Dispatch threads log through loggableText while the main thread reloads the
 // settings at every input reset; the setting they read is published atomically
