@@ -15,6 +15,7 @@
 #include "kestime_cfg.h"
 #include "main_thread_queue.h"
 #include "module_env.h"
+#include "settings_reload.h"
 #include "startup_thread.h"
 #include "status_buttons.h"
 #include "voice_control.h"
@@ -28,7 +29,8 @@ std::map<int, std::string> speech_param;
 const char* kestimeText(const char* text) { return dgettext(KESTIME_DOMAIN, text); }
 
 std::string loggableText(const std::string& text) {
-    if (KestimeCfg::instance().print_decoding_log()) return text;
+    // Called on dispatch threads too: the published copy, never the settings object.
+    if (modsettings::decodingLog()) return text;
     return "<" + std::to_string(text.size()) + " bytes>";
 }
 
@@ -38,6 +40,7 @@ void loadSettings() {
     KestimeCfg& cfg = KestimeCfg::instance();
     const std::string path = getCfgPath();
     const int rc = cfg.loadCfg(path.c_str());
+    modsettings::publish(cfg);
     if (rc != 0) {
         DONGLELOG_ERROR("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
     } else {

@@ -14,6 +14,7 @@
 #include "iat_wapper.h"
 #include "imehotkey.h"
 #include "kestime_cfg.h"
+#include "settings_reload.h"
 #include "status_buttons.h"
 #include "voice_control.h"
 
@@ -21,11 +22,14 @@ namespace {
 
 KestimeCfg& cfg() { return KestimeCfg::instance(); }
 
+// Used on fcitx's main thread only, at input resets.
+modsettings::SettingsReloader settingsReloader;
+
 bool isShift(FcitxKeySym sym) { return sym == FcitxKey_Shift_L || sym == FcitxKey_Shift_R; }
 
 // Printable keys are typed text: logged only with the decoding log on.
 long loggableKey(FcitxKeySym sym) {
-    return (cfg().print_decoding_log() || sym >= 0xFF00) ? static_cast<long>(sym) : -1;
+    return (modsettings::decodingLog() || sym >= 0xFF00) ? static_cast<long>(sym) : -1;
 }
 
 void waitForEngine() {
@@ -149,8 +153,7 @@ void FcitxRimeReset(void* arg) {
         FcitxRimeStopIat();
     }
     if (photkeymgr) photkeymgr->UpdateHotKey();
-    const int rc = cfg().reloadCfg();
-    if (rc != 0) DONGLELOG_ERROR("FcitxRimeReset | reloadCfg ret:%d", rc);
+    settingsReloader.reload(cfg(), getCfgPath());
     refreshSettingButtons(rime->owner);
     const bool ready = e_ok.load(std::memory_order_acquire);
     if (ready) rime->sess.Reset(&e, true);

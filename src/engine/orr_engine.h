@@ -46,6 +46,7 @@ public:
     int LoadCloudDictionaries(const std::vector<std::string>& paths);
     // One type (the first loaded resource of it), or -1 for all.
     int UnloadResource(int type);
+    // A cloud dictionary by path; 0 also when it is not loaded.
     int UnloadThesaurusResource(const std::string& path);
 
     EngineInst* NewEngineInst();
@@ -82,6 +83,8 @@ public:
 
 private:
     int loadOne(const OrrResource& res);
+    // The record of a resource of this type and name, or -1.
+    int findRecord(int type, const std::string& name) const;
     int checkResource(int type, time_t& lastTime);
     int writeResource(int type);
     void releaseRecord(size_t pos);

@@ -102,8 +102,18 @@ int Engine::loadOne(const OrrResource& res) {
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), rc);
         return rc;
     }
-    vecIRes_.push_back(param);
-    vecORes_.push_back(res);
+    // The engine replaces a resource of the same name in place: so does the
+    // record, or a second load of one file would leave a stale copy behind.
+    const int pos = findRecord(res.id, res.name);
+    if (pos >= 0) {
+        free(const_cast<char*>(vecIRes_[pos].res_str_id));
+        free(const_cast<void*>(vecIRes_[pos].memory));
+        vecIRes_[pos] = param;
+        vecORes_[pos] = res;
+    } else {
+        vecIRes_.push_back(param);
+        vecORes_.push_back(res);
+    }
     // Remember which file the engine now holds, so that a word learned before
     // the first check is not dropped by a needless reload of the same file.
     if (res.id == RESID_USER_DICT) userdictMT_ = KestimeCfg::get_file_mtime(res.path.c_str());
@@ -134,6 +144,13 @@ int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths) {
 int Engine::findIndex(int type) const {
     for (size_t i = 0; i < vecIRes_.size(); ++i) {
         if (vecIRes_[i].res_type_id == type) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Engine::findRecord(int type, const std::string& name) const {
+    for (size_t i = 0; i < vecIRes_.size(); ++i) {
+        if (vecIRes_[i].res_type_id == type && name == vecIRes_[i].res_str_id) return static_cast<int>(i);
     }
     return -1;
 }
@@ -175,13 +192,13 @@ int Engine::UnloadResource(int type) {
 
 int Engine::UnloadThesaurusResource(const std::string& path) {
     EngineGuard guard(orrEngineMutex());
-    for (size_t i = 0; i < vecIRes_.size(); ++i) {
-        if (vecIRes_[i].res_type_id != RESID_CLASS_DICT || path != vecIRes_[i].res_str_id) continue;
-        DONGLELOG_INFO("Unload resource: %s", vecIRes_[i].res_str_id);
-        const int rc = unLoadRes(RESID_CLASS_DICT, vecIRes_[i].res_str_id);
-        if (rc != 0) return rc;
-        releaseRecord(i);
-        return 0;
-    }
+    const int pos = findRecord(RESID_CLASS_DICT, path);
+    if (pos < 0) return 0;
+    DONGLELOG_INFO("Unload resource: %s", vecIRes_[pos].res_str_id);
+    const int rc = unLoadRes(RESID_CLASS_DICT, vecIRes_[pos].res_str_id);
+    // Not loaded in the engine is what was asked for: drop the stale record too.
+    if (rc != 0 && rc != ORR_E_RES_NOT_LOADED) return rc;
+    if (rc != 0) DONGLELOG_WARN("Unload resource: %s was not loaded in the engine", path.c_str());
+    releaseRecord(static_cast<size_t>(pos));
     return 0;
 }

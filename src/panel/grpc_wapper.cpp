@@ -121,7 +121,19 @@ void GrpcWapper::onNotifyThesaurus(ImeParamsBody& msg) {
 void GrpcWapper::onResponse(ImeParamsBody& msg) {
     DONGLELOG_INFO("GrpcWapper::onResponse | parmas.clientname:%s, parmas.command:%s", msg.clientname.c_str(),
                    msg.command.c_str());
-    if (msg.clientname == "Qimpanel" && msg.command == "imeSelect") setGlobalIme(currentIme());
+    if (msg.clientname == "Qimpanel" && msg.command == "imeSelect") resendSelection();
+}
+
+void GrpcWapper::resendSelection() {
+    bool selected = false;
+    {
+        // Read only: writing back what was read could restore a record that a
+        // switch-away or destroy cleared in between.
+        mutex_guard<thread_mutex> guard(gkestimeMutex_);
+        DONGLELOG_INFO("GrpcWapper::setGlobalIme | kestime:%p", static_cast<void*>(gkestime_));
+        selected = gkestime_ != nullptr;
+    }
+    notifier_.notify(selected);
 }
 
 void GrpcWapper::onNotifySymbol(ImeParamsBody& msg) {

@@ -29,6 +29,8 @@ public:
     // Records whether this input method is current (null: another one is) and
     // sends the selection notice without waiting for it.
     void setGlobalIme(_FcitxRime* kestime);
+    // Sends the selection notice again for the record held now, leaving it as it is.
+    void resendSelection();
     // From now on the dictionary and association commands have an engine.
     void setOrrEngineInst(Engine* e);
     // Commits into fcitx's current input context on fcitx's main thread, while

@@ -1,5 +1,6 @@
 #include "thesaurus_commands.h"
 
+#include <optional>
 #include <vector>
 
 #include "atomic_file.h"
@@ -7,10 +8,29 @@
 #include "imeipccommands.h"
 #include "nimbo_api.h"
 #include "orr_engine.h"
+#include "sp_home.h"
 #include "zip_unpack.h"
 
 namespace {
 constexpr int kCloudDictType = RESID_CLASS_DICT;
+constexpr size_t kMaxIdLength = 64;
+
+bool isResourceId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxIdLength) return false;
+    for (char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The one file a download of `id` may be written to; empty when there is no home.
+std::string downloadTarget(const std::string& id) {
+    const std::optional<std::string> home = sp::find_home();
+    if (!home || home->empty()) return std::string();
+    return *home + "/.config/tavrin/celldcits/" + id + ".bin";
+}
 }  // namespace
 
 ImeParamsBody ThesaurusCommands::makeReply(const ImeParamsBody& msg, int errcode, const std::string& errstr) {
@@ -35,6 +55,14 @@ ImeParamsBody ThesaurusCommands::addRes(const ImeParamsBody& msg) {
     const std::string& path = msg.data;
     auto id = msg.params.find(imeipc::kParamId);
     if (id != msg.params.end()) {
+        // The id and the path come from a message: a download lands only in the
+        // user's cloud-dictionary folder, under the name its id gives.
+        const std::string target = isResourceId(id->second) ? downloadTarget(id->second) : std::string();
+        if (target.empty() || path != target) {
+            DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | refused id: %s, path: %s", id->second.c_str(),
+                            path.c_str());
+            return makeReply(msg, imeipc::kRetFailed, kErrBadTarget);
+        }
         ImeParamsBody failure = makeReply(msg, 0, std::string());
         if (download(msg, id->second, path, failure) != 0) return failure;
     }

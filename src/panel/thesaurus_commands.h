@@ -12,6 +12,9 @@ class Engine;
 
 class ThesaurusCommands {
 public:
+    // The reply to a download by id whose id or target file is not acceptable.
+    static constexpr char kErrBadTarget[] = "Invalid resource id or path";
+
     explicit ThesaurusCommands(Engine* engine) : engine_(engine) {}
 
     // Carries out `msg` and fills `reply`; false when the command gets no reply

@@ -8,6 +8,7 @@
 #include "iat_wapper.h"
 #include "kestime_cfg.h"
 #include "nimbo_config.h"
+#include "settings_reload.h"
 #include "voice_commit_mgr.h"
 
 namespace {
@@ -99,7 +100,10 @@ int FcitxRimeStartIat(void* arg) {
     iatWapper->setAnsCb(IatWapperCBImpl, arg);
 
     KestimeCfg& cfg = KestimeCfg::instance();
-    if (cfg.checkCfgUpdated()) cfg.reloadCfg();
+    if (cfg.checkCfgUpdated()) {
+        cfg.reloadCfg();
+        modsettings::publish(cfg);
+    }
     const std::string params = composeIatParams(cfg.speech_language());
     int rc = iatWapper->sessionBegin(params.c_str());
     if (rc != 0) {

@@ -372,6 +372,32 @@ def cloud_dictionary_added_and_removed_by_path(session, ic):
 
 
 @case
+def cloud_dictionary_added_twice_then_removed(session, ic):
+    # Start-up may have loaded the file already when the dialog's restore adds it again.
+    ic.reset()
+    folder = session.path(".config", "tavrin", "celldcits")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "90002.bin")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("%s\t%s\t1000000\n" % (CLOUD_WORD, " ".join(["ta", "wen", "yun", "ci"])))
+    client = PanelClient(session, "SpecificThesaurus")
+    try:
+        for _ in range(2):
+            client.send("addRes", data=path)
+            check_dictionary_reply(client.reply(), "addRes", 0, "success")
+        check(shows_cloud_word(ic), "the cloud word is offered: %r" % ic.candidates)
+        client.send("delRes", data=path)
+        check_dictionary_reply(client.reply(), "delRes", 0, "success")
+        check(not shows_cloud_word(ic), "one delRes removes a dictionary added twice")
+        # No longer loaded: further removals are what was asked for.
+        for _ in range(2):
+            client.send("delRes", data=path)
+            check_dictionary_reply(client.reply(), "delRes", 0, "success")
+    finally:
+        client.close()
+
+
+@case
 def cloud_dictionary_downloaded_by_id(session, ic):
     if not FAKE.running():
         raise Skip("no fake online service (--fake-nimbo-proto)")

@@ -158,6 +158,40 @@ TEST_F(EngineResources, TwoRecordsOfOneTypeUnloadOneAtATime) {
     EXPECT_EQ(12u, e.vecORes().size());
 }
 
+TEST_F(EngineResources, LoadingALoadedDictionaryReplacesItsRecord) {
+    // Start-up loads the file, then a restore after login asks for it again.
+    const std::string a = home.file("a.bin");
+    testsupport::writeFile(a, "塔文栖语\tta wen qi yu\t100\n");
+    ASSERT_EQ(0, e.LoadCloudDictionaries({a}));
+    testsupport::writeFile(a, "卡斯特\tka si te\t100\n");
+    ASSERT_EQ(0, e.LoadCloudDictionaries({a}));
+    EXPECT_EQ(13u, e.vecORes().size()) << "one record per loaded path";
+    EXPECT_EQ(13u, e.vecIRes().size());
+    const int pos = indexOfName(a);
+    ASSERT_GE(pos, 0);
+    EXPECT_EQ(std::string(e.vecIRes()[pos].res_str_id), a);
+    EXPECT_EQ(e.vecIRes()[pos].memorysize, std::string("卡斯特\tka si te\t100\n").size())
+        << "the record holds the bytes of the last load";
+    EXPECT_EQ("卡斯特", first("kasite"));
+    EXPECT_EQ(0, e.UnloadThesaurusResource(a));
+    EXPECT_EQ(-1, indexOfName(a));
+    EXPECT_EQ(12u, e.vecORes().size());
+    EXPECT_EQ(0, e.UnloadThesaurusResource(a)) << "no longer loaded: nothing to do";
+    EXPECT_EQ(0, e.UnloadThesaurusResource(a));
+}
+
+TEST_F(EngineResources, DictionaryTheEngineNoLongerHoldsUnloadsAsSuccess) {
+    const std::string a = home.file("a.bin");
+    testsupport::writeFile(a, "卡斯特\tka si te\t100\n");
+    ASSERT_EQ(0, e.LoadCloudDictionaries({a}));
+    const int pos = indexOfName(a);
+    ASSERT_GE(pos, 0);
+    ASSERT_EQ(0, e.unLoadRes(RESID_CLASS_DICT, e.vecIRes()[pos].res_str_id));
+    EXPECT_EQ(0, e.UnloadThesaurusResource(a)) << "not loaded is what was asked for";
+    EXPECT_EQ(-1, indexOfName(a)) << "the stale record is dropped";
+    EXPECT_EQ(12u, e.vecIRes().size());
+}
+
 TEST_F(EngineResources, OneBadCloudDictionaryDoesNotStopTheOthers) {
     const std::string bad = home.file("bad.bin");
     const std::string good = home.file("good.bin");

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "imeconfmgr.h"
 #include "imeipccommands.h"
@@ -86,6 +88,50 @@ TEST_F(GrpcWapperTest, DictionaryCommandsWaitForTheEngineOthersAreIgnored) {
     EXPECT_EQ(engine_.findIndex(RESID_CLASS_DICT), -1);
     wapper()->setOrrEngineInst(nullptr);
     client.finish();
+}
+
+// The outside panel's "imeSelect" reply arrives on a dispatch thread while fcitx's
+// main thread switches away or destroys the record: the reply must never put a
+// cleared record back.
+TEST(GrpcWapperSelection, PanelRepliesNeverRestoreAClearedRecord) {
+    GrpcWapper w;
+    int storage[2] = {0, 0};
+    _FcitxRime* rime = reinterpret_cast<_FcitxRime*>(&storage[0]);  // never dereferenced here
+    std::atomic<bool> stop{false};
+    std::atomic<long> replies{0};
+    std::thread panel([&] {
+        while (!stop.load()) {
+            ImeParamsBody msg("Qimpanel", "imeSelect", ImeGrpcParam(), "", true, 0, "", false);
+            w.onResponse(msg);
+            replies.fetch_add(1);
+        }
+    });
+    while (replies.load() == 0) std::this_thread::yield();
+    // Lets a reply that was under way when the record was cleared finish,
+    // and one more after it.
+    auto settle = [&] {
+        const long seen = replies.load();
+        while (replies.load() < seen + 2) std::this_thread::yield();
+    };
+    int restoredAfterSwitch = 0;
+    int restoredAfterForget = 0;
+    for (int i = 0; i < 5000; ++i) {
+        w.setGlobalIme(rime);
+        w.setGlobalIme(nullptr);  // another input method became current
+        settle();
+        if (w.currentIme() != nullptr) ++restoredAfterSwitch;
+        w.setGlobalIme(rime);
+        w.forgetIme(rime);  // destroy: the record is about to be freed
+        settle();
+        if (w.currentIme() != nullptr) ++restoredAfterForget;
+    }
+    stop = true;
+    panel.join();
+    w.stopNotifier();
+    EXPECT_GT(replies.load(), 0);
+    EXPECT_EQ(restoredAfterSwitch, 0);
+    EXPECT_EQ(restoredAfterForget, 0);
+    EXPECT_EQ(w.currentIme(), nullptr);
 }
 
 }  // namespace

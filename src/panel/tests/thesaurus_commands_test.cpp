@@ -3,6 +3,7 @@
 #include "thesaurus_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -77,6 +78,18 @@ protected:
         ASSERT_TRUE(fake_.script("100818", Json::writeString(Json::StreamWriterBuilder(), plans)));
     }
 
+    // Where a dictionary downloaded by id must go: the user's cloud-dictionary
+    // folder (created unless `makeFolder` is false).
+    std::string cellPath(const std::string& id, bool makeFolder = true) const {
+        const std::string folder = tmp_.path() + "/.config/tavrin/celldcits";
+        if (makeFolder) {
+            mkdir((tmp_.path() + "/.config").c_str(), 0700);
+            mkdir((tmp_.path() + "/.config/tavrin").c_str(), 0700);
+            mkdir(folder.c_str(), 0700);
+        }
+        return folder + "/" + id + ".bin";
+    }
+
     testsupport::TempDir dicts;
     Engine e;
 };
@@ -99,7 +112,7 @@ TEST_F(ThesaurusCommandsTest, AddByPathOfAMissingFileReportsTheEngineCode) {
 }
 
 TEST_F(ThesaurusCommandsTest, AddByIdDownloadsUnpacksWritesAndLoads) {
-    const std::string path = dicts.file("567.bin");
+    const std::string path = cellPath("567");
     testsupport::writeFile(path, "old contents");
     const ImeParamsBody reply = run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}});
     // The fake's dictionary bytes are no format the engine reads: the load
@@ -114,7 +127,7 @@ TEST_F(ThesaurusCommandsTest, AddByIdDownloadsUnpacksWritesAndLoads) {
 }
 
 TEST_F(ThesaurusCommandsTest, AddByIdIntoAMissingFolderReportsTheLoad) {
-    const std::string path = dicts.file("no-folder/567.bin");
+    const std::string path = cellPath("567", false);
     expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, -2,
                 imeipc::kErrLoadRes);
     EXPECT_FALSE(testsupport::fileExists(path));
@@ -140,7 +153,7 @@ TEST_P(ThesaurusAddFailures, NothingIsWrittenOrLoaded) {
         records.emplace_back(r.first,
                              c.rawLink ? "http://" + fake_.httpHost() + "/raw/ok" : dictUrl(r.second));
     scriptLookup(records);
-    const std::string path = dicts.file("567.bin");
+    const std::string path = cellPath("567");
     testsupport::writeFile(path, "old contents");
     expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, c.code,
                 c.text);
@@ -159,9 +172,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ThesaurusCommandsTest, LookupRefusedByTheServiceIsFailedToGetUrl) {
     ASSERT_TRUE(fake_.script("100818", "[{\"kind\": \"reply\", \"retCode\": \"100001\"}]"));
-    expectReply(run(imeipc::kCmdAddRes, dicts.file("567.bin"), {{imeipc::kParamId, "567"}}),
-                imeipc::kCmdAddRes, -1, imeipc::kErrGetUrl);
-    EXPECT_FALSE(testsupport::fileExists(dicts.file("567.bin")));
+    expectReply(run(imeipc::kCmdAddRes, cellPath("567"), {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, -1,
+                imeipc::kErrGetUrl);
+    EXPECT_FALSE(testsupport::fileExists(cellPath("567")));
+}
+
+struct TargetCase {
+    const char* what;
+    std::string id;
+    // The path in the message, with "<cell>" standing for the user's folder.
+    std::string path;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.what; }
+
+class ThesaurusAddTargets : public ThesaurusCommandsTest, public ::testing::WithParamInterface<TargetCase> {};
+
+// A download is written only as "celldcits/<id>.bin" in the user's folder: any
+// other id or path is refused before the service is asked, and nothing is written.
+TEST_P(ThesaurusAddTargets, OthersAreRefusedWithoutARequest) {
+    const TargetCase& c = GetParam();
+    cellPath("567");  // the folder exists
+    const std::string cell = tmp_.path() + "/.config/tavrin/celldcits";
+    std::string path = c.path;
+    const size_t at = path.find("<cell>");
+    if (at != std::string::npos) path.replace(at, 6, cell);
+    const std::string outside = dicts.file("567.bin");
+    if (path == "<outside>") path = outside;
+    expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, c.id}}), imeipc::kCmdAddRes,
+                imeipc::kRetFailed, ThesaurusCommands::kErrBadTarget);
+    EXPECT_EQ(fake_.requests().size(), 0u) << "the service is not asked";
+    EXPECT_FALSE(testsupport::fileExists(outside));
+    EXPECT_FALSE(testsupport::fileExists(cell + "/567.bin"));
+    EXPECT_EQ(e.findIndex(RESID_CLASS_DICT), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThesaurusAddTargets,
+    ::testing::Values(
+        TargetCase{"outsideTheFolder", "567", "<outside>"},
+        TargetCase{"otherIdsFile", "567", "<cell>/568.bin"},
+        TargetCase{"otherSuffix", "567", "<cell>/567.txt"}, TargetCase{"relativePath", "567", "567.bin"},
+        TargetCase{"dotDotInPath", "567", "<cell>/../celldcits/567.bin"},
+        TargetCase{"subfolder", "567", "<cell>/sub/567.bin"}, TargetCase{"emptyId", "", "<cell>/.bin"},
+        TargetCase{"slashInId", "a/567", "<cell>/a/567.bin"}, TargetCase{"dotDotId", "..", "<cell>/...bin"},
+        TargetCase{"dotInId", "5.67", "<cell>/5.67.bin"}, TargetCase{"spaceInId", "5 67", "<cell>/5 67.bin"},
+        TargetCase{"nonAsciiId", "词库", "<cell>/词库.bin"},
+        TargetCase{"tooLongId", std::string(65, '7'), "<cell>/" + std::string(65, '7') + ".bin"}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.what); });
+
+TEST_F(ThesaurusCommandsTest, AddByIdAcceptsLettersDigitsUnderscoreAndDash) {
+    const std::string id = "Ab_9-" + std::string(59, 'z');  // 64 characters, the longest accepted
+    const std::string path = cellPath(id);
+    scriptLookup({{id, dictUrl("567.zip")}});
+    expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, id}}), imeipc::kCmdAddRes, ORR_E_RES_FORMAT,
+                imeipc::kErrLoadRes);
+    EXPECT_TRUE(testsupport::readFile(path) == fakeDictionary("567"));
 }
 
 TEST_F(ThesaurusCommandsTest, DelResUnloadsOnlyThatDictionary) {
