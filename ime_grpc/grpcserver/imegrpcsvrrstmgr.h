@@ -37,6 +37,8 @@ public:
     void push(ImeParamsBodyPtr body);
     // Panel streams whose read loop is running.
     int activeStreams() const { return svr.activeStreams(); }
+    // What waits to be written to the stream of `name` (nothing without one).
+    ClientStream::Backlog backlogOf(const std::string& name);
 
     static constexpr int kGrpcThreads = 20;
     static constexpr int kStartTries = 5;

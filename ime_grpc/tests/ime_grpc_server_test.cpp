@@ -311,6 +311,32 @@ TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
     slow.cancel();
 }
 
+// A panel that reads nothing holds its replies in the server: their bytes are
+// bounded, not only their number.
+TEST_F(ServerTest, TheBacklogOfAClientThatNeverReadsIsBoundedInBytes) {
+    IpcTestClient slow(port_, /*readWindowLimited=*/true);
+    ASSERT_TRUE(slow.loginAndSync("slow"));
+    IpcTestClient fast(port_);
+    ASSERT_TRUE(fast.loginAndSync("fast"));
+    const std::string big(1 << 20, 'x');
+    const size_t count = 2 * ClientStream::kMaxPendingBytes / big.size();
+    for (size_t i = 0; i < count; ++i) {
+        ImeParamsBody body("slow", "flood", {}, big, false, 0, "", false);
+        ASSERT_EQ(server_->AsyncSendData(body), 0);
+    }
+    // One sender posts in order: once "fast" has its marker, every flood message
+    // has been queued on the slow stream or refused.
+    ASSERT_EQ(sendTo("fast", "marker"), 0);
+    Ime::ImeParam got;
+    ASSERT_TRUE(fast.read(&got));
+    EXPECT_EQ(got.command(), "marker");
+    const ClientStream::Backlog backlog = ImeGrpcSvrRstMgr::instance()->backlogOf("slow");
+    EXPECT_GT(backlog.count, 0u);
+    EXPECT_LE(backlog.bytes, ClientStream::kMaxPendingBytes);
+    EXPECT_TRUE(fast.finish().ok());
+    slow.cancel();
+}
+
 TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
     const int clients = 4;
     const int perClient = 1000;
