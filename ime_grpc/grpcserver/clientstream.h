@@ -35,6 +35,9 @@ public:
     // call when the panel does not take it within kStuckWriteGrace) and joins
     // the writer. After it returns the reader-writer is never touched again.
     void shutdown();
+    // Ends the call from the server side: the read loop returns soon after.
+    // Only while the read loop runs (the context is gRPC's until then).
+    void cancel() { context_->TryCancel(); }
 
     struct Backlog {
         size_t count = 0;

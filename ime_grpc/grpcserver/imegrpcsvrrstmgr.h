@@ -40,7 +40,9 @@ public:
     // What waits to be written to the stream of `name` (nothing without one).
     ClientStream::Backlog backlogOf(const std::string& name);
 
-    static constexpr int kGrpcThreads = 20;
+    // One thread per open stream (at most RouteGuideImpl::kMaxStreams) and room
+    // for gRPC's own pollers.
+    static constexpr int kGrpcThreads = RouteGuideImpl::kMaxStreams + 16;
     static constexpr int kStartTries = 5;
     static constexpr size_t kQueueCapacity = 192;
 
