@@ -1,12 +1,12 @@
 #include "dongle_log_open.h"
 
-#include <cstdlib>
-
 #include "dongle_log.h"
-#include "sp_home.h"
+#include "home_path.h"
 
 ImeLogPaths imeLogPaths(const char* name) {
-    const std::string folder = sp::home_dir("~") + "/.cache/tavrin/ime/";
+    // Joined as the settings path is: an empty HOME gives the relative folder.
+    std::string folder = homeRelativePath(".cache/tavrin/ime");
+    if (folder.back() != '/') folder += '/';
     return ImeLogPaths{folder + name + ".ini", folder + name + ".log"};
 }
 

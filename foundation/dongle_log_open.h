@@ -9,7 +9,8 @@ struct ImeLogPaths {
     std::string logFile;
 };
 
-// The two files of `name` in the log folder under HOME (the literal "~" when unset).
+// The two files of `name` in the log folder under HOME as homeRelativePath joins it
+// (the literal "~" when unset, the relative folder when empty).
 ImeLogPaths imeLogPaths(const char* name);
 
 // Opens the calling deliverable's logging singleton on `paths`: every level,

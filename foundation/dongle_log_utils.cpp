@@ -57,7 +57,8 @@ char* cur_time(char* times, bool no_path, bool sht_fmt, time_t, unsigned) {
     localtime_r(&secs, &tmv);
     const char* fmt = no_path ? "%Y-%m-%d_%H-%M-%S" : (sht_fmt ? "%H:%M:%S" : "%y/%m/%d-%H:%M:%S");
     size_t n = strftime(times, 100, fmt, &tmv);
-    snprintf(times + n, 128 - n, " %03d", millis);
+    // A file name takes the second only: the rotation numbers repeats itself.
+    if (!no_path) snprintf(times + n, 128 - n, " %03d", millis);
     return times;
 }
 

@@ -27,8 +27,9 @@ void set_clock(clock_fn clock);
 time_t now();
 
 // Local time into `times` (at least 128 bytes): "%Y-%m-%d_%H-%M-%S" with
-// `no_path`, else "%H:%M:%S" with `sht_fmt`, else "%y/%m/%d-%H:%M:%S"; each
-// followed by " %03d" milliseconds. The start values are not used.
+// `no_path` (a file-name part, to the second), else "%H:%M:%S" with `sht_fmt`,
+// else "%y/%m/%d-%H:%M:%S"; the last two followed by " %03d" milliseconds. The
+// start values are not used.
 char* cur_time(char* times, bool no_path, bool sht_fmt, time_t start_time = 0, unsigned start_tick = 0);
 int getpid();
 unsigned thr_self();

@@ -15,3 +15,8 @@ if(KESTIME_TESTS)
   target_compile_definitions(test_inifile PRIVATE
     QSETTINGS_WRITER="$<TARGET_FILE:qsettings_writer>")
 endif()
+
+if(KESTIME_BENCHMARKS)
+  add_executable(inifile_bench ${CMAKE_CURRENT_LIST_DIR}/inifile_bench.cpp)
+  target_link_libraries(inifile_bench PRIVATE foundation)
+endif()

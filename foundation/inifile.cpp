@@ -28,6 +28,7 @@ IniFile::~IniFile() { release(); }
 void IniFile::release() {
     for (IniSection* s : sections_vt) delete s;
     sections_vt.clear();
+    sections_by_name.clear();
     iniFilePath.clear();
 }
 
@@ -101,7 +102,7 @@ int IniFile::Load(const std::string& path) {
     }
 
     IniSection* current = new IniSection();
-    sections_vt.push_back(current);
+    addSection(current, false);
     std::string comment, rightComment;
 
     size_t start = 0;
@@ -152,7 +153,7 @@ int IniFile::UpdateSection(const std::string& cleanLine, const std::string& comm
     s->name = name;
     s->comment = comment;
     s->rightComment = rightComment;
-    sections_vt.push_back(s);
+    addSection(s, false);
     *section = s;
     return RET_OK;
 }
@@ -172,11 +173,17 @@ int IniFile::AddKeyValuePair(const std::string& cleanLine, const std::string& co
 
 // ---- lookups --------------------------------------------------------------
 
+void IniFile::addSection(IniSection* s, bool first) {
+    if (first)
+        sections_vt.insert(sections_vt.begin(), s);
+    else
+        sections_vt.push_back(s);
+    sections_by_name.emplace(s->name, s);
+}
+
 IniSection* IniFile::getSection(const std::string& name) {
-    for (IniSection* s : sections_vt) {
-        if (s->name == name) return s;
-    }
-    return nullptr;
+    auto found = sections_by_name.find(name);
+    return found == sections_by_name.end() ? nullptr : found->second;
 }
 
 int IniFile::getValue(const std::string& section, const std::string& key, std::string* value) {
@@ -371,11 +378,7 @@ int IniFile::setValue(const std::string& section, const std::string& key, const 
     if (s == nullptr) {
         s = new IniSection();
         s->name = section;
-        if (section.empty()) {
-            sections_vt.insert(sections_vt.begin(), s);
-        } else {
-            sections_vt.push_back(s);
-        }
+        addSection(s, section.empty());
     }
     for (IniItem& item : s->items) {
         if (item.key == key) {
@@ -461,6 +464,7 @@ int IniFile::setCommentField(const std::string& section, const std::string& key,
 void IniFile::DeleteSection(const std::string& section) {
     for (auto it = sections_vt.begin(); it != sections_vt.end(); ++it) {
         if ((*it)->name == section) {
+            sections_by_name.erase(section);
             delete *it;
             sections_vt.erase(it);
             return;

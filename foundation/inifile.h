@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace inifile {
@@ -138,7 +139,13 @@ private:
     bool checkCommentText(const std::string& comment);
     std::string serialize();
 
+    // Adds s to the list (first or last) and to the index by name.
+    void addSection(IniSection* s, bool first);
+
     std::vector<IniSection*> sections_vt;
+    // The same sections by name, so a look-up (and the repeated-header check while
+    // loading) does not scan the list.
+    std::unordered_map<std::string, IniSection*> sections_by_name;
     std::string iniFilePath;
     std::string commentDelimiter;
     std::string errMsg;

@@ -1,6 +1,8 @@
 #include "sp_atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace sp {
 
@@ -32,11 +35,65 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+const char kTempTag[] = ".tmp.";
+
+std::string nameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads one run of digits from text at *at; false when there is none.
+bool readNumber(const std::string& text, size_t* at, unsigned long* value) {
+    size_t start = *at;
+    while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') ++*at;
+    if (*at == start || *at - start > 10) return false;
+    *value = std::stoul(text.substr(start, *at - start));
+    return true;
+}
+
+// The writer's pid when `name` is a temporary file of ours for `base`:
+// "<base>.tmp.<pid>.<counter>.<random>"; else 0.
+pid_t tempWriter(const std::string& name, const std::string& base) {
+    const std::string prefix = base + kTempTag;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    size_t at = prefix.size();
+    unsigned long pid = 0;
+    unsigned long ignored = 0;
+    if (!readNumber(name, &at, &pid)) return 0;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= name.size() || name[at] != '.') return 0;
+        ++at;
+        if (!readNumber(name, &at, &ignored)) return 0;
+    }
+    return at == name.size() && pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+// A save killed before its rename leaves its temporary file: the next save of the
+// same target removes those whose writer no longer runs.
+void removeStaleTemps(const std::string& target) {
+    const std::string base = nameOf(target);
+    const std::string folder = folderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    while (struct dirent* e = ::readdir(dir)) {
+        const pid_t writer = tempWriter(e->d_name, base);
+        if (writer == 0 || writer == ::getpid()) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        stale.push_back((folder == "/" ? folder : folder + "/") + e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+}
+
 // Created with O_EXCL, so a name that someone else holds is never reused.
 int createTemp(const std::string& target, unsigned mode, std::string* tempPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempPath = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+        *tempPath = target + kTempTag + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
                     std::to_string(random() % 100000);
         int fd =
             ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -99,6 +156,8 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
     if (hadOld && options.regular_only && !S_ISREG(old.st_mode))
         return fail(error, "not a regular file", kAtomicWriteFailed);
 
+    // Before writing, so that their room is free again for this save.
+    removeStaleTemps(target);
     std::string tempPath;
     const int fd = createTemp(target, options.new_file_mode, &tempPath);
     if (fd < 0) return fail(error, sysError("create temporary file"), kAtomicWriteNoTemp);

@@ -30,7 +30,8 @@ constexpr int kAtomicWriteFailed = -3;  // refused, or writing, syncing or renam
 constexpr int kAtomicWriteNoTemp = -4;  // no temporary file could be made beside the target
 
 // One of the codes above. On failure the target is untouched, no temporary file is
-// left and *error (when given) says why.
+// left and *error (when given) says why. Temporary files of this naming that an
+// earlier save of the same target left behind (its process gone) are removed.
 int write_file_atomically(const std::string& path, const void* data, size_t size,
                           const AtomicWriteOptions& options, std::string* error = nullptr);
 inline int write_file_atomically(const std::string& path, const std::string& data,

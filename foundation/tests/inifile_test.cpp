@@ -331,6 +331,50 @@ TEST(IniSet, DeleteKeyAndSectionActOnFirstMatch) {
     EXPECT_EQ(n, 1);
 }
 
+// Section look-ups go through an index beside the ordered list: it follows loading
+// (a repeated header, however far apart, is still refused), deleting, adding and
+// reloading, and the list keeps the file's order.
+TEST(IniSet, SectionLookupFollowsEveryChange) {
+    TempDir dir;
+    IniFile ini;
+    std::string text = "top=1\n";
+    for (int i = 0; i < 2000; ++i) text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    ASSERT_EQ(loadText(ini, dir, text), 0);
+    EXPECT_EQ(ini.GetSectionNum(), 2001);
+    std::vector<std::string> names;
+    ASSERT_EQ(ini.GetSections(&names), 2001);
+    EXPECT_EQ(names.front(), "");
+    EXPECT_EQ(names[1], "s0");
+    EXPECT_EQ(names.back(), "s1999");
+    int v = 0;
+    EXPECT_EQ(ini.GetIntValue("s1234", "k", &v), 0);
+    EXPECT_EQ(v, 1234);
+
+    ini.DeleteSection("s5");
+    EXPECT_FALSE(ini.HasSection("s5"));
+    EXPECT_TRUE(ini.HasSection("s6"));
+    ASSERT_EQ(ini.SetIntValue("s5", "k", 55), 0);
+    ASSERT_EQ(ini.SetIntValue("s6", "k", 66), 0);
+    names.clear();
+    ASSERT_EQ(ini.GetSections(&names), 2001);
+    EXPECT_EQ(names.back(), "s5");  // added again at the end
+    EXPECT_EQ(ini.GetSectionNum(), 2001);
+    EXPECT_EQ(ini.GetIntValue("s6", "k", &v), 0);
+    EXPECT_EQ(v, 66);
+    ini.DeleteSection("");
+    ASSERT_EQ(ini.SetIntValue("", "top", 2), 0);
+    names.clear();
+    ASSERT_EQ(ini.GetSections(&names), 2001);
+    EXPECT_EQ(names.front(), "");  // the anonymous section goes first
+
+    EXPECT_EQ(loadText(ini, dir, text + "[ s1999 ]\n"), 4);
+    EXPECT_EQ(ini.GetErrMsg(), "section s1999already exist");
+    ASSERT_EQ(loadText(ini, dir, "[other]\nk=1\n"), 0);
+    EXPECT_FALSE(ini.HasSection("s1"));
+    EXPECT_TRUE(ini.HasSection("other"));
+    EXPECT_EQ(ini.GetSectionNum(), 2);
+}
+
 // Texts that would make the saved file read back differently (or not at all) are
 // refused, and the document stays as it was.
 struct RefusedSetCase {

@@ -221,6 +221,30 @@ TEST(DongleLogEngine, RotationsInOneSecondKeepEveryBackup) {
         EXPECT_TRUE(KEST_DONGLELOG::match_string("s_*.donglelog", name.c_str())) << name;
 }
 
+// Backup names carry the time to the second only; rotations within that second
+// take the rotation's own numbered suffix.
+TEST(DongleLogEngine, BackupNamesAreStemAndSecondWithNumberedRepeats) {
+    FakeClock clock;
+    clock.set(1700000000);
+    TempDir tmp;
+    sr_donglelog_Cfg cfg = fileConfig(tmp.file("t.log"));
+    cfg.style(0);
+    cfg.has_head(false);
+    cfg.max_size(10);
+    sr_donglelog_Impl engine;
+    ASSERT_EQ(engine.open(&cfg), 0);
+    for (const char* text : {"first-----", "second----", "third-----"}) engine.donglelog_info("%s", text);
+    engine.flush();
+    const time_t at = 1700000000;
+    struct tm local;
+    localtime_r(&at, &local);
+    char stamp[64];
+    strftime(stamp, sizeof(stamp), "t_%Y-%m-%d_%H-%M-%S", &local);
+    const std::vector<std::string> expected = {std::string(stamp) + ".donglelog",
+                                               std::string(stamp) + "_0001.donglelog"};
+    EXPECT_EQ(listFiles(tmp.path(), ".donglelog"), expected);
+}
+
 TEST(DongleLogEngine, BackupOfNameWithoutExtensionStaysInFolder) {
     TempDir tmp;
     ASSERT_EQ(mkdir(tmp.file("dotted.dir").c_str(), 0700), 0);

@@ -5,14 +5,40 @@
 #include <cstring>
 
 #include "dongle_log_io.h"
+#include "dongle_log_open.h"
 #include "dongle_log_utils.h"
 #include "log_test_helpers.h"
 
 using testsupport::readFile;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
+
+struct LogPathCase {
+    const char* home;  // null: HOME unset
+    const char* folder;
+};
+
+// The log folder is HOME joined as the path helper joins: an empty HOME gives the
+// relative folder, never one under the file-system root, and no doubled "/".
+TEST(DongleLogOpen, LogPathsJoinHomeLikeThePathHelper) {
+    const LogPathCase cases[] = {
+        {"/home/u", "/home/u/.cache/tavrin/ime/"},
+        {"/home/u/", "/home/u/.cache/tavrin/ime/"},
+        {"/", "/.cache/tavrin/ime/"},
+        {"", ".cache/tavrin/ime/"},
+        {nullptr, "~/.cache/tavrin/ime/"},
+    };
+    for (const LogPathCase& c : cases) {
+        ScopedEnv env("HOME", c.home);
+        const ImeLogPaths paths = imeLogPaths("probe");
+        const std::string shown = c.home ? c.home : "(unset)";
+        EXPECT_EQ(std::string(c.folder) + "probe.log", paths.logFile) << shown;
+        EXPECT_EQ(std::string(c.folder) + "probe.ini", paths.cfgFile) << shown;
+    }
+}
 
 struct Ln2Case {
     unsigned long n;

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,48 @@ TEST(SpAtomicFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
         ASSERT_EQ(0, ::unlink(tmp.file("d/inner").c_str()));
         ASSERT_EQ(0, ::rmdir(tmp.file("d").c_str()));
     }
+}
+
+// A process id that no process has: a child that has been reaped.
+pid_t deadPid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A save killed before its rename leaves its temporary file; the next save of the
+// same target removes those whose writer is gone, and nothing else.
+TEST(SpAtomicFile, NextSaveRemovesTemporaryFilesOfDeadWriters) {
+    TempDir tmp;
+    const std::string dead = std::to_string(deadPid());
+    const std::string self = std::to_string(::getpid());
+    struct Leftover {
+        std::string name;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {"t.ini.tmp." + dead + ".0.123", true},
+        {"t.ini.tmp." + dead + ".17.9", true},
+        {"t.ini.tmp." + self + ".999.1", false},  // this process: maybe being written
+        {"t.ini.tmp.1.0.1", false},               // a live writer
+        {"u.ini.tmp." + dead + ".0.1", false},    // another target
+        {"t.ini.tmp." + dead + ".0.1.x", false},  // not our naming
+        {"t.ini.tmp." + dead + "..1", false},     // not our naming
+        {"t.ini.tmp.x" + dead + ".0.1", false},   // not our naming
+        {"xt.ini.tmp." + dead + ".0.1", false},   // another target
+    };
+    for (const Leftover& l : leftovers) testsupport::writeFile(tmp.file(l.name), "partial");
+    ASSERT_EQ(sp::kAtomicWriteOk, sp::write_file_atomically(tmp.file("t.ini"), std::string("new"), {}));
+    EXPECT_EQ("new", readFile(tmp.file("t.ini")));
+    const std::vector<std::string> names = namesIn(tmp.path());
+    for (const Leftover& l : leftovers) EXPECT_EQ(!l.removed, has(names, l.name)) << l.name;
+    EXPECT_EQ(names.size(), 8u);
 }
 
 TEST(SpAtomicFile, KeepingAllSetsEveryOption) {

@@ -1,8 +1,11 @@
 #include "clientstream.h"
 
+#include <algorithm>
+
 #include "dongle_log.h"
 
 constexpr size_t ClientStream::kMaxPending;
+constexpr size_t ClientStream::kMaxPendingBytes;
 constexpr std::chrono::seconds ClientStream::kStuckWriteGrace;
 
 ClientStream::ClientStream(grpc::ServerContext* context, ReaderWriter* stream)
@@ -16,11 +19,15 @@ int ClientStream::post(std::unique_ptr<Ime::ImeParam> message, const std::string
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (closed_) return 1;
-        if (pending_.size() >= kMaxPending) {
-            DONGLELOG_ERROR("ClientStream::post | clientname:%s, %zu messages waiting, dropped", name.c_str(),
-                            pending_.size());
+        const size_t bytes = message->ByteSizeLong();
+        // One message always fits an empty backlog, however large it is.
+        if (pending_.size() >= kMaxPending ||
+            (!pending_.empty() && pendingBytes_ + bytes > kMaxPendingBytes)) {
+            DONGLELOG_ERROR("ClientStream::post | clientname:%s, %zu messages of %zu bytes waiting, dropped",
+                            name.c_str(), pending_.size(), pendingBytes_);
             return -1;
         }
+        pendingBytes_ += bytes;
         pending_.emplace_back(name, std::move(message));
     }
     cv_.notify_all();
@@ -33,6 +40,7 @@ bool ClientStream::takeNext(Pending* next) {
     if (closed_) return false;
     *next = std::move(pending_.front());
     pending_.pop_front();
+    pendingBytes_ -= std::min(pendingBytes_, next->second->ByteSizeLong());
     writing_ = true;
     return true;
 }
@@ -61,6 +69,7 @@ void ClientStream::shutdown() {
         if (closed_ && !writer_.joinable()) return;
         closed_ = true;
         pending_.clear();
+        pendingBytes_ = 0;
         cv_.notify_all();
         if (!cv_.wait_for(lock, kStuckWriteGrace, [this] { return !writing_; })) {
             DONGLELOG_WARN("ClientStream::shutdown | write stuck, cancelling the call");
@@ -68,4 +77,12 @@ void ClientStream::shutdown() {
         }
     }
     if (writer_.joinable()) writer_.join();
+}
+
+ClientStream::Backlog ClientStream::backlog() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Backlog backlog;
+    backlog.count = pending_.size();
+    for (const Pending& p : pending_) backlog.bytes += p.second->ByteSizeLong();
+    return backlog;
 }

@@ -29,15 +29,26 @@ public:
 
     void start();
     // Queues a message for the writer; `name` is only for the log.
-    // 0 queued, 1 the stream is closed, -1 too many messages already waiting.
+    // 0 queued, 1 the stream is closed, -1 too many messages or bytes already waiting.
     int post(std::unique_ptr<Ime::ImeParam> message, const std::string& name);
     // Refuses further messages, lets a write in progress end (cancelling the
     // call when the panel does not take it within kStuckWriteGrace) and joins
     // the writer. After it returns the reader-writer is never touched again.
     void shutdown();
+    // Ends the call from the server side: the read loop returns soon after.
+    // Only while the read loop runs (the context is gRPC's until then).
+    void cancel() { context_->TryCancel(); }
+
+    struct Backlog {
+        size_t count = 0;
+        size_t bytes = 0;
+    };
+    // The messages waiting for the writer and their encoded size.
+    Backlog backlog();
 
     // A panel that reads nothing cannot pile up memory without bound.
     static constexpr size_t kMaxPending = 10000;
+    static constexpr size_t kMaxPendingBytes = 32u << 20;
     static constexpr std::chrono::seconds kStuckWriteGrace{2};
 
 private:
@@ -51,6 +62,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Pending> pending_;
+    size_t pendingBytes_ = 0;  // encoded size of pending_
     bool closed_ = false;
     bool writing_ = false;
     std::thread writer_;

@@ -212,6 +212,16 @@ void ImeGrpcSvrRstMgr::onStreamClosed(GRPC_STREAM stream) {
     }
 }
 
+ClientStream::Backlog ImeGrpcSvrRstMgr::backlogOf(const std::string& name) {
+    GRPC_STREAM stream;
+    {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        auto found = clientMgr.find(name);
+        if (found != clientMgr.end()) stream = found->second;
+    }
+    return stream ? stream->backlog() : ClientStream::Backlog();
+}
+
 void ImeGrpcSvrRstMgr::onHeartbeat(const std::string& name, GRPC_STREAM stream) {
     ImeParamsBody reply(name, imeipc::kCmdHeartbeat, ImeGrpcParam(), "", true, 0, "", false);
     AsyncSendData(reply);

@@ -37,8 +37,12 @@ public:
     void push(ImeParamsBodyPtr body);
     // Panel streams whose read loop is running.
     int activeStreams() const { return svr.activeStreams(); }
+    // What waits to be written to the stream of `name` (nothing without one).
+    ClientStream::Backlog backlogOf(const std::string& name);
 
-    static constexpr int kGrpcThreads = 20;
+    // One thread per open stream (at most RouteGuideImpl::kMaxStreams) and room
+    // for gRPC's own pollers.
+    static constexpr int kGrpcThreads = RouteGuideImpl::kMaxStreams + 16;
     static constexpr int kStartTries = 5;
     static constexpr size_t kQueueCapacity = 192;
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "dongle_log.h"
@@ -30,6 +31,58 @@ bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context) {
     return true;
 }
 
+constexpr int RouteGuideImpl::kMaxStreams;
+constexpr int RouteGuideImpl::kMaxStreamsPerName;
+
+bool RouteGuideImpl::admit(const GRPC_STREAM& stream) {
+    std::lock_guard<std::mutex> guard(openMutex_);
+    if (open_.size() >= static_cast<size_t>(kMaxStreams)) {
+        auto idle =
+            std::find_if(open_.begin(), open_.end(), [](const OpenStream& s) { return s.names.empty(); });
+        if (idle == open_.end()) {
+            DONGLELOG_ERROR("RouteGuideImpl::createRec | %zu streams open, refused", open_.size());
+            return false;
+        }
+        DONGLELOG_WARN("RouteGuideImpl::createRec | %zu streams open, ending the oldest without login",
+                       open_.size());
+        idle->stream->cancel();
+        open_.erase(idle);
+    }
+    open_.push_back(OpenStream{stream, {}});
+    return true;
+}
+
+void RouteGuideImpl::noteLogin(const std::string& name, const GRPC_STREAM& stream) {
+    std::lock_guard<std::mutex> guard(openMutex_);
+    int count = 0;
+    for (OpenStream& s : open_) {
+        if (s.stream == stream) s.names.insert(name);
+        if (s.names.count(name)) ++count;
+    }
+    for (auto it = open_.begin(); it != open_.end() && count > kMaxStreamsPerName;) {
+        if (it->stream != stream && it->names.count(name)) {
+            DONGLELOG_WARN(
+                "RouteGuideImpl::createRec | clientname:%s, more than %d streams, ending the oldest",
+                name.c_str(), kMaxStreamsPerName);
+            it->stream->cancel();
+            it = open_.erase(it);
+            --count;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RouteGuideImpl::forget(const GRPC_STREAM& stream) {
+    std::lock_guard<std::mutex> guard(openMutex_);
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (it->stream == stream) {
+            open_.erase(it);
+            return;
+        }
+    }
+}
+
 void RouteGuideImpl::handleMessage(const Ime::ImeParam& message, const GRPC_STREAM& stream) {
     if (message.command() == imeipc::kCmdHeartbeat) {
         notify->onHeartbeat(message.clientname(), stream);
@@ -39,6 +92,7 @@ void RouteGuideImpl::handleMessage(const Ime::ImeParam& message, const GRPC_STRE
     if (message.command() == imeipc::kCmdLogin) {
         DONGLELOG_INFO("RouteGuideImpl::createRec | clientname:%s, command:%s,", message.clientname().c_str(),
                        message.command().c_str());
+        noteLogin(message.clientname(), stream);
         notify->onStreamConnected(message.clientname(), stream);
         return;
     }
@@ -59,8 +113,9 @@ grpc::Status RouteGuideImpl::createRec(grpc::ServerContext* context,
     if (!isPeerOurUser(context)) {
         return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "peer refused");
     }
-    ++activeStreams_;
     GRPC_STREAM client = std::make_shared<ClientStream>(context, stream);
+    if (!admit(client)) return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "too many streams");
+    ++activeStreams_;
     client->start();
     Ime::ImeParam message;
     while (stream->Read(&message)) {
@@ -72,6 +127,7 @@ grpc::Status RouteGuideImpl::createRec(grpc::ServerContext* context,
             DONGLELOG_ERROR("RouteGuideImpl::createRec | exception ex:%s,", ex.what());
         }
     }
+    forget(client);
     notify->onStreamClosed(client);
     client->shutdown();
     --activeStreams_;

@@ -4,6 +4,10 @@
 #include <grpcpp/grpcpp.h>
 
 #include <atomic>
+#include <list>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "ime.grpc.pb.h"
 #include "streamstatusnotify.h"
@@ -15,6 +19,10 @@ public:
 
     // The port the server listens on; needed to recognise a peer's socket.
     void setServerPort(int port) { serverPort_ = port; }
+    // Open streams in all, and per client name (a panel restarting in a loop).
+    static constexpr int kMaxStreams = 64;
+    static constexpr int kMaxStreamsPerName = 4;
+
     // Streams whose read loop is running.
     int activeStreams() const { return activeStreams_.load(); }
 
@@ -25,8 +33,21 @@ private:
     // Any local user can reach 127.0.0.1: only processes of our own user may talk.
     bool isPeerOurUser(grpc::ServerContext* context);
     void handleMessage(const Ime::ImeParam& message, const GRPC_STREAM& stream);
+    // Registers a new stream; at the cap the oldest stream that never logged in
+    // makes room. False when every open stream has logged in.
+    bool admit(const GRPC_STREAM& stream);
+    // Notes a login; streams of the name beyond its bound are ended, oldest first.
+    void noteLogin(const std::string& name, const GRPC_STREAM& stream);
+    void forget(const GRPC_STREAM& stream);
+
+    struct OpenStream {
+        GRPC_STREAM stream;
+        std::set<std::string> names;  // every name it logged in under
+    };
 
     StreamStatusNotify* notify;
     std::atomic<int> serverPort_{0};
     std::atomic<int> activeStreams_{0};
+    std::mutex openMutex_;
+    std::list<OpenStream> open_;  // in order of arrival
 };

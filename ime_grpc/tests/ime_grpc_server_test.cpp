@@ -8,6 +8,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "dongle_log.h"
 #include "imeconfmgr.h"
@@ -309,6 +310,69 @@ TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
     EXPECT_TRUE(waitUntil([] { return ImeGrpcSvrRstMgr::instance()->activeStreams() == 0; }));
     EXPECT_EQ(sendTo("slow", "late"), 1);
     slow.cancel();
+}
+
+// A panel that reads nothing holds its replies in the server: their bytes are
+// bounded, not only their number.
+TEST_F(ServerTest, TheBacklogOfAClientThatNeverReadsIsBoundedInBytes) {
+    IpcTestClient slow(port_, /*readWindowLimited=*/true);
+    ASSERT_TRUE(slow.loginAndSync("slow"));
+    IpcTestClient fast(port_);
+    ASSERT_TRUE(fast.loginAndSync("fast"));
+    const std::string big(1 << 20, 'x');
+    const size_t count = 2 * ClientStream::kMaxPendingBytes / big.size();
+    for (size_t i = 0; i < count; ++i) {
+        ImeParamsBody body("slow", "flood", {}, big, false, 0, "", false);
+        ASSERT_EQ(server_->AsyncSendData(body), 0);
+    }
+    // One sender posts in order: once "fast" has its marker, every flood message
+    // has been queued on the slow stream or refused.
+    ASSERT_EQ(sendTo("fast", "marker"), 0);
+    Ime::ImeParam got;
+    ASSERT_TRUE(fast.read(&got));
+    EXPECT_EQ(got.command(), "marker");
+    const ClientStream::Backlog backlog = ImeGrpcSvrRstMgr::instance()->backlogOf("slow");
+    EXPECT_GT(backlog.count, 0u);
+    EXPECT_LE(backlog.bytes, ClientStream::kMaxPendingBytes);
+    EXPECT_TRUE(fast.finish().ok());
+    slow.cancel();
+}
+
+// Idle panel streams, however many a crashing and restarting panel leaves, do not
+// keep a new panel from being served; streams stay bounded per name and in all.
+TEST_F(ServerTest, IdleStreamsDoNotRefuseANewPanel) {
+    const std::chrono::seconds bound(20);  // a refused panel fails instead of hanging
+    std::vector<std::unique_ptr<IpcTestClient>> idle;
+    for (int i = 0; i < 24; ++i) {
+        idle.emplace_back(new IpcTestClient(port_, false, bound));
+        ASSERT_TRUE(idle.back()->loginAndSync("panel" + std::to_string(i))) << "stream " << i;
+    }
+    for (int i = 0; i < 24; ++i) {
+        idle.emplace_back(new IpcTestClient(port_, false, bound));
+        ASSERT_TRUE(idle.back()->loginAndSync("restarting")) << "restart " << i;
+    }
+    // Older streams of one name beyond its bound are ended by the server.
+    EXPECT_TRUE(waitUntil([] {
+        return ImeGrpcSvrRstMgr::instance()->activeStreams() == 24 + RouteGuideImpl::kMaxStreamsPerName;
+    }));
+    // Streams that never log in: the oldest make room for new ones at the cap.
+    for (int i = 0; i < RouteGuideImpl::kMaxStreams; ++i) {
+        idle.emplace_back(new IpcTestClient(port_, false, bound));
+        ASSERT_TRUE(idle.back()->heartbeat("anonymous"));
+    }
+    EXPECT_TRUE(waitUntil(
+        [] { return ImeGrpcSvrRstMgr::instance()->activeStreams() == RouteGuideImpl::kMaxStreams; }));
+
+    IpcTestClient fresh(port_, false, bound);
+    ASSERT_TRUE(fresh.loginAndSync("fresh"));
+    ASSERT_TRUE(fresh.send("fresh", "ping"));
+    Ime::ImeParam got;
+    ASSERT_TRUE(fresh.read(&got));
+    EXPECT_EQ(got.command(), "ping");
+    EXPECT_TRUE(waitUntil(
+        [] { return ImeGrpcSvrRstMgr::instance()->activeStreams() <= RouteGuideImpl::kMaxStreams; }));
+    EXPECT_TRUE(fresh.finish().ok());
+    for (auto& client : idle) client->cancel();
 }
 
 TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
