@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QValidator>
 #include <functional>
@@ -445,4 +446,33 @@ TEST(prefcenterClearUserDictMissing, NoFileStillGreysTheButton) {
     whenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("pushButton_2")->click(); });
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_FALSE(clear->isEnabled());
+}
+
+// ---- what the end-to-end test clicks ----
+
+TEST(prefcenterPhraseScreens, SaveTheEditorAndItsClickTargets) {
+    TestWindow window;
+    window.show();
+    enterPage(window, prefcenter::DictionaryPage);
+    QCoreApplication::processEvents();
+    const QString dir = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
+    QDir().mkpath(dir);
+    QFile targets(dir + "/phrase-click-targets.txt");
+    ASSERT_TRUE(targets.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&targets);
+    // "添加自定义短语" in window coordinates; the editor's controls in its own.
+    auto* add = window.findChild<QPushButton*>("pushButton_5");
+    ASSERT_TRUE(add->isVisible());
+    const QPoint centre = add->mapTo(&window, add->rect().center());
+    out << "pushButton_5 " << centre.x() << " " << centre.y() << "\n";
+    UserDictDialog* editor = dictionaryPage(window)->editor();
+    editor->show();
+    for (const char* name : {"lineEdit", "comboBox_hx", "lineEdit_2", "pushButton_2"}) {
+        QWidget* w = editor->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr);
+        const QPoint c = w->mapTo(editor, w->rect().center());
+        out << name << " " << c.x() << " " << c.y() << "\n";
+    }
+    EXPECT_TRUE(editor->grab().save(dir + "/phrase-editor.png"));
+    editor->hide();
 }
