@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QValidator>
 #include <functional>
+#include <memory>
 
 #include "appbuttonlabel.h"
 #include "customtable.h"
@@ -25,6 +26,7 @@
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "startup.h"
 #include "suredialog.h"
 #include "userdictdialog.h"
 
@@ -451,9 +453,11 @@ TEST(prefcenterClearUserDictMissing, NoFileStillGreysTheButton) {
 // ---- what the end-to-end test clicks ----
 
 TEST(prefcenterPhraseScreens, SaveTheEditorAndItsClickTargets) {
-    TestWindow window;
-    window.show();
-    enterPage(window, prefcenter::DictionaryPage);
+    // Opened as the program opens it: frameless, so window points are the real window's.
+    std::unique_ptr<MainWindow> shown(openMainWindow({"prefcenter"}));
+    MainWindow& window = *shown;
+    window.searchItemClicked(
+        QString::fromUtf8(prefcenter::pageEntry(prefcenter::DictionaryPage).searchTitle));
     QCoreApplication::processEvents();
     const QString dir = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
     QDir().mkpath(dir);

@@ -26,7 +26,7 @@ EDITOR_SIZE = (470, 250)
 ABBREVIATION = "zdyx"
 PHRASE = "塔文短语"
 # As the offscreen page test measures them (its click-targets file wins when present).
-CLICK_TARGETS = {"pushButton_5": (264, 238), "lineEdit": (269, 69), "lineEdit_2": (269, 168),
+CLICK_TARGETS = {"pushButton_5": (264, 188), "lineEdit": (269, 69), "lineEdit_2": (269, 168),
                  "pushButton_2": (191, 221)}
 KEY_ESCAPE = 0xFF1B
 
