@@ -1,10 +1,16 @@
 #include "dictionarypage.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include "customtable.h"
+#include "dictfile.h"
+#include "suredialog.h"
+#include "userdictdialog.h"
 
 DictionaryPage::DictionaryPage(AppConfiguration* config, QWidget* parent)
     : SettingsPage("widget_2", config, parent), m_scroll(new QScrollArea(this)) {
@@ -35,9 +41,107 @@ DictionaryPage::DictionaryPage(AppConfiguration* config, QWidget* parent)
     addTitle("label_32", "分类词库", 30, 360);
     addButton("pushButton_19", "添加分类词库", 310, 385, 131);
     addCheck("checkBox_27", "自动更新词库", 40, 430, 201);
+    m_userDictPath = prefcenter::passwordHomePath("/.config/tavrin/userdict.bin");
+    buildTables(content);
     content->setFixedHeight(620);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void DictionaryPage::buildTables(QWidget* content) {
+    m_editor = new UserDictDialog(this);
+    m_editor->hide();
+    connect(m_editor, &UserDictDialog::newUserDict, this, &DictionaryPage::addUserDict);
+    connect(m_editor, &UserDictDialog::updateUserDict, this, &DictionaryPage::modifyUserDict);
+
+    struct TableShape {
+        int type, editColumn, deleteColumn;
+        QRect geometry;
+        int widths[6];
+        const char* titles[6];
+    };
+    const TableShape shapes[] = {
+        {0,
+         3,
+         4,
+         QRect(30, 185, 421, 150),
+         {80, 135, 85, 60, 60, 0},
+         {"缩写", "自定义短语", "排列位置", "操作", "", "0"}},
+        {1,
+         -1,
+         4,
+         QRect(30, 420, 421, 200),
+         {0, 220, 140, 0, 60, 0},
+         {"", "词库名称", "词条数", "", "操作", "0"}},
+    };
+    CustomTable* tables[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        const TableShape& shape = shapes[t];
+        auto* table = new CustomTable(content);
+        table->setObjectName(t == 0 ? "phraseTable" : "cellTable");
+        table->setTableType(shape.type);
+        table->setClickedEvent(shape.editColumn, shape.deleteColumn);
+        table->setGeometry(shape.geometry);
+        table->setRowCount(1);
+        table->setColumnCount(6);
+        QVector<QString> titles;
+        for (int c = 0; c < 6; ++c) {
+            table->setColumnWidth(c, shape.widths[c]);
+            titles.append(QString::fromUtf8(shape.titles[c]));
+        }
+        table->addTableTitle(titles);
+        tables[t] = table;
+    }
+    m_phrases = tables[0];
+    m_cells = tables[1];
+    connect(m_phrases, &CustomTable::updateClicked, this, &DictionaryPage::notify_update_table);
+    connect(m_phrases, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_table);
 }
 
 void DictionaryPage::hideUnoffered() { findChild<QCheckBox*>("checkBox_27")->hide(); }
 
 void DictionaryPage::enableClearButton() { m_clear->setEnabled(true); }
+
+void DictionaryPage::refreshTables() {
+    m_phrases->refresh();
+    m_cells->refresh();
+}
+
+void DictionaryPage::on_pushButton_5_clicked() {
+    m_editor->clear();
+    m_editor->exec();
+}
+
+void DictionaryPage::addUserDict(QString key, QString pos, QString value) {
+    m_phrases->insertRowContent({key, value, pos, CustomTable::kEditMarker, CustomTable::kDeleteMarker});
+}
+
+void DictionaryPage::notify_update_table(int row) {
+    QVector<QString> texts;
+    m_phrases->getRowContent(row, texts);
+    if (texts.isEmpty()) {
+        return;
+    }
+    m_editedRow = row;
+    m_editor->setValue(texts[0], texts[1], texts[2]);
+    m_editor->exec();
+}
+
+void DictionaryPage::modifyUserDict(QString key, QString pos, QString value) {
+    m_phrases->updateRowContent(m_editedRow, {key, value, pos});
+}
+
+void DictionaryPage::notify_delete_table(int row) { m_phrases->removeRowContent(row); }
+
+void DictionaryPage::on_pushButton_2_clicked() {
+    SureDialog sure(this);
+    sure.setObjectName("clearUserDictDialog");
+    sure.setTitleString(tr("清空词库"));
+    sure.setContentString(QString("<font color = #333333>%1</font>").arg(tr("清空用户词库将不可恢复")) +
+                          "<br>" + QString("<font color = #999999>%1</font>").arg(tr("确认清除吗?")));
+    if (sure.exec() != 1) {
+        return;
+    }
+    // A missing file is nothing to clear; the button greys all the same.
+    QFile::remove(m_userDictPath);
+    m_clear->setEnabled(false);
+}

@@ -1,8 +1,5 @@
 #include "mainwindow.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -25,16 +22,6 @@
 #include "shortcutpage.h"
 #include "speechpage.h"
 #include "wubipage.h"
-
-namespace {
-
-QByteArray userDictPath() {
-    const passwd* pw = getpwuid(getuid());
-    const QByteArray home = pw && pw->pw_dir ? QByteArray(pw->pw_dir) : QByteArray();
-    return home + "/.config/tavrin/userdict.bin";
-}
-
-}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     initPrefcenterResources();
@@ -92,7 +79,6 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     m_pinyin->createChooser(this);
     m_conflict.hide();
     m_shortcut->bindShortcutBoxes();
-    m_userDictPath = userDictPath();
     // Connected only now: the first filling of the grouped controls writes nothing.
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->connectGroups();

@@ -75,7 +75,6 @@ private:
     bool m_dragging = false;
     int m_dragX = 0;
     int m_dragY = 0;
-    QByteArray m_userDictPath;
 
     AppButtonLabel* m_labels[7] = {};
     BasicPage* m_basic = nullptr;

@@ -1,0 +1,22 @@
+// The store behind a dictionary table. Every changing operation writes the
+// change through before it returns; keys are decimal text.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include "userdict.h"
+
+class FileFolderCommon {
+public:
+    virtual void init() = 0;
+    virtual QVector<UserDict>& getUserDict() = 0;
+    virtual int addUserDict(QString first, QString second, QString third) = 0;
+    virtual void deleteUserDict(QString key) = 0;
+    virtual void updateUserDict(QString first, QString second, QString third, QString key) = 0;
+    virtual void save() = 0;
+    virtual void refresh() = 0;
+
+    // The table that owns a store deletes it through this interface.
+    virtual ~FileFolderCommon() = default;
+};

@@ -1,0 +1,205 @@
+// "usercustom.bin" byte for byte: the mark, UTF-16LE lines without CR, keys
+// numbered by line, unparsed lines written back unchanged, and the write that
+// never leaves a half file. Every test process has its own home.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include "dictfile.h"
+#include "gui_test_support.h"
+
+namespace {
+
+QString phrasePath() {
+    return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/usercustom.bin";
+}
+
+QByteArray utf16(const QString& text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+// The file's bytes for the given text lines (each gets its "\n").
+QByteArray fileOf(const QStringList& lines) {
+    QByteArray out("\xFF\xFE", 2);
+    for (const QString& line : lines) out += utf16(line + "\n");
+    return out;
+}
+
+void writeFile(const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(phrasePath()).path());
+    QFile file(phrasePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile() {
+    QFile file(phrasePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// (first, second, third, fourth) of every entry, joined for a readable failure.
+QStringList entries(DictFile& store) {
+    QStringList out;
+    for (const UserDict& e : store.getUserDict())
+        out << e.first + "|" + e.second + "|" + e.third + "|" + e.fourth;
+    return out;
+}
+
+class prefcenterPhraseFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin");
+        QFile::remove(phrasePath());
+    }
+};
+
+}  // namespace
+
+TEST_F(prefcenterPhraseFile, PathIsUnderThePasswordDatabaseHome) {
+    DictFile store;
+    EXPECT_EQ(store.path(), phrasePath());
+    EXPECT_TRUE(store.getUserDict().isEmpty());
+}
+
+TEST_F(prefcenterPhraseFile, FirstAddWritesTheMarkAndOneUtf16Line) {
+    DictFile store;
+    EXPECT_EQ(store.addUserDict("nh", QString::fromUtf8("你好"), "2"), 1);
+    const QByteArray expected(
+        "\xFF\xFE"
+        "n\0h\0=\0"
+        "2\0,\0"
+        "\x60\x4F\x7D\x59"
+        "\n\0",
+        18);
+    EXPECT_EQ(readFile().toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(entries(store), QStringList{QString::fromUtf8("nh|你好|2|1")});
+}
+
+TEST_F(prefcenterPhraseFile, ByteZeroDInsideACharacterIsNoLineEnd) {
+    // 不 is U+4E0D: its low byte looks like a carriage return.
+    const QString phrase = QString::fromUtf8("不错");
+    {
+        DictFile store;
+        store.addUserDict("bc", phrase, "1");
+    }
+    const QByteArray bytes = readFile();
+    EXPECT_EQ(bytes, fileOf({QString::fromUtf8("bc=1,不错")}));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x0D\x4E", 2)));
+    EXPECT_EQ(bytes.count(QByteArray("\xFF\xFE", 2)), 1);
+    DictFile again;
+    EXPECT_EQ(entries(again), QStringList{QString::fromUtf8("bc|不错|1|1")});
+}
+
+TEST_F(prefcenterPhraseFile, KeysAreLineNumbersAndDeleteRenumbersOnlyAtTheNextLoad) {
+    writeFile(fileOf({QString::fromUtf8("ab=1,甲"), QString::fromUtf8("cd=3,乙")}));
+    DictFile store;
+    EXPECT_EQ(entries(store), (QStringList{QString::fromUtf8("ab|甲|1|1"), QString::fromUtf8("cd|乙|3|2")}));
+    store.deleteUserDict("1");
+    EXPECT_EQ(readFile(), fileOf({QString::fromUtf8("cd=3,乙")}));
+    EXPECT_EQ(entries(store), QStringList{QString::fromUtf8("cd|乙|3|2")});
+    store.refresh();
+    EXPECT_EQ(entries(store), QStringList{QString::fromUtf8("cd|乙|3|1")});
+    store.deleteUserDict("1");
+    EXPECT_EQ(readFile(), QByteArray("\xFF\xFE", 2));
+    EXPECT_TRUE(store.getUserDict().isEmpty());
+}
+
+TEST_F(prefcenterPhraseFile, AddAfterThreeLinesTakesKeyFourAndUpdateKeepsTheKey) {
+    writeFile(fileOf({"a=1,x", "b=2,y", "c=3,z"}));
+    DictFile store;
+    EXPECT_EQ(store.addUserDict("d", "w", "4"), 4);
+    store.updateUserDict("bb", "yy", "12", "2");
+    EXPECT_EQ(readFile(), fileOf({"a=1,x", "bb=12,yy", "c=3,z", "d=4,w"}));
+    EXPECT_EQ(entries(store), (QStringList{"a|x|1|1", "bb|yy|12|2", "c|z|3|3", "d|w|4|4"}));
+}
+
+TEST_F(prefcenterPhraseFile, UnknownKeyRewritesTheSameContent) {
+    const QByteArray before = fileOf({"a=1,x", "b=2,y"});
+    writeFile(before);
+    DictFile store;
+    store.deleteUserDict("9");
+    EXPECT_EQ(readFile(), before);
+    store.updateUserDict("q", "q", "1", "9");
+    EXPECT_EQ(readFile(), before);
+}
+
+TEST_F(prefcenterPhraseFile, UnparsedLinesAreKeptAsTheyStood) {
+    // Two "=", three ",", no separator at all, an empty line, CRLF.
+    const QStringList lines{"a=b=1,x", "ab=1,x,y", "plain", "", "ok=2,fine", "cr=3,end\r"};
+    const QByteArray before = fileOf(lines);
+    writeFile(before);
+    DictFile store;
+    EXPECT_EQ(entries(store), (QStringList{"|||1", "ab|||2", "|||3", "|||4", "ok|fine|2|5", "cr|end|3|6"}));
+    store.deleteUserDict("5");
+    EXPECT_EQ(readFile(), fileOf({"a=b=1,x", "ab=1,x,y", "plain", "", "cr=3,end"}));
+    // An unparsed entry that the user replaces is written as the new line.
+    store.updateUserDict("pl", "ain", "1", "3");
+    EXPECT_EQ(readFile(), fileOf({"a=b=1,x", "ab=1,x,y", "pl=1,ain", "", "cr=3,end"}));
+}
+
+struct ParseCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList entries;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterPhraseParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(prefcenterPhraseParse, Entries) {
+    QStringList got;
+    for (const prefcenter::PhraseLine& line : prefcenter::parsePhraseFile(GetParam().bytes)) {
+        const UserDict& e = line.entry;
+        got << e.first + "|" + e.second + "|" + e.third + "|" + e.fourth;
+    }
+    EXPECT_EQ(got, GetParam().entries);
+}
+
+const ParseCase kParseCases[] = {
+    {"Empty", QByteArray(), {}},
+    {"MarkOnly", QByteArray("\xFF\xFE", 2), {}},
+    {"LastLineWithoutNewline", QByteArray("\xFF\xFE") + utf16("a=1,x\nb=2,y"), {"a|x|1|1", "b|y|2|2"}},
+    {"NoMarkStillUtf16", utf16("a=1,x\n"), {"a|x|1|1"}},
+    {"OddLengthDropsTheLastByte", QByteArray("\xFF\xFE") + utf16("a=1,x\n") + "z", {"a|x|1|1"}},
+    {"EmptyPartsCount", QByteArray("\xFF\xFE") + utf16("=,\n"), {"|||1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(prefcenterFiles, prefcenterPhraseParse, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(prefcenterPhraseFile, UnwritableFolderLeavesTheFileAndKeepsTheChangeInMemory) {
+    if (geteuid() == 0) {
+        // root writes through any mode; a missing folder stands in for it.
+        DictFile store(QDir::tempPath() + "/no-such-folder/usercustom.bin");
+        EXPECT_EQ(store.addUserDict("a", "x", "1"), 1);
+        EXPECT_EQ(store.getUserDict().size(), 1);
+        EXPECT_FALSE(QFile::exists(store.path()));
+        return;
+    }
+    writeFile(fileOf({"a=1,x"}));
+    const QString folder = QFileInfo(phrasePath()).path();
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0500), 0);
+    DictFile store;
+    store.addUserDict("b", "y", "2");
+    chmod(folder.toLocal8Bit().constData(), 0700);
+    EXPECT_EQ(readFile(), fileOf({"a=1,x"}));
+    EXPECT_EQ(store.getUserDict().size(), 2);
+}
+
+TEST_F(prefcenterPhraseFile, SavingLeavesNoTemporaryFileBeside) {
+    DictFile store;
+    store.addUserDict("a", "x", "1");
+    store.addUserDict("b", "y", "2");
+    const QStringList names = QDir(QFileInfo(phrasePath()).path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names, QStringList{"usercustom.bin"});
+}

@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""End-to-end test of the custom phrases: prefcenter's real window runs in the
+private headless fcitx session; "添加自定义短语" is clicked and the editor's
+abbreviation and phrase are typed with xdotool. The phrase file is checked
+byte for byte, and after an input reset the module offers the phrase for its
+abbreviation. Prints "N passed, N failed".
+
+    /usr/bin/python3 prefcenter_phrase_test.py --devtree <build>/fcitx-devtree
+        --prefcenter <build>/prefcenter/prefcenter --out-dir <folder for the screenshots>
+        [--click-targets <build>/prefcenter/screenshots/phrase-click-targets.txt]
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import os
+import re
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kestime_fcitx as kf  # noqa: E402
+
+DICTIONARY_PAGE = 1
+NAV_CENTRE_X = 83
+EDITOR_SIZE = (470, 250)
+ABBREVIATION = "zdyx"
+PHRASE = "塔文短语"
+# As the offscreen page test measures them (its click-targets file wins when present).
+CLICK_TARGETS = {"pushButton_5": (264, 188), "lineEdit": (269, 69), "lineEdit_2": (269, 168),
+                 "pushButton_2": (191, 221)}
+KEY_ESCAPE = 0xFF1B
+
+TESTS = []
+
+
+def case(fn):
+    TESTS.append(fn)
+    return fn
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_eq(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def seed_user_files(home):
+    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
+
+
+def read_click_targets(path):
+    targets = dict(CLICK_TARGETS)
+    if path and os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 3:
+                    targets[words[0]] = (int(words[1]), int(words[2]))
+    return targets
+
+
+def phrase_file(session):
+    return session.path(".config", "tavrin", "usercustom.bin")
+
+
+def file_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def offered(ic, abbreviation):
+    ic.type(abbreviation)
+    words = list(ic.candidates)
+    ic.key(KEY_ESCAPE)
+    ic.take_commits()
+    return words
+
+
+class Settings:
+    def __init__(self, session, path):
+        self.session = session
+        self.program = session.launch([path], env={"ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
+        self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
+        self.window = self.program.window()
+
+    def editor(self, timeout=30):
+        """The editor's window once it is shown."""
+        def shown():
+            for w in self.session.windows_of(self.program.pid):
+                if w != self.window and tuple(self.session.window_geometry(w)[2:]) == EDITOR_SIZE:
+                    return w
+            return None
+
+        return kf._wait_for(shown, timeout, "the phrase editor")
+
+
+# ---------------------------------------------------------------------------
+@case
+def nothing_offered_before(session, app, ic):
+    check(PHRASE not in offered(ic, ABBREVIATION), "the phrase before it was added")
+    check_eq(file_bytes(phrase_file(session)), None, "phrase file before the add")
+
+
+@case
+def add_a_phrase_through_the_editor(session, app, ic):
+    targets = read_click_targets(ARGS.click_targets)
+    app.program.click(NAV_CENTRE_X, 100 + 40 * DICTIONARY_PAGE + 21, window=app.window)
+    # The page shows after the press; the button opens the editor modally.
+    editor = None
+    for _ in range(10):
+        app.program.click(*targets["pushButton_5"], window=app.window)
+        try:
+            editor = app.editor(timeout=3)
+            break
+        except kf.SessionError:
+            continue
+    check(editor is not None, "the editor did not open")
+    session.click(editor, *targets["lineEdit"])
+    session.xdotool("type", "--delay", "60", ABBREVIATION)
+    session.click(editor, *targets["lineEdit_2"])
+    session.xdotool("type", "--delay", "60", PHRASE)
+    session.screenshot(os.path.join(ARGS.out_dir, "prefcenter-phrase-editor.png"), editor)
+    session.click(editor, *targets["pushButton_2"])
+    expected = b"\xff\xfe" + ("%s=1,%s\n" % (ABBREVIATION, PHRASE)).encode("utf-16-le")
+    try:
+        kf._wait_for(lambda: file_bytes(phrase_file(session)) == expected, 30, "the phrase file")
+    except kf.SessionError:
+        raise Failure("phrase file: expected %r, got %r" % (expected, file_bytes(phrase_file(session))))
+    kf._wait_for(lambda: editor not in session.windows_of(app.program.pid), 30, "the editor closed")
+    session.screenshot(os.path.join(ARGS.out_dir, "prefcenter-dictionary-phrase.png"), app.window)
+
+
+@case
+def module_offers_the_phrase_after_a_reset(session, app, ic):
+    # The module compares the file's time in seconds.
+    time.sleep(1.1)
+    ic.reset()
+    words = offered(ic, ABBREVIATION)
+    check(PHRASE in words, "candidates for %r: %r" % (ABBREVIATION, words))
+
+
+def run(session):
+    passed = failed = 0
+    session.wait_engine_ready()
+    app = Settings(session, ARGS.prefcenter)
+    ic = session.new_context("prefcenter-phrase-e2e")
+    for fn in TESTS:
+        try:
+            fn(session, app, ic)
+            print("PASS %s" % fn.__name__)
+            passed += 1
+        except Exception as exc:  # a failed check, a session or D-Bus error
+            print("FAIL %s: %s" % (fn.__name__, exc))
+            if not isinstance(exc, Failure):
+                traceback.print_exc()
+            failed += 1
+            break  # the later cases build on the earlier ones
+    if failed:
+        print("--- prefcenter output ---\n" + app.program.output())
+        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
+    if session.fcitx.poll() is not None:
+        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
+        failed += 1
+    return passed, failed
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
+    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
+    parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
+    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
+    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
+    parser.add_argument("--keep-home", action="store_true")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.out_dir, exist_ok=True)
+    env = {}
+    if ARGS.preload:
+        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+    try:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
+                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
+                             nss_wrapper=ARGS.nss_wrapper) as session:
+            passed, failed = run(session)
+    except Exception as exc:  # the session or the program did not start
+        print("FAIL session: %s" % exc)
+        traceback.print_exc()
+        passed, failed = 0, 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
