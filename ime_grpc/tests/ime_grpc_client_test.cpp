@@ -370,7 +370,10 @@ TEST(ClientReconnect, FollowsARestartedModuleToItsNewPort) {
     const auto h = findHeard(listener->heard(), "delRes");
     ASSERT_TRUE(h.has_value());
     EXPECT_EQ("onResponse", h->slot);
-    EXPECT_NE(std::string::npos, testsupport::readFile(home.file("second.out")).find("command=delRes"));
+    // The test server may answer before its own line reaches the file.
+    EXPECT_TRUE(eventually([&] {
+        return testsupport::readFile(home.file("second.out")).find("command=delRes") != std::string::npos;
+    }));
     ImeGrpcClientMgr::instance()->shutdown();
 }
 
