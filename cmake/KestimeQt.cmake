@@ -100,6 +100,8 @@ function(kestime_draw_pictures out_var)
   if(NOT P_COMMENT)
     set(P_COMMENT "Drawing the pictures of ${P_TOOL}")
   endif()
+  # The tools share their command line and a few drawings through picturetool.h.
+  target_include_directories(${P_TOOL} PRIVATE ${PROJECT_SOURCE_DIR}/appcommon/tools)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/pictures)
   file(MAKE_DIRECTORY ${dir})
   set(qrc ${dir}/${P_RESOURCE}.qrc)

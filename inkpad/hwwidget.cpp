@@ -1,6 +1,5 @@
 #include "hwwidget.h"
 
-#include <QButtonGroup>
 #include <QDebug>
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,7 +8,6 @@
 
 #include "hwwidget_ui.h"
 #include "pagelogic.h"
-#include "specialsymbol.h"
 #include "stripbar.h"
 
 namespace {
@@ -193,43 +191,22 @@ void Ui_HWWidget::setupUi(QWidget* page, HwrReplyForwarder* forwarder, PenStyle*
 }
 
 HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen)
-    : QWidget(parent), ui(new Ui_HWWidget) {
+    : HandwritingPage(parent), ui(new Ui_HWWidget) {
     ui->setupUi(this, forwarder, pen);
 
-    m_drawBackBtn = actionButton(this, QStringLiteral("退一笔"), "tuiyibi", "padding-left:5px;");
-    m_overWriteBtn = actionButton(this, QStringLiteral("重写"), "chongxie", "padding-left:8px;");
-    m_firstScreenBtn = actionButton(this, QStringLiteral("首选上屏"), "shanpin",
-                                    "padding-left:8px;border-top-right-radius:5px;");
-    connect(m_drawBackBtn, &QPushButton::clicked, this, &HWWidget::DrawBackBtn_clicked);
-    connect(m_firstScreenBtn, &QPushButton::clicked, this, &HWWidget::FristScreenBtn_clicked);
-    connect(m_overWriteBtn, &QPushButton::clicked, this, &HWWidget::OverWriteBtn_clicked);
-    setHWRegionBtnStatus(false);
-
     ImeHWRegionLabel* area = ui->HWRegion_1;
-    connect(this, &HWWidget::triggerHWOperator, area, &ImeHWRegionLabel::HWOperator);
-    connect(area, &ImeHWRegionLabel::triggerHWRegionBtnStatus, this, &HWWidget::hwRegionBtn_status);
+    setUpControls({area,
+                   actionButton(this, QStringLiteral("退一笔"), "tuiyibi", "padding-left:5px;"),
+                   actionButton(this, QStringLiteral("重写"), "chongxie", "padding-left:8px;"),
+                   actionButton(this, QStringLiteral("首选上屏"), "shanpin",
+                                "padding-left:8px;border-top-right-radius:5px;"),
+                   {ui->Ime_function_btn, ui->Ime_biaodian_btn, ui->ime_shuzi_btn, ui->ime_zimu_btn},
+                   ui->ZhanKaiBtn,
+                   ui->ShouQiBtn});
     connect(area, &ImeHWRegionLabel::single_word_callback, this, &HWWidget::displayWords);
     connect(area, &ImeHWRegionLabel::grpc_response, this, &HWWidget::grpcErrorHanle);
-    connect(area, &ImeHWRegionLabel::triggerMouseDbKeydown, this, &HWWidget::FristScreenBtn_clicked);
     connect(area, &ImeHWRegionLabel::triggerAssociation, this, &HWWidget::on_WordAssociation,
             Qt::DirectConnection);
-
-    m_group = new QButtonGroup(this);
-    m_group->addButton(ui->Ime_function_btn, 0);
-    m_group->addButton(ui->Ime_biaodian_btn, 1);
-    m_group->addButton(ui->ime_shuzi_btn, 2);
-    m_group->addButton(ui->ime_zimu_btn, 3);
-    m_group->setExclusive(false);
-    connect(m_group, &QButtonGroup::idClicked, this, &HWWidget::FuncStyleChanged);
-
-    m_symbol = new SpecialSymbol(this);
-    connect(m_symbol, &SpecialSymbol::triggerTableSymbolPress, this, &HWWidget::hw_symbols_clicked);
-    m_strip = new StripBar(m_symbol, ui->ZhanKaiBtn, ui->ShouQiBtn, m_group);
-    m_strip->start();
-
-    connect(ui->ZhanKaiBtn, &QPushButton::clicked, this, &HWWidget::pushButton_clicked);
-    connect(ui->ShouQiBtn, &QPushButton::clicked, this, &HWWidget::pushButton_clicked);
-    ui->ShouQiBtn->hide();
 
     area->setBackgroundStyle(0);
 
@@ -254,16 +231,7 @@ HWWidget::HWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen)
     connect(&m_restoreTimer, &QTimer::timeout, this, &HWWidget::restore);
 }
 
-HWWidget::~HWWidget() {
-    delete m_strip;
-    delete ui;
-}
-
-ImeHWRegionLabel* HWWidget::region() const { return ui->HWRegion_1; }
-
-int HWWidget::category() const { return m_strip->category(); }
-
-bool HWWidget::isMini() const { return m_strip->isMini(); }
+HWWidget::~HWWidget() { delete ui; }
 
 void HWWidget::displayWords(QVariantList words) {
     QWriteLocker locker(&m_lock);
@@ -332,7 +300,7 @@ bool HWWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->HWRegion_1 || watched == ui->ZhanKaiBtn) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
             placeActionButtons();
-            m_strip->place();
+            strip().place();
         }
         return QWidget::eventFilter(watched, event);
     }
@@ -345,28 +313,7 @@ bool HWWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void HWWidget::hwRegionBtn_status(bool status) {
-    if (status == m_btnStatus) return;
-    m_btnStatus = status;
-    setHWRegionBtnStatus(status);
-}
-
-void HWWidget::setHWRegionBtnStatus(bool status) {
-    m_drawBackBtn->setEnabled(status);
-    m_overWriteBtn->setEnabled(status);
-}
-
-void HWWidget::DrawBackBtn_clicked() { emit triggerHWOperator(QStringLiteral("drawback"), QString()); }
-
-void HWWidget::OverWriteBtn_clicked() { clean(); }
-
-void HWWidget::FristScreenBtn_clicked() {
-    emit triggerHWOperator(QStringLiteral("fristscreen"), ui->label_1->text());
-}
-
-void HWWidget::hw_symbols_clicked(QString symbol) {
-    emit triggerHWOperator(QStringLiteral("symbolscreen"), symbol);
-}
+QString HWWidget::firstChoice() const { return ui->label_1->text(); }
 
 void HWWidget::grpcErrorHanle(int) {
     clear();
@@ -380,27 +327,6 @@ void HWWidget::clear() {
     if (!ui->label_1->isEnabled()) ui->label_1->setEnabled(true);
 }
 
-void HWWidget::clean() {
-    clear();
-    emit triggerHWOperator(QStringLiteral("overwrite"), QString());
-}
-
-void HWWidget::FuncStyleChanged(int id) { m_strip->funcStyleChanged(id); }
-
-void HWWidget::pushButton_clicked() { m_strip->pushButtonClicked(qobject_cast<QAbstractButton*>(sender())); }
-
-void HWWidget::paintSpicificSymbols() { m_strip->paint(); }
-
-void HWWidget::setSpecificalPos(int columns, int rows) { m_strip->setPos(columns, rows); }
-
-void HWWidget::resizeEvent(QResizeEvent*) {
-    placeActionButtons();
-    paintSpicificSymbols();
-}
-
-void HWWidget::placeActionButtons() {
-    const inkpad::ActionButtons b = inkpad::singlePageButtons(ui->HWRegion_1->height());
-    m_drawBackBtn->setGeometry(b.drawBack);
-    m_overWriteBtn->setGeometry(b.overWrite);
-    m_firstScreenBtn->setGeometry(b.firstScreen);
+inkpad::ActionButtons HWWidget::actionButtonPlaces() const {
+    return inkpad::singlePageButtons(ui->HWRegion_1->height());
 }

@@ -1,6 +1,5 @@
 #include "mwhwwidget.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -9,7 +8,6 @@
 #include "hwwidget_ui.h"
 #include "mwhwwidget_ui.h"
 #include "pagelogic.h"
-#include "specialsymbol.h"
 #include "stripbar.h"
 #include "wordlabel.h"
 
@@ -96,40 +94,20 @@ void Ui_MWHWWidget::setupUi(QWidget* page, HwrReplyForwarder* forwarder, PenStyl
 }
 
 MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* pen)
-    : QWidget(parent), ui(new Ui_MWHWWidget) {
+    : HandwritingPage(parent), ui(new Ui_MWHWWidget) {
     ui->setupUi(this, forwarder, pen);
 
-    m_drawBackBtn = columnButton(this, QStringLiteral("\n退\n一\n笔"), "tuiyibi",
-                                 "padding-top:4px;border-top-left-radius:5px;");
-    m_overWriteBtn = columnButton(this, QStringLiteral("重\n写"), "chongxie",
-                                  "padding-top:6px;border-top:none;border-bottom:none;");
-    m_firstScreenBtn = columnButton(this, QStringLiteral("\n首\n选\n上\n屏"), "shanpin",
-                                    "padding-top:5px;border-bottom-left-radius:5px;");
-    connect(m_drawBackBtn, &QPushButton::clicked, this, &MWHWWidget::DrawBackBtn_clicked);
-    connect(m_firstScreenBtn, &QPushButton::clicked, this, &MWHWWidget::FristScreenBtn_clicked);
-    connect(m_overWriteBtn, &QPushButton::clicked, this, &MWHWWidget::OverWriteBtn_clicked);
-    setHWRegionBtnStatus(false);
-
     ImeHWRegionLabel* area = ui->HWRegion_2;
-    connect(this, &MWHWWidget::triggerHWOperator, area, &ImeHWRegionLabel::HWOperator);
-    connect(area, &ImeHWRegionLabel::triggerHWRegionBtnStatus, this, &MWHWWidget::hwRegionBtn_status);
-    connect(area, &ImeHWRegionLabel::triggerMouseDbKeydown, this, &MWHWWidget::FristScreenBtn_clicked);
-    m_group = new QButtonGroup(this);
-    m_group->addButton(ui->Ime_function_btn, 0);
-    m_group->addButton(ui->Ime_biaodian_btn, 1);
-    m_group->addButton(ui->ime_shuzi_btn, 2);
-    m_group->addButton(ui->ime_zimu_btn, 3);
-    m_group->setExclusive(false);
-    connect(m_group, &QButtonGroup::idClicked, this, &MWHWWidget::FuncStyleChanged);
-
-    m_symbol = new SpecialSymbol(this);
-    connect(m_symbol, &SpecialSymbol::triggerTableSymbolPress, this, &MWHWWidget::hw_symbols_clicked);
-    m_strip = new StripBar(m_symbol, ui->ZhanKaiBtn, ui->ShouQiBtn, m_group);
-    m_strip->start();
-
-    connect(ui->ZhanKaiBtn, &QPushButton::clicked, this, &MWHWWidget::pushButton_clicked);
-    connect(ui->ShouQiBtn, &QPushButton::clicked, this, &MWHWWidget::pushButton_clicked);
-    ui->ShouQiBtn->hide();
+    setUpControls({area,
+                   columnButton(this, QStringLiteral("\n退\n一\n笔"), "tuiyibi",
+                                "padding-top:4px;border-top-left-radius:5px;"),
+                   columnButton(this, QStringLiteral("重\n写"), "chongxie",
+                                "padding-top:6px;border-top:none;border-bottom:none;"),
+                   columnButton(this, QStringLiteral("\n首\n选\n上\n屏"), "shanpin",
+                                "padding-top:5px;border-bottom-left-radius:5px;"),
+                   {ui->Ime_function_btn, ui->Ime_biaodian_btn, ui->ime_shuzi_btn, ui->ime_zimu_btn},
+                   ui->ZhanKaiBtn,
+                   ui->ShouQiBtn});
 
     // A large canvas of which the viewport shows the top-left part; the view
     // never moves.
@@ -159,16 +137,7 @@ MWHWWidget::MWHWWidget(QWidget* parent, HwrReplyForwarder* forwarder, PenStyle* 
     ui->ZhanKaiBtn->installEventFilter(this);
 }
 
-MWHWWidget::~MWHWWidget() {
-    delete m_strip;
-    delete ui;
-}
-
-ImeHWRegionLabel* MWHWWidget::region() const { return ui->HWRegion_2; }
-
-int MWHWWidget::category() const { return m_strip->category(); }
-
-bool MWHWWidget::isMini() const { return m_strip->isMini(); }
+MWHWWidget::~MWHWWidget() { delete ui; }
 
 void MWHWWidget::display_words(QVariantList words) {
     clear();
@@ -181,32 +150,11 @@ bool MWHWWidget::eventFilter(QObject* watched, QEvent* event) {
     // The layout may move the bar once the style sheets are applied, without
     // resizing the page: the strip follows the expand button.
     if (watched == ui->ZhanKaiBtn && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        m_strip->place();
+        strip().place();
     return QWidget::eventFilter(watched, event);
 }
 
-void MWHWWidget::hwRegionBtn_status(bool status) {
-    if (status == m_btnStatus) return;
-    m_btnStatus = status;
-    setHWRegionBtnStatus(status);
-}
-
-void MWHWWidget::setHWRegionBtnStatus(bool status) {
-    m_drawBackBtn->setEnabled(status);
-    m_overWriteBtn->setEnabled(status);
-}
-
-void MWHWWidget::DrawBackBtn_clicked() { emit triggerHWOperator(QStringLiteral("drawback"), QString()); }
-
-void MWHWWidget::OverWriteBtn_clicked() { clean(); }
-
-void MWHWWidget::FristScreenBtn_clicked() {
-    emit triggerHWOperator(QStringLiteral("fristscreen"), m_labels.first()->text());
-}
-
-void MWHWWidget::hw_symbols_clicked(QString symbol) {
-    emit triggerHWOperator(QStringLiteral("symbolscreen"), symbol);
-}
+QString MWHWWidget::firstChoice() const { return m_labels.first()->text(); }
 
 void MWHWWidget::grpcErrorHanle(int) { clear(); }
 
@@ -214,31 +162,6 @@ void MWHWWidget::clear() {
     for (WordLabel* label : m_labels) label->setText(QString());
 }
 
-void MWHWWidget::clean() {
-    clear();
-    emit triggerHWOperator(QStringLiteral("overwrite"), QString());
-}
-
 void MWHWWidget::reload() { ui->HWRegion_2->update(); }
 
-void MWHWWidget::FuncStyleChanged(int id) { m_strip->funcStyleChanged(id); }
-
-void MWHWWidget::pushButton_clicked() {
-    m_strip->pushButtonClicked(qobject_cast<QAbstractButton*>(sender()));
-}
-
-void MWHWWidget::paintSpicificSymbols() { m_strip->paint(); }
-
-void MWHWWidget::setSpecificalPos(int columns, int rows) { m_strip->setPos(columns, rows); }
-
-void MWHWWidget::resizeEvent(QResizeEvent*) {
-    placeActionButtons();
-    paintSpicificSymbols();
-}
-
-void MWHWWidget::placeActionButtons() {
-    const inkpad::ActionButtons b = inkpad::linePageButtons(width());
-    m_drawBackBtn->setGeometry(b.drawBack);
-    m_overWriteBtn->setGeometry(b.overWrite);
-    m_firstScreenBtn->setGeometry(b.firstScreen);
-}
+inkpad::ActionButtons MWHWWidget::actionButtonPlaces() const { return inkpad::linePageButtons(width()); }

@@ -2,13 +2,12 @@
 // double-pinyin schemes a 430 x 124 keyboard showing, on every key, the initial
 // and the finals the scheme puts there; and the 35 x 35 warning sign.
 // Usage: schemepictures <output folder>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
-#include <cstdio>
+
+#include "picturetool.h"
 
 namespace {
 
@@ -131,8 +130,7 @@ QImage drawScheme(const Scheme& scheme) {
 }
 
 QImage drawWarning() {
-    QImage image(35, 35, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    QImage image = picturetool::blank(35, 35);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath triangle;
@@ -147,29 +145,13 @@ QImage drawWarning() {
     return image;
 }
 
-bool save(const QImage& image, const QDir& dir, const QString& name) {
-    if (!image.save(dir.filePath(name), "PNG")) {
-        std::fprintf(stderr, "schemepictures: cannot write %s\n", qPrintable(dir.filePath(name)));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: schemepictures <output folder>\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(".")) {
-        std::fprintf(stderr, "schemepictures: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    for (const Scheme& scheme : schemes()) {
-        if (!save(drawScheme(scheme), dir, QString("sp%1.png").arg(scheme.number))) return 1;
-    }
-    return save(drawWarning(), dir, "warn.png") ? 0 : 1;
+    return picturetool::run(argc, argv, "schemepictures", [](const picturetool::Folder& out) {
+        for (const Scheme& scheme : schemes()) {
+            if (!out.save(drawScheme(scheme), QString("sp%1.png").arg(scheme.number))) return false;
+        }
+        return out.save(drawWarning(), "warn.png");
+    });
 }

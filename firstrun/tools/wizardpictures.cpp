@@ -2,25 +2,21 @@
 // close button in its two looks, the info sign, the success mark and the six
 // step-bar pieces (first, middle and last step, each plain and current).
 // Usage: wizardpictures <output folder>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
-#include <cstdio>
+
+#include "picturetool.h"
 
 namespace {
+
+using picturetool::blank;
+using picturetool::drawClose;
 
 const QColor kBlue(25, 135, 246);
 const QColor kBar(239, 242, 247);
 const QColor kBarEdge(215, 220, 228);
-
-QImage blank(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 // A blue rounded key cap with three rows of small white keys.
 QImage drawLogo(int size) {
@@ -48,16 +44,6 @@ QImage drawLogo(int size) {
             p.drawRoundedRect(QRectF(x0 + i * (key + gap), y, key, key), key * 0.3, key * 0.3);
         }
     }
-    return image;
-}
-
-QImage drawClose(const QColor& cross) {
-    QImage image = blank(20, 20);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(cross, 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(6, 6), QPointF(14, 14));
-    p.drawLine(QPointF(14, 6), QPointF(6, 14));
     return image;
 }
 
@@ -125,36 +111,19 @@ QImage drawStep(Piece piece, bool current, int width) {
     return image;
 }
 
-bool save(const QImage& image, const QDir& dir, const QString& name) {
-    if (!image.save(dir.filePath(name), "PNG")) {
-        std::fprintf(stderr, "wizardpictures: cannot write %s\n", qPrintable(dir.filePath(name)));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: wizardpictures <output folder>\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(".")) {
-        std::fprintf(stderr, "wizardpictures: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    const bool ok = save(drawLogo(20), dir, "logo.png") && save(drawLogo(64), dir, "im.png") &&
-                    save(drawClose(QColor("#666666")), dir, "close.png") &&
-                    save(drawClose(QColor("#E81123")), dir, "close_red.png") &&
-                    save(drawInfo(), dir, "cike.png") && save(drawSuccess(), dir, "success.png") &&
-                    save(drawStep(Piece::First, false, 106), dir, "flow1.png") &&
-                    save(drawStep(Piece::First, true, 106), dir, "flow11.png") &&
-                    save(drawStep(Piece::Middle, false, 90), dir, "flow2.png") &&
-                    save(drawStep(Piece::Middle, true, 90), dir, "flow22.png") &&
-                    save(drawStep(Piece::Last, false, 79), dir, "flow3.png") &&
-                    save(drawStep(Piece::Last, true, 79), dir, "flow33.png");
-    return ok ? 0 : 1;
+    return picturetool::run(argc, argv, "wizardpictures", [](const picturetool::Folder& out) {
+        return out.save(drawLogo(20), "logo.png") && out.save(drawLogo(64), "im.png") &&
+               out.save(drawClose(QColor("#666666")), "close.png") &&
+               out.save(drawClose(QColor("#E81123")), "close_red.png") && out.save(drawInfo(), "cike.png") &&
+               out.save(drawSuccess(), "success.png") &&
+               out.save(drawStep(Piece::First, false, 106), "flow1.png") &&
+               out.save(drawStep(Piece::First, true, 106), "flow11.png") &&
+               out.save(drawStep(Piece::Middle, false, 90), "flow2.png") &&
+               out.save(drawStep(Piece::Middle, true, 90), "flow22.png") &&
+               out.save(drawStep(Piece::Last, false, 79), "flow3.png") &&
+               out.save(drawStep(Piece::Last, true, 79), "flow33.png");
+    });
 }

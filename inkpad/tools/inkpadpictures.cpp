@@ -3,23 +3,19 @@
 // buttons, expand and collapse, the editing keys), each icon in a grey
 // "-inactive" and a blue "-active" form.
 // Usage: inkpadpictures <output folder>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <cstdio>
+
+#include "picturetool.h"
 
 namespace {
 
-const QColor kBlue(25, 135, 246);
+using picturetool::blank;
+using picturetool::drawClose;
 
-QImage blank(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
+const QColor kBlue(25, 135, 246);
 
 // A blue pen nib beside the word mark.
 QImage drawLogo() {
@@ -64,16 +60,6 @@ QImage drawMinimise() {
     QPainter p(&image);
     p.setPen(QPen(QColor("#666666"), 1.4));
     p.drawLine(QPointF(6, 10), QPointF(14, 10));
-    return image;
-}
-
-QImage drawClose(const QColor& cross) {
-    QImage image = blank(20, 20);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(cross, 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(6, 6), QPointF(14, 14));
-    p.drawLine(QPointF(14, 6), QPointF(6, 14));
     return image;
 }
 
@@ -131,41 +117,23 @@ QImage drawIcon(const QString& name, const QColor& color) {
     return image;
 }
 
-bool save(const QImage& image, const QDir& dir, const char* name) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "inkpadpictures: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: inkpadpictures <output folder>\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(".")) {
-        std::fprintf(stderr, "inkpadpictures: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    const bool ok = save(drawLogo(), dir, "logo.png") &&
-                    save(drawSetting(QColor("#666666")), dir, "setting-inactive.png") &&
-                    save(drawSetting(kBlue), dir, "setting-active.png") &&
-                    save(drawMinimise(), dir, "min.png") &&
-                    save(drawClose(QColor("#666666")), dir, "close.png") &&
-                    save(drawClose(QColor("#FA0220")), dir, "close_red.png");
-    if (!ok) return 1;
-    for (const char* name : {"tuiyibi", "chongxie", "shanpin", "shouqi", "zhankai", "zuo", "shang", "xia",
-                             "you", "shanchu", "kong", "huanhang"}) {
-        const QString icon = QString::fromLatin1(name);
-        if (!save(drawIcon(icon, QColor("#666666")), dir, qPrintable(icon + "-inactive.png")) ||
-            !save(drawIcon(icon, kBlue), dir, qPrintable(icon + "-active.png")))
-            return 1;
-    }
-    return 0;
+    return picturetool::run(argc, argv, "inkpadpictures", [](const picturetool::Folder& out) {
+        if (!out.save(drawLogo(), "logo.png") ||
+            !out.save(drawSetting(QColor("#666666")), "setting-inactive.png") ||
+            !out.save(drawSetting(kBlue), "setting-active.png") || !out.save(drawMinimise(), "min.png") ||
+            !out.save(drawClose(QColor("#666666")), "close.png") ||
+            !out.save(drawClose(QColor("#FA0220")), "close_red.png"))
+            return false;
+        for (const char* name : {"tuiyibi", "chongxie", "shanpin", "shouqi", "zhankai", "zuo", "shang", "xia",
+                                 "you", "shanchu", "kong", "huanhang"}) {
+            const QString icon = QString::fromLatin1(name);
+            if (!out.save(drawIcon(icon, QColor("#666666")), icon + "-inactive.png") ||
+                !out.save(drawIcon(icon, kBlue), icon + "-active.png"))
+                return false;
+        }
+        return true;
+    });
 }

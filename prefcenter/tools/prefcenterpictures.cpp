@@ -2,27 +2,22 @@
 // navigation icons in their plain (grey) and selected (white) forms, the
 // window buttons, the program icon and the small page icons.
 // Usage: prefcenterpictures <output folder>
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
-#include <cstdio>
 #include <functional>
+
+#include "picturetool.h"
 
 namespace {
 
 using Draw = std::function<void(QPainter&, const QColor&)>;
 
-QImage canvas(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
+using picturetool::blank;
 
 QImage paint(int size, const QColor& color, const Draw& draw) {
-    QImage image = canvas(size, size);
+    QImage image = blank(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 14.0, size / 14.0);  // icons are drawn on a 14 x 14 grid
@@ -87,7 +82,7 @@ const Draw kNavIcons[7] = {
 };
 
 QImage drawLogo() {
-    QImage image = canvas(90, 20);
+    QImage image = blank(90, 20);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -106,7 +101,7 @@ QImage drawLogo() {
 }
 
 QImage drawWindowButton(bool close, const QColor& color) {
-    QImage image = canvas(20, 20);
+    QImage image = blank(20, 20);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(pen(color, 1.4));
@@ -120,7 +115,7 @@ QImage drawWindowButton(bool close, const QColor& color) {
 }
 
 QImage drawProgramIcon() {
-    QImage image = canvas(64, 64);
+    QImage image = blank(64, 64);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -133,7 +128,7 @@ QImage drawProgramIcon() {
 }
 
 QImage drawHelp() {
-    QImage image = canvas(15, 15);
+    QImage image = blank(15, 15);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(pen(QColor("#999999"), 1.1));
@@ -147,7 +142,7 @@ QImage drawHelp() {
 }
 
 QImage drawSearch() {
-    QImage image = canvas(13, 13);
+    QImage image = blank(13, 13);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(pen(QColor("#999999"), 1.3));
@@ -157,7 +152,7 @@ QImage drawSearch() {
 }
 
 QImage drawBadge(const Draw& glyph) {
-    QImage image = canvas(50, 50);
+    QImage image = blank(50, 50);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -180,7 +175,7 @@ void arrow(QPainter& p, const QColor& c, bool up) {
 }
 
 QImage drawTableButton(bool add, const QColor& color) {
-    QImage image = canvas(10, 10);
+    QImage image = blank(10, 10);
     QPainter p(&image);
     p.setPen(QPen(color, 1));
     p.drawLine(QPointF(1, 5), QPointF(9, 5));
@@ -188,44 +183,29 @@ QImage drawTableButton(bool add, const QColor& color) {
     return image;
 }
 
-bool save(const QImage& image, const QDir& dir, const QString& name) {
-    if (!image.save(dir.filePath(name), "PNG")) {
-        std::fprintf(stderr, "prefcenterpictures: cannot write %s\n", qPrintable(dir.filePath(name)));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: prefcenterpictures <output folder>\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(".")) {
-        std::fprintf(stderr, "prefcenterpictures: cannot create %s\n", argv[1]);
-        return 1;
-    }
-    bool ok = save(drawLogo(), dir, "menu_logo.png");
-    for (int i = 0; i < 7; ++i) {
-        ok = ok && save(paint(14, QColor("#666666"), kNavIcons[i]), dir, QString("%1.png").arg(i + 1));
-        ok = ok && save(paint(14, Qt::white, kNavIcons[i]), dir, QString("%1_1.png").arg(i + 1));
-    }
-    ok = ok && save(drawWindowButton(false, QColor("#666666")), dir, "min.png");
-    ok = ok && save(drawWindowButton(true, QColor("#666666")), dir, "close.png");
-    ok = ok && save(drawWindowButton(true, QColor("#FF2626")), dir, "close_red.png");
-    ok = ok && save(drawProgramIcon(), dir, "im.png");
-    ok = ok && save(drawHelp(), dir, "cike.png");
-    ok = ok && save(drawSearch(), dir, "search.png");
-    ok = ok && save(drawBadge(kNavIcons[6]), dir, "user.png");
-    ok = ok && save(drawBadge([](QPainter& p, const QColor& c) { arrow(p, c, true); }), dir, "upload.png");
-    ok = ok && save(drawBadge([](QPainter& p, const QColor& c) { arrow(p, c, false); }), dir, "download.png");
-    ok = ok && save(drawTableButton(true, QColor("#666666")), dir, "add.png");
-    ok = ok && save(drawTableButton(true, QColor("#1987F6")), dir, "add_1.png");
-    ok = ok && save(drawTableButton(false, QColor("#666666")), dir, "del.png");
-    ok = ok && save(drawTableButton(false, QColor("#1987F6")), dir, "del_1.png");
-    return ok ? 0 : 1;
+    return picturetool::run(argc, argv, "prefcenterpictures", [](const picturetool::Folder& out) {
+        bool ok = out.save(drawLogo(), "menu_logo.png");
+        for (int i = 0; i < 7; ++i) {
+            ok = ok && out.save(paint(14, QColor("#666666"), kNavIcons[i]), QString("%1.png").arg(i + 1));
+            ok = ok && out.save(paint(14, Qt::white, kNavIcons[i]), QString("%1_1.png").arg(i + 1));
+        }
+        ok = ok && out.save(drawWindowButton(false, QColor("#666666")), "min.png");
+        ok = ok && out.save(drawWindowButton(true, QColor("#666666")), "close.png");
+        ok = ok && out.save(drawWindowButton(true, QColor("#FF2626")), "close_red.png");
+        ok = ok && out.save(drawProgramIcon(), "im.png");
+        ok = ok && out.save(drawHelp(), "cike.png");
+        ok = ok && out.save(drawSearch(), "search.png");
+        ok = ok && out.save(drawBadge(kNavIcons[6]), "user.png");
+        ok = ok && out.save(drawBadge([](QPainter& p, const QColor& c) { arrow(p, c, true); }), "upload.png");
+        ok = ok &&
+             out.save(drawBadge([](QPainter& p, const QColor& c) { arrow(p, c, false); }), "download.png");
+        ok = ok && out.save(drawTableButton(true, QColor("#666666")), "add.png");
+        ok = ok && out.save(drawTableButton(true, QColor("#1987F6")), "add_1.png");
+        ok = ok && out.save(drawTableButton(false, QColor("#666666")), "del.png");
+        ok = ok && out.save(drawTableButton(false, QColor("#1987F6")), "del_1.png");
+        return ok;
+    });
 }
