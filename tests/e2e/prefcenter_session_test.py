@@ -216,11 +216,7 @@ def main():
     parser.add_argument("--click-targets", default="", help="window points measured by the offscreen test")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-
-    def body():
-        with st.gui_session(ARGS, seed=seed_user_files) as session:
-            return run(session)
-    return st.run_main(body)
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -132,6 +132,15 @@ def run_main(body):
     return summary(passed, failed)
 
 
+def run_gui_session(args, run, seed=None):
+    """run(session) -> (passed, failed) in the graphical programs' session;
+    prints the closing line and returns the exit code."""
+    def body():
+        with gui_session(args, seed=seed) as session:
+            return run(session)
+    return run_main(body)
+
+
 def fcitx_exited(session):
     """1 (and a FAIL line) when fcitx ended during the test, else 0."""
     if session.fcitx.poll() is not None:

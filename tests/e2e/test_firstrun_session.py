@@ -89,6 +89,7 @@ def steps(session):
 
 
 def run(session):
+    session.wait_engine_ready()
     cases, state = steps(session)
     # Each step needs the one before: the first failure ends the run, and the
     # steps not run count as failed.
@@ -97,7 +98,7 @@ def run(session):
         if "program" in state:
             print("--- firstrun output ---\n" + state["program"].output())
         st.print_tail("module log (tail)", session.module_log(), 40)
-    return tally.passed, len(cases) - tally.passed
+    return tally.passed, len(cases) - tally.passed + st.fcitx_exited(session)
 
 
 def main():
@@ -105,13 +106,7 @@ def main():
     parser = st.arg_parser()
     parser.add_argument("--firstrun", required=True, help="the firstrun program")
     ARGS = parser.parse_args()
-
-    def body():
-        with st.gui_session(ARGS, seed=seed_user_files) as session:
-            session.wait_engine_ready()
-            passed, failed = run(session)
-            return passed, failed + st.fcitx_exited(session)
-    return st.run_main(body)
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -124,11 +124,7 @@ def main():
     parser = st.arg_parser()
     parser.add_argument("--probe", required=True, help="the gui_probe program")
     ARGS = parser.parse_args()
-
-    def body():
-        with st.gui_session(ARGS) as session:
-            return run(session)
-    return st.run_main(body)
+    return st.run_gui_session(ARGS, run)
 
 
 if __name__ == "__main__":

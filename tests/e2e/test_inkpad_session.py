@@ -193,11 +193,7 @@ def main():
     parser.add_argument("--inkpad", required=True, help="the inkpad program")
     parser.add_argument("--layout-probe", required=True, help="inkpad_layout_probe")
     ARGS = parser.parse_args()
-
-    def body():
-        with st.gui_session(ARGS, seed=seed_user_files) as session:
-            return run(session)
-    return st.run_main(body)
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -169,6 +169,7 @@ def row_place_commits_the_symbol_again(state):
 
 
 def run(session):
+    session.wait_engine_ready()
     state = State(session)
     tally = st.run_cases(TESTS, lambda fn: fn(state))
     if tally.failed:
@@ -185,12 +186,7 @@ def main():
     parser.add_argument("--symbolpad", required=True, help="the symbolpad program")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-
-    def body():
-        with st.gui_session(ARGS) as session:
-            session.wait_engine_ready()
-            return run(session)
-    return st.run_main(body)
+    return st.run_gui_session(ARGS, run)
 
 
 if __name__ == "__main__":
