@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QStringList>
-#include <QtGlobal>
 #include <cstdlib>
 #include <ostream>
+
+#include "qt_message_capture.h"
 
 // Readable failure messages for Qt's text.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -34,25 +34,6 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Collects the text of every Qt message while alive.
-class MessageCapture {
-public:
-    MessageCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture() { qInstallMessageHandler(previous_); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); }
-    QtMessageHandler previous_;
-};
+using testsupport::MessageCapture;
 
 }  // namespace firstruntest

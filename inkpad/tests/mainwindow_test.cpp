@@ -17,6 +17,7 @@
 #include "mainwindow_ui.h"
 #include "pendialog_ui.h"
 #include "penstyle.h"
+#include "qt_message_capture.h"
 
 using namespace inkpadtest;
 
@@ -27,11 +28,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-QStringList g_writes;
+using testsupport::MessageCapture;
 
-void recordWrites(QtMsgType, const QMessageLogContext&, const QString& text) {
-    if (text.contains(QLatin1String("key=handwriting/"))) g_writes << text;
-}
+// The settings writes among the captured Qt lines.
+QStringList handwritingWrites() { return MessageCapture::lines().filter(QStringLiteral("key=handwriting/")); }
 
 class inkpadWindow : public ::testing::Test {
 protected:
@@ -195,17 +195,19 @@ TEST_F(inkpadWindow, ConfirmWritesInOrderThenAnnouncesAfterClosing) {
         ++announced;
         closedWhenAnnounced = !d.isVisible() && d.result() == QDialog::Accepted;
     });
-    g_writes.clear();
-    QtMessageHandler previous = qInstallMessageHandler(recordWrites);
-    ui->pushButton_2->click();
-    qInstallMessageHandler(previous);
+    QStringList writes;
+    {
+        MessageCapture capture;
+        ui->pushButton_2->click();
+        writes = handwritingWrites();
+    }
 
-    ASSERT_EQ(4, g_writes.size()) << g_writes.join("\n").toStdString();
-    EXPECT_TRUE(g_writes[0].contains("key=handwriting/paint_width from ini, update new value=2"));
-    EXPECT_TRUE(g_writes[1].contains("key=handwriting/paint_color from ini, update new value=6"));
+    ASSERT_EQ(4, writes.size()) << writes.join("\n").toStdString();
+    EXPECT_TRUE(writes[0].contains("key=handwriting/paint_width from ini, update new value=2"));
+    EXPECT_TRUE(writes[1].contains("key=handwriting/paint_color from ini, update new value=6"));
     EXPECT_TRUE(
-        g_writes[2].contains("key=handwriting/pen_lifting_screen_enable from ini, update new value=true"));
-    EXPECT_TRUE(g_writes[3].contains("key=handwriting/pen_lifting_screen_time from ini, update new value=5"));
+        writes[2].contains("key=handwriting/pen_lifting_screen_enable from ini, update new value=true"));
+    EXPECT_TRUE(writes[3].contains("key=handwriting/pen_lifting_screen_time from ini, update new value=5"));
     EXPECT_EQ(1, announced);
     EXPECT_TRUE(closedWhenAnnounced);
 
@@ -238,17 +240,19 @@ TEST_F(inkpadWindow, DefaultsThenCancelStoreNothing) {
     ui->checkBox->setChecked(true);
     ui->comboBox_2->setCurrentIndex(5);
     QSignalSpy announced(&d, &Dialog::planChanged);
-    g_writes.clear();
-    QtMessageHandler previous = qInstallMessageHandler(recordWrites);
-    ui->pushButton->click();  // 恢复默认
-    EXPECT_EQ(1, d.selectedColor());
-    EXPECT_EQ(0, ui->comboBox->currentIndex());
-    EXPECT_FALSE(ui->checkBox->isChecked());
-    EXPECT_EQ(1, ui->comboBox_2->currentIndex());
-    EXPECT_FALSE(ui->comboBox_2->isEnabled());
-    ui->pushButton_3->click();  // 取消
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_writes.isEmpty()) << g_writes.join("\n").toStdString();
+    QStringList writes;
+    {
+        MessageCapture capture;
+        ui->pushButton->click();  // 恢复默认
+        EXPECT_EQ(1, d.selectedColor());
+        EXPECT_EQ(0, ui->comboBox->currentIndex());
+        EXPECT_FALSE(ui->checkBox->isChecked());
+        EXPECT_EQ(1, ui->comboBox_2->currentIndex());
+        EXPECT_FALSE(ui->comboBox_2->isEnabled());
+        ui->pushButton_3->click();  // 取消
+        writes = handwritingWrites();
+    }
+    EXPECT_TRUE(writes.isEmpty()) << writes.join("\n").toStdString();
     EXPECT_EQ(0, announced.count());
     EXPECT_EQ(QDialog::Rejected, d.result());
 }

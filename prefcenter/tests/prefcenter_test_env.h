@@ -11,7 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-#include <QtGlobal>
+
+#include "qt_message_capture.h"
 
 namespace prefcentertest {
 
@@ -66,30 +67,6 @@ inline QMap<QString, QString> changedKeys(const QMap<QString, QString>& before,
     return out;
 }
 
-// Collects the text of every Qt message while alive.
-class MessageCapture {
-public:
-    MessageCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture() { qInstallMessageHandler(previous_); }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
-    }
-    static int count(const QString& part) {
-        int n = 0;
-        for (const QString& line : lines()) n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); }
-    QtMessageHandler previous_;
-};
+using testsupport::MessageCapture;
 
 }  // namespace prefcentertest

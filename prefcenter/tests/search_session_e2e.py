@@ -15,7 +15,17 @@ import os
 import subprocess
 import sys
 import time
-import traceback
+
+
+def _e2e_dir():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
+    return parser.parse_known_args()[0].e2e_dir
+
+
+# The session harness lives with the other session tests.
+sys.path.insert(0, _e2e_dir())
+import session_test as st  # noqa: E402
 
 WINDOW_SIZE = (666, 462)
 SEARCH_LINE = (85, 66)         # centre of the search line, window-relative
@@ -30,10 +40,7 @@ CLOSED_LINE = 'conflict_name="fcitx;ibus"'
 
 
 def seed(home):
-    folder = os.path.join(home, ".config", "tavrin")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "inputmethod.ini"), "w", encoding="utf-8") as f:
-        f.write(SEEDED)
+    st.write_settings(home, SEEDED)
 
 
 def entry_point(page):
@@ -69,34 +76,15 @@ def list_shows_rows(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
     parser.add_argument("--prefcenter", required=True)
-    parser.add_argument("--out-dir", required=True)
-    parser.add_argument("--preload", default="")
-    parser.add_argument("--nss-wrapper", default=None)
     args = parser.parse_args()
-    sys.path.insert(0, args.e2e_dir)
-    import kestime_fcitx as kf
 
-    passed = failed = 0
-    env = {}
-    if args.preload:
-        env = {"LD_PRELOAD": args.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-
-    def check(name, condition, detail=""):
-        nonlocal passed, failed
-        if condition:
-            print("PASS %s" % name)
-            passed += 1
-        else:
-            print("FAIL %s %s" % (name, detail))
-            failed += 1
-
+    tally = st.Tally()
+    check = tally.record
     try:
-        with kf.FcitxSession(args.devtree, seed=seed, env=env, screen_size=kf.GUI_SCREEN_SIZE,
-                             sanitizer_preload=args.preload, nss_wrapper=args.nss_wrapper) as session:
+        with st.gui_session(args, seed=seed) as session:
             # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
             program = session.launch([args.prefcenter], env={"ASAN_OPTIONS": "detect_leaks=0"})
             window = program.window()
@@ -143,7 +131,7 @@ def main():
             if dialog is not None:
                 session.screenshot(os.path.join(args.out_dir, "prefcenter_conflict_dialog.png"), dialog)
                 session.xdotool("key", "--window", dialog, "Escape")
-                settings = session.path(".config", "tavrin", "inputmethod.ini")
+                settings = st.settings_file(session)
                 text = ""
                 while CLOSED_LINE not in text and time.time() < deadline + 10:
                     time.sleep(0.2)
@@ -152,11 +140,9 @@ def main():
                 check("closing the editor writes the names without the empty one", CLOSED_LINE in text, text)
             check("prefcenter still runs", program.running(), program.output()[-2000:])
     except Exception as exc:  # the session or the program did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        failed += 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        st.session_failed(exc)
+        tally.failed += 1
+    return st.summary(tally.passed, tally.failed)
 
 
 if __name__ == "__main__":

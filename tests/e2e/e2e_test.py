@@ -5,7 +5,6 @@ context as a toolkit front end would. Prints "N passed, N failed".
 
     /usr/bin/python3 e2e_test.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
 """
-import argparse
 import configparser
 import json
 import os
@@ -16,35 +15,18 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, Skip, check, check_eq  # noqa: E402
 
 # Custom phrase seeded into "usercustom.bin": abbreviation, position, text.
 CUSTOM_ABBR = "kst"
 CUSTOM_TEXT = "塔文输入法"
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 def seed_user_files(home):
@@ -57,12 +39,6 @@ def seed_user_files(home):
     line = "%s=1,%s\n" % (CUSTOM_ABBR, CUSTOM_TEXT)
     with open(os.path.join(tavrin, "usercustom.bin"), "wb") as f:
         f.write(b"\xff\xfe" + line.encode("utf-16-le"))
-
-
-def settings(session):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(session.path(".config", "tavrin", "inputmethod.ini"), encoding="utf-8")
-    return parser
 
 
 def commit_of(ic, keys, choose):
@@ -168,7 +144,7 @@ def seeded_custom_phrase(session, ic):
 
 @case
 def hotkey_text_rewritten_to_ctrl_shift(session, ic):
-    check_eq(settings(session).get("shortcut", "input_engine_value"), "Ctrl+Shift+X",
+    check_eq(st.read_settings(session).get("shortcut", "input_engine_value"), "Ctrl+Shift+X",
              "Ctrl+Alt+X rewritten in inputmethod.ini")
 
 
@@ -176,7 +152,8 @@ def hotkey_text_rewritten_to_ctrl_shift(session, ic):
 def ctrl_shift_x_switches_to_wubi(session, ic):
     ic.key(ord("X"), kf.STATE_CTRL | kf.STATE_SHIFT)
     try:
-        check_eq(settings(session).get("common", "input_mode"), "2", "inputmethod.ini input_mode after Ctrl+Shift+X")
+        check_eq(st.read_settings(session).get("common", "input_mode"), "2",
+                 "inputmethod.ini input_mode after Ctrl+Shift+X")
         ic.type("wqvb")
         check(ic.candidates and ic.candidates[0] == "你好", "wubi wqvb offers 你好: %r" % ic.candidates)
         ic.key(kf.KEY_SPACE)
@@ -185,15 +162,15 @@ def ctrl_shift_x_switches_to_wubi(session, ic):
         ic.key(0xFF1B)
         ic.take_commits()
         ic.key(ord("X"), kf.STATE_CTRL | kf.STATE_SHIFT)
-    check_eq(settings(session).get("common", "input_mode"), "1", "the hotkey switches back to pinyin")
+    check_eq(st.read_settings(session).get("common", "input_mode"), "1", "the hotkey switches back to pinyin")
     ic.type("nihao")
     ic.key(kf.KEY_SPACE)
     check_eq(ic.take_commits(), "你好", "pinyin again after switching back")
 
 
 def set_setting(session, section, key, value):
-    path = session.path(".config", "tavrin", "inputmethod.ini")
-    parser = settings(session)
+    path = st.settings_file(session)
+    parser = st.read_settings(session)
     if not parser.has_section(section):
         parser.add_section(section)
     parser.set(section, key, value)
@@ -261,10 +238,6 @@ def symbol_panel_commit_reaches_fcitx(session, ic):
     call.cancel()
     channel.close()
     check_eq(ic.take_commits(), "★", "symbol committed through the panel IPC")
-
-
-class Skip(Exception):
-    pass
 
 
 # ---------------------------------------------------------------------------
@@ -472,63 +445,43 @@ FAKE = FakeNimbo()
 
 
 def run(session):
-    passed = failed = skipped = 0
-    for fn in TESTS:
+    def call(fn):
         ic = session.new_context(fn.__name__)
         try:
             fn(session, ic)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Skip as skip:
-            print("SKIP %s: %s" % (fn.__name__, skip))
-            skipped += 1
-        except Exception as exc:  # a failed check or a D-Bus error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
         finally:
             try:
                 ic.key(0xFF1B)  # leave no input behind for the next case
                 ic.ic.DestroyIC()
             except Exception:
                 pass
-    return passed, failed, skipped
+    return st.run_cases(TESTS, call)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser(gui=False)
     parser.add_argument("--grpc-python", default="")
-    parser.add_argument("--keep-home", action="store_true")
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for fcitx (sanitizer runtime)")
     parser.add_argument("--fake-nimbo-proto", default="", help="message classes of the fake online service")
     ARGS = parser.parse_args()
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
+    env = st.fcitx_env(ARGS.preload)
     try:
         if ARGS.fake_nimbo_proto:
             FAKE.start(ARGS.fake_nimbo_proto)
             env.update(FAKE.env())
         with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home) as session:
             session.wait_engine_ready()
-            passed, failed, skipped = run(session)
+            tally = run(session)
+            passed, failed, skipped = tally.passed, tally.failed, tally.skipped
             if failed:
-                print("--- module log (tail) ---")
-                print("\n".join(session.module_log().splitlines()[-40:]))
-            alive = session.fcitx.poll() is None
-            if not alive:
-                print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-                failed += 1
+                st.print_tail("module log (tail)", session.module_log(), 40)
+            failed += st.fcitx_exited(session)
     except kf.SessionError as exc:
         print("FAIL session: %s" % exc)
         passed, failed, skipped = 0, 1, 0
     finally:
         FAKE.stop()
-    print("%d passed, %d failed%s" % (passed, failed, (", %d skipped" % skipped) if skipped else ""))
-    return 1 if failed else 0
+    return st.summary(passed, failed, skipped)
 
 
 if __name__ == "__main__":

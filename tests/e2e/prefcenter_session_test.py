@@ -11,16 +11,15 @@ input page is saved into the build tree. Prints "N passed, N failed".
         [--click-targets <build>/prefcenter/screenshots/click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
-import configparser
 import os
 import re
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, check, check_eq, settings_file  # noqa: E402
 
 WINDOW_SIZE = (666, 462)
 # The navigation column: seven labels 167 wide, 44 high, 40 apart from y=100.
@@ -47,42 +46,17 @@ CLICK_TARGETS = {"label_5": (83, 201), "checkBox_4": (378, 85), "pushButton_clos
 INPUT_PAGES = {0: "basic", 2: "shortcut", 3: "speech", 4: "pinyin", 5: "wubi"}
 KEY_ESCAPE = 0xFF1B
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 def seed_user_files(home):
-    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
-        f.write("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n"
-                "[shortcut]\npage_turning_shortcut=111\n")
-
-
-def settings_file(session):
-    return session.path(".config", "tavrin", "inputmethod.ini")
+    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n"
+                      "[shortcut]\npage_turning_shortcut=111\n")
 
 
 def setting(session, section, key):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(settings_file(session), encoding="utf-8")
-    return parser.get(section, key, fallback=None)
+    return st.read_settings(session).get(section, key, fallback=None)
 
 
 def read_click_targets(path):
@@ -119,7 +93,7 @@ class Settings:
 
     def __init__(self, session, path):
         # Leaks are the offscreen tests' business; the X11 plugin keeps its own to the end.
-        self.program = session.launch([path], env={"ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
+        self.program = session.launch([path], env={"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS})
         ready = self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
         self.settings_path = ready.group(1)
         self.window = self.program.window()
@@ -184,9 +158,8 @@ def seven_navigation_entries_and_five_input_pages(session, app, ic):
     for page in list(range(1, NAV_COUNT)) + [0]:
         app.show_page(page, ("prefcenter-%s.png" % INPUT_PAGES[page]) if page in INPUT_PAGES else None)
     for name in INPUT_PAGES.values():
-        size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(ARGS.out_dir, "prefcenter-%s.png" % name)],
-                              stdout=subprocess.PIPE).stdout.decode()
-        check_eq(size, "%dx%d" % WINDOW_SIZE, "size of the %s page's screenshot" % name)
+        check_eq(st.image_size(os.path.join(ARGS.out_dir, "prefcenter-%s.png" % name)), "%dx%d" % WINDOW_SIZE,
+                 "size of the %s page's screenshot" % name)
 
 
 @case
@@ -226,55 +199,24 @@ def close_button_ends_the_program(session, app, ic):
 
 
 def run(session):
-    passed = failed = 0
     session.wait_engine_ready()
     app = Settings(session, ARGS.prefcenter)
     ic = session.new_context("prefcenter-e2e")
-    for fn in TESTS:
-        try:
-            fn(session, app, ic)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Exception as exc:  # a failed check, a session or D-Bus error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
-    if failed:
+    tally = st.run_cases(TESTS, lambda fn: fn(session, app, ic))
+    if tally.failed:
         print("--- prefcenter output ---\n" + app.program.output())
-        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
-    if session.fcitx.poll() is not None:
-        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-        failed += 1
-    return passed, failed
+        st.print_tail("module log (tail)", session.module_log(), 30)
+    return tally.passed, tally.failed + st.fcitx_exited(session)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
-    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
     parser.add_argument("--click-targets", default="", help="window points measured by the offscreen test")
-    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
-    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
-    parser.add_argument("--keep-home", action="store_true")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-    try:
-        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
-                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
-                             nss_wrapper=ARGS.nss_wrapper) as session:
-            passed, failed = run(session)
-    except Exception as exc:  # the session or the program did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        passed, failed = 0, 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -7,40 +7,20 @@ screen is saved into the build tree. Prints "N passed, N failed".
     /usr/bin/python3 test_gui_session.py --devtree <build>/fcitx-devtree --probe <build>/.../gui_probe
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import re
-import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import check, check_eq  # noqa: E402
 
 CAPTION = "提交"
 PROBE_SIZE = (360, 220)
 READY = re.compile(r"ready home=(\S+) button=(\d+),(\d+),(\d+),(\d+) pad=(\d+),(\d+),(\d+),(\d+)")
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 class Probe:
@@ -88,8 +68,7 @@ def click_reaches_the_button_and_the_focus_stays(session, probe, keys):
     probe.program.wait_for_output("clicked " + CAPTION)
     with open(session.path("gui_probe-clicks.txt"), encoding="utf-8") as f:
         check_eq(f.read(), CAPTION + "\n", "clicks file in the session HOME")
-    check(keys.has_focus(), "the click took the focus from the xev window")
-    check_eq(keys.focus_losses(), 0, "focus losses of the xev window")
+    st.check_focus_kept(keys)
 
 
 @case
@@ -120,65 +99,32 @@ def second_start_in_the_session_says_already_running(session, probe, keys):
 
 @case
 def screenshot_is_a_png_with_the_caption_font(session, probe, keys):
-    fonts = subprocess.run(["fc-list", ":lang=zh", "family"], stdout=subprocess.PIPE).stdout.decode()
-    check(fonts.strip() != "", "no Chinese font installed (run scripts/install-deps.sh)")
+    st.check_chinese_font()
     path = session.screenshot(os.path.join(ARGS.out_dir, "gui_probe_session.png"))
     with open(path, "rb") as f:
         head = f.read(8)
     check_eq(head, b"\x89PNG\r\n\x1a\n", "PNG signature")
-    size = subprocess.run(["identify", "-format", "%wx%h", path], stdout=subprocess.PIPE).stdout.decode()
-    check_eq(size, "1280x1024", "screenshot size")
+    check_eq(st.image_size(path), "1280x1024", "screenshot size")
     window_path = session.screenshot(os.path.join(ARGS.out_dir, "gui_probe_window.png"), probe.window)
-    size = subprocess.run(["identify", "-format", "%wx%h", window_path], stdout=subprocess.PIPE).stdout.decode()
-    check_eq(size, "%dx%d" % PROBE_SIZE, "window screenshot size")
+    check_eq(st.image_size(window_path), "%dx%d" % PROBE_SIZE, "window screenshot size")
 
 
 def run(session):
-    passed = failed = 0
     keys = session.key_recorder()
     probe = Probe(session, ARGS.probe)
-    for fn in TESTS:
-        try:
-            fn(session, probe, keys)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Exception as exc:  # a failed check or a session error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
-    if failed:
+    tally = st.run_cases(TESTS, lambda fn: fn(session, probe, keys))
+    if tally.failed:
         print("--- gui_probe output ---\n" + probe.program.output())
-        print("--- xev output (tail) ---\n" + "\n".join(keys.output().splitlines()[-30:]))
-    if not probe.program.running():
-        print("FAIL gui_probe exited with %s" % probe.program.proc.returncode)
-        failed += 1
-    return passed, failed
+        st.print_tail("xev output (tail)", keys.output(), 30)
+    return tally.passed, tally.failed + st.program_exited(probe.program, "gui_probe")
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--probe", required=True, help="the gui_probe program")
-    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
-    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
-    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
-    parser.add_argument("--keep-home", action="store_true")
     ARGS = parser.parse_args()
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-    try:
-        with kf.FcitxSession(ARGS.devtree, env=env, keep_home=ARGS.keep_home, screen_size=kf.GUI_SCREEN_SIZE,
-                             sanitizer_preload=ARGS.preload, nss_wrapper=ARGS.nss_wrapper) as session:
-            passed, failed = run(session)
-    except Exception as exc:  # the session, the xev window or the probe did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        passed, failed = 0, 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.run_gui_session(ARGS, run)
 
 
 if __name__ == "__main__":

@@ -10,16 +10,16 @@ tree. Prints "N passed, N failed".
         --layout-probe <build>/inkpad/tests/inkpad_layout_probe --out-dir <build>/tests/e2e
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import json
 import os
 import re
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, check, check_eq, wait_for  # noqa: E402
 
 WINDOW_SIZE = (620, 430)
 # The module logs each recognition's reply; the words only with the decoding log on.
@@ -30,42 +30,13 @@ SHI = [[(10, 45), (90, 45)], [(50, 10), (50, 90)]]
 KOU = [[(25, 30), (25, 70)], [(25, 30), (75, 30), (75, 70)], [(25, 70), (75, 70)]]
 MU = [[(10, 35), (90, 35)], [(50, 10), (50, 90)], [(48, 35), (15, 75)], [(52, 35), (85, 75)]]
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 def seed_user_files(home):
     # The decoding log puts the recognised words into the module's log.
-    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
-        f.write("[common]\nprint_decoding_log=true\n")
-
-
-def wait_for(predicate, what, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
+    st.write_settings(home, "[common]\nprint_decoding_log=true\n")
 
 
 class Panel:
@@ -199,7 +170,6 @@ def line_page_recognises_shi_kou_mu(session, ic, panel, keys):
 
 
 def run(session):
-    passed = failed = 0
     session.wait_engine_ready()
     ic = session.new_context("inkpad-e2e")
     # An input reset makes this context's input method current; the panel's
@@ -207,55 +177,23 @@ def run(session):
     ic.reset()
     keys = session.key_recorder()
     panel = Panel(session)
-    for fn in TESTS:
-        try:
-            fn(session, ic, panel, keys)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Exception as exc:  # a failed check or a session error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
-    if failed:
+    tally = st.run_cases(TESTS, lambda fn: fn(session, ic, panel, keys))
+    if tally.failed:
         print("--- layout ---\n%r" % panel.layout)
-        print("--- inkpad output (tail) ---\n" + "\n".join(panel.program.output().splitlines()[-40:]))
-        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-40:]))
-        print("--- xev output (tail) ---\n" + "\n".join(keys.output().splitlines()[-20:]))
-    if not panel.program.running():
-        print("FAIL inkpad exited with %s" % panel.program.proc.returncode)
-        failed += 1
-    if session.fcitx.poll() is not None:
-        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-        failed += 1
-    return passed, failed
+        st.print_tail("inkpad output (tail)", panel.program.output(), 40)
+        st.print_tail("module log (tail)", session.module_log(), 40)
+        st.print_tail("xev output (tail)", keys.output(), 20)
+    failed = tally.failed + st.program_exited(panel.program, "inkpad")
+    return tally.passed, failed + st.fcitx_exited(session)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--inkpad", required=True, help="the inkpad program")
     parser.add_argument("--layout-probe", required=True, help="inkpad_layout_probe")
-    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
-    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
-    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
-    parser.add_argument("--keep-home", action="store_true")
     ARGS = parser.parse_args()
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-    try:
-        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
-                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
-                             nss_wrapper=ARGS.nss_wrapper) as session:
-            passed, failed = run(session)
-    except Exception as exc:  # the session, the xev window or the panel did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        passed, failed = 0, 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -9,15 +9,15 @@ stay in the build tree. Prints "N passed, N failed".
     /usr/bin/python3 test_symbolpad_session.py --devtree <build>/fcitx-devtree --symbolpad <build>/symbolpad/symbolpad
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import check, check_eq, wait_for  # noqa: E402
 
 # Window points, from the window's top left corner (the window test writes
 # them to <build>/symbolpad/symbolpad-click-targets.txt).
@@ -33,26 +33,8 @@ SHOWN = "main | symbolpad window shown"
 # The real ImageMagick, for the crops of the row place.
 CONVERT = "/usr/bin/convert"
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 class State:
@@ -78,23 +60,13 @@ class State:
         shown = log_line_count(self.session, SHOWN)
         self.panel = self.session.launch([ARGS.symbolpad], env=env)
         self.window = self.panel.window()
-        wait_for(lambda: log_line_count(self.session, SHOWN) > shown, 60, "%r in symbolpad.log" % SHOWN)
+        wait_for(lambda: log_line_count(self.session, SHOWN) > shown, "%r in symbolpad.log" % SHOWN, 60)
 
     def wait_for_commit(self, timeout=15):
         deadline = time.monotonic() + timeout
         while not self.ic.commits and time.monotonic() < deadline:
             self.ic.pump(0.05)
         return self.ic.take_commits()
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
 
 
 def log_line_count(session, line):
@@ -128,7 +100,7 @@ def window_shot(state, name):
         same, last[0] = info == last[0], info
         return same
 
-    wait_for(settled, 30, "the window of symbolpad to settle")
+    wait_for(settled, "the window of symbolpad to settle", 30)
     check_eq(last[0].split()[0], "%dx%d" % WINDOW_SIZE, "size of %s" % name)
     return path
 
@@ -155,14 +127,12 @@ def click_on_one_commits_it_and_the_focus_stays(state):
     state.session.click(state.window, *TAB_NUMBERED)
     state.session.click(state.window, *SYMBOL_ONE)
     check_eq(state.wait_for_commit(), ONE, "committed to the client's input context")
-    check(state.keys.has_focus(), "the click took the focus from the xev window")
-    check_eq(state.keys.focus_losses(), 0, "focus losses of the xev window")
+    st.check_focus_kept(state.keys)
 
 
 @case
 def screenshot_shows_the_symbol_in_the_row(state):
-    fonts = subprocess.run(["fc-list", ":lang=zh", "family"], stdout=subprocess.PIPE).stdout.decode()
-    check(fonts.strip() != "", "no Chinese font installed (run scripts/install-deps.sh)")
+    st.check_chinese_font()
     path = window_shot(state, "symbolpad_window.png")
     state.row_after_click = crop(path, ROW_PLACE_0_RECT, "symbolpad_row0_clicked.png")
     check(state.row_before[1] == 0 or state.row_after_click[0] != state.row_before[0],
@@ -195,59 +165,28 @@ def restart_shows_the_symbol_in_the_row(state):
 def row_place_commits_the_symbol_again(state):
     state.session.click(state.window, *ROW_PLACE_0)
     check_eq(state.wait_for_commit(), ONE, "committed from the recently used row")
-    check(state.keys.has_focus(), "the click took the focus from the xev window")
-    check_eq(state.keys.focus_losses(), 0, "focus losses of the xev window")
+    st.check_focus_kept(state.keys)
 
 
 def run(session):
-    passed = failed = 0
+    session.wait_engine_ready()
     state = State(session)
-    for fn in TESTS:
-        try:
-            fn(state)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Exception as exc:  # a failed check or a session error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
-    if failed:
+    tally = st.run_cases(TESTS, lambda fn: fn(state))
+    if tally.failed:
         if state.panel:
             print("--- symbolpad output ---\n" + state.panel.output())
-        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
-        print("--- xev output (tail) ---\n" + "\n".join(state.keys.output().splitlines()[-30:]))
-    if session.fcitx.poll() is not None:
-        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-        failed += 1
-    return passed, failed
+        st.print_tail("module log (tail)", session.module_log(), 30)
+        st.print_tail("xev output (tail)", state.keys.output(), 30)
+    return tally.passed, tally.failed + st.fcitx_exited(session)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--symbolpad", required=True, help="the symbolpad program")
-    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
-    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
-    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
-    parser.add_argument("--keep-home", action="store_true")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-    try:
-        with kf.FcitxSession(ARGS.devtree, env=env, keep_home=ARGS.keep_home, screen_size=kf.GUI_SCREEN_SIZE,
-                             sanitizer_preload=ARGS.preload, nss_wrapper=ARGS.nss_wrapper) as session:
-            session.wait_engine_ready()
-            passed, failed = run(session)
-    except Exception as exc:  # the session, the xev window or the client did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        passed, failed = 0, 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.run_gui_session(ARGS, run)
 
 
 if __name__ == "__main__":

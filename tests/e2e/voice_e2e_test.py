@@ -9,8 +9,6 @@ Prints "N passed, N failed".
 
     /usr/bin/python3 voice_e2e_test.py --devtree <build>/fcitx-devtree [--preload <sanitizer runtimes>]
 """
-import argparse
-import configparser
 import os
 import shutil
 import socket
@@ -19,12 +17,13 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 
 import dbus.lowlevel
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, check  # noqa: E402
 
 SAMPLE_RATE = 16000
 # One PortAudio buffer of the module: 1024 frames of 16-bit mono.
@@ -35,15 +34,6 @@ SPOKEN = "hello world"
 VOICE_HOTKEY_DEFAULT = "Ctrl+Alt+Z"
 ENGLISH = "3"
 WAIT_SECONDS = 120
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def speak(folder, text):
@@ -223,12 +213,10 @@ class VoiceSession(kf.FcitxSession):
 
 
 def seed_user_files(home):
-    tavrin = os.path.join(home, ".config", "tavrin")
-    with open(os.path.join(tavrin, "inputmethod.ini"), "w", encoding="utf-8") as f:
-        f.write("[common]\nenzh=1\ninput_mode=1\n"
-                "[speech]\nspeech_language=%s\n"
-                "[shortcut]\nspeech_shortcut_enable=true\nspeech_shortcut_value=%s\n"
-                % (ENGLISH, VOICE_HOTKEY_DEFAULT))
+    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\n"
+                      "[speech]\nspeech_language=%s\n"
+                      "[shortcut]\nspeech_shortcut_enable=true\nspeech_shortcut_value=%s\n"
+                      % (ENGLISH, VOICE_HOTKEY_DEFAULT))
 
 
 def wait_until(ic, predicate, what, timeout=WAIT_SECONDS, describe=None):
@@ -245,9 +233,7 @@ def heard(text):
 
 
 def dictation_by_hotkey(session, ic, mic):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.read(session.path(".config", "tavrin", "inputmethod.ini"), encoding="utf-8")
-    hotkey = parser.get("shortcut", "speech_shortcut_value")
+    hotkey = st.read_settings(session).get("shortcut", "speech_shortcut_value")
     check(hotkey == "Ctrl+Shift+Z", "voice hotkey in inputmethod.ini: %r" % hotkey)
     # An input reset makes this input method current and shows its buttons.
     ic.reset()
@@ -280,11 +266,7 @@ def probe_listener():
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
-    parser.add_argument("--keep-home", action="store_true")
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for fcitx (sanitizer runtime)")
-    args = parser.parse_args()
+    args = st.arg_parser(gui=False).parse_args()
     # The microphone is PulseAudio here, never a file.
     os.environ.pop("KESTIME_VOICE_WAV", None)
     passed = failed = 0
@@ -299,30 +281,18 @@ def main():
         mic.start()
         env = dict(pulse.client_env())
         env["KESTIME_PROBE_HOST"] = "127.0.0.1:%d" % probe.getsockname()[1]
-        if args.preload:
-            env.update({"LD_PRELOAD": args.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
+        env.update(st.fcitx_env(args.preload))
         with VoiceSession(args.devtree, seed=seed_user_files, env=env, keep_home=args.keep_home) as session:
             session.wait_engine_ready()
             ic = session.new_context("kestime-voice-e2e")
-            try:
-                dictation_by_hotkey(session, ic, mic)
-                print("PASS dictation_by_hotkey")
-                passed += 1
-            except Exception as exc:
-                print("FAIL dictation_by_hotkey: %s" % exc)
-                if not isinstance(exc, Failure):
-                    traceback.print_exc()
-                failed += 1
-                print("--- module log (tail) ---")
-                print("\n".join(session.module_log().splitlines()[-60:]))
+            tally = st.run_cases([dictation_by_hotkey], lambda fn: fn(session, ic, mic))
+            passed, failed = tally.passed, tally.failed
+            if failed:
+                st.print_tail("module log (tail)", session.module_log(), 60)
                 with open(session.path("fcitx-stdout.log"), encoding="utf-8", errors="replace") as f:
-                    print("--- fcitx output (tail) ---")
-                    print("\n".join(f.read().splitlines()[-40:]))
-                print("--- pulseaudio (tail) ---")
-                print("\n".join(pulse.output().splitlines()[-20:]))
-            if session.fcitx.poll() is not None:
-                print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-                failed += 1
+                    st.print_tail("fcitx output (tail)", f.read(), 40)
+                st.print_tail("pulseaudio (tail)", pulse.output(), 20)
+            failed += st.fcitx_exited(session)
     except (kf.SessionError, subprocess.CalledProcessError) as exc:
         detail = exc.stderr.decode(errors="replace") if getattr(exc, "stderr", None) else ""
         print("FAIL session: %s %s" % (exc, detail))
@@ -333,8 +303,7 @@ def main():
         pulse.stop()
         probe.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.summary(passed, failed)
 
 
 if __name__ == "__main__":

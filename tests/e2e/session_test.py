@@ -1,0 +1,205 @@
+"""What the session tests share around kestime_fcitx: their command line,
+checks, the case runner with its PASS/FAIL lines and the closing
+"N passed, N failed" line (ctest fails a test on "[1-9][0-9]* failed"),
+the user files they seed and read, and the waits and looks they repeat.
+"""
+import argparse
+import configparser
+import os
+import subprocess
+import traceback
+
+import kestime_fcitx as kf
+
+# What fcitx runs with in the sanitizer build: the runtimes first, and leaks
+# left to the offscreen tests (fcitx and Qt keep theirs to the end).
+SANITIZER_ASAN_OPTIONS = "detect_leaks=0:abort_on_error=1"
+
+
+class Failure(AssertionError):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_eq(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+class Cases(list):
+    """The cases of a script in order; `@cases.case` adds one."""
+
+    def case(self, fn):
+        self.append(fn)
+        return fn
+
+
+# -- command line and session -------------------------------------------------
+def arg_parser(gui=True):
+    """The options every session test takes; a graphical one also the folder of
+    its screenshots and nss_wrapper. The script adds its own."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--devtree", required=True)
+    if gui:
+        parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
+        parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
+        parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
+    else:
+        parser.add_argument("--preload", default="", help="LD_PRELOAD for fcitx (sanitizer runtime)")
+    parser.add_argument("--keep-home", action="store_true")
+    return parser
+
+
+def fcitx_env(preload):
+    """Environment of fcitx: the sanitizer runtimes when the build has them."""
+    if not preload:
+        return {}
+    return {"LD_PRELOAD": preload, "ASAN_OPTIONS": SANITIZER_ASAN_OPTIONS}
+
+
+def gui_session(args, seed=None):
+    """The session on the graphical programs' screen, launching them with the
+    sanitizer runtimes and nss_wrapper."""
+    return kf.FcitxSession(args.devtree, seed=seed, env=fcitx_env(args.preload),
+                           keep_home=args.keep_home, screen_size=kf.GUI_SCREEN_SIZE,
+                           sanitizer_preload=args.preload, nss_wrapper=args.nss_wrapper)
+
+
+# -- running and counting -----------------------------------------------------
+class Tally:
+    def __init__(self):
+        self.passed = self.failed = self.skipped = 0
+
+    def record(self, name, ok, detail=""):
+        """A check that counts on its own: PASS/FAIL line with its name."""
+        if ok:
+            print("PASS %s" % name)
+            self.passed += 1
+        else:
+            print("FAIL %s %s" % (name, detail))
+            self.failed += 1
+
+
+def run_cases(cases, call, stop_on_failure=False):
+    """Runs call(fn) for each case and prints its PASS, FAIL or SKIP line; a
+    failure other than a check's gets its traceback. Returns the Tally."""
+    tally = Tally()
+    for fn in cases:
+        try:
+            call(fn)
+            print("PASS %s" % fn.__name__)
+            tally.passed += 1
+        except Skip as skip:
+            print("SKIP %s: %s" % (fn.__name__, skip))
+            tally.skipped += 1
+        except Exception as exc:  # a failed check, a session or D-Bus error
+            print("FAIL %s: %s" % (fn.__name__, exc))
+            if not isinstance(exc, Failure):
+                traceback.print_exc()
+            tally.failed += 1
+            if stop_on_failure:
+                break
+    return tally
+
+
+def session_failed(exc):
+    print("FAIL session: %s" % exc)
+    traceback.print_exc()
+
+
+def summary(passed, failed, skipped=0):
+    """Prints the closing line; the exit code."""
+    print("%d passed, %d failed%s" % (passed, failed, (", %d skipped" % skipped) if skipped else ""))
+    return 1 if failed else 0
+
+
+def run_main(body):
+    """body() -> (passed, failed); a session, window or client that did not
+    start counts as one failure."""
+    try:
+        passed, failed = body()
+    except Exception as exc:
+        session_failed(exc)
+        passed, failed = 0, 1
+    return summary(passed, failed)
+
+
+def run_gui_session(args, run, seed=None):
+    """run(session) -> (passed, failed) in the graphical programs' session;
+    prints the closing line and returns the exit code."""
+    def body():
+        with gui_session(args, seed=seed) as session:
+            return run(session)
+    return run_main(body)
+
+
+def fcitx_exited(session):
+    """1 (and a FAIL line) when fcitx ended during the test, else 0."""
+    if session.fcitx.poll() is not None:
+        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
+        return 1
+    return 0
+
+
+def program_exited(program, name):
+    """1 (and a FAIL line) when the launched program ended, else 0."""
+    if not program.running():
+        print("FAIL %s exited with %s" % (name, program.proc.returncode))
+        return 1
+    return 0
+
+
+def print_tail(title, text, lines):
+    print("--- %s ---\n" % title + "\n".join(text.splitlines()[-lines:]))
+
+
+# -- user files -----------------------------------------------------------------
+def settings_file(session):
+    return session.path(".config", "tavrin", "inputmethod.ini")
+
+
+def write_settings(home, text):
+    """Seeds "inputmethod.ini" in home before fcitx starts."""
+    folder = os.path.join(home, ".config", "tavrin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "inputmethod.ini"), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def read_settings(session):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(settings_file(session), encoding="utf-8")
+    return parser
+
+
+# -- waits and looks ------------------------------------------------------------
+def wait_for(predicate, what, timeout=30):
+    """predicate's first true value; a Failure when it does not come in time."""
+    try:
+        return kf._wait_for(predicate, timeout, what)
+    except kf.SessionError as exc:
+        raise Failure(str(exc))
+
+
+def check_focus_kept(keys, action="the click"):
+    """The xev window kept the keyboard focus all along."""
+    check(keys.has_focus(), "%s took the focus from the xev window" % action)
+    check_eq(keys.focus_losses(), 0, "focus losses of the xev window")
+
+
+def check_chinese_font():
+    fonts = subprocess.run(["fc-list", ":lang=zh", "family"], stdout=subprocess.PIPE).stdout.decode()
+    check(fonts.strip() != "", "no Chinese font installed (run scripts/install-deps.sh)")
+
+
+def image_size(path):
+    """"<width>x<height>" of the image at path."""
+    return subprocess.run(["identify", "-format", "%wx%h", path], stdout=subprocess.PIPE).stdout.decode()
