@@ -40,9 +40,12 @@ public:
     // What waits to be written to the stream of `name` (nothing without one).
     ClientStream::Backlog backlogOf(const std::string& name);
 
-    // One thread per open stream (at most RouteGuideImpl::kMaxStreams) and room
-    // for gRPC's own pollers.
-    static constexpr int kGrpcThreads = RouteGuideImpl::kMaxStreams + 16;
+    // One thread per open stream (at most RouteGuideImpl::kMaxStreams), one more
+    // per stream ended at the cap (it keeps its thread until its read loop
+    // returns, so a burst of new streams needs both at once) and room for
+    // gRPC's own pollers. Without the second share gRPC refuses newcomers with
+    // "Server Threadpool Exhausted" instead of the oldest idle stream ending.
+    static constexpr int kGrpcThreads = 2 * RouteGuideImpl::kMaxStreams + 16;
     static constexpr int kStartTries = 5;
     static constexpr size_t kQueueCapacity = 192;
 
