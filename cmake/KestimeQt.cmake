@@ -74,10 +74,11 @@ if(KESTIME_TESTS)
   set(KESTIME_GUI_TEST_LSAN_OPTIONS "")
   if(KESTIME_SANITIZE)
     # Qt's offscreen platform plugin (its font database) keeps a few hundred
-    # bytes of fontconfig to the end. fontconfig has no frame pointers: only
-    # the slow unwinder sees the plugin in those stacks.
+    # bytes of fontconfig to the end. The slow unwinder would see the plugin in
+    # those stacks but makes widget tests several times slower: the file names
+    # fontconfig as well.
     set(KESTIME_GUI_TEST_LSAN_OPTIONS
-      "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+      "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0")
     list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   endif()
 endif()
