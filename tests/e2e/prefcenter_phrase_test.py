@@ -10,15 +10,15 @@ abbreviation. Prints "N passed, N failed".
         [--click-targets <build>/prefcenter/screenshots/phrase-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import re
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, check, check_eq  # noqa: E402
 
 DICTIONARY_PAGE = 1
 NAV_CENTRE_X = 83
@@ -30,42 +30,16 @@ CLICK_TARGETS = {"pushButton_5": (264, 188), "lineEdit": (269, 69), "lineEdit_2"
                  "pushButton_2": (191, 221)}
 KEY_ESCAPE = 0xFF1B
 
-TESTS = []
-
-
-def case(fn):
-    TESTS.append(fn)
-    return fn
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_eq(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+TESTS = st.Cases()
+case = TESTS.case
 
 
 def seed_user_files(home):
-    with open(os.path.join(home, ".config", "tavrin", "inputmethod.ini"), "w", encoding="utf-8") as f:
-        f.write("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
+    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
 
 
 def read_click_targets(path):
-    targets = dict(CLICK_TARGETS)
-    if path and os.path.isfile(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                words = line.split()
-                if len(words) == 3:
-                    targets[words[0]] = (int(words[1]), int(words[2]))
-    return targets
+    return st.read_click_targets(path, CLICK_TARGETS)
 
 
 def phrase_file(session):
@@ -91,7 +65,7 @@ def offered(ic, abbreviation):
 class Settings:
     def __init__(self, session, path):
         self.session = session
-        self.program = session.launch([path], env={"ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
+        self.program = session.launch([path], env={"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS})
         self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
         self.window = self.program.window()
 
@@ -152,56 +126,25 @@ def module_offers_the_phrase_after_a_reset(session, app, ic):
 
 
 def run(session):
-    passed = failed = 0
     session.wait_engine_ready()
     app = Settings(session, ARGS.prefcenter)
     ic = session.new_context("prefcenter-phrase-e2e")
-    for fn in TESTS:
-        try:
-            fn(session, app, ic)
-            print("PASS %s" % fn.__name__)
-            passed += 1
-        except Exception as exc:  # a failed check, a session or D-Bus error
-            print("FAIL %s: %s" % (fn.__name__, exc))
-            if not isinstance(exc, Failure):
-                traceback.print_exc()
-            failed += 1
-            break  # the later cases build on the earlier ones
-    if failed:
+    # The later cases build on the earlier ones.
+    tally = st.run_cases(TESTS, lambda fn: fn(session, app, ic), stop_on_failure=True)
+    if tally.failed:
         print("--- prefcenter output ---\n" + app.program.output())
-        print("--- module log (tail) ---\n" + "\n".join(session.module_log().splitlines()[-30:]))
-    if session.fcitx.poll() is not None:
-        print("FAIL fcitx exited with %s" % session.fcitx.returncode)
-        failed += 1
-    return passed, failed
+        st.print_tail("module log (tail)", session.module_log(), 30)
+    return tally.passed, tally.failed + st.fcitx_exited(session)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--devtree", required=True)
+    parser = st.arg_parser()
     parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
-    parser.add_argument("--out-dir", required=True, help="folder of the screenshots (in the build tree)")
     parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
-    parser.add_argument("--preload", default="", help="sanitizer runtimes, preloaded first")
-    parser.add_argument("--nss-wrapper", default=None, help="libnss_wrapper.so")
-    parser.add_argument("--keep-home", action="store_true")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-    env = {}
-    if ARGS.preload:
-        env = {"LD_PRELOAD": ARGS.preload, "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"}
-    try:
-        with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home,
-                             screen_size=kf.GUI_SCREEN_SIZE, sanitizer_preload=ARGS.preload,
-                             nss_wrapper=ARGS.nss_wrapper) as session:
-            passed, failed = run(session)
-    except Exception as exc:  # the session or the program did not start
-        print("FAIL session: %s" % exc)
-        traceback.print_exc()
-        passed, failed = 0, 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return st.run_gui_session(ARGS, run, seed=seed_user_files)
 
 
 if __name__ == "__main__":

@@ -60,14 +60,7 @@ def setting(session, section, key):
 
 
 def read_click_targets(path):
-    targets = dict(CLICK_TARGETS)
-    if path and os.path.isfile(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                words = line.split()
-                if len(words) == 3:
-                    targets[words[0]] = (int(words[1]), int(words[2]))
-    return targets
+    return st.read_click_targets(path, CLICK_TARGETS)
 
 
 def pixels(path, points):

@@ -180,6 +180,19 @@ def read_settings(session):
     return parser
 
 
+def read_click_targets(path, defaults):
+    """Window points by object name: defaults, overridden by the lines
+    "<name> <x> <y>" of the file an offscreen test wrote, when it is there."""
+    targets = dict(defaults)
+    if path and os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 3:
+                    targets[words[0]] = (int(words[1]), int(words[2]))
+    return targets
+
+
 # -- waits and looks ------------------------------------------------------------
 def wait_for(predicate, what, timeout=30):
     """predicate's first true value; a Failure when it does not come in time."""
