@@ -130,11 +130,7 @@ def run(session):
     app = Settings(session, ARGS.prefcenter)
     ic = session.new_context("prefcenter-phrase-e2e")
     # The later cases build on the earlier ones.
-    tally = st.run_cases(TESTS, lambda fn: fn(session, app, ic), stop_on_failure=True)
-    if tally.failed:
-        print("--- prefcenter output ---\n" + app.program.output())
-        st.print_tail("module log (tail)", session.module_log(), 30)
-    return tally.passed, tally.failed + st.fcitx_exited(session)
+    return st.program_cases(session, app, ic, TESTS, "prefcenter", stop_on_failure=True)
 
 
 def main():

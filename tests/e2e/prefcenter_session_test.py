@@ -195,11 +195,7 @@ def run(session):
     session.wait_engine_ready()
     app = Settings(session, ARGS.prefcenter)
     ic = session.new_context("prefcenter-e2e")
-    tally = st.run_cases(TESTS, lambda fn: fn(session, app, ic))
-    if tally.failed:
-        print("--- prefcenter output ---\n" + app.program.output())
-        st.print_tail("module log (tail)", session.module_log(), 30)
-    return tally.passed, tally.failed + st.fcitx_exited(session)
+    return st.program_cases(session, app, ic, TESTS, "prefcenter")
 
 
 def main():

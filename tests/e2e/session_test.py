@@ -110,6 +110,17 @@ def run_cases(cases, call, stop_on_failure=False):
     return tally
 
 
+def program_cases(session, app, ic, cases, name, stop_on_failure=False):
+    """Runs fn(session, app, ic) for each case against a launched program (app
+    with .program); on a failure shows the program's output and the module
+    log's tail. Returns (passed, failed), fcitx ending counted as a failure."""
+    tally = run_cases(cases, lambda fn: fn(session, app, ic), stop_on_failure)
+    if tally.failed:
+        print("--- %s output ---\n" % name + app.program.output())
+        print_tail("module log (tail)", session.module_log(), 30)
+    return tally.passed, tally.failed + fcitx_exited(session)
+
+
 def session_failed(exc):
     print("FAIL session: %s" % exc)
     traceback.print_exc()
