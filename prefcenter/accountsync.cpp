@@ -29,12 +29,12 @@ bool AccountSync::boxTicked(const char* name) const {
     return box && box->isChecked();
 }
 
-void AccountSync::backup() {
-    backup(chosenKinds(boxTicked("checkBox_28"), boxTicked("checkBox_29"), boxTicked("checkBox_30")));
+bool AccountSync::backup() {
+    return backup(chosenKinds(boxTicked("checkBox_28"), boxTicked("checkBox_29"), boxTicked("checkBox_30")));
 }
 
-void AccountSync::restore() {
-    restore(chosenKinds(boxTicked("checkBox_16"), boxTicked("checkBox_18"), boxTicked("checkBox_21")));
+bool AccountSync::restore() {
+    return restore(chosenKinds(boxTicked("checkBox_16"), boxTicked("checkBox_18"), boxTicked("checkBox_21")));
 }
 
 bool AccountSync::confirm(bool backup, bool anyKind) {

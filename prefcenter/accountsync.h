@@ -26,9 +26,9 @@ public:
     static std::vector<ZqAccountResourceType> chosenKinds(bool userDict, bool customPhrases, bool settings);
 
     // Kinds from "checkBox_28", "checkBox_29", "checkBox_30".
-    void backup();
+    bool backup();
     // Kinds from "checkBox_16", "checkBox_18", "checkBox_21".
-    void restore();
+    bool restore();
     // The same with the kinds given; false when nothing ran (no kind chosen,
     // confirmation declined).
     bool backup(std::vector<ZqAccountResourceType> kinds);
