@@ -256,6 +256,10 @@ TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
     EXPECT_EQ(results.size(), 0);
     EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步超时");
     EXPECT_TRUE(child<QLabel>(&box, "label_2")->isHidden());
+    // "确定" closes with acceptance after a time-out too.
+    onModal(
+        [](QWidget* shown) { QTest::mouseClick(child<QPushButton>(shown, "pushButton"), Qt::LeftButton); });
+    EXPECT_EQ(box.exec(), 1);
 }
 
 // A transfer asked for while a timed-out one still holds the worker waits for
