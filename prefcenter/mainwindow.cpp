@@ -312,6 +312,7 @@ void MainWindow::on_login(QString nickname) {
     init();
     m_resync.run();
     m_account->showLoggedIn(nickname);
+    qDebug().noquote() << "MainWindow::on_login | account page shows" << nickname;
 }
 
 void MainWindow::on_logout(int rc) {
@@ -322,4 +323,5 @@ void MainWindow::on_logout(int rc) {
     init();
     m_resync.run();
     m_account->showLoggedOut();
+    qDebug().noquote() << "MainWindow::on_logout | account page logged out";
 }
