@@ -30,7 +30,8 @@ void LoginThread::login() {
     m_password.clear();
     // The library wipes the copy it is handed.
     int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message);
-    qDebug().noquote() << "user login, rc=" << rc << ", errormsg=" << QString::fromStdString(message);
+    qDebug().noquote()
+        << QString("user login, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     if (rc == 0) {
         m_stored = true;
         UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime());
@@ -38,8 +39,9 @@ void LoginThread::login() {
         std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
         message.clear();
         rc = NimboApi::downloadUserdata(types, message);
-        qDebug().noquote() << "login success, download user data, rc=" << rc
-                           << ", errormsg=" << QString::fromStdString(message);
+        qDebug().noquote() << QString("login success, download user data, rc=%1, errormsg=%2")
+                                  .arg(rc)
+                                  .arg(QString::fromStdString(message));
     }
     emit invoke_login(rc, QString::fromStdString(message));
 }
@@ -47,7 +49,8 @@ void LoginThread::login() {
 void LoginThread::logout() {
     std::string message;
     const int rc = NimboApi::accountLogout(message);
-    qDebug().noquote() << "user logout, rc=" << rc << ", errormsg=" << QString::fromStdString(message);
+    qDebug().noquote()
+        << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     UserFileSwap::restore(UserFileSwap::home());
     qDebug().noquote() << "user data delete success";
     qDebug().noquote() << "user common data resume success";

@@ -360,6 +360,21 @@ TEST_F(LoginTest, LateFailureAfterTimeOutShowsNothing) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
 }
 
+// The window closes while a login runs: the worker is joined, not cut off,
+// so the login either stands as a whole (the page shows it at the next start)
+// or did not happen.
+TEST_F(LoginTest, DialogDestroyedWhileLoggingInJoinsWorker) {
+    writeLocalFiles();
+    {
+        UserLoginDialog d;
+        type(d, kPhone, kPassword);
+        d.on_pushButton_clicked();
+    }
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+}
+
 // ---- no secrets in the logs ----
 
 TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
@@ -385,7 +400,7 @@ TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
     ASSERT_EQ(digest.size(), 32u);
     ASSERT_FALSE(sid.empty());
     const std::string program = MessageCapture::lines().join("\n").toStdString();
-    EXPECT_NE(program.find("user login, rc= 0"), std::string::npos) << program;
+    EXPECT_NE(program.find("user login, rc=0, errormsg="), std::string::npos) << program;
     const std::string library =
         testsupport::readFile(guitest::privateHome() + "/.cache/tavrin/ime/nimbo.log");
     for (const std::string& secret : {std::string(kPassword), digest, sid}) {
