@@ -21,6 +21,7 @@
 #include "searchcontentwidget.h"
 #include "shortcutpage.h"
 #include "speechpage.h"
+#include "suredialog.h"
 #include "wubipage.h"
 
 MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
@@ -85,6 +86,15 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     }
     connect(m_basic, &BasicPage::managerRequested, this, &MainWindow::startManager);
     connect(m_basic, &BasicPage::conflictEditorRequested, this, &MainWindow::openConflictEditor);
+    connect(m_account, &AccountPage::loginRequested, this, &MainWindow::openLogin);
+    connect(m_account, &AccountPage::logoutRequested, this, &MainWindow::confirmLogout);
+    connect(&m_login, &UserLoginDialog::loginSuccess, this, &MainWindow::on_login);
+    connect(&m_login, &UserLoginDialog::logoutNotify, this, &MainWindow::on_logout);
+    m_sync = new AccountSync(&m_config, m_account, this);
+    connect(m_account, &AccountPage::backupRequested, m_sync, [this] { m_sync->backup(); });
+    connect(m_account, &AccountPage::restoreRequested, m_sync, [this] { m_sync->restore(); });
+    connect(m_sync, &AccountSync::cloudDictsResyncRequested, this, [this] { m_resync.run(); });
+    connect(m_sync, &AccountSync::settingsReloaded, this, &MainWindow::init);
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }
@@ -282,4 +292,41 @@ void MainWindow::openConflictEditor() {
     // However the dialog ends, the list is written back.
     m_conflict.exec();
     m_conflict.flushContent();
+}
+
+void MainWindow::openLogin() {
+    m_login.clear();
+    m_login.exec();
+}
+
+void MainWindow::confirmLogout() {
+    SureDialog sure(this);
+    sure.setTitleString(tr("账户操作"));
+    sure.setContentString(QStringList{tr("您正在执行登出操作，登出后您的本"),
+                                      tr("地数据将被将删除，为避免数据丢"), tr("失，请确认是否继续？")}
+                              .join("<br>"));
+    sure.setLeftButtonString(tr("确认"));
+    sure.setRightButtonString(tr("取消"));
+    if (sure.exec() == 1) {
+        m_login.logout();
+    }
+}
+
+void MainWindow::on_login(QString nickname) {
+    m_config.reload();
+    init();
+    m_resync.run();
+    m_account->showLoggedIn(nickname);
+    qDebug().noquote() << "MainWindow::on_login | account page shows" << nickname;
+}
+
+void MainWindow::on_logout(int rc) {
+    if (rc != 0) {
+        return;
+    }
+    m_config.reload();
+    init();
+    m_resync.run();
+    m_account->showLoggedOut();
+    qDebug().noquote() << "MainWindow::on_logout | account page logged out";
 }
