@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "accountpage.h"
 #include "accountsync.h"
 #include "appconfiguration.h"
 #include "fake_nimbo.h"
+#include "mainwindow.h"
 #include "prefcenter_test_env.h"
 #include "test_support.h"
 #include "useruploaddialog.h"
@@ -469,6 +471,24 @@ TEST_F(AccountSyncPage, FailedRestoreStillReloadsWithoutAStamp) {
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(requestsOf("1009")[0]["param"]["type"].asString(), "2,4");
     EXPECT_TRUE(readIni().value("user_info/download_last_time").isEmpty());
+}
+
+// The settings window's account page asks its own sync: each button opens the
+// account confirmation; declined, nothing reaches the service.
+TEST_F(AccountSyncTest, WindowButtonsAskTheirConfirmation) {
+    MainWindow window;
+    for (bool backup : {true, false}) {
+        Confirmation seen;
+        onModal([&](QWidget* sure) { answerConfirmation(sure, &seen, false); });
+        if (backup) {
+            emit window.accountPage()->backupRequested();
+        } else {
+            emit window.accountPage()->restoreRequested();
+        }
+        EXPECT_EQ(seen.title, "账户同步") << backup;
+        EXPECT_FALSE(window.accountSync().dialog().busy());
+    }
+    EXPECT_TRUE(fake_.requests().empty()) << fake_.requests().toStyledString();
 }
 
 }  // namespace
