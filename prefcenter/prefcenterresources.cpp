@@ -3,7 +3,10 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void registerPrefcenterResources() { Q_INIT_RESOURCE(prefcenter); }
+static void registerPrefcenterResources() {
+    Q_INIT_RESOURCE(prefcenter);
+    Q_INIT_RESOURCE(prefcenter_account);
+}
 
 void initPrefcenterResources() {
     static const bool registered = (registerPrefcenterResources(), true);
