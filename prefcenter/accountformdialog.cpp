@@ -201,6 +201,8 @@ void AccountFormDialog::setTimings(int operationMs, int countdownMs) {
     m_countdownTimer.setInterval(countdownMs);
 }
 
+bool AccountFormDialog::workersRunning() { return m_codeWorker.isRunning() || operationWorker().isRunning(); }
+
 void AccountFormDialog::showMessage(QLabel* label, const QString& text) {
     label->setText(text);
     label->show();
@@ -279,6 +281,17 @@ void AccountFormDialog::on_pushButton_clicked() {
         showMessage(m_codeError, QString::fromUtf8("验证码有误"));
         return;
     }
+    if (operationWorker().isRunning()) {
+        // The worker of an attempt that ran out of time has not returned yet, and
+        // the service takes one call at a time: this attempt follows it.
+        m_pending = true;
+        if (m_texts.busyButton) {
+            m_button->setText(QString::fromUtf8(m_texts.busyButton));
+        }
+        m_wait->start();
+        m_timer.start();
+        return;
+    }
     // The check goes against the last request's sequence number: let that request finish first.
     m_codeWorker.wait();
     std::string errMsg;
@@ -297,18 +310,10 @@ void AccountFormDialog::startOperation(const QString& phone, const QString& pass
         m_button->setText(QString::fromUtf8(m_texts.busyButton));
     }
     m_wait->start();
-    m_timer.start();
-    if (operationWorker().isRunning()) {
-        // The worker of an attempt that ran out of time has not returned yet; its
-        // result is still to be dropped, and this attempt follows it.
-        m_pending = true;
-        m_pendingPhone = phone;
-        m_pendingPassword = password;
-        return;
-    }
     m_timedOut = false;
     setOperationValue(phone, password);
     operationWorker().start();
+    m_timer.start();
 }
 
 void AccountFormDialog::startPendingOperation() {
@@ -316,10 +321,9 @@ void AccountFormDialog::startPendingOperation() {
         return;
     }
     m_pending = false;
-    m_timedOut = false;
-    setOperationValue(m_pendingPhone, m_pendingPassword);
-    m_pendingPassword.clear();
-    operationWorker().start();
+    m_timer.stop();
+    m_wait->stop();
+    on_pushButton_clicked();
 }
 
 void AccountFormDialog::endWaiting() {
@@ -345,7 +349,6 @@ void AccountFormDialog::on_register(int val) {
 void AccountFormDialog::register_timeout() {
     m_timedOut = true;
     m_pending = false;
-    m_pendingPassword.clear();
     endWaiting();
     if (m_texts.busyButton) {
         m_button->setText(QString::fromUtf8(m_texts.button));
@@ -378,6 +381,7 @@ void AccountFormDialog::clear() {
     m_failure->hide();
     m_success->hide();
     m_timer.stop();
+    m_pending = false;
     // An operation still running can no longer answer this form.
     if (operationWorker().isRunning()) m_timedOut = true;
     m_countdown = 60;

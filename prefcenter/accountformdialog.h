@@ -50,6 +50,9 @@ public:
     // the number the last code went to keep their state.
     void clear();
 
+    // A code request or an operation (also one past its time limit) still runs.
+    bool workersRunning();
+
     // The operation's time limit and the countdown's step (60000 and 1000 ms).
     void setTimings(int operationMs, int countdownMs);
 
@@ -111,6 +114,4 @@ private:
     QString m_sentPhone;
     // A new attempt made while a timed-out worker still runs starts when it ends.
     bool m_pending = false;
-    QString m_pendingPhone;
-    QString m_pendingPassword;
 };
