@@ -108,7 +108,6 @@ AccountFormDialog::~AccountFormDialog() {
 
 void AccountFormDialog::attachOperationWorker() {
     QThread& worker = operationWorker();
-    connect(&worker, SIGNAL(invoke_register(int)), this, SLOT(on_register(int)), Qt::QueuedConnection);
     connect(&worker, &QThread::finished, this, &AccountFormDialog::startPendingOperation,
             Qt::QueuedConnection);
 }

@@ -56,15 +56,18 @@ public:
     // The operation's time limit and the countdown's step (60000 and 1000 ms).
     void setTimings(int operationMs, int countdownMs);
 
+    // The workers' results, connected explicitly (queued); not slots, so the
+    // connection by name does not look for objects they do not name.
+    void on_register(int val);
+    void on_verify_code(int rc);
+
 public slots:
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
-    void on_register(int val);
     void register_timeout();
     void verify_display();
     void on_pushButton_succ_clicked();
     void on_pushButton_fail_clicked();
-    void on_verify_code(int rc);
 
 protected:
     AccountFormDialog(const Texts& texts, QWidget* parent);
@@ -72,7 +75,8 @@ protected:
     // The dialog's operation worker, and how it takes the phone and password.
     virtual QThread& operationWorker() = 0;
     virtual void setOperationValue(const QString& phone, const QString& password) = 0;
-    // Connects the worker's result and end; called by the dialog's constructor.
+    // Connects the worker's end; the dialog's constructor calls it and connects
+    // the worker's invoke_register to on_register itself (queued).
     void attachOperationWorker();
     virtual bool agreed() const { return true; }
 

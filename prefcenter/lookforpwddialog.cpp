@@ -10,6 +10,8 @@ const AccountFormDialog::Texts kLookforTexts = {
 }  // namespace
 
 LookforPwdDialog::LookforPwdDialog(QWidget* parent) : AccountFormDialog(kLookforTexts, parent) {
+    connect(&m_worker, &LookforThread::invoke_register, this, &AccountFormDialog::on_register,
+            Qt::QueuedConnection);
     attachOperationWorker();
 }
 

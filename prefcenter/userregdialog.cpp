@@ -30,6 +30,8 @@ UserRegDialog::UserRegDialog(QWidget* parent) : AccountFormDialog(kRegisterTexts
             [](const QString& link) { QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode)); });
     // The sentence lies over the box's free width: the box stays clickable.
     m_agreement->raise();
+    connect(&m_worker, &RegThread::invoke_register, this, &AccountFormDialog::on_register,
+            Qt::QueuedConnection);
     attachOperationWorker();
 }
 
