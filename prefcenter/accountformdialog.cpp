@@ -248,6 +248,9 @@ void AccountFormDialog::verify_display() {
 }
 
 void AccountFormDialog::on_pushButton_clicked() {
+    if (m_timer.isActive()) {
+        return;  // an attempt is on its way (a key may reach the covered button)
+    }
     const QString phone = m_phone->text();
     const QString code = m_code->text();
     const prefcenter::AccountFormCheck check = prefcenter::checkAccountForm(
@@ -354,11 +357,20 @@ void AccountFormDialog::register_timeout() {
     }
     m_confirmationCaption->setText(QString::fromUtf8(m_texts.timedOut));
     m_confirmationCaption->show();
+    // The form stays for a new attempt, which needs a new code.
+    resetCodeButton();
     repaint();
     // The worker is left to return by itself (the service call has its own
     // limit); its result is dropped.
     qDebug().noquote() << "AccountFormDialog::register_timeout | operation timed out, worker"
                        << (operationWorker().isRunning() ? "still running" : "ended");
+}
+
+void AccountFormDialog::resetCodeButton() {
+    m_countdownTimer.stop();
+    m_countdown = 60;
+    m_codeButton->setText(QString::fromUtf8("获取验证码"));
+    m_codeButton->setEnabled(!m_codeWorker.isRunning());
 }
 
 void AccountFormDialog::on_pushButton_succ_clicked() { accept(); }
@@ -383,9 +395,7 @@ void AccountFormDialog::clear() {
     m_pending = false;
     // An operation still running can no longer answer this form.
     if (operationWorker().isRunning()) m_timedOut = true;
-    m_countdown = 60;
     // A countdown cut short by a result would leave the code button disabled for good.
-    m_countdownTimer.stop();
-    m_codeButton->setEnabled(!m_codeWorker.isRunning());
+    resetCodeButton();
     m_confirmationCaption->setText(QString::fromUtf8("确认密码"));
 }

@@ -92,6 +92,8 @@ private:
     void showMessage(QLabel* label, const QString& text);
     void startOperation(const QString& phone, const QString& password);
     void endWaiting();
+    // "获取验证码", usable unless a code request is out; the countdown stopped.
+    void resetCodeButton();
 
     Texts m_texts;
     QWidget* m_main = nullptr;

@@ -370,6 +370,9 @@ TEST_P(AccountDialogs, TimeOutDropsTheLateResult) {
     EXPECT_FALSE(shown("widget_wait"));
     EXPECT_EQ(button("pushButton")->text(), QString::fromUtf8(GetParam().button));
     EXPECT_TRUE(dialog_->workersRunning());
+    // A new attempt needs a new code: the countdown does not stay frozen.
+    EXPECT_EQ(button("pushButton_2")->text(), QString::fromUtf8("获取验证码"));
+    EXPECT_TRUE(button("pushButton_2")->isEnabled());
 
     ASSERT_TRUE(fake_.releaseHeld());
     settle();
