@@ -12,6 +12,11 @@
 #include "nimbo_api.h"
 #include "windowtitle.h"
 
+// The pictures (wait animation, success and failure marks) are the backup
+// box's resource; Q_INIT_RESOURCE must be used outside any namespace, and a
+// second registration of the same data is ignored.
+static void registerAccountPictures() { Q_INIT_RESOURCE(prefcentersync); }
+
 namespace {
 
 const char kDialogStyle[] =
@@ -80,6 +85,8 @@ QPushButton* addBlueButton(QWidget* parent, const char* name, const char* text, 
 
 AccountFormDialog::AccountFormDialog(const Texts& texts, QWidget* parent)
     : Dtk::Widget::DDialog(parent), m_texts(texts) {
+    static const bool registered = (registerAccountPictures(), true);
+    (void)registered;
     setObjectName(texts.objectName);
     resize(420, 330);
     setMinimumSize(420, 330);

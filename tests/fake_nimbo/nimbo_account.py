@@ -8,7 +8,7 @@ arrived. A small account store answers by default; a script (POST /_fake/script 
 the command number) can replace answers:
   {"kind": "reply", "code": "100234", "desc": "...", "userinfo": {...}, "sequenceNo": ..,
    "status": 500}                      a reply of our choosing ("status" is HTTP's)
-  {"kind": "notxml"|"noresult"|"nostatus"|"garbage"|"empty200"|"drop"|"status500"}
+  {"kind": "notxml"|"noresult"|"nostatus"|"garbage"|"empty200"|"drop"|"status500"|"hang"}
   {"expect": {"password": "plain", "username": .., "uid": .., ...}} checks in any kind
   {"hold": true} in any kind: the answer waits until POST /_fake/account/release
 Control: POST /_fake/account/seed {"users": [{"username", "password", ...}]},
@@ -363,6 +363,8 @@ def answer(handler, cmd, name, plan, doc, entry, key, state):
         GATE.hold(state.stop)
     if kind == "drop":
         return handler.drop()
+    if kind == "hang":
+        return handler.hang()
     if kind == "empty200":
         return handler.send(200, b"")
     if kind == "garbage":
