@@ -15,6 +15,7 @@
 #include "appsearchline.h"
 #include "basicpage.h"
 #include "dictionarypage.h"
+#include "lookforpwddialog.h"
 #include "navigation.h"
 #include "pinyinpage.h"
 #include "prefcenterresources.h"
@@ -22,6 +23,7 @@
 #include "shortcutpage.h"
 #include "speechpage.h"
 #include "suredialog.h"
+#include "userregdialog.h"
 #include "wubipage.h"
 
 MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
@@ -90,6 +92,15 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     connect(m_account, &AccountPage::logoutRequested, this, &MainWindow::confirmLogout);
     connect(&m_login, &UserLoginDialog::loginSuccess, this, &MainWindow::on_login);
     connect(&m_login, &UserLoginDialog::logoutNotify, this, &MainWindow::on_logout);
+    // A fresh dialog for each use, without a parent, as the login dialog runs it.
+    m_login.setRegisterDialog([] {
+        UserRegDialog dialog;
+        return dialog.exec();
+    });
+    m_login.setLookforDialog([] {
+        LookforPwdDialog dialog;
+        return dialog.exec();
+    });
     m_sync = new AccountSync(&m_config, m_account, this);
     connect(m_account, &AccountPage::backupRequested, m_sync, [this] { m_sync->backup(); });
     connect(m_account, &AccountPage::restoreRequested, m_sync, [this] { m_sync->restore(); });
