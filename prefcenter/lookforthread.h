@@ -2,28 +2,16 @@
 // reported by invoke_register.
 #pragma once
 
-#include <QString>
-#include <QThread>
+#include "accountcallthread.h"
 
-class LookforThread : public QThread {
+class LookforThread : public AccountCallThread {
     Q_OBJECT
 
 public:
-    explicit LookforThread(QObject* parent = nullptr) : QThread(parent) {}
+    explicit LookforThread(QObject* parent = nullptr) : AccountCallThread(parent) {}
     ~LookforThread() override { wait(); }
 
-    void setValue(const QString& phone, const QString& password) {
-        m_phone = phone;
-        m_password = password;
-    }
-
-signals:
-    void invoke_register(int val);
-
 protected:
-    void run() override;
-
-private:
-    QString m_phone;
-    QString m_password;
+    int call(const std::string& phone, const std::string& password, std::string& errMsg) override;
+    const char* logPrefix() const override { return "LookforThread::run | user look for password"; }
 };

@@ -1,28 +1,16 @@
 // Creates the account: one call per start, reported by invoke_register.
 #pragma once
 
-#include <QString>
-#include <QThread>
+#include "accountcallthread.h"
 
-class RegThread : public QThread {
+class RegThread : public AccountCallThread {
     Q_OBJECT
 
 public:
-    explicit RegThread(QObject* parent = nullptr) : QThread(parent) {}
+    explicit RegThread(QObject* parent = nullptr) : AccountCallThread(parent) {}
     ~RegThread() override { wait(); }
 
-    void setValue(const QString& phone, const QString& password) {
-        m_phone = phone;
-        m_password = password;
-    }
-
-signals:
-    void invoke_register(int val);
-
 protected:
-    void run() override;
-
-private:
-    QString m_phone;
-    QString m_password;
+    int call(const std::string& phone, const std::string& password, std::string& errMsg) override;
+    const char* logPrefix() const override { return "RegThread::run | user register"; }
 };
