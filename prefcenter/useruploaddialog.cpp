@@ -127,18 +127,23 @@ void UserUploadDialog::startPending() {
     m_worker.start();
 }
 
-void UserUploadDialog::on_upload(int mode, int rc) {
-    const quint64 run = ++m_resultsSeen;
-    if (m_timedOut || run != m_currentRun) {
-        qDebug().noquote() << "UserUploadDialog::on_upload | late result dropped, mode" << mode << "rc" << rc;
-        return;
-    }
+// Stops the wait look and gives the button back.
+void UserUploadDialog::endTransfer() {
     m_timer.stop();
     m_movie->stop();
     m_animationLabel->hide();
     m_progress->hide();
     m_button->setEnabled(true);
     m_button->setStyleSheet(kReadyButtonLook);
+}
+
+void UserUploadDialog::on_upload(int mode, int rc) {
+    const quint64 run = ++m_resultsSeen;
+    if (m_timedOut || run != m_currentRun) {
+        qDebug().noquote() << "UserUploadDialog::on_upload | late result dropped, mode" << mode << "rc" << rc;
+        return;
+    }
+    endTransfer();
     const bool ok = rc == 0;
     showOutcome(ok, ok ? tr("账号同步成功") : tr("账号同步失败"));
     emit upload_result(mode, ok);
@@ -148,12 +153,7 @@ void UserUploadDialog::upload_timeout() {
     m_timedOut = true;
     // A transfer still waiting for the worker is given up with this one.
     m_pending = false;
-    m_timer.stop();
-    m_movie->stop();
-    m_animationLabel->hide();
-    m_progress->hide();
-    m_button->setEnabled(true);
-    m_button->setStyleSheet(kReadyButtonLook);
+    endTransfer();
     showOutcome(false, tr("账号同步超时"));
     if (m_worker.isRunning()) {
         qDebug().noquote() << "UserUploadDialog::upload_timeout | user upload thread still running, "

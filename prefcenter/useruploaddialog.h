@@ -47,6 +47,7 @@ private slots:
 
 private:
     void start(int mode, std::vector<ZqAccountResourceType>& types);
+    void endTransfer();
     void showOutcome(bool success, const QString& text);
 
     QPushButton* m_button = nullptr;
