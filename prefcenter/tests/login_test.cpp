@@ -80,6 +80,11 @@ protected:
         edit(d, "lineEdit")->setText(phone);
         edit(d, "lineEdit_2")->setText(password);
     }
+    // The seeded account's phone and password, then the login button.
+    void startLogin(UserLoginDialog& d) {
+        type(d, kPhone, kPassword);
+        d.on_pushButton_clicked();
+    }
     // Until the worker and everything it queued are done.
     bool settle(
         UserLoginDialog& d, const std::function<bool()>& more = [] { return true; }) {
@@ -192,8 +197,7 @@ TEST_P(LoginResult, CodeGivesMessage) {
     writeLocalFiles();
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     EXPECT_EQ(button(d, "pushButton")->text(), QString("登录中"));
     EXPECT_FALSE(d.findChild<QWidget*>("widget")->isHidden());
     ASSERT_TRUE(settle(d, [&] { return !label(d, c.field)->isHidden(); }));
@@ -229,8 +233,7 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_EQ(success.at(0).at(0).toString().toStdString(), kNick);
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -259,8 +262,7 @@ TEST_F(LoginTest, MissingFileHasNoBackupAndIsAbsentAfterLogout) {
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
@@ -275,8 +277,7 @@ TEST_F(LoginTest, LogoutRejectedByServiceStillSwapsBack) {
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     ASSERT_TRUE(fake_.script("103", R"([{"kind": "reply", "code": "100104", "desc": "not logged in"}])"));
     d.logout();
@@ -292,8 +293,7 @@ TEST_F(LoginTest, SecondLoginKeepsEarlierBackups) {
     testsupport::writeFile(tavrin("inputmethod.ini.bak"), "OLDER ini");
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
     const QStringList kept =
@@ -324,8 +324,7 @@ TEST_F(LoginTest, LateSuccessAfterTimeOutIsUndone) {
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     // The limit runs out before the worker's result is delivered.
     d.login_timeout();
     EXPECT_EQ(label(d, "label_5")->text(), QString("登录超时"));
@@ -355,8 +354,7 @@ TEST_F(LoginTest, LateFailureAfterTimeOutShowsNothing) {
     ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "code": "100001", "desc": "wrong"}])"));
     MessageCapture capture;
     UserLoginDialog d;
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     d.login_timeout();
     ASSERT_TRUE(settle(d, [&] { return MessageCapture::count("result after the time-out dropped") == 1; }));
     EXPECT_EQ(label(d, "label_5")->text(), QString("登录超时"));
@@ -371,8 +369,7 @@ TEST_F(LoginTest, DialogDestroyedWhileLoggingInJoinsWorker) {
     writeLocalFiles();
     {
         UserLoginDialog d;
-        type(d, kPhone, kPassword);
-        d.on_pushButton_clicked();
+        startLogin(d);
     }
     EXPECT_EQ(nickname(), kNick);
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
@@ -388,8 +385,7 @@ TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
         UserLoginDialog d;
         QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
         QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-        type(d, kPhone, kPassword);
-        d.on_pushButton_clicked();
+        startLogin(d);
         ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
         d.logout();
         ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
@@ -452,8 +448,7 @@ TEST_F(LoginTest, WindowLogsInAndOutThroughItsDialog) {
     window.cellDictResync().setSender([&](const CellDictMessage& m) { sent.append(m); });
     AccountPage* page = window.accountPage();
     UserLoginDialog& d = window.loginDialog();
-    type(d, kPhone, kPassword);
-    d.on_pushButton_clicked();
+    startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
     EXPECT_EQ(label(*page, "label_38")->text().toStdString(), kNick);
     EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("退出登录"));
