@@ -118,12 +118,7 @@ def need_window(session, program, size, what, timeout=30):
 
 def wait_output(program, text, timeout=30):
     """True once the program printed text."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if text in program.output():
-            return True
-        time.sleep(0.2)
-    return False
+    return wait_for_count(program, text, 1, timeout)
 
 
 def start_prefcenter(session, prefcenter, fake):
