@@ -89,18 +89,17 @@ def choice(session, box):
 def transfer(session, button, result_line, shot):
     """Presses the page's button, confirms, waits for the result in the
     progress box and closes it with "确定"."""
-    app = WINDOW
-    session.click(app["window"], *button)
-    sure = acc.need_window(session, app["program"], acc.SURE_SIZE, "confirmation")
+    session.click(APP["window"], *button)
+    sure = acc.need_window(session, APP["program"], acc.SURE_SIZE, "confirmation")
     time.sleep(0.5)  # shown, perhaps not yet painted
     session.screenshot(os.path.join(ARGS.out_dir, shot + "-confirm.png"), sure)
     session.click(sure, *acc.SURE_LEFT)
-    box = acc.need_window(session, app["program"], acc.UPLOAD_SIZE, "progress box")
-    app["program"].wait_for_output(result_line, timeout=90)
+    box = acc.need_window(session, APP["program"], acc.UPLOAD_SIZE, "progress box")
+    APP["program"].wait_for_output(result_line, timeout=90)
     time.sleep(0.3)
     session.screenshot(os.path.join(ARGS.out_dir, shot + "-result.png"), box)
     session.click(box, *acc.UPLOAD_OK)
-    st.wait_for(lambda: acc.find_window(session, app["program"], acc.UPLOAD_SIZE, timeout=0.2) is None,
+    st.wait_for(lambda: acc.find_window(session, APP["program"], acc.UPLOAD_SIZE, timeout=0.2) is None,
                 "the progress box to close")
 
 
@@ -108,7 +107,7 @@ def transfer(session, button, result_line, shot):
 @case
 def log_in_through_the_window(session, ic):
     program, window, dialog = acc.start_prefcenter(session, ARGS.prefcenter, FAKE)
-    WINDOW.update(program=program, window=window)
+    APP.update(program=program, window=window)
     check(acc.log_in(session, program, dialog, PHONE, PASSWORD), "no login; output:\n" + program.output())
     with open(session.path(".config", "tavrin", "nimbo.ini"), encoding="utf-8") as f:
         state = f.read()
@@ -120,7 +119,7 @@ def keep_only_the_custom_phrases(session, ic):
     time.sleep(0.5)  # the page's new looks
     for box in UNTICKED:
         if choice(session, box):
-            session.click(WINDOW["window"], *acc.CHOICES[box])
+            session.click(APP["window"], *acc.CHOICES[box])
     st.wait_for(lambda: not any(choice(session, box) for box in UNTICKED), "the choices to be saved")
     check(choice(session, "checkBox_29") and choice(session, "checkBox_18"), "the custom phrases stay chosen")
 
@@ -148,7 +147,7 @@ def change_the_phrases(session, ic):
 
 @case
 def restore_the_phrases(session, ic):
-    program = WINDOW["program"]
+    program = APP["program"]
     transfer(session, acc.RESTORE_BUTTON, "result shown, mode 2 success", "restore")
     program.wait_for_output("pages filled again after a restore", timeout=30)
     out = program.output()
@@ -157,7 +156,7 @@ def restore_the_phrases(session, ic):
     check_eq(read_bytes(phrase_file(session)), phrase_bytes(BACKED_UP), "the restored phrase file")
     check_eq([r["param"]["type"] for r in FAKE.requests("1009")][-1:], ["4"], "kinds restored")
     time.sleep(0.5)
-    session.screenshot(os.path.join(ARGS.out_dir, "restore-account-page.png"), WINDOW["window"])
+    session.screenshot(os.path.join(ARGS.out_dir, "restore-account-page.png"), APP["window"])
 
 
 @case
@@ -169,8 +168,8 @@ def module_types_the_restored_phrase(session, ic):
     check(BACKED_UP in words and CHANGED not in words, "candidates after the restore: %r" % words)
     ic.key(ord("1") + words.index(BACKED_UP))
     check_eq(ic.take_commits(), BACKED_UP, "committed text")
-    check(PASSWORD not in WINDOW["program"].output(), "the password in the program's output")
-    check(WINDOW["program"].running(), "prefcenter ended")
+    check(PASSWORD not in APP["program"].output(), "the password in the program's output")
+    check(APP["program"].running(), "prefcenter ended")
 
 
 def run(session):
@@ -185,13 +184,13 @@ def run(session):
 
 
 def main():
-    global ARGS, FAKE, WINDOW
+    global ARGS, FAKE, APP
     parser = st.arg_parser()
     parser.add_argument("--e2e-dir", required=True)
     acc.add_fake_arguments(parser)
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
-    WINDOW = {}
+    APP = {}  # prefcenter: its program and main window
     try:
         FAKE = acc.FakeService(ARGS.fake_nimbo_dir, ARGS.fake_nimbo_proto)
         FAKE.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD, "nickname": NICK}]})
