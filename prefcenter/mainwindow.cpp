@@ -104,8 +104,14 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     m_sync = new AccountSync(&m_config, m_account, this);
     connect(m_account, &AccountPage::backupRequested, m_sync, [this] { m_sync->backup(); });
     connect(m_account, &AccountPage::restoreRequested, m_sync, [this] { m_sync->restore(); });
-    connect(m_sync, &AccountSync::cloudDictsResyncRequested, this, [this] { m_resync.run(); });
-    connect(m_sync, &AccountSync::settingsReloaded, this, &MainWindow::init);
+    connect(m_sync, &AccountSync::cloudDictsResyncRequested, this, [this] {
+        m_resync.run();
+        qDebug().noquote() << "MainWindow | cloud dictionaries compared after a restore";
+    });
+    connect(m_sync, &AccountSync::settingsReloaded, this, [this] {
+        init();
+        qDebug().noquote() << "MainWindow | pages filled again after a restore";
+    });
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }

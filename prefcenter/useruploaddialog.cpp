@@ -146,6 +146,8 @@ void UserUploadDialog::on_upload(int mode, int rc) {
     endTransfer();
     const bool ok = rc == 0;
     showOutcome(ok, ok ? tr("账号同步成功") : tr("账号同步失败"));
+    qDebug().noquote() << "UserUploadDialog::on_upload | result shown, mode" << mode
+                       << (ok ? "success" : "failure");
     emit upload_result(mode, ok);
 }
 

@@ -1,25 +1,21 @@
 #!/usr/bin/python3
-"""The registration and password-recovery dialogs in the real X session: the
-test host opens each dialog as the login dialog does, xdotool types into it
-and clicks its buttons, and the fake online service (started here) sends the
-codes. A registration creates the account; a recovery sets a new password,
-which then logs in (through the online library) while the old one no longer
-does. The screenshots stay in the out folder. Prints "N passed, N failed".
+"""Registration and password recovery through the real window, in the private
+headless fcitx session against the fake online service (started here):
+prefcenter opens its login dialog, whose registration button opens the
+registration dialog; xdotool types into it and the fake sends the code. The
+new account logs in and out; the login dialog's recovery button then sets a
+new password, the old one is refused and the new one logs in. The
+screenshots stay in the out folder. Prints "N passed, N failed".
 
     /usr/bin/python3 account_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
-        --probe <build>/prefcenter/tests/prefcenter_account_probe --fake-nimbo-dir <src>/tests/fake_nimbo
+        --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import argparse
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 
 
 def _e2e_dir():
@@ -29,10 +25,10 @@ def _e2e_dir():
 
 
 sys.path.insert(0, _e2e_dir())
-import kestime_fcitx as kf  # noqa: E402
+import account_session as acc  # noqa: E402
 import session_test as st  # noqa: E402
 
-DIALOG_SIZE = (420, 330)
+FORM_SIZE = (420, 330)
 # Window-relative centres: the form lies at (9, 30) in the dialog.
 PHONE = (209, 61)
 CODE = (209, 111)
@@ -49,132 +45,91 @@ FIRST_PASSWORD = "first123"
 NEW_PASSWORD = "second456"
 
 
-class Fake:
-    """The fake online service for the session's programs."""
-
-    def __init__(self, script_dir, proto_dir):
-        self.workdir = tempfile.mkdtemp(prefix="kestime-account-e2e-")
-        ports = os.path.join(self.workdir, "ports.json")
-        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
-        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
-                                      "--workdir", self.workdir, "--port-file", ports],
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            try:
-                with open(ports) as f:
-                    self.info = json.load(f)
-                return
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        self.stop()
-        raise kf.SessionError("the fake online service did not start")
-
-    def env(self):
-        return {"NIMBO_ACCOUNT_HOST": "127.0.0.1:%d" % self.info["https"], "NIMBO_CA_FILE": self.info["cert"]}
-
-    def get(self, path):
-        with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.info["http"], path), timeout=10) as reply:
-            return json.loads(reply.read().decode())
-
-    def issued_codes(self):
-        return [r["issued_code"] for r in self.get("/_fake/requests") if r.get("cmd") == "105" and "issued_code" in r]
-
-    def violations(self):
-        return self.get("/_fake/violations")
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
-
-def wait_for(predicate, what, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise st.Failure("timed out waiting for " + what)
-
-
-def type_into(session, window, point, text):
-    session.click(window, *point)
-    time.sleep(0.2)
-    session.xdotool("type", "--delay", "40", text)
-
-
 def fill_form(session, window, fake, phone, password):
     """Phone, code request, the code the fake sent, both passwords."""
     sent = len(fake.issued_codes())
-    type_into(session, window, PHONE, phone)
+    acc.type_into(session, window, PHONE, phone)
     session.click(window, *CODE_BUTTON)
-    code = wait_for(lambda: fake.issued_codes()[sent:], "the code request")[0]
-    type_into(session, window, CODE, code)
-    type_into(session, window, PASSWORD, password)
-    type_into(session, window, CONFIRMATION, password)
+    code = st.wait_for(lambda: fake.issued_codes()[sent:], "the code request")[0]
+    acc.type_into(session, window, CODE, code)
+    acc.type_into(session, window, PASSWORD, password)
+    acc.type_into(session, window, CONFIRMATION, password)
 
 
-def run_dialog(session, args, fake, kind, password, out_name, check):
-    """Opens the dialog, fills it, confirms, and leaves by the success page."""
-    program = session.launch([args.probe, kind], env=dict(fake.env(), ASAN_OPTIONS="detect_leaks=0"))
-    window = program.window()
-    geometry = session.window_geometry(window)
-    check("%s dialog size" % kind, geometry[2:] == DIALOG_SIZE, geometry)
+def run_form(session, args, fake, program, login, kind, password, check):
+    """Opens the form from the login dialog, fills it, confirms, and goes back
+    to the login dialog from the success page."""
+    register = kind == "register"
+    session.click(login, *(acc.REGISTER_LINK if register else acc.LOOKFOR_LINK))
+    window = acc.need_window(session, program, FORM_SIZE, "%s dialog" % kind)
     fill_form(session, window, fake, USER, password)
-    if kind == "register":
+    if register:
         session.click(window, *AGREEMENT_BOX)
         time.sleep(0.2)
-    session.screenshot(os.path.join(args.out_dir, "%s_form.png" % out_name), window)
-    session.click(window, *(REGISTER_BUTTON if kind == "register" else CONFIRM_BUTTON))
-    line = "RegThread::run | user register, rc=" if kind == "register" else \
+    session.screenshot(os.path.join(args.out_dir, "account_%s_form.png" % kind), window)
+    session.click(window, *(REGISTER_BUTTON if register else CONFIRM_BUTTON))
+    line = "RegThread::run | user register, rc=" if register else \
         "LookforThread::run | user look for password, rc="
-    found = program.wait_for_output(line)
+    program.wait_for_output(line)
     output = program.output()
-    rc = output[output.index(found) + len(found):].split(",")[0]
-    check("%s: the service answered 0" % kind, rc == "0", output)
+    rc = output[output.index(line) + len(line):].split(",")[0]
+    check("%s: the service answered 0" % kind, rc == "0", output[-3000:])
     time.sleep(0.5)
-    session.screenshot(os.path.join(args.out_dir, "%s_success.png" % out_name), window)
+    session.screenshot(os.path.join(args.out_dir, "account_%s_success.png" % kind), window)
     session.click(window, *BACK_TO_LOGIN)
-    code = program.wait(30)
-    check("%s: the success page accepts the dialog" % kind, "dialog result 1" in program.output(),
-          "exit %s, output:\n%s" % (code, program.output()))
+    done = ("register success" if register else "lookfor password success") + ", %s dialog closed" % \
+        ("register" if register else "lookfor")
+    check("%s: the success page goes back to the login dialog" % kind, acc.wait_output(program, done),
+          program.output()[-3000:])
+    check("%s: the login dialog is still open" % kind,
+          acc.find_window(session, program, acc.LOGIN_SIZE, timeout=5) == login)
 
 
-def login(session, args, fake, password):
-    code, output = session.run_program([args.probe, "login", USER, password],
-                                       env=dict(fake.env(), ASAN_OPTIONS="detect_leaks=0"))
-    return output.strip().splitlines()[-1] if output.strip() else "exit %s" % code
+def log_out(session, program, window):
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    sure = acc.need_window(session, program, acc.SURE_SIZE, "logout confirmation")
+    session.click(sure, *acc.SURE_LEFT)
+    return acc.wait_output(program, "account page logged out")
 
 
 def main():
     parser = st.arg_parser()
     parser.add_argument("--e2e-dir", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--fake-nimbo-dir", required=True)
-    parser.add_argument("--fake-nimbo-proto", required=True)
+    acc.add_fake_arguments(parser)
     args = parser.parse_args()
 
     tally = st.Tally()
     check = tally.record
     fake = None
     try:
-        fake = Fake(args.fake_nimbo_dir, args.fake_nimbo_proto)
+        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
         with st.gui_session(args) as session:
-            run_dialog(session, args, fake, "register", FIRST_PASSWORD, "account_register", check)
-            users = fake.get("/_fake/account/store")["users"]
+            program, window, login = acc.start_prefcenter(session, args.prefcenter, fake)
+            run_form(session, args, fake, program, login, "register", FIRST_PASSWORD, check)
+            users = fake.control("/_fake/account/store")["users"]
             check("registration created the account", USER in users, users)
-            check("the new account logs in", login(session, args, fake, FIRST_PASSWORD) == "login rc=0")
+            check("the new account logs in", acc.log_in(session, program, login, USER, FIRST_PASSWORD),
+                  program.output()[-3000:])
+            check("the account logs out", log_out(session, program, window), program.output()[-3000:])
 
-            run_dialog(session, args, fake, "lookfor", NEW_PASSWORD, "account_lookfor", check)
-            check("the recovered password logs in", login(session, args, fake, NEW_PASSWORD) == "login rc=0")
-            check("the old password no longer does", login(session, args, fake, FIRST_PASSWORD) != "login rc=0")
-            violations = fake.violations()
+            session.click(window, *acc.ACCOUNT_BUTTON)
+            login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
+            run_form(session, args, fake, program, login, "lookfor", NEW_PASSWORD, check)
+            check("the old password no longer logs in",
+                  not acc.log_in(session, program, login, USER, FIRST_PASSWORD, expect_success=False))
+            time.sleep(0.3)
+            session.screenshot(os.path.join(args.out_dir, "account_old_password.png"), login)
+            check("the recovered password logs in", acc.log_in(session, program, login, USER, NEW_PASSWORD),
+                  program.output()[-3000:])
+            check("the account page shows the account", "account page shows nick-" + USER in program.output())
+            time.sleep(0.5)
+            session.screenshot(os.path.join(args.out_dir, "account_recovered_login.png"), window)
+            violations = fake.control("/_fake/violations")
             check("the service saw well-formed requests", not violations, violations)
+            output = program.output()
+            check("no password in the program's output",
+                  FIRST_PASSWORD not in output and NEW_PASSWORD not in output)
+            check("prefcenter still runs", program.running(), output[-2000:])
     except Exception as exc:
         st.session_failed(exc)
         tally.failed += 1

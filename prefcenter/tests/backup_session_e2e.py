@@ -1,26 +1,21 @@
 #!/usr/bin/python3
-"""Backup and restore of the custom phrases in the private headless fcitx
-session, against the fake online service: the probe logs in through the
-online library, then runs the account page's backup with its real
+"""Backup and restore of the custom phrases through the real window, in the
+private headless fcitx session against the fake online service: prefcenter
+logs in through its login dialog, the account page keeps only the custom
+phrases among its choices, and its backup button runs with the real
 confirmation and progress boxes, clicked with xdotool; the phrases are
-changed, restored the same way, and after an input reset the module types
-the restored phrase. Prints "N passed, N failed".
+changed, restored through the restore button, and after an input reset the
+module types the restored phrase. Prints "N passed, N failed".
 
     /usr/bin/python3 backup_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
-        --probe <build>/prefcenter/tests/account_sync_probe --fake-nimbo-dir <src>/tests/fake_nimbo
+        --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <folder for the screenshots>
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import argparse
-import json
 import os
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 
 
 def _e2e_dir():
@@ -31,17 +26,20 @@ def _e2e_dir():
 
 # The session harness lives with the other session tests.
 sys.path.insert(0, _e2e_dir())
-import kestime_fcitx as kf  # noqa: E402
+import account_session as acc  # noqa: E402
 import session_test as st  # noqa: E402
-from session_test import Failure, check, check_eq  # noqa: E402
+from session_test import check, check_eq  # noqa: E402
 
 PHONE = "13800138000"
 PASSWORD = "fake-pass-1"
+NICK = "备份人"
 ABBREVIATION = "zdyx"
 BACKED_UP = "塔文备份"
 CHANGED = "改过短语"
 KEY_ESCAPE = 0xFF1B
-MODAL_RE = re.compile(r"^modal (\S*) (\d+)x(\d+)((?: \S+=\d+,\d+)*)$", re.M)
+SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n"
+# Only the custom phrases go up and come back.
+UNTICKED = ("checkBox_28", "checkBox_30", "checkBox_16", "checkBox_21")
 
 TESTS = st.Cases()
 case = TESTS.case
@@ -79,112 +77,51 @@ def offered(ic, abbreviation):
 
 
 def seed_user_files(home):
-    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
+    st.write_settings(home, SETTINGS)
 
 
-class FakeService:
-    """The fake online service with one account."""
-
-    def __init__(self, script_dir, proto_dir):
-        self.workdir = tempfile.mkdtemp(prefix="kestime-backup-nimbo-")
-        ports = os.path.join(self.workdir, "ports.json")
-        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
-        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
-                                      "--workdir", self.workdir, "--port-file", ports],
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        deadline = time.monotonic() + 30
-        self.info = None
-        while self.info is None and time.monotonic() < deadline and self.proc.poll() is None:
-            try:
-                with open(ports) as f:
-                    self.info = json.load(f)
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        if self.info is None:
-            self.stop()
-            raise kf.SessionError("the fake online service did not start")
-
-    def control(self, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        url = "http://127.0.0.1:%d%s" % (self.info["http"], path)
-        with urllib.request.urlopen(url, data=data, timeout=20) as reply:
-            return json.loads(reply.read() or b"null")
-
-    def requests(self, cmd):
-        return [r for r in self.control("/_fake/requests") if str(r.get("cmd")) == cmd]
-
-    def env(self):
-        host = "127.0.0.1:%d" % self.info["https"]
-        return {"NIMBO_ACCOUNT_HOST": host, "NIMBO_RESOURCE_HOST": host, "NIMBO_CA_FILE": self.info["cert"],
-                "NIMBO_LOW_SPEED_TIME": "5", "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+def choice(session, box):
+    """The saved value of a choice box; the window's default (ticked) when unsaved."""
+    value = st.read_settings(session).get("user_info", acc.CHOICE_KEYS[box], fallback=None)
+    return value is None or value.lower() not in ("", "0", "false")
 
 
-class Probe:
-    """One run of the probe; clicks the buttons of the dialogs it announces."""
-
-    def __init__(self, session, args):
-        self.session = session
-        self.program = session.launch([ARGS.probe] + list(args), env=FAKE.env(), name="account_sync_probe")
-        self.seen = 0
-
-    def next_dialog(self, name):
-        """(window, {button: (x, y)}) of the next announced dialog, whose object name must be `name`."""
-        def announced():
-            found = list(MODAL_RE.finditer(self.program.output()))
-            return found[self.seen] if len(found) > self.seen else None
-
-        try:
-            match = kf._wait_for(announced, 60, "a dialog of the probe")
-        except kf.SessionError:
-            raise Failure("no dialog %s; output:\n%s" % (name, self.program.output()))
-        self.seen += 1
-        check_eq(match.group(1), name, "the dialog shown")
-        size = (int(match.group(2)), int(match.group(3)))
-        buttons = {}
-        for item in match.group(4).split():
-            key, _, point = item.partition("=")
-            x, y = point.split(",")
-            buttons[key] = (int(x), int(y))
-
-        def window():
-            for w in self.session.windows_of(self.program.pid):
-                if tuple(self.session.window_geometry(w)[2:]) == size:
-                    return w
-            return None
-
-        return kf._wait_for(window, 30, "the window of %s" % name), buttons
-
-    def transfer(self, mode, shot):
-        """Confirms, waits for the result in the progress box and closes it with "确定"."""
-        sure, buttons = self.next_dialog("SureDialog")
-        time.sleep(0.5)  # announced once shown, perhaps before its first paint
-        self.session.screenshot(os.path.join(ARGS.out_dir, shot + "-confirm.png"), sure)
-        self.session.click(sure, *buttons["pushButton_2"])
-        box, buttons = self.next_dialog("UserUploadDialog")
-        self.program.wait_for_output(re.compile(r"^upload_result %d \d$" % mode, re.M), timeout=90)
-        time.sleep(0.3)
-        self.session.screenshot(os.path.join(ARGS.out_dir, shot + "-result.png"), box)
-        self.session.click(box, *buttons["pushButton"])
-        check_eq(self.program.wait(60), 0, "the probe's exit code (output:\n%s)" % self.program.output())
-        check("upload_result %d 1" % mode in self.program.output(), "outcome: %s" % self.program.output())
+def transfer(session, button, result_line, shot):
+    """Presses the page's button, confirms, waits for the result in the
+    progress box and closes it with "确定"."""
+    session.click(APP["window"], *button)
+    sure = acc.need_window(session, APP["program"], acc.SURE_SIZE, "confirmation")
+    time.sleep(0.5)  # shown, perhaps not yet painted
+    session.screenshot(os.path.join(ARGS.out_dir, shot + "-confirm.png"), sure)
+    session.click(sure, *acc.SURE_LEFT)
+    box = acc.need_window(session, APP["program"], acc.UPLOAD_SIZE, "progress box")
+    APP["program"].wait_for_output(result_line, timeout=90)
+    time.sleep(0.3)
+    session.screenshot(os.path.join(ARGS.out_dir, shot + "-result.png"), box)
+    session.click(box, *acc.UPLOAD_OK)
+    st.wait_for(lambda: acc.find_window(session, APP["program"], acc.UPLOAD_SIZE, timeout=0.2) is None,
+                "the progress box to close")
 
 
 # ---------------------------------------------------------------------------
 @case
-def log_in_at_the_fake_service(session, ic):
-    probe = Probe(session, ["login", PHONE, PASSWORD])
-    check_eq(probe.program.wait(60), 0, "login (output:\n%s)" % probe.program.output())
+def log_in_through_the_window(session, ic):
+    program, window, dialog = acc.start_prefcenter(session, ARGS.prefcenter, FAKE)
+    APP.update(program=program, window=window)
+    check(acc.log_in(session, program, dialog, PHONE, PASSWORD), "no login; output:\n" + program.output())
     with open(session.path(".config", "tavrin", "nimbo.ini"), encoding="utf-8") as f:
         state = f.read()
     check("uid=" in state and PASSWORD not in state, "nimbo.ini after the login")
+
+
+@case
+def keep_only_the_custom_phrases(session, ic):
+    time.sleep(0.5)  # the page's new looks
+    for box in UNTICKED:
+        if choice(session, box):
+            session.click(APP["window"], *acc.CHOICES[box])
+    st.wait_for(lambda: not any(choice(session, box) for box in UNTICKED), "the choices to be saved")
+    check(choice(session, "checkBox_29") and choice(session, "checkBox_18"), "the custom phrases stay chosen")
 
 
 @case
@@ -193,9 +130,10 @@ def back_up_the_phrases(session, ic):
     time.sleep(1.1)  # the module compares the file's time in seconds
     ic.reset()
     check(BACKED_UP in offered(ic, ABBREVIATION), "the phrase before the backup")
-    Probe(session, ["backup", "4"]).transfer(1, "backup")
+    transfer(session, acc.BACKUP_BUTTON, "result shown, mode 1 success", "backup")
     sent = FAKE.requests("1010")
     check_eq([r["param"]["sortidlist"] for r in sent], ["4"], "kinds uploaded")
+    check("upload_last_time" in open(st.settings_file(session), encoding="utf-8").read(), "backup time stamped")
 
 
 @case
@@ -209,11 +147,16 @@ def change_the_phrases(session, ic):
 
 @case
 def restore_the_phrases(session, ic):
-    probe = Probe(session, ["restore", "4"])
-    probe.transfer(2, "restore")
-    out = probe.program.output()
-    check(out.index("resync requested") < out.index("settings reloaded"), "after-restore order:\n" + out)
+    program = APP["program"]
+    transfer(session, acc.RESTORE_BUTTON, "result shown, mode 2 success", "restore")
+    program.wait_for_output("pages filled again after a restore", timeout=30)
+    out = program.output()
+    check(out.index("cloud dictionaries compared after a restore") < out.index("pages filled again after a restore"),
+          "after-restore order:\n" + out)
     check_eq(read_bytes(phrase_file(session)), phrase_bytes(BACKED_UP), "the restored phrase file")
+    check_eq([r["param"]["type"] for r in FAKE.requests("1009")][-1:], ["4"], "kinds restored")
+    time.sleep(0.5)
+    session.screenshot(os.path.join(ARGS.out_dir, "restore-account-page.png"), APP["window"])
 
 
 @case
@@ -225,6 +168,8 @@ def module_types_the_restored_phrase(session, ic):
     check(BACKED_UP in words and CHANGED not in words, "candidates after the restore: %r" % words)
     ic.key(ord("1") + words.index(BACKED_UP))
     check_eq(ic.take_commits(), BACKED_UP, "committed text")
+    check(PASSWORD not in APP["program"].output(), "the password in the program's output")
+    check(APP["program"].running(), "prefcenter ended")
 
 
 def run(session):
@@ -239,17 +184,19 @@ def run(session):
 
 
 def main():
-    global ARGS, FAKE
+    global ARGS, FAKE, APP
     parser = st.arg_parser()
     parser.add_argument("--e2e-dir", required=True)
-    parser.add_argument("--probe", required=True, help="account_sync_probe")
-    parser.add_argument("--fake-nimbo-dir", required=True)
-    parser.add_argument("--fake-nimbo-proto", required=True)
+    acc.add_fake_arguments(parser)
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)
+    APP = {}  # prefcenter: its program and main window
     try:
-        FAKE = FakeService(ARGS.fake_nimbo_dir, ARGS.fake_nimbo_proto)
-        FAKE.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD}]})
+        FAKE = acc.FakeService(ARGS.fake_nimbo_dir, ARGS.fake_nimbo_proto)
+        FAKE.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD, "nickname": NICK}]})
+        # The login brings the account's settings; later downloads serve what was backed up.
+        FAKE.control("/_fake/script", {"cmd": "1009", "replies": [
+            {"items": [{"type": "18", "content": SETTINGS}]}, {"kind": "store"}]})
     except Exception as exc:
         st.session_failed(exc)
         return st.summary(0, 1)

@@ -1,0 +1,164 @@
+"""What the account session tests of prefcenter share: the fake online service
+they run against, the program started in the private session, the places of
+the account page's and the dialogs' controls, and the one way of logging in
+through the real login dialog. The scripts put tests/e2e on sys.path first.
+"""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+import kestime_fcitx as kf
+import session_test as st
+
+# The login dialog; centres relative to its window.
+LOGIN_SIZE = (420, 250)
+LOGIN_PHONE = (230, 70)
+LOGIN_PASSWORD = (230, 121)
+LOGIN_BUTTON = (220, 182)
+REGISTER_LINK = (152, 214)   # "注册账号"
+LOOKFOR_LINK = (282, 214)    # "忘记密码"
+
+# The account page, relative to the main window (the page area lies at 169, 26).
+ACCOUNT_BUTTON = (549, 100)  # pushButton_11: login, or logout once logged in
+BACKUP_BUTTON = (334, 232)   # pushButton_13
+RESTORE_BUTTON = (334, 327)  # pushButton_12
+# The choice boxes by object name, near their indicators.
+CHOICES = {"checkBox_28": (299, 201), "checkBox_29": (399, 201), "checkBox_30": (499, 201),
+           "checkBox_16": (299, 296), "checkBox_18": (399, 296), "checkBox_21": (499, 296)}
+CHOICE_KEYS = {"checkBox_28": "upload_data_userdict", "checkBox_29": "upload_data_defined",
+               "checkBox_30": "upload_data_config", "checkBox_16": "download_data_userdict",
+               "checkBox_18": "download_data_defined", "checkBox_21": "download_data_config"}
+
+# The confirmation box and the progress box of backup and restore.
+SURE_SIZE = (320, 176)
+SURE_LEFT = (110, 152)       # the confirming button
+UPLOAD_SIZE = (320, 200)
+UPLOAD_OK = (265, 182)       # "确定"
+
+
+class FakeService:
+    """The fake online service, started for one script."""
+
+    def __init__(self, script_dir, proto_dir):
+        self.workdir = tempfile.mkdtemp(prefix="kestime-account-nimbo-")
+        ports = os.path.join(self.workdir, "ports.json")
+        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
+        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
+        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
+                                      "--workdir", self.workdir, "--port-file", ports],
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        deadline = time.monotonic() + 30
+        self.info = None
+        while self.info is None and time.monotonic() < deadline and self.proc.poll() is None:
+            try:
+                with open(ports) as f:
+                    self.info = json.load(f)
+            except (OSError, ValueError):
+                time.sleep(0.05)
+        if self.info is None:
+            self.stop()
+            raise kf.SessionError("the fake online service did not start")
+
+    def control(self, path, body=None):
+        """GET (no body) or POST one of the fake's control paths; its JSON answer."""
+        data = None if body is None else json.dumps(body).encode()
+        url = "http://127.0.0.1:%d%s" % (self.info["http"], path)
+        with urllib.request.urlopen(url, data=data, timeout=20) as reply:
+            return json.loads(reply.read() or b"null")
+
+    def requests(self, cmd):
+        return [r for r in self.control("/_fake/requests") if str(r.get("cmd")) == cmd]
+
+    def issued_codes(self):
+        return [r["issued_code"] for r in self.requests("105") if "issued_code" in r]
+
+    def env(self):
+        """What prefcenter needs to reach the fake."""
+        host = "127.0.0.1:%d" % self.info["https"]
+        return {"NIMBO_ACCOUNT_HOST": host, "NIMBO_RESOURCE_HOST": host, "NIMBO_CA_FILE": self.info["cert"],
+                "NIMBO_LOW_SPEED_TIME": "5", "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def add_fake_arguments(parser):
+    parser.add_argument("--prefcenter", required=True)
+    parser.add_argument("--fake-nimbo-dir", required=True, help="the folder of fake_nimbo.py")
+    parser.add_argument("--fake-nimbo-proto", required=True)
+
+
+def find_window(session, program, size, timeout=15):
+    """The program's visible window of that size, or None."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for w in session.windows_of(program.pid):
+            try:
+                if tuple(session.window_geometry(w)[2:]) == size:
+                    return w
+            except Exception:  # the window went away meanwhile
+                pass
+        time.sleep(0.2)
+    return None
+
+
+def need_window(session, program, size, what, timeout=30):
+    window = find_window(session, program, size, timeout)
+    st.check(window is not None, "no %s (%dx%d); output:\n%s" % (what, size[0], size[1], program.output()[-3000:]))
+    return window
+
+
+def wait_output(program, text, timeout=30):
+    """True once the program printed text."""
+    return wait_for_count(program, text, 1, timeout)
+
+
+def start_prefcenter(session, prefcenter, fake):
+    """prefcenter started with "login": its main window and the login dialog."""
+    program = session.launch([prefcenter, "login"], env=fake.env())
+    window = program.window()
+    return program, window, need_window(session, program, LOGIN_SIZE, "login dialog")
+
+
+def type_into(session, window, point, text):
+    """Clicks the field, selects what it holds and types text over it."""
+    session.click(window, *point)
+    time.sleep(0.2)
+    session.key("ctrl+a")
+    session.type_text(text, delay_ms=40)
+
+
+def log_in(session, program, dialog, phone, password, shot=None, expect_success=True):
+    """Types phone and password into the open login dialog and presses its
+    button; waits for the account page to show the account, or, when no
+    success is expected, for the service's answer. True when it logged in."""
+    shown = program.output().count("account page shows")
+    answered = program.output().count("user login, rc=")
+    type_into(session, dialog, LOGIN_PHONE, phone)
+    type_into(session, dialog, LOGIN_PASSWORD, password)
+    if shot:
+        session.screenshot(shot, dialog)
+    session.click(dialog, *LOGIN_BUTTON)
+    if expect_success:
+        return wait_for_count(program, "account page shows", shown + 1, timeout=60)
+    wait_for_count(program, "user login, rc=", answered + 1, timeout=60)
+    time.sleep(0.5)
+    return program.output().count("account page shows") > shown
+
+
+def wait_for_count(program, text, count, timeout=30):
+    """True once the program printed text count times."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if program.output().count(text) >= count:
+            return True
+        time.sleep(0.2)
+    return False
