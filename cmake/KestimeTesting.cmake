@@ -46,5 +46,7 @@ function(kestime_add_session_test name)
     list(APPEND args --preload "${KESTIME_SANITIZER_PRELOAD}")
   endif()
   add_test(NAME ${name} COMMAND /usr/bin/python3 ${S_SCRIPT} ${args})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed")
+  # Scripts beside their program import the session harness by name.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed"
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e")
 endfunction()

@@ -7,28 +7,18 @@ confirmation and progress boxes, clicked with xdotool; the phrases are
 changed, restored through the restore button, and after an input reset the
 module types the restored phrase. Prints "N passed, N failed".
 
-    /usr/bin/python3 backup_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+    /usr/bin/python3 backup_session_e2e.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <folder for the screenshots>
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import sys
 import time
 
-
-def _e2e_dir():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
-    return parser.parse_known_args()[0].e2e_dir
-
-
-# The session harness lives with the other session tests.
-sys.path.insert(0, _e2e_dir())
-import account_session as acc  # noqa: E402
-import session_test as st  # noqa: E402
-from session_test import check, check_eq  # noqa: E402
+import account_session as acc
+import session_test as st
+from session_test import check, check_eq
 
 PHONE = "13800138000"
 PASSWORD = "fake-pass-1"
@@ -186,7 +176,6 @@ def run(session):
 def main():
     global ARGS, FAKE, APP
     parser = st.arg_parser()
-    parser.add_argument("--e2e-dir", required=True)
     acc.add_fake_arguments(parser)
     ARGS = parser.parse_args()
     os.makedirs(ARGS.out_dir, exist_ok=True)

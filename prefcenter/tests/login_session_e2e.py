@@ -7,26 +7,17 @@ nickname and the account's files replace the user's; the logout button and its
 confirmation bring the user's files back. Screenshots stay in the out folder.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 login_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+    /usr/bin/python3 login_session_e2e.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import sys
 import time
 
-
-def _e2e_dir():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
-    return parser.parse_known_args()[0].e2e_dir
-
-
-sys.path.insert(0, _e2e_dir())
-import account_session as acc  # noqa: E402
-import session_test as st  # noqa: E402
+import account_session as acc
+import session_test as st
 
 PHONE = "13800138000"
 PASSWORD = "Secret#4711"
@@ -55,7 +46,6 @@ def read(session, name):
 
 def main():
     parser = st.arg_parser()
-    parser.add_argument("--e2e-dir", required=True)
     acc.add_fake_arguments(parser)
     args = parser.parse_args()
 

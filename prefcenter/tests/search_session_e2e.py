@@ -6,26 +6,16 @@ navigation entry. Then "独占设置" opens the conflict editor, Escape closes i
 and the list is written back. The screenshots stay in the out folder. Prints
 "N passed, N failed".
 
-    /usr/bin/python3 search_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+    /usr/bin/python3 search_session_e2e.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --out-dir <build>/prefcenter/tests
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import os
 import subprocess
 import sys
 import time
 
-
-def _e2e_dir():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
-    return parser.parse_known_args()[0].e2e_dir
-
-
-# The session harness lives with the other session tests.
-sys.path.insert(0, _e2e_dir())
-import session_test as st  # noqa: E402
+import session_test as st
 
 WINDOW_SIZE = (666, 462)
 SEARCH_LINE = (85, 66)         # centre of the search line, window-relative
@@ -77,7 +67,6 @@ def list_shows_rows(path):
 
 def main():
     parser = st.arg_parser()
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
     parser.add_argument("--prefcenter", required=True)
     args = parser.parse_args()
 
