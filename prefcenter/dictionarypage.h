@@ -5,6 +5,7 @@
 
 #include "settingspage.h"
 
+class CellDictDialog;
 class CustomTable;
 class QPushButton;
 class QScrollArea;
@@ -28,6 +29,7 @@ public:
     CustomTable* phraseTable() const { return m_phrases; }
     CustomTable* cellTable() const { return m_cells; }
     UserDictDialog* editor() const { return m_editor; }
+    CellDictDialog* cellDictDialog() const { return m_browser; }
     const QString& userDictPath() const { return m_userDictPath; }
 
 public slots:
@@ -35,10 +37,12 @@ public slots:
     void modifyUserDict(QString key, QString pos, QString value);
     void notify_update_table(int row);
     void notify_delete_table(int row);
+    void notify_delete_cell(int row);
 
 private slots:
     void on_pushButton_2_clicked();
     void on_pushButton_5_clicked();
+    void on_pushButton_19_clicked();
 
 private:
     void buildTables(QWidget* content);
@@ -48,6 +52,7 @@ private:
     UserDictDialog* m_editor = nullptr;
     CustomTable* m_phrases = nullptr;
     CustomTable* m_cells = nullptr;
+    CellDictDialog* m_browser = nullptr;
     int m_editedRow = 0;
     QString m_userDictPath;
 };

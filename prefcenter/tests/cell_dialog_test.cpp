@@ -1,0 +1,341 @@
+// The cloud dictionary browser against the fake online service, with the real
+// IPC client of this process talking to the real panel IPC server started here:
+// the catalogue and regions with their marks, an install step by step, archives
+// and ids that must be refused, removal on the dictionary page, and downloads
+// still running when the dialog goes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "appconfiguration.h"
+#include "celldictdialog.h"
+#include "celltable.h"
+#include "customtable.h"
+#include "dictionarypage.h"
+#include "fake_nimbo.h"
+#include "gui_test_support.h"
+#include "imegrpcclientmgr.h"
+#include "imegrpcservermgri.h"
+#include "recording_dispatcher.h"
+#include "test_support.h"
+
+namespace {
+
+const char kTypeable[] = "塔文秘词\tta wen mi ci\t1000000\n";
+
+QString tavrin() { return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin"; }
+QString folder() { return tavrin() + "/celldcits"; }
+
+ipctest::RecordingDispatcher* dispatcher() {
+    static auto* recording = new ipctest::RecordingDispatcher(false);  // lives as long as the server
+    return recording;
+}
+
+// One panel IPC server for the process, like the module's.
+class IpcServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        auto* server = GrpcServer::GetImeGrpcServerMgrI();
+        server->setNotify(dispatcher());
+        server->setServerFlag("kestime");
+        ASSERT_EQ(0, server->initalize());
+    }
+    void TearDown() override {
+        ImeGrpcClientMgr::instance()->shutdown();
+        GrpcServer::GetImeGrpcServerMgrI()->destroy();
+    }
+};
+const auto* const kIpcServer = ::testing::AddGlobalTestEnvironment(new IpcServer);
+
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+QVariant groupValue(const QString& id) {
+    QSettings settings(tavrin() + "/inputmethod.ini", QSettings::IniFormat);
+    return settings.value("celldict_set/" + id);
+}
+
+QStringList filesUnder(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next().mid(root.size() + 1);
+    out.sort();
+    return out;
+}
+
+QStringList rowTexts(const QTableWidget* table, int row) {
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* cell = table->item(row, c);
+        out << (cell ? cell->text() : QString("<none>"));
+    }
+    return out;
+}
+
+int rowOf(const QTableWidget* table, const QString& id) {
+    for (int r = 1; r < table->rowCount(); ++r) {
+        if (table->item(r, 3) && table->item(r, 3)->text() == id) return r;
+    }
+    return -1;
+}
+
+class prefcenterCellDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The server's port file stays.
+        QFile::remove(tavrin() + "/inputmethod.ini");
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        host_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_RESOURCE_HOST", fake_.httpsHost().c_str());
+        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
+        seen_ = dispatcher()->received().size();
+    }
+    void TearDown() override {
+        dispatcher()->onRecorded = nullptr;
+        EXPECT_EQ(fake_.violations().size(), 0u) << fake_.violations().toStyledString();
+    }
+
+    // The messages that arrived since the test began.
+    std::vector<ipctest::Received> messages() {
+        std::vector<ipctest::Received> all = dispatcher()->received();
+        return std::vector<ipctest::Received>(all.begin() + static_cast<long>(seen_), all.end());
+    }
+    bool waitForMessages(size_t count) { return dispatcher()->waitFor(seen_ + count); }
+
+    // Clicks "下载" of the dictionary and returns the texts its action cell showed
+    // until one of the final ones.
+    QStringList install(CellDictDialog& dialog, const QString& id) {
+        CellTable* table = dialog.table();
+        const int row = rowOf(table, id);
+        EXPECT_GT(row, 0) << id.toStdString();
+        if (row <= 0) return {};
+        QStringList shown;
+        QString last = table->item(row, 2)->text();
+        auto connection = QObject::connect(table, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+            if (item->row() == row && item->column() == 2 && item->text() != last) {
+                last = item->text();
+                shown << last;
+            }
+        });
+        table->eventHandle(table->item(row, 2));
+        const QStringList finals{"已安装", "安装失败", "下载失败"};
+        EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty() && finals.contains(shown.last()); }))
+            << shown.join(" ").toStdString();
+        // The worker has ended once its last report is handled.
+        EXPECT_TRUE(waitUntil([&] { return dialog.runningDownloads() == 0; }));
+        QObject::disconnect(connection);
+        return shown;
+    }
+
+    FakeNimbo fake_;
+    std::unique_ptr<testsupport::ScopedEnv> host_;
+    std::unique_ptr<testsupport::ScopedEnv> ca_;
+    size_t seen_ = 0;
+};
+
+TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
+    CellDictDialog dialog;
+    EXPECT_EQ(dialog.size(), QSize(450, 420));
+    EXPECT_TRUE(dialog.windowTitle().isEmpty());
+    auto* categories = dialog.findChild<QComboBox*>("comboBox");
+    auto* regions = dialog.findChild<QComboBox*>("comboBox_2");
+    ASSERT_TRUE(categories && regions);
+    EXPECT_EQ(categories->count(), 12);
+    ASSERT_EQ(regions->count(), 2);
+    EXPECT_EQ(regions->itemText(0), "北京");
+    EXPECT_EQ(regions->itemData(1).toString(), "1002");
+    EXPECT_TRUE(regions->isHidden());
+
+    QVector<UserDict> installed{{"9001", "塔文测试词库", "1", "1"}, {"567", "网络游戏", "1200", "2"}};
+    dialog.setValue(installed);
+    CellTable* table = dialog.table();
+    EXPECT_EQ(rowTexts(table, 0), (QStringList{"词库名称", "词条数", "操作", "0", "0"}));
+    ASSERT_EQ(table->rowCount(), 6);
+    EXPECT_EQ(rowTexts(table, 1).mid(0, 4), (QStringList{"塔文测试词库", "1", "已安装", "9001"}));
+    EXPECT_EQ(rowTexts(table, 2).mid(0, 4), (QStringList{"超大词库,含逗号", "2", "下载", "9002"}));
+    EXPECT_EQ(rowTexts(table, 4).mid(0, 4), (QStringList{"路径词库", "4", "下载", "../x"}));
+    EXPECT_EQ(rowTexts(table, 5).mid(0, 4), (QStringList{"网络游戏", "1200", "已安装", "567"}));
+    EXPECT_TRUE(table->item(2, 4)->text().endsWith("/dict/9002.zip"));
+    EXPECT_EQ(table->item(1, 2)->foreground().color().name(), "#aaaaaa");
+    EXPECT_EQ(table->item(2, 2)->foreground().color().name(), "#1987f6");
+    EXPECT_EQ(table->item(2, 0)->foreground().color().name(), "#666666");
+
+    // Only a "下载" cell starts a download.
+    QSignalSpy clicks(table, &CellTable::downloadClicked);
+    for (const auto& cell : {std::make_pair(0, 2), {1, 2}, {2, 0}, {2, 1}, {2, 3}}) {
+        table->eventHandle(table->item(cell.first, cell.second));
+    }
+    EXPECT_EQ(clicks.size(), 0);
+
+    categories->setCurrentIndex(1);
+    EXPECT_FALSE(regions->isHidden());
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(1, 0)->text(), "北京地名");
+    regions->setCurrentIndex(1);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), "上海地名");
+    categories->setCurrentIndex(5);
+    EXPECT_TRUE(regions->isHidden());
+    EXPECT_EQ(regions->currentIndex(), 0);
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(rowTexts(table, 1).mid(0, 4), (QStringList{"网络游戏", "1200", "已安装", "567"}));
+    EXPECT_EQ(table->item(2, 2)->text(), "下载");
+    EXPECT_EQ(dialog.categoryIndex(), 5);
+
+    dialog.setValue(installed);
+    EXPECT_EQ(categories->currentIndex(), 0);
+    EXPECT_TRUE(regions->isHidden());
+    EXPECT_EQ(table->rowCount(), 6);
+}
+
+TEST_F(prefcenterCellDialog, InstallShowsItsStepsWritesTheFileAndTellsTheModule) {
+    CellDictDialog dialog;
+    QVector<UserDict> none;
+    dialog.setValue(none);
+    EXPECT_EQ(install(dialog, "9001"), (QStringList{"正在下载...", "下载完成", "正在安装", "已安装"}));
+    EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
+    EXPECT_EQ(filesUnder(folder()), QStringList{"9001.bin"});
+    EXPECT_EQ(groupValue("9001").toString(), "1,塔文测试词库");
+    ASSERT_EQ(dialog.installedList().size(), 1);
+    EXPECT_EQ(dialog.installedList()[0].first, "9001");
+
+    ASSERT_TRUE(waitForMessages(1));
+    const auto got = messages();
+    ASSERT_EQ(got.size(), 1u);
+    const ImeParamsBody& body = got[0].body;
+    EXPECT_EQ(got[0].slot, ipctest::kSlotNotify);
+    EXPECT_EQ(body.clientname, "SpecificThesaurus");
+    EXPECT_EQ(body.command, "addRes");
+    EXPECT_TRUE(body.params.empty());
+    EXPECT_EQ(body.data, (folder() + "/9001.bin").toStdString());
+    EXPECT_FALSE(body.response);
+    EXPECT_EQ(body.errcode, 0);
+    EXPECT_TRUE(body.errstr.empty());
+
+    // Shown anew, the list marks it installed.
+    dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(2);
+    dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
+    EXPECT_EQ(dialog.table()->item(rowOf(dialog.table(), "9001"), 2)->text(), "已安装");
+}
+
+TEST_F(prefcenterCellDialog, RefusedIdsAndArchivesWriteAndSendNothing) {
+    CellDictDialog dialog;
+    QVector<UserDict> none;
+    dialog.setValue(none);
+    struct Case {
+        const char* id;
+        QStringList shown;
+    } cases[] = {
+        // An id that would leave the folder is refused before anything is fetched.
+        {"../x", {"正在下载...", "安装失败"}},
+        // An entry one byte over the cap, and an archive of two entries.
+        {"9002", {"正在下载...", "下载完成", "正在安装", "安装失败"}},
+        {"9003", {"正在下载...", "下载完成", "正在安装", "安装失败"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(install(dialog, QString::fromUtf8(c.id)), c.shown) << c.id;
+        EXPECT_FALSE(groupValue(QString::fromUtf8(c.id)).isValid()) << c.id;
+    }
+    EXPECT_EQ(filesUnder(folder()), QStringList());
+    EXPECT_FALSE(filesUnder(QString::fromStdString(guitest::passwordHome())).join(" ").contains("escape"));
+    EXPECT_TRUE(dialog.installedList().isEmpty());
+    const Json::Value requests = fake_.requests();
+    for (const Json::Value& r : requests)
+        EXPECT_EQ(r["path"].asString().find("/dict/../"), std::string::npos);
+    // Nothing was sent: the next message to arrive is this one.
+    dialog.notifyServer("marker-1", "delRes", true);
+    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].body.data, (folder() + "/marker-1.bin").toStdString());
+    // An id that is no file name is never sent.
+    dialog.notifyServer("../x", "delRes", true);
+    dialog.notifyServer("marker-2", "addRes", true);
+    ASSERT_TRUE(waitForMessages(2));
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].body.params, (ImeGrpcParam{{"id", "marker-2"}}));
+}
+
+TEST_F(prefcenterCellDialog, RemovalOnThePageDeletesTheFileBeforeDelResAndKeepsLaterInstalls) {
+    QDir().mkpath(folder());
+    testsupport::writeFile((folder() + "/9001.bin").toStdString(), kTypeable);
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> entry{{"9001", "1,塔文测试词库"}};
+        seed.setCellDicts(entry, true);
+    }
+    AppConfiguration config;
+    DictionaryPage page(&config, nullptr);
+    CustomTable* cells = page.cellTable();
+    ASSERT_EQ(cells->rowCount(), 2);
+    EXPECT_EQ(cells->item(1, 1)->text(), "塔文测试词库");
+    EXPECT_EQ(cells->item(1, 2)->text(), "1");
+
+    // Installed from the browser after the page's last refresh.
+    CellDictDialog* browser = page.cellDictDialog();
+    browser->setValue(cells->getUserDict());
+    EXPECT_EQ(browser->table()->item(rowOf(browser->table(), "9001"), 2)->text(), "已安装");
+    EXPECT_EQ(install(*browser, "567").last(), "已安装");
+    ASSERT_TRUE(waitForMessages(1));
+
+    // Set on the server's thread once "delRes" arrived: 1 with the file still there, 2 without.
+    std::atomic<int> atDelRes{0};
+    const QString file = folder() + "/9001.bin";
+    dispatcher()->onRecorded = [&atDelRes, file](const ipctest::Received& r) {
+        if (r.body.command == "delRes") atDelRes = QFile::exists(file) ? 1 : 2;
+    };
+    page.notify_delete_cell(1);
+    EXPECT_EQ(cells->rowCount(), 1);
+    ASSERT_TRUE(waitForMessages(2));
+    const ImeParamsBody body = messages()[1].body;
+    EXPECT_EQ(body.command, "delRes");
+    EXPECT_TRUE(body.params.empty());
+    EXPECT_EQ(body.data, (folder() + "/9001.bin").toStdString());
+    ASSERT_TRUE(waitUntil([&] { return atDelRes != 0; }));
+    EXPECT_EQ(atDelRes, 2);
+    EXPECT_FALSE(groupValue("9001").isValid());
+    EXPECT_EQ(groupValue("567").toString(), "1200,网络游戏");
+    page.refreshTables();
+    ASSERT_EQ(cells->rowCount(), 2);
+    EXPECT_EQ(cells->item(1, 0)->text(), "567");
+}
+
+TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
+    auto dialog = std::make_unique<CellDictDialog>();
+    QVector<UserDict> none;
+    dialog->setValue(none);
+    CellTable* table = dialog->table();
+    table->eventHandle(table->item(rowOf(table, "9001"), 2));
+    table->eventHandle(table->item(rowOf(table, "567"), 2));
+    EXPECT_EQ(dialog->runningDownloads(), 2);
+    dialog.reset();
+    // Late reports had no receiver left; nothing was recorded or sent.
+    QApplication::processEvents();
+    EXPECT_FALSE(groupValue("9001").isValid());
+    EXPECT_EQ(messages().size(), 0u);
+}
+
+}  // namespace
