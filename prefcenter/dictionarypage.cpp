@@ -97,9 +97,11 @@ void DictionaryPage::buildTables(QWidget* content) {
     connect(m_phrases, &CustomTable::updateClicked, this, &DictionaryPage::notify_update_table);
     connect(m_phrases, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_table);
     connect(m_cells, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_cell);
-    m_browser = new CellDictDialog(this);
+    m_browser = std::make_unique<CellDictDialog>();
     m_browser->hide();
 }
+
+DictionaryPage::~DictionaryPage() = default;
 
 void DictionaryPage::hideUnoffered() { findChild<QCheckBox*>("checkBox_27")->hide(); }
 

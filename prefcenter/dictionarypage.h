@@ -3,6 +3,8 @@
 // scroll area.
 #pragma once
 
+#include <memory>
+
 #include "settingspage.h"
 
 class CellDictDialog;
@@ -16,6 +18,7 @@ class DictionaryPage : public SettingsPage {
 
 public:
     DictionaryPage(AppConfiguration* config, QWidget* parent);
+    ~DictionaryPage() override;
 
     void readSettings() override { applyLook(); }
     void hideUnoffered() override;
@@ -29,7 +32,7 @@ public:
     CustomTable* phraseTable() const { return m_phrases; }
     CustomTable* cellTable() const { return m_cells; }
     UserDictDialog* editor() const { return m_editor; }
-    CellDictDialog* cellDictDialog() const { return m_browser; }
+    CellDictDialog* cellDictDialog() const { return m_browser.get(); }
     const QString& userDictPath() const { return m_userDictPath; }
 
 public slots:
@@ -52,7 +55,9 @@ private:
     UserDictDialog* m_editor = nullptr;
     CustomTable* m_phrases = nullptr;
     CustomTable* m_cells = nullptr;
-    CellDictDialog* m_browser = nullptr;
+    // A window of its own, outside the page's widget tree (its boxes share
+    // object names with the input pages').
+    std::unique_ptr<CellDictDialog> m_browser;
     int m_editedRow = 0;
     QString m_userDictPath;
 };
