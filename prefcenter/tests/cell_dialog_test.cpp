@@ -11,8 +11,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextStream>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -27,7 +31,10 @@
 #include "gui_test_support.h"
 #include "imegrpcclientmgr.h"
 #include "imegrpcservermgri.h"
+#include "mainwindow.h"
+#include "navigation.h"
 #include "recording_dispatcher.h"
+#include "startup.h"
 #include "test_support.h"
 
 namespace {
@@ -336,6 +343,62 @@ TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
     QApplication::processEvents();
     EXPECT_FALSE(groupValue("9001").isValid());
     EXPECT_EQ(messages().size(), 0u);
+}
+
+// Where the session test clicks: "添加分类词库" and the first installed row's
+// "删除" in window points with the page scrolled to its end, and the first
+// "推荐" row's action cell in the browser's own points.
+TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> entry{{"567", "1200,网络游戏"}};
+        seed.setCellDicts(entry, true);
+    }
+    // Opened as the program opens it: frameless, so window points are the real window's.
+    std::unique_ptr<MainWindow> shown(openMainWindow({"prefcenter"}));
+    MainWindow& window = *shown;
+    window.searchItemClicked(
+        QString::fromUtf8(prefcenter::pageEntry(prefcenter::DictionaryPage).searchTitle));
+    QCoreApplication::processEvents();
+    auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QRect viewport(page->scrollArea()->viewport()->mapTo(&window, QPoint(0, 0)),
+                         page->scrollArea()->viewport()->size());
+
+    const QString dir = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
+    QDir().mkpath(dir);
+    QFile targets(dir + "/cell-click-targets.txt");
+    ASSERT_TRUE(targets.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&targets);
+    auto* add = window.findChild<QPushButton*>("pushButton_19");
+    const QPoint addCentre = add->mapTo(&window, add->rect().center());
+    EXPECT_TRUE(viewport.contains(addCentre));
+    out << "pushButton_19 " << addCentre.x() << " " << addCentre.y() << "\n";
+    CustomTable* cells = page->cellTable();
+    ASSERT_EQ(cells->rowCount(), 2);
+    const QPoint del = cells->viewport()->mapTo(&window, cells->visualItemRect(cells->item(1, 4)).center());
+    EXPECT_TRUE(viewport.contains(del));
+    EXPECT_EQ(cells->itemAt(cells->viewport()->mapFrom(&window, del)), cells->item(1, 4));
+    out << "cellDelete " << del.x() << " " << del.y() << "\n";
+    EXPECT_TRUE(window.grab().save(dir + "/cell-dictionary-page.png"));
+
+    CellDictDialog* browser = page->cellDictDialog();
+    browser->setValue(cells->getUserDict());
+    browser->show();
+    QCoreApplication::processEvents();
+    CellTable* table = browser->table();
+    const int row = rowOf(table, "9001");
+    ASSERT_EQ(row, 1);
+    const QPoint action =
+        table->viewport()->mapTo(browser, table->visualItemRect(table->item(row, 2)).center());
+    out << "cellDownload " << action.x() << " " << action.y() << "\n";
+    QWidget* title = browser->findChild<QWidget*>("label_3");
+    const QPoint quiet = title->mapTo(browser, title->rect().center());
+    out << "browserTitle " << quiet.x() << " " << quiet.y() << "\n";
+    EXPECT_TRUE(browser->grab().save(dir + "/cell-browser.png"));
+    browser->hide();
 }
 
 }  // namespace
