@@ -249,6 +249,28 @@ TEST_F(prefcenterCellDialog, InstallShowsItsStepsWritesTheFileAndTellsTheModule)
     EXPECT_EQ(dialog.table()->item(rowOf(dialog.table(), "9001"), 2)->text(), "已安装");
 }
 
+TEST_F(prefcenterCellDialog, AReportReachesItsRowOnlyWhileTheRowShowsItsDictionary) {
+    CellDictDialog dialog;
+    QVector<UserDict> none;
+    dialog.setValue(none);
+    auto* regions = dialog.findChild<QComboBox*>("comboBox_2");
+    dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+    CellTable* table = dialog.table();
+    ASSERT_EQ(rowOf(table, "701"), 1);
+    table->eventHandle(table->item(1, 2));
+    EXPECT_EQ(table->item(1, 2)->text(), "正在下载...");
+    // Same category, another region: row 1 is another dictionary now.
+    regions->setCurrentIndex(1);
+    ASSERT_EQ(rowOf(table, "801"), 1);
+    ASSERT_TRUE(waitUntil([&] { return dialog.runningDownloads() == 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(table->item(1, 2)->text(), "下载");
+    // The install is recorded all the same, and shows once its region is back.
+    EXPECT_EQ(groupValue("701").toString(), "4000,北京地名");
+    regions->setCurrentIndex(0);
+    EXPECT_EQ(table->item(rowOf(table, "701"), 2)->text(), "已安装");
+}
+
 TEST_F(prefcenterCellDialog, RefusedIdsAndArchivesWriteAndSendNothing) {
     CellDictDialog dialog;
     QVector<UserDict> none;
