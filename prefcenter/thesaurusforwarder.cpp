@@ -1,7 +1,5 @@
 #include "thesaurusforwarder.h"
 
-#include <algorithm>
-
 #include "imeipccommands.h"
 
 ThesaurusForwarder* ThesaurusForwarder::process() {
@@ -9,35 +7,5 @@ ThesaurusForwarder* ThesaurusForwarder::process() {
     return forwarder;
 }
 
-ThesaurusForwarder::ThesaurusForwarder(GrpcClient::ImeGrpcClientMgrI* ipc) : m_ipc(ipc) {}
-
-void ThesaurusForwarder::attach(GrpcClient::GrpcClientNotify* listener) {
-    bool start = false;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        start = !m_started;
-        m_started = true;
-        if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-            m_listeners.push_back(listener);
-    }
-    if (start) {
-        m_ipc->GlobalInitalizeGrpc();
-        m_ipc->NewGrpcClient(imeipc::kClientThesaurus);
-        m_ipc->setNotify(this);
-    }
-}
-
-void ThesaurusForwarder::detach(GrpcClient::GrpcClientNotify* listener) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
-
-void ThesaurusForwarder::onNotify(ImeParamsBody& body) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    for (auto* listener : m_listeners) listener->onNotify(body);
-}
-
-void ThesaurusForwarder::onResponse(ImeParamsBody& body) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    for (auto* listener : m_listeners) listener->onResponse(body);
-}
+ThesaurusForwarder::ThesaurusForwarder(GrpcClient::ImeGrpcClientMgrI* ipc)
+    : GrpcClient::IpcReplyForwarder(ipc, imeipc::kClientThesaurus) {}
