@@ -16,8 +16,10 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -421,6 +423,21 @@ TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
     out << "browserTitle " << quiet.x() << " " << quiet.y() << "\n";
     EXPECT_TRUE(browser->grab().save(dir + "/cell-browser.png"));
     browser->hide();
+}
+
+// Escape closes the browser, and it opens again the next time.
+TEST_F(prefcenterCellDialog, EscapeClosesAndTheBrowserOpensAgain) {
+    CellDictDialog dialog;
+    for (int i = 0; i < 2; ++i) {
+        bool shown = false;
+        QTimer::singleShot(100, [&] {
+            shown = dialog.isVisible();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dialog.exec(), 0);
+        EXPECT_TRUE(shown) << i;
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 }  // namespace

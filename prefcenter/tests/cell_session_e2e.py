@@ -39,7 +39,7 @@ KEYS = "tawenmici"
 DICTIONARY_ID = "9001"
 # As the offscreen dialog test measures them (its click-targets file wins when present).
 CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDelete": (589, 307), "cellDownload": (380, 137),
-                 "browserTitle": (80, 27)}
+                 "browserTitle": (80, 27), "pushButton_close": (647, 15)}
 PAGE_POINT = (420, 300)  # over the page's scroll area, for the wheel
 KEY_ESCAPE = 0xFF1B
 
@@ -106,6 +106,23 @@ class Settings:
 
         return kf._wait_for(shown, timeout, "the cloud dictionary browser")
 
+    def open_browser(self):
+        for _ in range(10):
+            self.scrolled_dictionary_page()
+            self.program.click(*self.targets["pushButton_19"], window=self.window)
+            try:
+                return self.browser(timeout=3)
+            except kf.SessionError:
+                continue
+        windows = [(w, self.session.window_geometry(w)) for w in self.session.windows_of(self.program.pid)]
+        self.session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-missing.png"))
+        raise Failure("the browser did not open; windows: %r" % windows)
+
+    def close_browser(self, browser):
+        self.session.click(browser, *self.targets["browserTitle"])
+        self.session.xdotool("key", "Escape")
+        kf._wait_for(lambda: browser not in self.session.windows_of(self.program.pid), 30, "the browser closed")
+
     def scrolled_dictionary_page(self):
         self.program.click(NAV_CENTRE_X, 100 + 40 * DICTIONARY_PAGE + 21, window=self.window)
         time.sleep(0.3)
@@ -124,16 +141,7 @@ def word_unknown_before(session, app, ic):
 
 @case
 def install_from_the_browser(session, app, ic):
-    browser = None
-    for _ in range(10):
-        app.scrolled_dictionary_page()
-        app.program.click(*app.targets["pushButton_19"], window=app.window)
-        try:
-            browser = app.browser(timeout=3)
-            break
-        except kf.SessionError:
-            continue
-    check(browser is not None, "the browser did not open")
+    browser = app.open_browser()
     session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-session.png"), browser)
     session.click(browser, *app.targets["cellDownload"])
     st.wait_for(lambda: os.path.exists(dictionary_file(session)), "the dictionary file", timeout=60)
@@ -141,9 +149,7 @@ def install_from_the_browser(session, app, ic):
     session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-installed.png"), browser)
     with open(dictionary_file(session), "rb") as f:
         check_eq(f.read(), ("%s\tta wen mi ci\t1000000\n" % WORD).encode(), "the installed file")
-    session.click(browser, *app.targets["browserTitle"])
-    session.xdotool("key", "--window", browser, "Escape")
-    kf._wait_for(lambda: browser not in session.windows_of(app.program.pid), 30, "the browser closed")
+    app.close_browser(browser)
 
 
 @case
@@ -159,6 +165,18 @@ def removal_takes_the_word_away(session, app, ic):
     st.wait_for(lambda: not os.path.exists(dictionary_file(session)), "the dictionary file removed")
     check_eq(recorded_name(session), None, "the record after the removal")
     offered_soon(ic, False, "the removed word")
+
+
+@case
+def closing_while_a_download_runs_is_clean(session, app, ic):
+    browser = app.open_browser()
+    session.click(browser, *app.targets["cellDownload"])
+    app.close_browser(browser)
+    app.program.click(*app.targets["pushButton_close"], window=app.window)
+    check_eq(app.program.wait(60), 0, "exit code after the close button")
+    output = app.program.output()
+    for bad in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+        check(bad not in output, "%s in the program's output" % bad)
 
 
 def run(session):
