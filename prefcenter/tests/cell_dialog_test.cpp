@@ -168,12 +168,23 @@ protected:
 
 TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
     CellDictDialog dialog;
-    EXPECT_EQ(dialog.size(), QSize(450, 420));
+    EXPECT_EQ(dialog.minimumSize(), QSize(450, 420));
+    EXPECT_EQ(dialog.maximumSize(), QSize(450, 420));
+    EXPECT_EQ(dialog.contentsMargins(), QMargins(0, 2, 0, 400));
     EXPECT_TRUE(dialog.windowTitle().isEmpty());
+    EXPECT_EQ(dialog.folderPath(), folder() + "/");
+    EXPECT_EQ(dialog.table()->geometry(), QRect(20, 90, 411, 311));
+    EXPECT_EQ(dialog.findChild<QWidget*>("label_3")->geometry(), QRect(20, 20, 121, 16));
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(dialog.table()->columnWidth(c), (QVector<int>{210, 100, 100, 0, 0}[c]));
     auto* categories = dialog.findChild<QComboBox*>("comboBox");
     auto* regions = dialog.findChild<QComboBox*>("comboBox_2");
     ASSERT_TRUE(categories && regions);
-    EXPECT_EQ(categories->count(), 12);
+    ASSERT_EQ(categories->count(), 12);
+    EXPECT_EQ(categories->itemText(0), "推荐");
+    EXPECT_EQ(categories->itemText(11), "艺术曲艺");
+    EXPECT_EQ(categories->geometry(), QRect(90, 52, 111, 32));
+    EXPECT_EQ(regions->geometry(), QRect(220, 52, 121, 32));
     ASSERT_EQ(regions->count(), 2);
     EXPECT_EQ(regions->itemText(0), "北京");
     EXPECT_EQ(regions->itemData(1).toString(), "1002");
@@ -423,6 +434,17 @@ TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
     out << "browserTitle " << quiet.x() << " " << quiet.y() << "\n";
     EXPECT_TRUE(browser->grab().save(dir + "/cell-browser.png"));
     browser->hide();
+}
+
+// No service at all: the browser still opens with its title row and no regions.
+TEST(prefcenterCellDialogOffline, TitleRowOnlyAndNoRegions) {
+    testsupport::ScopedEnv host("NIMBO_RESOURCE_HOST", "127.0.0.1:1");
+    CellDictDialog dialog;
+    EXPECT_EQ(dialog.table()->rowCount(), 1);
+    EXPECT_EQ(dialog.findChild<QComboBox*>("comboBox_2")->count(), 0);
+    dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+    EXPECT_EQ(dialog.table()->rowCount(), 1);
+    EXPECT_FALSE(dialog.findChild<QComboBox*>("comboBox_2")->isHidden());
 }
 
 // Escape closes the browser, and it opens again the next time.
