@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "appconfiguration.h"
+#include "nimbo_config.h"
 #include "settingsrules.h"
 
 namespace {
@@ -63,6 +64,8 @@ AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
     addButton("pushButton_12", "恢复至本地", 120, 290, 90, 22);
     addLabel("label_39", "无恢复记录", 220, 291, 220)->setStyleSheet(kTimeLook);
     addGroup(false, members);
+    // The nickname comes from the service: plain text only.
+    findChild<QLabel*>("label_38")->setTextFormat(Qt::PlainText);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -71,6 +74,54 @@ void AccountPage::readSettings() {
         m_boxes[i]->setChecked(prefcenter::readBool(m_config->m_configMap.value(kChoices[i].key)));
     }
     applyLook();
+    readAccount();
+}
+
+void AccountPage::readAccount() {
+    NimboConfig::initConfig();
+    const QString nickname = QString::fromStdString(NimboConfig::getNickname());
+    if (nickname.isEmpty()) {
+        enableSync(false);
+        return;
+    }
+    findChild<QLabel*>("label_36")->setText("已登录");
+    findChild<QLabel*>("label_38")->setText(nickname);
+    findChild<QPushButton*>("pushButton_11")->setText("退出登录");
+    showTimes();
+}
+
+void AccountPage::showTimes() {
+    const QString upload = m_config->m_configMap.value("user_info/upload_last_time").toString();
+    const QString download = m_config->m_configMap.value("user_info/download_last_time").toString();
+    findChild<QLabel*>("label_40")
+        ->setText(upload.isEmpty() ? "无备份记录" : QString("最新备份: %1").arg(upload));
+    findChild<QLabel*>("label_39")
+        ->setText(download.isEmpty() ? "无恢复记录" : QString("最新恢复: %1").arg(download));
+}
+
+void AccountPage::enableSync(bool enabled) {
+    for (QCheckBox* box : m_boxes) {
+        box->setEnabled(enabled);
+    }
+    findChild<QPushButton*>("pushButton_12")->setEnabled(enabled);
+    findChild<QPushButton*>("pushButton_13")->setEnabled(enabled);
+}
+
+void AccountPage::showLoggedIn(const QString& nickname) {
+    showTimes();
+    findChild<QLabel*>("label_36")->setText("已登录");
+    findChild<QLabel*>("label_38")->setText(nickname);
+    findChild<QPushButton*>("pushButton_11")->setText("退出登录");
+    enableSync(true);
+}
+
+void AccountPage::showLoggedOut() {
+    findChild<QLabel*>("label_36")->setText("未登录");
+    findChild<QLabel*>("label_38")->setText("无");
+    findChild<QPushButton*>("pushButton_11")->setText("点击登录");
+    findChild<QLabel*>("label_40")->setText("无备份记录");
+    findChild<QLabel*>("label_39")->setText("无恢复记录");
+    enableSync(false);
 }
 
 void AccountPage::restoreDefaults() {
@@ -80,6 +131,13 @@ void AccountPage::restoreDefaults() {
 }
 
 void AccountPage::on_pushButton_11_clicked() {
-    qDebug().noquote() << "AccountPage::on_pushButton_11_clicked | login dialog not available yet";
-    emit loginRequested();
+    if (findChild<QPushButton*>("pushButton_11")->text() == "点击登录") {
+        emit loginRequested();
+    } else {
+        emit logoutRequested();
+    }
 }
+
+void AccountPage::on_pushButton_12_clicked() { emit restoreRequested(); }
+
+void AccountPage::on_pushButton_13_clicked() { emit backupRequested(); }

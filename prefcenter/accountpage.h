@@ -16,13 +16,30 @@ public:
     void readSettings() override;
     void restoreDefaults() override;
 
+    // The page's looks. Logged in: the nickname, the last backup and restore
+    // times, every control enabled; logged out: the form's texts, disabled.
+    void showLoggedIn(const QString& nickname);
+    void showLoggedOut();
+
 signals:
-    // The login button's action; the login dialog is not part of this build yet.
+    // The login button: the login dialog while nobody is logged in, otherwise
+    // the logout confirmation.
     void loginRequested();
+    void logoutRequested();
+    // The backup and restore buttons.
+    void backupRequested();
+    void restoreRequested();
 
 public slots:
     void on_pushButton_11_clicked();
+    void on_pushButton_12_clicked();
+    void on_pushButton_13_clicked();
 
 private:
+    // The account part of a read: "nimbo.ini" is loaded again for the nickname.
+    void readAccount();
+    void enableSync(bool enabled);
+    void showTimes();
+
     QCheckBox* m_boxes[6];
 };

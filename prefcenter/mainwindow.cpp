@@ -14,13 +14,18 @@
 #include "appbuttonlabel.h"
 #include "appsearchline.h"
 #include "basicpage.h"
+#include "celldictdialog.h"
+#include "customtable.h"
 #include "dictionarypage.h"
+#include "lookforpwddialog.h"
 #include "navigation.h"
 #include "pinyinpage.h"
 #include "prefcenterresources.h"
 #include "searchcontentwidget.h"
 #include "shortcutpage.h"
 #include "speechpage.h"
+#include "suredialog.h"
+#include "userregdialog.h"
 #include "wubipage.h"
 
 MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
@@ -85,9 +90,45 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     }
     connect(m_basic, &BasicPage::managerRequested, this, &MainWindow::startManager);
     connect(m_basic, &BasicPage::conflictEditorRequested, this, &MainWindow::openConflictEditor);
+    connect(m_account, &AccountPage::loginRequested, this, &MainWindow::openLogin);
+    connect(m_account, &AccountPage::logoutRequested, this, &MainWindow::confirmLogout);
+    connect(&m_login, &UserLoginDialog::loginSuccess, this, &MainWindow::on_login);
+    connect(&m_login, &UserLoginDialog::logoutNotify, this, &MainWindow::on_logout);
+    // A fresh dialog for each use, without a parent, as the login dialog runs it.
+    m_login.setRegisterDialog([] {
+        UserRegDialog dialog;
+        return dialog.exec();
+    });
+    m_login.setLookforDialog([] {
+        LookforPwdDialog dialog;
+        return dialog.exec();
+    });
+    m_sync = new AccountSync(&m_config, m_account, this);
+    connect(m_account, &AccountPage::backupRequested, m_sync, [this] { m_sync->backup(); });
+    connect(m_account, &AccountPage::restoreRequested, m_sync, [this] { m_sync->restore(); });
+    connect(m_sync, &AccountSync::cloudDictsResyncRequested, this, [this] { m_resync.run(); });
+    bindCellDictResync();
+    connect(m_sync, &AccountSync::settingsReloaded, this, &MainWindow::init);
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }
+}
+
+void MainWindow::bindCellDictResync() {
+    // Before: the dictionary page's list; the refresh re-reads the group; the
+    // module fetches an added dictionary by its id itself.
+    m_resync.setSource(
+        [this] {
+            QList<InstalledCellDict> out;
+            for (const UserDict& d : m_dictionary->cellTable()->getUserDict()) {
+                out.append({d.first, m_dictionary->cellDictDialog()->folderPath() + d.first + ".bin"});
+            }
+            return out;
+        },
+        [this] { m_dictionary->cellTable()->refresh(); });
+    m_resync.setSender([this](const CellDictMessage& m) {
+        m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, true);
+    });
 }
 
 MainWindow::~MainWindow() {
@@ -282,4 +323,41 @@ void MainWindow::openConflictEditor() {
     // However the dialog ends, the list is written back.
     m_conflict.exec();
     m_conflict.flushContent();
+}
+
+void MainWindow::openLogin() {
+    m_login.clear();
+    m_login.exec();
+}
+
+void MainWindow::confirmLogout() {
+    SureDialog sure(this);
+    sure.setTitleString(tr("账户操作"));
+    sure.setContentString(QStringList{tr("您正在执行登出操作，登出后您的本"),
+                                      tr("地数据将被将删除，为避免数据丢"), tr("失，请确认是否继续？")}
+                              .join("<br>"));
+    sure.setLeftButtonString(tr("确认"));
+    sure.setRightButtonString(tr("取消"));
+    if (sure.exec() == 1) {
+        m_login.logout();
+    }
+}
+
+void MainWindow::on_login(QString nickname) {
+    m_config.reload();
+    init();
+    m_resync.run();
+    m_account->showLoggedIn(nickname);
+    qDebug().noquote() << "MainWindow::on_login | account page shows" << nickname;
+}
+
+void MainWindow::on_logout(int rc) {
+    if (rc != 0) {
+        return;
+    }
+    m_config.reload();
+    init();
+    m_resync.run();
+    m_account->showLoggedOut();
+    qDebug().noquote() << "MainWindow::on_logout | account page logged out";
 }

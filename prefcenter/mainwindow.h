@@ -5,8 +5,11 @@
 
 #include <DMainWindow>
 
+#include "accountsync.h"
 #include "appconfiguration.h"
+#include "celldictresync.h"
 #include "conflictdialog.h"
+#include "userlogindialog.h"
 
 class AppButtonLabel;
 class AppSearchLine;
@@ -46,9 +49,16 @@ public:
     AppSearchLine* searchLine() const { return m_search; }
     SearchContentWidget* searchResults() const { return m_results; }
     ConflictDialog& conflictDialog() { return m_conflict; }
+    UserLoginDialog& loginDialog() { return m_login; }
+    // The installed cloud dictionaries and their sender are wired by their owner.
+    CellDictResync& cellDictResync() { return m_resync; }
+    // Backup and restore behind the account page's two buttons.
+    AccountSync& accountSync() { return *m_sync; }
 
 public slots:
     void searchItemClicked(const QString& text);
+    void on_login(QString nickname);
+    void on_logout(int rc);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,10 +72,14 @@ private slots:
     void on_pushButton_4_clicked();
     void startManager();
     void openConflictEditor();
+    void openLogin();
+    void confirmLogout();
 
 private:
     void buildLeftColumn(QWidget* column);
     void buildRightColumn(QWidget* column);
+    // The installed cloud dictionaries and their sender for the resync.
+    void bindCellDictResync();
     void showPage(int index);
 
     AppConfiguration m_config;
@@ -88,4 +102,8 @@ private:
     SearchContentWidget* m_results = nullptr;
     // Top-level and reused for every opening: its rows persist within one run.
     ConflictDialog m_conflict;
+    // Kept for the window's life: it also runs the logout.
+    UserLoginDialog m_login;
+    CellDictResync m_resync;
+    AccountSync* m_sync = nullptr;
 };

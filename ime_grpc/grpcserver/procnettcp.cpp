@@ -59,6 +59,10 @@ bool parseLine(const std::string& line, TcpEntry* entry) {
     entry->localLoopback = isLoopbackAddress(localAddr);
     entry->state = static_cast<int>(std::strtol(state.c_str(), nullptr, 16));
     entry->uid = static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10));
+    std::string timeout, inode;
+    if (in >> timeout >> inode && inode.find_first_not_of("0123456789") == std::string::npos) {
+        entry->inode = std::strtoul(inode.c_str(), nullptr, 10);
+    }
     return true;
 }
 

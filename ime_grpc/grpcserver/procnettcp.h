@@ -16,6 +16,7 @@ struct TcpEntry {
     bool localLoopback = false;  // 127.0.0.0/8, ::1 or ::ffff:127.x.x.x
     int state = 0;               // kernel state number (0x0A = listening)
     uid_t uid = 0;
+    unsigned long inode = 0;  // names the socket among a process's descriptors
 };
 
 constexpr int kStateListen = 0x0A;

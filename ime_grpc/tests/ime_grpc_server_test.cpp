@@ -1,11 +1,13 @@
 // The panel IPC server against real gRPC clients. Each test runs in its own
 // process, so each starts its own server singleton under its own HOME.
+#include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <set>
 #include <thread>
 #include <vector>
@@ -33,6 +35,22 @@ bool waitUntil(Condition condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The inodes of the sockets this process holds open.
+std::set<unsigned long> ownSocketInodes() {
+    std::set<unsigned long> inodes;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return inodes;
+    while (dirent* e = readdir(fds)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+        unsigned long inode = 0;
+        if (std::sscanf(target, "socket:[%lu]", &inode) == 1) inodes.insert(inode);
+    }
+    closedir(fds);
+    return inodes;
 }
 
 class ServerTest : public ::testing::Test {
@@ -71,11 +89,18 @@ TEST_F(ServerTest, PublishesTheListeningPortOnLoopbackOnly) {
     ASSERT_EQ(ini.GetStringValue("ServerPort", "port", &value), 0);
     EXPECT_EQ(value, std::to_string(port_));
 
+    // Only this process's sockets: on a shared machine another program may
+    // listen at the same port number on an address ours does not hold. The
+    // kernel's table is read in pieces and may miss a socket while others come
+    // and go, so a short read is taken again.
+    const std::set<unsigned long> mine = ownSocketInodes();
     int listeners = 0;
-    for (const auto& entry : procnet::readTcpTables()) {
-        if (entry.localPort == port_ && entry.state == procnet::kStateListen) {
-            ++listeners;
-            EXPECT_TRUE(entry.localLoopback);
+    for (int attempt = 0; attempt < 3 && listeners != 1; ++attempt) {
+        listeners = 0;
+        for (const auto& entry : procnet::readTcpTables()) {
+            if (entry.state != procnet::kStateListen || mine.count(entry.inode) == 0) continue;
+            EXPECT_TRUE(entry.localLoopback) << "listening on port " << entry.localPort;
+            if (entry.localPort == port_) ++listeners;
         }
     }
     EXPECT_EQ(listeners, 1);

@@ -41,11 +41,13 @@ TEST(ParseTcpTable, ReadsPortsStateUidAndLoopback) {
     EXPECT_TRUE(table[0].localLoopback);
     EXPECT_EQ(table[1].remotePort, 40000);
     EXPECT_EQ(table[1].uid, 1001u);
+    EXPECT_EQ(table[1].inode, 2u);
     EXPECT_FALSE(table[3].localLoopback);
     auto v6 = procnet::parseTcpTable(kTcp6);
     ASSERT_EQ(v6.size(), 2u);
     EXPECT_TRUE(v6[0].localLoopback);
     EXPECT_TRUE(v6[1].localLoopback);
+    EXPECT_EQ(v6[1].inode, 6u);
 }
 
 struct PeerCase {

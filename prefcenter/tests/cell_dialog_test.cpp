@@ -26,6 +26,7 @@
 
 #include "appconfiguration.h"
 #include "celldictdialog.h"
+#include "celldictresync.h"
 #include "celltable.h"
 #include "customtable.h"
 #include "dictionarypage.h"
@@ -378,6 +379,41 @@ TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
     QApplication::processEvents();
     EXPECT_FALSE(groupValue("9001").isValid());
     EXPECT_EQ(messages().size(), 0u);
+}
+
+// After a login, a logout or a restore replaced the settings: the page's list
+// before, the group after, "delRes" and "addRes" (by id) in id order.
+TEST_F(prefcenterCellDialog, ResyncSendsTheChangedDictionariesByIdInIdOrder) {
+    QDir().mkpath(folder());
+    testsupport::writeFile((folder() + "/9001.bin").toStdString(), kTypeable);
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> entries{{"9001", "1,a"}, {"568", "800,b"}};
+        seed.setCellDicts(entries, true);
+    }
+    MainWindow window;
+    {
+        // What the account's settings file holds.
+        AppConfiguration swapped;
+        QMap<QString, QVariant> entries{{"568", "800,b"}, {"701", "4000,c"}, {"10", "1,d"}};
+        swapped.setCellDicts(entries, true);
+    }
+    const QList<CellDictMessage> sent = window.cellDictResync().run();
+    ASSERT_EQ(sent.size(), 3);
+    ASSERT_TRUE(waitForMessages(3));
+    const auto got = messages();
+    const QString commands[] = {"addRes", "addRes", "delRes"};
+    const QString ids[] = {"10", "701", "9001"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(QString::fromStdString(got[i].body.command), commands[i]) << i;
+        EXPECT_EQ(got[i].body.data, (folder() + "/" + ids[i] + ".bin").toStdString()) << i;
+        const ImeGrpcParam params =
+            commands[i] == "addRes" ? ImeGrpcParam{{"id", ids[i].toStdString()}} : ImeGrpcParam{};
+        EXPECT_EQ(got[i].body.params, params) << i;
+    }
+    EXPECT_FALSE(QFile::exists(folder() + "/9001.bin"));
+    auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
+    EXPECT_EQ(page->cellTable()->rowCount(), 4);
 }
 
 // Where the session test clicks: "添加分类词库" and the first installed row's

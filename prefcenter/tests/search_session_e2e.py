@@ -101,7 +101,7 @@ def main():
                 time.sleep(0.3)
                 # Select what an earlier search left, then type over it.
                 session.xdotool("key", "--clearmodifiers", "ctrl+a")
-                session.xdotool("type", "--delay", "60", typed)
+                session.type_text(typed)
                 shot = None
                 deadline = time.time() + 10
                 while time.time() < deadline:

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -341,6 +343,27 @@ struct StartCase {
     QStringList args;
     int page;
     int loginActions;
+    const char* nickname;  // stored in "nimbo.ini" before the start; null: none
+    const char* dialog;    // the modal dialog the login action opens
+};
+
+// Closes every modal dialog that opens while it lives, noting their names.
+class ModalCloser {
+public:
+    ModalCloser() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_seen.append(dialog->objectName());
+                dialog->reject();
+            }
+        });
+        m_timer.start(10);
+    }
+    const QStringList& seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QStringList m_seen;
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -349,21 +372,30 @@ class prefcenterStartUp : public testing::TestWithParam<StartCase> {};
 
 TEST_P(prefcenterStartUp, LoginArgumentOpensAccountPageAndLogin) {
     const StartCase& c = GetParam();
-    MessageCapture capture;
+    if (c.nickname) {
+        QDir().mkpath(QDir::homePath() + "/.config/tavrin");
+        testsupport::writeFile((QDir::homePath() + "/.config/tavrin/nimbo.ini").toStdString(),
+                               std::string("[common]\nuid=S1\nnickname=") + c.nickname + "\n");
+    }
+    ModalCloser closer;
     std::unique_ptr<MainWindow> window(openMainWindow(c.args));
     EXPECT_EQ(window->currentPage(), c.page);
     EXPECT_EQ(shownPage(*window)->objectName().toStdString(), prefcenter::pageEntry(c.page).widget);
-    EXPECT_EQ(MessageCapture::count("login dialog not available yet"), c.loginActions);
+    EXPECT_EQ(closer.seen().size(), c.loginActions) << closer.seen().join(" ").toStdString();
+    if (c.loginActions) {
+        EXPECT_EQ(closer.seen().value(0).toStdString(), c.dialog);
+    }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
 }
 
 const StartCase kStarts[] = {
-    {"Login", {"prefcenter", "login"}, 6, 1},
-    {"LoginX", {"prefcenter", "loginx"}, 6, 1},
-    {"TwoArguments", {"prefcenter", "login", "x"}, 0, 0},
-    {"None", {"prefcenter"}, 0, 0},
-    {"ShortPrefix", {"prefcenter", "logi"}, 0, 0},
+    {"Login", {"prefcenter", "login"}, 6, 1, nullptr, "UserLoginDialog"},
+    {"LoginX", {"prefcenter", "loginx"}, 6, 1, nullptr, "UserLoginDialog"},
+    {"LoggedIn", {"prefcenter", "login"}, 6, 1, "Bo", "SureDialog"},
+    {"TwoArguments", {"prefcenter", "login", "x"}, 0, 0, nullptr, nullptr},
+    {"None", {"prefcenter"}, 0, 0, nullptr, nullptr},
+    {"ShortPrefix", {"prefcenter", "logi"}, 0, 0, nullptr, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, prefcenterStartUp, testing::ValuesIn(kStarts),

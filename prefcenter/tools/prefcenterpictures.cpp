@@ -2,12 +2,15 @@
 // navigation icons in their plain (grey) and selected (white) forms, the
 // window buttons, the program icon and the small page icons.
 // Usage: prefcenterpictures <output folder>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 #include <functional>
 
+#include "busygif.h"
 #include "picturetool.h"
 
 namespace {
@@ -186,7 +189,7 @@ QImage drawTableButton(bool add, const QColor& color) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return picturetool::run(argc, argv, "prefcenterpictures", [](const picturetool::Folder& out) {
+    return picturetool::run(argc, argv, "prefcenterpictures", [argv](const picturetool::Folder& out) {
         bool ok = out.save(drawLogo(), "menu_logo.png");
         for (int i = 0; i < 7; ++i) {
             ok = ok && out.save(paint(14, QColor("#666666"), kNavIcons[i]), QString("%1.png").arg(i + 1));
@@ -206,6 +209,9 @@ int main(int argc, char** argv) {
         ok = ok && out.save(drawTableButton(true, QColor("#1987F6")), "add_1.png");
         ok = ok && out.save(drawTableButton(false, QColor("#666666")), "del.png");
         ok = ok && out.save(drawTableButton(false, QColor("#1987F6")), "del_1.png");
+        // GIF bytes under the list's ".png" name; the resource alias names it ".gif".
+        QFile busy(QDir(QString::fromLocal8Bit(argv[1])).filePath("logining.png"));
+        ok = ok && busy.open(QIODevice::WriteOnly | QIODevice::Truncate) && busy.write(busygif::draw()) > 0;
         return ok;
     });
 }

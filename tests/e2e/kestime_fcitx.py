@@ -105,6 +105,7 @@ class FcitxSession:
         self.bus = None
         self.programs = []
         self.run_dir = None
+        self._mapped_chars = set()
 
     # -- lifecycle -------------------------------------------------------
     def __enter__(self):
@@ -301,6 +302,25 @@ class FcitxSession:
         recorder = KeyRecorder(self, x, y, width, height)
         self.programs.append(recorder)
         return recorder
+
+    def type_text(self, text, delay_ms=60):
+        """Types text into the focused window. Characters outside the keyboard
+        map get spare keycodes first: xdotool would remap one key per character
+        while typing, and a busy client may read such a key before the new map."""
+        missing = sorted({c for c in text if ord(c) > 0x7E} - self._mapped_chars)
+        if missing:
+            table = subprocess.run(["xmodmap", "-pke"], env=self._env(), stdout=subprocess.PIPE,
+                                   check=True).stdout.decode()
+            spare = [int(m.group(1)) for m in re.finditer(r"^keycode\s+(\d+) =\s*$", table, re.M)]
+            if len(spare) < len(missing):
+                raise SessionError("no spare keycodes for %d characters" % len(missing))
+            expressions = []
+            for keycode, char in zip(reversed(spare), missing):
+                expressions += ["-e", "keycode %d = U%04X" % (keycode, ord(char))]
+            subprocess.run(["xmodmap"] + expressions, env=self._env(), check=True)
+            self._mapped_chars.update(missing)
+            time.sleep(0.5)  # clients re-read the map when told of the change
+        self.xdotool("type", "--delay", delay_ms, text)
 
     def xdotool(self, *args, timeout=30):
         """Runs xdotool on the session's display; returns its output."""

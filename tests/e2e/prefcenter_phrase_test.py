@@ -104,7 +104,7 @@ def add_a_phrase_through_the_editor(session, app, ic):
     session.click(editor, *targets["lineEdit"])
     session.xdotool("type", "--delay", "60", ABBREVIATION)
     session.click(editor, *targets["lineEdit_2"])
-    session.xdotool("type", "--delay", "60", PHRASE)
+    session.type_text(PHRASE)
     session.screenshot(os.path.join(ARGS.out_dir, "prefcenter-phrase-editor.png"), editor)
     session.click(editor, *targets["pushButton_2"])
     expected = b"\xff\xfe" + ("%s=1,%s\n" % (ABBREVIATION, PHRASE)).encode("utf-16-le")

@@ -171,4 +171,8 @@ bool FakeNimbo::seedAccounts(const std::string& usersJson) {
 
 Json::Value FakeNimbo::requests() { return getJson("/_fake/requests"); }
 
+int FakeNimbo::heldAnswers() { return getJson("/_fake/account/held")["held"].asInt(); }
+
+bool FakeNimbo::releaseHeld() { return post("/_fake/account/release", "{}"); }
+
 Json::Value FakeNimbo::violations() { return getJson("/_fake/violations"); }

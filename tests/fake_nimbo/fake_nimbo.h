@@ -32,6 +32,9 @@ public:
     // {"username", "password", ...}.
     bool seedAccounts(const std::string& usersJson);
     Json::Value requests();
+    // Account answers scripted with "hold": how many wait, and letting them go.
+    int heldAnswers();
+    bool releaseHeld();
     Json::Value violations();
     // The fake's own output, for failure messages.
     std::string log() const;

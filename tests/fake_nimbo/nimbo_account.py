@@ -8,10 +8,12 @@ arrived. A small account store answers by default; a script (POST /_fake/script 
 the command number) can replace answers:
   {"kind": "reply", "code": "100234", "desc": "...", "userinfo": {...}, "sequenceNo": ..,
    "status": 500}                      a reply of our choosing ("status" is HTTP's)
-  {"kind": "notxml"|"noresult"|"nostatus"|"garbage"|"empty200"|"drop"|"status500"}
+  {"kind": "notxml"|"noresult"|"nostatus"|"garbage"|"empty200"|"drop"|"status500"|"hang"}
   {"expect": {"password": "plain", "username": .., "uid": .., ...}} checks in any kind
+  {"hold": true} in any kind: the answer waits until POST /_fake/account/release
 Control: POST /_fake/account/seed {"users": [{"username", "password", ...}]},
-         GET  /_fake/account/store (users with digests, sessions, pending codes).
+         GET  /_fake/account/store (users with digests, sessions, pending codes),
+         GET  /_fake/account/held ({"held": answers waiting}), POST /_fake/account/release.
 """
 
 import hashlib
@@ -190,6 +192,32 @@ class Store:
 STORE = Store()
 
 
+class Gate:
+    """Answers held back until the test releases them (a client's time limit or a
+    dialog closed while its request is out, without a timed wait)."""
+
+    def __init__(self):
+        self.cond = threading.Condition()
+        self.held = 0
+        self.generation = 0
+
+    def hold(self, stop):
+        with self.cond:
+            generation = self.generation
+            self.held += 1
+            while self.generation == generation and not stop.is_set():
+                self.cond.wait(0.1)
+            self.held -= 1
+
+    def release(self):
+        with self.cond:
+            self.generation += 1
+            self.cond.notify_all()
+
+
+GATE = Gate()
+
+
 def handles(path):
     return path in ("/account", "/udsync/do") or path.startswith("/_fake/account/") or \
         any(h.handles(path) for h in set(UDSYNC.values()))
@@ -198,6 +226,12 @@ def handles(path):
 def dispatch(handler, url, body, state):
     if url.path == "/_fake/account/seed":
         STORE.seed(json.loads(body or b"{}").get("users", []))
+        return handler.send(200, b"{}")
+    if url.path == "/_fake/account/held":
+        with GATE.cond:
+            return handler.send(200, json.dumps({"held": GATE.held}).encode(), {"Content-Type": "application/json"})
+    if url.path == "/_fake/account/release":
+        GATE.release()
         return handler.send(200, b"{}")
     if url.path == "/_fake/account/store":
         return handler.send(200, json.dumps(STORE.dump()).encode(), {"Content-Type": "application/json"})
@@ -325,8 +359,12 @@ def request(handler, url, body, state):
 
 def answer(handler, cmd, name, plan, doc, entry, key, state):
     kind = plan.get("kind", "store")
+    if plan.get("hold"):
+        GATE.hold(state.stop)
     if kind == "drop":
         return handler.drop()
+    if kind == "hang":
+        return handler.hang()
     if kind == "empty200":
         return handler.send(200, b"")
     if kind == "garbage":

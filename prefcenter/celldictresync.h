@@ -1,0 +1,54 @@
+// After a login, a logout or a restore the installed cloud dictionaries may
+// differ from what the module has loaded: each one that appeared is sent as
+// "addRes", each one that went away as "delRes", in ascending order of the id
+// texts. The installed list and the sender are supplied by their owners.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+
+struct InstalledCellDict {
+    QString id;
+    QString path;
+};
+
+struct CellDictMessage {
+    QString id;
+    QString path;
+    QString command;  // "addRes" or "delRes"
+
+    bool operator==(const CellDictMessage& o) const {
+        return id == o.id && path == o.path && command == o.command;
+    }
+};
+
+class CellDictResync {
+public:
+    // The installed dictionaries as currently known, in id order.
+    using ListFn = std::function<QList<InstalledCellDict>()>;
+    // Reads the installed list again from the (reloaded) settings.
+    using RefreshFn = std::function<void()>;
+    // Sends one message to the module.
+    using SendFn = std::function<void(const CellDictMessage&)>;
+
+    void setSource(ListFn list, RefreshFn refresh);
+    void setSender(SendFn send) { m_send = std::move(send); }
+
+    // The list before, the refresh, the list after, then one message per
+    // changed id. Returns what was sent.
+    QList<CellDictMessage> run();
+
+    // id -> command: ids only after get "addRes", ids only before "delRes".
+    static QMap<QString, QString> changes(const QList<InstalledCellDict>& before,
+                                          const QList<InstalledCellDict>& after);
+    // The messages of `changes` in ascending id text order, each with its path.
+    static QList<CellDictMessage> messages(const QList<InstalledCellDict>& before,
+                                           const QList<InstalledCellDict>& after);
+
+private:
+    ListFn m_list;
+    RefreshFn m_refresh;
+    SendFn m_send;
+};

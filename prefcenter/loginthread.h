@@ -1,0 +1,39 @@
+// The worker of the login dialog: logs in and swaps the user files for the
+// account's copies (mode 0), or logs out and swaps them back (mode 1).
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class LoginThread : public QThread {
+    Q_OBJECT
+
+public:
+    enum Mode { Login = 0, Logout = 1 };
+
+    explicit LoginThread(QObject* parent = nullptr) : QThread(parent) {}
+
+    // Set before each start; the password is forgotten once it was used.
+    void setValue(const QString& userName, const QString& password, int mode);
+    // Whether the last login stored the account (and moved the user files aside).
+    bool accountStored() const { return m_stored; }
+
+signals:
+    // The result code (after a login that stood: the download's) and the
+    // service's message text.
+    void invoke_login(int rc, QString message);
+    void invoke_logout(int rc);
+
+protected:
+    void run() override;
+
+private:
+    void login();
+    void logout();
+
+    QString m_userName;
+    QString m_password;
+    int m_mode = Login;
+    std::atomic<bool> m_stored{false};
+};

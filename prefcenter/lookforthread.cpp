@@ -1,0 +1,7 @@
+#include "lookforthread.h"
+
+#include "nimbo_api.h"
+
+int LookforThread::call(const std::string& phone, const std::string& password, std::string& errMsg) {
+    return NimboApi::modifyPassword(phone, password, errMsg);
+}

@@ -1,0 +1,16 @@
+// Creates the account: one call per start, reported by invoke_register.
+#pragma once
+
+#include "accountcallthread.h"
+
+class RegThread : public AccountCallThread {
+    Q_OBJECT
+
+public:
+    explicit RegThread(QObject* parent = nullptr) : AccountCallThread(parent) {}
+    ~RegThread() override { wait(); }
+
+protected:
+    int call(const std::string& phone, const std::string& password, std::string& errMsg) override;
+    const char* logPrefix() const override { return "RegThread::run | user register"; }
+};

@@ -1,0 +1,527 @@
+// Login and logout against the fake online service: the input checks, the
+// result-code messages, the time limit with a result that comes later, the
+// swaps of the three user files, the account page's two looks, the resync of
+// cloud dictionaries, and logs free of secrets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMovie>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "accountpage.h"
+#include "celldictresync.h"
+#include "fake_nimbo.h"
+#include "gui_test_support.h"
+#include "mainwindow.h"
+#include "nimbo_config.h"
+#include "prefcenter_test_env.h"
+#include "test_support.h"
+#include "userfileswap.h"
+#include "userlogindialog.h"
+
+using namespace prefcentertest;
+
+namespace {
+
+const char kPhone[] = "13800138000";
+const char kPassword[] = "Secret#4711";
+const char kNick[] = "小明";
+
+std::string tavrin(const char* name) { return guitest::privateHome() + "/.config/tavrin/" + name; }
+bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+QLabel* label(QWidget& w, const char* name) { return w.findChild<QLabel*>(name); }
+QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
+QLineEdit* edit(QWidget& w, const char* name) { return w.findChild<QLineEdit*>(name); }
+
+// The user's own files before a login.
+void writeLocalFiles(bool withCustom = true) {
+    QDir().mkpath(QDir::homePath() + "/.config/tavrin");
+    if (withCustom) testsupport::writeFile(tavrin("usercustom.bin"), "LOCAL custom");
+    testsupport::writeFile(tavrin("userdict.bin"), "LOCAL dict");
+    testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=2\n");
+}
+
+class LoginTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir : {"/.config/tavrin", "/.cache/tavrin/ime"})
+            QDir().mkpath(QDir::homePath() + dir);
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        hosts_.push_back(
+            std::make_unique<testsupport::ScopedEnv>("NIMBO_ACCOUNT_HOST", fake_.httpsHost().c_str()));
+        hosts_.push_back(
+            std::make_unique<testsupport::ScopedEnv>("NIMBO_RESOURCE_HOST", fake_.httpsHost().c_str()));
+        hosts_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
+        ASSERT_TRUE(fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
+                                       kPassword + "\", \"nickname\": \"" + kNick + "\"}]"));
+        // The account's copies of the three files.
+        ASSERT_TRUE(fake_.script("1009", R"([{"items": [
+            {"type": "2", "content": "ACCOUNT dict"},
+            {"type": "4", "content": "ACCOUNT custom"},
+            {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"));
+    }
+    void TearDown() override {
+        Json::Value violations = fake_.violations();
+        EXPECT_EQ(violations.size(), 0u) << violations.toStyledString();
+    }
+
+    void type(UserLoginDialog& d, const QString& phone, const QString& password) {
+        edit(d, "lineEdit")->setText(phone);
+        edit(d, "lineEdit_2")->setText(password);
+    }
+    // The seeded account's phone and password, then the login button.
+    void startLogin(UserLoginDialog& d) {
+        type(d, kPhone, kPassword);
+        d.on_pushButton_clicked();
+    }
+    // Until the worker and everything it queued are done.
+    bool settle(
+        UserLoginDialog& d, const std::function<bool()>& more = [] { return true; }) {
+        return QTest::qWaitFor(
+            [&] { return !d.worker().isRunning() && button(d, "pushButton")->isEnabled() && more(); }, 60000);
+    }
+    std::string nickname() {
+        NimboConfig::initConfig();
+        return NimboConfig::getNickname();
+    }
+
+    FakeNimbo fake_;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> hosts_;
+};
+
+// ---- input checks ----
+
+struct InputCase {
+    const char* name;
+    const char* typed;         // keys typed into the phone field
+    const char* phone;         // what the field then holds
+    const char* password;      // set directly
+    const char* phoneMessage;  // null: hidden
+    const char* message;       // null: hidden
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginInput : public LoginTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(LoginInput, ValidatorAndMessages) {
+    const InputCase& c = GetParam();
+    UserLoginDialog d;
+    d.clear();
+    QTest::keyClicks(edit(d, "lineEdit"), QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit(d, "lineEdit")->text().toStdString(), c.phone);
+    edit(d, "lineEdit_2")->setText(QString::fromUtf8(c.password));
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    d.on_pushButton_clicked();
+    const bool starts = !c.phoneMessage && !c.message;
+    EXPECT_EQ(d.worker().isRunning() || button(d, "pushButton")->text() == "登录中", starts);
+    EXPECT_EQ(label(d, "label_3")->isHidden(), c.phoneMessage == nullptr);
+    if (c.phoneMessage) {
+        EXPECT_EQ(label(d, "label_3")->text().toStdString(), c.phoneMessage);
+    }
+    if (starts) {
+        // Only the seeded account gets in; any other reaches the service all the same.
+        ASSERT_TRUE(settle(d, [&] { return success.count() == 1 || !label(d, "label_5")->isHidden(); }));
+        EXPECT_EQ(success.count(), std::string(c.phone) == kPhone ? 1 : 0);
+        const Json::Value sent = fake_.requests();
+        ASSERT_GE(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["param"]["username"].asString(), c.phone);
+    } else {
+        EXPECT_EQ(label(d, "label_5")->isHidden(), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(label(d, "label_5")->text().toStdString(), c.message);
+        }
+        EXPECT_TRUE(fake_.requests().empty());
+    }
+}
+
+const InputCase kInputs[] = {
+    {"ElevenDigits", "13800138000", "13800138000", kPassword, nullptr, nullptr},
+    {"SecondDigitNine", "19912345678", "19912345678", "x", nullptr, nullptr},
+    {"SecondDigitTwoRefused", "12345678901", "1345678901", kPassword, "手机号格式不正确", nullptr},
+    {"SecondDigitZeroRefused", "10", "1", kPassword, "手机号格式不正确", nullptr},
+    {"TenDigits", "1380013800", "1380013800", kPassword, "手机号格式不正确", nullptr},
+    {"TwelfthDigitRefused", "138001380001", "13800138000", "", nullptr, "密码不能为空"},
+    {"LettersRefused", "abc", "", kPassword, "手机号不能为空", nullptr},
+    {"BothEmpty", "", "", "", "手机号不能为空", "密码不能为空"},
+    {"PasswordEmpty", "13800138000", "13800138000", "", nullptr, "密码不能为空"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginInput, testing::ValuesIn(kInputs),
+                         [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+TEST_F(LoginTest, FormLimitsAndLooks) {
+    UserLoginDialog d;
+    EXPECT_EQ(d.size(), QSize(420, 250));
+    EXPECT_EQ(edit(d, "lineEdit")->maxLength(), 16);
+    EXPECT_EQ(edit(d, "lineEdit_2")->maxLength(), 64);
+    EXPECT_EQ(edit(d, "lineEdit_2")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(button(d, "pushButton")->text(), QString("登       录"));
+    EXPECT_TRUE(label(d, "label_3")->isHidden());
+    EXPECT_TRUE(label(d, "label_5")->isHidden());
+    EXPECT_TRUE(d.findChild<QWidget*>("widget")->isHidden());
+    EXPECT_EQ(d.timer().interval(), 60000);
+    EXPECT_TRUE(d.timer().isSingleShot());
+    ASSERT_NE(label(d, "label_7")->movie(), nullptr);
+    EXPECT_TRUE(label(d, "label_7")->movie()->isValid());
+    EXPECT_GT(label(d, "label_7")->movie()->frameCount(), 1);
+}
+
+// ---- results ----
+
+struct ResultCase {
+    const char* name;
+    const char* reply;  // script of command 101
+    const char* field;  // label that shows the text
+    const char* text;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginResult : public LoginTest, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(LoginResult, CodeGivesMessage) {
+    const ResultCase& c = GetParam();
+    ASSERT_TRUE(fake_.script("101", c.reply));
+    writeLocalFiles();
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    startLogin(d);
+    EXPECT_EQ(button(d, "pushButton")->text(), QString("登录中"));
+    EXPECT_FALSE(d.findChild<QWidget*>("widget")->isHidden());
+    ASSERT_TRUE(settle(d, [&] { return !label(d, c.field)->isHidden(); }));
+    EXPECT_EQ(label(d, c.field)->text().toStdString(), c.text);
+    // Shown as it came, never as markup.
+    EXPECT_EQ(label(d, c.field)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(button(d, "pushButton")->text(), QString("登       录"));
+    EXPECT_TRUE(d.findChild<QWidget*>("widget")->isHidden());
+    EXPECT_FALSE(d.timer().isActive());
+    EXPECT_EQ(success.count(), 0);
+    // A failed login moves nothing.
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_FALSE(exists(tavrin("userdict.bin.bak")));
+}
+
+const ResultCase kResults[] = {
+    {"WrongPassword", R"([{"kind": "reply", "code": "100001", "desc": "<b>密码错误</b>"}])", "label_5",
+     "<b>密码错误</b>"},
+    {"BadUser6", R"([{"kind": "reply", "code": "100006", "desc": "账号不存在"}])", "label_3", "账号不存在"},
+    {"BadUser16", R"([{"kind": "reply", "code": "100016", "desc": "账号已冻结"}])", "label_3", "账号已冻结"},
+    {"HttpStatus", R"([{"kind": "status500"}])", "label_5", "当前网络不可用"},
+    {"NoUsableReply", R"([{"kind": "notxml"}])", "label_5", "登录异常"},
+    {"OtherCode", R"([{"kind": "reply", "code": "100102", "desc": "x"}])", "label_5", "登录异常"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, LoginResult, testing::ValuesIn(kResults),
+                         [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+// ---- file swaps ----
+
+TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
+    writeLocalFiles();
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_EQ(success.at(0).at(0).toString().toStdString(), kNick);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin.bak")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini.bak")), "[common]\ninput_mode=2\n");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=1\n");
+    EXPECT_EQ(nickname(), kNick);
+
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    for (const char* name : {"usercustom.bin.bak", "userdict.bin.bak", "inputmethod.ini.bak"})
+        EXPECT_FALSE(exists(tavrin(name))) << name;
+    EXPECT_EQ(nickname(), "");
+}
+
+TEST_F(LoginTest, MissingFileHasNoBackupAndIsAbsentAfterLogout) {
+    writeLocalFiles(false);
+    ASSERT_TRUE(fake_.script("1009", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
+        {"type": "4", "content": "ACCOUNT custom"}]}])"));
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
+    EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+}
+
+TEST_F(LoginTest, LogoutRejectedByServiceStillSwapsBack) {
+    writeLocalFiles();
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    ASSERT_TRUE(fake_.script("103", R"([{"kind": "reply", "code": "100104", "desc": "not logged in"}])"));
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(nickname(), "");
+}
+
+TEST_F(LoginTest, SecondLoginKeepsEarlierBackups) {
+    writeLocalFiles();
+    testsupport::writeFile(tavrin("userdict.bin.bak"), "OLDER dict");
+    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "OLDER ini");
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    const QStringList kept =
+        QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << kept.join(" ").toStdString();
+    EXPECT_TRUE(kept[0].startsWith("inputmethod.ini.bak."));
+    EXPECT_TRUE(kept[1].startsWith("userdict.bin.bak."));
+    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[1].toStdString()), "OLDER dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "OLDER ini");
+}
+
+TEST(UserFileSwap, DatedNameNeverTaken) {
+    const QString dir = QDir::homePath() + "/swap";
+    QDir().mkpath(dir);
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const QString backup = dir + "/userdict.bin.bak";
+    EXPECT_EQ(UserFileSwap::datedName(backup, now), backup + ".20260102-030405");
+    testsupport::writeFile((backup + ".20260102-030405").toStdString(), "a");
+    testsupport::writeFile((backup + ".20260102-030405-1").toStdString(), "b");
+    EXPECT_EQ(UserFileSwap::datedName(backup, now), backup + ".20260102-030405-2");
+}
+
+// ---- the time limit ----
+
+TEST_F(LoginTest, LateSuccessAfterTimeOutIsUndone) {
+    writeLocalFiles();
+    MessageCapture capture;
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    // The limit runs out before the worker's result is delivered.
+    d.login_timeout();
+    EXPECT_EQ(label(d, "label_5")->text(), QString("登录超时"));
+    EXPECT_FALSE(label(d, "label_5")->isHidden());
+    EXPECT_TRUE(d.findChild<QWidget*>("widget")->isHidden());
+    EXPECT_EQ(button(d, "pushButton")->text(), QString("登       录"));
+    ASSERT_TRUE(settle(d, [&] { return MessageCapture::count("late login undone") == 1; }));
+    EXPECT_EQ(success.count(), 0);
+    EXPECT_EQ(logout.count(), 0);
+    EXPECT_EQ(label(d, "label_5")->text(), QString("登录超时"));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    // As before the attempt: own files, no backups, no account.
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_FALSE(exists(tavrin("userdict.bin.bak")));
+    EXPECT_EQ(nickname(), "");
+
+    // The next attempt works as usual.
+    d.on_pushButton_clicked();
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_FALSE(d.timedOut());
+}
+
+TEST_F(LoginTest, LateFailureAfterTimeOutShowsNothing) {
+    writeLocalFiles();
+    ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "code": "100001", "desc": "wrong"}])"));
+    MessageCapture capture;
+    UserLoginDialog d;
+    startLogin(d);
+    d.login_timeout();
+    ASSERT_TRUE(settle(d, [&] { return MessageCapture::count("result after the time-out dropped") == 1; }));
+    EXPECT_EQ(label(d, "label_5")->text(), QString("登录超时"));
+    EXPECT_EQ(MessageCapture::count("late login undone"), 0);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+}
+
+// The window closes while a login runs: the worker is joined, not cut off,
+// so the login either stands as a whole (the page shows it at the next start)
+// or did not happen.
+TEST_F(LoginTest, DialogDestroyedWhileLoggingInJoinsWorker) {
+    writeLocalFiles();
+    {
+        UserLoginDialog d;
+        startLogin(d);
+    }
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+}
+
+// ---- no secrets in the logs ----
+
+TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
+    writeLocalFiles();
+    MessageCapture capture;
+    {
+        UserLoginDialog d;
+        QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+        QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+        startLogin(d);
+        ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+        d.logout();
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    }
+    std::string digest, sid;
+    for (const Json::Value& r : fake_.requests()) {
+        if (r["cmd"].asString() == "101") {
+            digest = r["param"]["password"].asString();
+            sid = r["issued_sid"].asString();
+        }
+    }
+    ASSERT_EQ(digest.size(), 32u);
+    ASSERT_FALSE(sid.empty());
+    const std::string program = MessageCapture::lines().join("\n").toStdString();
+    EXPECT_NE(program.find("user login, rc=0, errormsg="), std::string::npos) << program;
+    const std::string library =
+        testsupport::readFile(guitest::privateHome() + "/.cache/tavrin/ime/nimbo.log");
+    for (const std::string& secret : {std::string(kPassword), digest, sid}) {
+        EXPECT_EQ(program.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(library.find(secret), std::string::npos) << secret;
+    }
+}
+
+// ---- the account page ----
+
+TEST_F(LoginTest, PageLooksLoggedOutAtStart) {
+    MainWindow window;
+    AccountPage* page = window.accountPage();
+    EXPECT_EQ(label(*page, "label_36")->text(), QString("未登录"));
+    EXPECT_EQ(label(*page, "label_38")->text(), QString("无"));
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("点击登录"));
+    for (const char* name : {"pushButton_12", "pushButton_13"})
+        EXPECT_FALSE(button(*page, name)->isEnabled());
+    for (QCheckBox* box : page->findChildren<QCheckBox*>()) EXPECT_FALSE(box->isEnabled());
+}
+
+TEST_F(LoginTest, PageLooksLoggedInWithStoredNickname) {
+    testsupport::writeFile(tavrin("nimbo.ini"), "[common]\nuid=S\nnickname=<i>Bo</i>\n");
+    presetIni({{"user_info/upload_last_time", "2026-01-02 03:04:05"}});
+    MainWindow window;
+    AccountPage* page = window.accountPage();
+    EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
+    EXPECT_EQ(label(*page, "label_38")->text(), QString("<i>Bo</i>"));
+    EXPECT_EQ(label(*page, "label_38")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("退出登录"));
+    EXPECT_EQ(label(*page, "label_40")->text(), QString("最新备份: 2026-01-02 03:04:05"));
+    EXPECT_EQ(label(*page, "label_39")->text(), QString("无恢复记录"));
+    for (const char* name : {"pushButton_12", "pushButton_13"}) EXPECT_TRUE(button(*page, name)->isEnabled());
+}
+
+TEST_F(LoginTest, WindowLogsInAndOutThroughItsDialog) {
+    writeLocalFiles();
+    MainWindow window;
+    QList<CellDictMessage> sent;
+    QList<InstalledCellDict> installed{{"20", "/d/20.bin"}};
+    window.cellDictResync().setSource([&] { return installed; },
+                                      [&] {
+                                          installed = {{"100", "/d/100.bin"}, {"7", "/d/7.bin"}};
+                                      });
+    window.cellDictResync().setSender([&](const CellDictMessage& m) { sent.append(m); });
+    AccountPage* page = window.accountPage();
+    UserLoginDialog& d = window.loginDialog();
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    EXPECT_EQ(label(*page, "label_38")->text().toStdString(), kNick);
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("退出登录"));
+    EXPECT_TRUE(button(*page, "pushButton_13")->isEnabled());
+    // The window reads the account's settings.
+    EXPECT_EQ(window.configuration().m_configMap.value("common/input_mode").toString(), QString("1"));
+    const QList<CellDictMessage> expected{
+        {"100", "/d/100.bin", "addRes"}, {"20", "/d/20.bin", "delRes"}, {"7", "/d/7.bin", "addRes"}};
+    EXPECT_EQ(sent, expected);
+
+    sent.clear();
+    installed = {{"7", "/d/7.bin"}};
+    window.cellDictResync().setSource([&] { return installed; }, [&] { installed = {}; });
+    // The logout confirmation, accepted with its left button.
+    QTimer::singleShot(0, [] {
+        QWidget* sure = QApplication::activeModalWidget();
+        ASSERT_NE(sure, nullptr);
+        EXPECT_EQ(sure->objectName(), QString("SureDialog"));
+        QTest::mouseClick(sure->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    });
+    page->on_pushButton_11_clicked();
+    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "未登录"; }));
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("点击登录"));
+    EXPECT_EQ(label(*page, "label_38")->text(), QString("无"));
+    EXPECT_FALSE(button(*page, "pushButton_13")->isEnabled());
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(sent, (QList<CellDictMessage>{{"7", "/d/7.bin", "delRes"}}));
+}
+
+// ---- cloud dictionary resync ----
+
+struct ResyncCase {
+    const char* name;
+    QList<InstalledCellDict> before;
+    QList<InstalledCellDict> after;
+    QList<CellDictMessage> sent;
+};
+
+void PrintTo(const ResyncCase& c, std::ostream* os) { *os << c.name; }
+
+class CellDictResyncCases : public testing::TestWithParam<ResyncCase> {};
+
+TEST_P(CellDictResyncCases, SendsChangesInIdTextOrder) {
+    const ResyncCase& c = GetParam();
+    MessageCapture capture;
+    QList<InstalledCellDict> list = c.before;
+    QList<CellDictMessage> sent;
+    CellDictResync resync;
+    resync.setSource([&] { return list; }, [&] { list = c.after; });
+    resync.setSender([&](const CellDictMessage& m) { sent.append(m); });
+    EXPECT_EQ(resync.run(), c.sent);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(MessageCapture::count("cell dict changed, value="), 1);
+}
+
+const ResyncCase kResyncs[] = {
+    {"Unchanged", {{"1", "/a"}, {"2", "/b"}}, {{"1", "/a"}, {"2", "/b"}}, {}},
+    {"BothEmpty", {}, {}, {}},
+    {"ReplacedAByB", {{"5", "/a"}}, {{"6", "/b"}}, {{"5", "/a", "delRes"}, {"6", "/b", "addRes"}}},
+    {"StringOrder",
+     {},
+     {{"20", "/t"}, {"100", "/h"}, {"3", "/3"}},
+     {{"100", "/h", "addRes"}, {"20", "/t", "addRes"}, {"3", "/3", "addRes"}}},
+    {"AllRemoved", {{"9", "/9"}, {"10", "/10"}}, {}, {{"10", "/10", "delRes"}, {"9", "/9", "delRes"}}},
+    {"DuplicateBeforeKept", {{"4", "/4"}, {"4", "/4"}}, {{"4", "/4"}}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, CellDictResyncCases, testing::ValuesIn(kResyncs),
+                         [](const testing::TestParamInfo<ResyncCase>& info) { return info.param.name; });
+
+TEST(CellDictResync, WithoutSourceSendsNothing) {
+    CellDictResync resync;
+    EXPECT_TRUE(resync.run().isEmpty());
+}
+
+}  // namespace
