@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "appconfiguration.h"
@@ -399,17 +400,26 @@ TEST_F(prefcenterCellDialog, ResyncSendsTheChangedDictionariesByIdInIdOrder) {
         swapped.setCellDicts(entries, true);
     }
     const QList<CellDictMessage> sent = window.cellDictResync().run();
-    ASSERT_EQ(sent.size(), 3);
-    ASSERT_TRUE(waitForMessages(3));
-    const auto got = messages();
     const QString commands[] = {"addRes", "addRes", "delRes"};
     const QString ids[] = {"10", "701", "9001"};
+    ASSERT_EQ(sent.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(QString::fromStdString(got[i].body.command), commands[i]) << i;
-        EXPECT_EQ(got[i].body.data, (folder() + "/" + ids[i] + ".bin").toStdString()) << i;
+        EXPECT_EQ(sent[i].command, commands[i]) << i;
+        EXPECT_EQ(sent[i].id, ids[i]) << i;
+    }
+    // The client library may reorder messages queued before it connected.
+    ASSERT_TRUE(waitForMessages(3));
+    std::map<std::string, ImeParamsBody> arrived;
+    for (const auto& r : messages()) arrived.emplace(r.body.data, r.body);
+    ASSERT_EQ(arrived.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = (folder() + "/" + ids[i] + ".bin").toStdString();
+        ASSERT_EQ(arrived.count(path), 1u) << path;
+        const ImeParamsBody& body = arrived.at(path);
+        EXPECT_EQ(QString::fromStdString(body.command), commands[i]) << i;
         const ImeGrpcParam params =
             commands[i] == "addRes" ? ImeGrpcParam{{"id", ids[i].toStdString()}} : ImeGrpcParam{};
-        EXPECT_EQ(got[i].body.params, params) << i;
+        EXPECT_EQ(body.params, params) << i;
     }
     EXPECT_FALSE(QFile::exists(folder() + "/9001.bin"));
     auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
