@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHeaderView>
 
+#include "cellfolder.h"
 #include "dictfile.h"
 
 const char CustomTable::kEditMarker[] = "tavrin_edit";
@@ -57,7 +58,7 @@ void CustomTable::setClickedEvent(int editColumn, int deleteColumn) {
 
 std::unique_ptr<FileFolderCommon> CustomTable::createStore() {
     if (m_type == 0) return std::make_unique<DictFile>();
-    return nullptr;
+    return std::make_unique<CellFolder>();
 }
 
 void CustomTable::addTableTitle(QVector<QString> titles) {

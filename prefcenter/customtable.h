@@ -48,7 +48,7 @@ public slots:
     void eventHandle(QTableWidgetItem* item);
 
 protected:
-    // The store for the table type; the cloud list's store comes with that list.
+    // The store for the table type: DictFile for 0, CellFolder otherwise.
     virtual std::unique_ptr<FileFolderCommon> createStore();
 
 private:

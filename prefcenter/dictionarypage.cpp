@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "celldictdialog.h"
 #include "customtable.h"
 #include "dictfile.h"
 #include "suredialog.h"
@@ -95,7 +96,12 @@ void DictionaryPage::buildTables(QWidget* content) {
     m_cells = tables[1];
     connect(m_phrases, &CustomTable::updateClicked, this, &DictionaryPage::notify_update_table);
     connect(m_phrases, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_table);
+    connect(m_cells, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_cell);
+    m_browser = std::make_unique<CellDictDialog>();
+    m_browser->hide();
 }
+
+DictionaryPage::~DictionaryPage() = default;
 
 void DictionaryPage::hideUnoffered() { findChild<QCheckBox*>("checkBox_27")->hide(); }
 
@@ -131,6 +137,20 @@ void DictionaryPage::modifyUserDict(QString key, QString pos, QString value) {
 }
 
 void DictionaryPage::notify_delete_table(int row) { m_phrases->removeRowContent(row); }
+
+void DictionaryPage::notify_delete_cell(int row) {
+    QVector<QString> texts;
+    m_cells->getRowContent(row, texts);
+    if (texts.isEmpty()) return;
+    m_cells->removeRowContent(row);
+    m_browser->notifyServer(texts[0], "delRes", true);
+}
+
+void DictionaryPage::on_pushButton_19_clicked() {
+    m_browser->setValue(m_cells->getUserDict());
+    m_browser->exec();
+    m_cells->refresh();
+}
 
 void DictionaryPage::on_pushButton_2_clicked() {
     SureDialog sure(this);

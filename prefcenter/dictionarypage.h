@@ -3,8 +3,11 @@
 // scroll area.
 #pragma once
 
+#include <memory>
+
 #include "settingspage.h"
 
+class CellDictDialog;
 class CustomTable;
 class QPushButton;
 class QScrollArea;
@@ -15,6 +18,7 @@ class DictionaryPage : public SettingsPage {
 
 public:
     DictionaryPage(AppConfiguration* config, QWidget* parent);
+    ~DictionaryPage() override;
 
     void readSettings() override { applyLook(); }
     void hideUnoffered() override;
@@ -28,6 +32,7 @@ public:
     CustomTable* phraseTable() const { return m_phrases; }
     CustomTable* cellTable() const { return m_cells; }
     UserDictDialog* editor() const { return m_editor; }
+    CellDictDialog* cellDictDialog() const { return m_browser.get(); }
     const QString& userDictPath() const { return m_userDictPath; }
 
 public slots:
@@ -35,10 +40,12 @@ public slots:
     void modifyUserDict(QString key, QString pos, QString value);
     void notify_update_table(int row);
     void notify_delete_table(int row);
+    void notify_delete_cell(int row);
 
 private slots:
     void on_pushButton_2_clicked();
     void on_pushButton_5_clicked();
+    void on_pushButton_19_clicked();
 
 private:
     void buildTables(QWidget* content);
@@ -48,6 +55,9 @@ private:
     UserDictDialog* m_editor = nullptr;
     CustomTable* m_phrases = nullptr;
     CustomTable* m_cells = nullptr;
+    // A window of its own, outside the page's widget tree (its boxes share
+    // object names with the input pages').
+    std::unique_ptr<CellDictDialog> m_browser;
     int m_editedRow = 0;
     QString m_userDictPath;
 };

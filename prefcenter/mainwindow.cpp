@@ -14,6 +14,8 @@
 #include "appbuttonlabel.h"
 #include "appsearchline.h"
 #include "basicpage.h"
+#include "celldictdialog.h"
+#include "customtable.h"
 #include "dictionarypage.h"
 #include "lookforpwddialog.h"
 #include "navigation.h"
@@ -112,9 +114,27 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
         init();
         qDebug().noquote() << "MainWindow | pages filled again after a restore";
     });
+    bindCellDictResync();
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }
+}
+
+void MainWindow::bindCellDictResync() {
+    // Before: the dictionary page's list; the refresh re-reads the group; the
+    // module fetches an added dictionary by its id itself.
+    m_resync.setSource(
+        [this] {
+            QList<InstalledCellDict> out;
+            for (const UserDict& d : m_dictionary->cellTable()->getUserDict()) {
+                out.append({d.first, m_dictionary->cellDictDialog()->folderPath() + d.first + ".bin"});
+            }
+            return out;
+        },
+        [this] { m_dictionary->cellTable()->refresh(); });
+    m_resync.setSender([this](const CellDictMessage& m) {
+        m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, true);
+    });
 }
 
 MainWindow::~MainWindow() {

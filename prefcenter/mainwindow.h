@@ -78,6 +78,8 @@ private slots:
 private:
     void buildLeftColumn(QWidget* column);
     void buildRightColumn(QWidget* column);
+    // The installed cloud dictionaries and their sender for the resync.
+    void bindCellDictResync();
     void showPage(int index);
 
     AppConfiguration m_config;

@@ -477,6 +477,8 @@ TEST_F(AccountSyncPage, FailedRestoreStillReloadsWithoutAStamp) {
 // account confirmation; declined, nothing reaches the service.
 TEST_F(AccountSyncTest, WindowButtonsAskTheirConfirmation) {
     MainWindow window;
+    // Building the window asks the dictionary catalogue; the buttons add nothing.
+    const Json::Value atStart = fake_.requests();
     for (bool backup : {true, false}) {
         Confirmation seen;
         onModal([&](QWidget* sure) { answerConfirmation(sure, &seen, false); });
@@ -488,7 +490,7 @@ TEST_F(AccountSyncTest, WindowButtonsAskTheirConfirmation) {
         EXPECT_EQ(seen.title, "账户同步") << backup;
         EXPECT_FALSE(window.accountSync().dialog().busy());
     }
-    EXPECT_TRUE(fake_.requests().empty()) << fake_.requests().toStyledString();
+    EXPECT_EQ(fake_.requests(), atStart) << fake_.requests().toStyledString();
 }
 
 }  // namespace

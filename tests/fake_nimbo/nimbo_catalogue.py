@@ -21,9 +21,21 @@ DICTIONARIES = {
     "701": {"name": "北京地名", "version": "5", "wordCount": "4000"},
     "702": {"name": "北京公交", "version": "1", "wordCount": "900"},
     "801": {"name": "上海地名", "version": "4", "wordCount": "3500"},
+    # For the settings program: one the engine reads, two archives it must refuse,
+    # an id that is no file name.
+    "9001": {"name": "塔文测试词库", "version": "1", "wordCount": "1"},
+    "9002": {"name": "超大词库,含逗号", "version": "1", "wordCount": "2"},
+    "9003": {"name": "双文件词库", "version": "1", "wordCount": "3"},
+    "../x": {"name": "路径词库", "version": "1", "wordCount": "4"},
 }
-# Subject (catPath) -> categories, each a list of dictionary ids.
-SUBJECTS = {"6": [["567", "568"], ["569"]]}
+# Subject (catPath) -> categories, each a list of dictionary ids; 12 is "推荐".
+SUBJECTS = {"6": [["567", "568"], ["569"]], "12": [["9001", "9002", "9003"], ["../x", "567"]]}
+# A word no other dictionary has, in the engine's text form (word TAB pinyin TAB weight).
+TYPEABLE_WORD = "塔文秘词"
+TYPEABLE_KEYS = "tawenmici"
+TYPEABLE_DICTIONARY = ("%s\tta wen mi ci\t1000000\n" % TYPEABLE_WORD).encode()
+# One byte over the 1 MiB an entry may hold.
+OVERSIZED_ENTRY = 1048576 + 1
 REGIONS = [("1001", "北京", ["701", "702"]), ("1002", "上海", ["801"])]
 
 
@@ -35,12 +47,23 @@ def dictionary(res_id):
     return info
 
 
+def _entries(res_id):
+    if res_id == "9001":
+        return [("9001.bin", TYPEABLE_DICTIONARY)]
+    if res_id == "9002":
+        return [("9002.bin", b"a" * OVERSIZED_ENTRY)]
+    if res_id == "9003":
+        return [("9003.bin", TYPEABLE_DICTIONARY), ("../../escape.bin", TYPEABLE_DICTIONARY)]
+    return [("%s.bin" % res_id, b"KDIC\x00\x01\x02" + res_id.encode() + bytes(range(256)))]
+
+
 def dictionary_zip(res_id):
-    """A deterministic ZIP holding "<id>.bin" with binary content, zero bytes included."""
+    """A deterministic ZIP holding "<id>.bin" with binary content, zero bytes included
+    (the settings program's fixtures hold what _entries says)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        entry = zipfile.ZipInfo("%s.bin" % res_id, date_time=(2020, 1, 1, 0, 0, 0))
-        z.writestr(entry, b"KDIC\x00\x01\x02" + res_id.encode() + bytes(range(256)))
+        for name, content in _entries(res_id):
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), content)
     return out.getvalue()
 
 

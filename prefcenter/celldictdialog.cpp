@@ -1,0 +1,210 @@
+#include "celldictdialog.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFile>
+#include <QLabel>
+
+#include "appconfiguration.h"
+#include "celldownload.h"
+#include "cellrules.h"
+#include "celltable.h"
+#include "imeipccommands.h"
+#include "thesaurusforwarder.h"
+#include "windowtitle.h"
+
+using namespace prefcenter;
+
+namespace {
+
+constexpr int kWidth = 450;
+constexpr int kHeight = 420;
+const char kBoxStyle[] = "QComboBox{font: 10pt; color:#333333;}";
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                 const char* style) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setStyleSheet(style);
+    return label;
+}
+
+}  // namespace
+
+CellDictDialog::CellDictDialog(QWidget* parent, GrpcClient::ImeGrpcClientMgrI* ipc)
+    : Dtk::Widget::DDialog(parent), m_config(std::make_unique<AppConfiguration>()), m_ipc(ipc) {
+    buildForm();
+    m_table->setRowCount(1);
+    m_table->setColumnCount(5);
+    const int widths[5] = {210, 100, 100, 0, 0};
+    for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, widths[c]);
+    m_table->addTableTitle({tr("词库名称"), tr("词条数"), tr("操作"), "0", "0"});
+    m_table->display(0, m_installed);
+    connect(m_table, SIGNAL(downloadClicked(UserDict*, QString)), this,
+            SLOT(on_download(UserDict*, QString)));
+
+    QMetaObject::connectSlotsByName(this);
+    QMap<QString, QString> regions;
+    m_table->getAllProvices(regions);
+    // The first entry becomes current as it is added, which shows its list once.
+    for (auto it = regions.constBegin(); it != regions.constEnd(); ++it)
+        m_regions->addItem(it.value(), it.key());
+    m_regions->hide();
+
+    m_folder = cellFolderPath() + "/";
+    m_index = 0;
+}
+
+void CellDictDialog::buildForm() {
+    setObjectName("CellDictDialog");
+    clearWindowTitle(this);
+    setFixedSize(kWidth, kHeight);
+    setContentsMargins(0, 2, 0, kHeight - 20);
+    setStyleSheet(
+        "QDialog{background-color: rgb(255, 255, "
+        "255);border-width:2px;border-color:#999999;border-style:solid;}");
+    addLabel(this, "label", tr("词库分类"), QRect(30, 60, 58, 16), "QLabel{font: 10pt;color:#333333;}");
+    addLabel(this, "label_3", tr("添加分类词库"), QRect(20, 20, 121, 16),
+             "QLabel{font: 11pt 'Noto Sans CJK TC Bold';color:#333333;}");
+    addLabel(this, "label_4", QString(), QRect(0, 0, kWidth, 2), "background-color: rgb(25, 135, 246);");
+    m_categories = new QComboBox(this);
+    m_categories->setObjectName("comboBox");
+    m_categories->setGeometry(90, 52, 111, 32);
+    m_categories->setStyleSheet(kBoxStyle);
+    for (int i = 0; i < kCategoryCount; ++i) m_categories->addItem(QString::fromUtf8(categoryText(i)));
+    m_regions = new QComboBox(this);
+    m_regions->setObjectName("comboBox_2");
+    m_regions->setGeometry(220, 52, 121, 32);
+    m_regions->setStyleSheet(kBoxStyle);
+    m_table = new CellTable(this);
+    m_table->setObjectName("tableWidget");
+    m_table->setGeometry(20, 90, 411, 311);
+}
+
+CellDictDialog::~CellDictDialog() {
+    for (const QPointer<CellDownload>& worker : m_workers) {
+        if (worker) worker->requestInterruption();
+    }
+    for (const QPointer<CellDownload>& worker : m_workers) {
+        if (!worker) continue;
+        worker->wait();
+        delete worker.data();
+    }
+    if (m_forwarder) m_forwarder->detach(this);
+}
+
+int CellDictDialog::runningDownloads() const {
+    int running = 0;
+    for (const QPointer<CellDownload>& worker : m_workers) {
+        if (worker && !worker->isFinished()) ++running;
+    }
+    return running;
+}
+
+GrpcClient::ImeGrpcClientMgrI* CellDictDialog::client() {
+    if (m_ipc) return m_ipc;
+    // Started on first use, so a window that never changes a dictionary opens no connection.
+    m_forwarder = ThesaurusForwarder::process();
+    m_forwarder->attach(this);
+    m_ipc = m_forwarder->ipc();
+    return m_ipc;
+}
+
+void CellDictDialog::setValue(QVector<UserDict>& installed) {
+    m_installed = installed;
+    m_categories->setCurrentIndex(0);
+    m_table->display(0, m_installed);
+    m_regions->hide();
+}
+
+void CellDictDialog::on_comboBox_currentIndexChanged(int index) {
+    m_index = index;
+    if (index == kRegionCategory) {
+        m_regions->show();
+        m_table->display(m_regions->itemData(0).toString(), m_installed);
+        return;
+    }
+    if (!m_regions->isHidden()) {
+        m_regions->setCurrentIndex(0);
+        m_regions->hide();
+    }
+    m_table->display(index, m_installed);
+}
+
+void CellDictDialog::on_comboBox_2_currentIndexChanged(int) {
+    m_table->display(m_regions->currentData().toString(), m_installed);
+}
+
+void CellDictDialog::on_download(UserDict* dict, QString url) {
+    if (!dict) return;
+    m_records.emplace_back(dict);
+    m_table->updateRowContent(dict->fourth.toInt(), QString::fromUtf8(kDownloadingText));
+    auto* worker = new CellDownload(nullptr);
+    worker->setInfo(dict, url, m_index);
+    connect(worker, &CellDownload::download_finished, this, &CellDictDialog::download_finished);
+    // Ended workers go; the destructor waits for the others.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_workers.removeAll(QPointer<CellDownload>());
+    m_workers.append(worker);
+    worker->start();
+}
+
+void CellDictDialog::download_finished(UserDict* dict, int rc, int index) {
+    if (!dict) return;
+    const int row = dict->fourth.toInt();
+    // The table may show another list by now, even within the same category.
+    if (index == m_index && row > 0 && row < m_table->rowCount() && m_table->item(row, 3) &&
+        m_table->item(row, 3)->text() == dict->first) {
+        m_table->updateRowContent(row, stepText(rc));
+    }
+    if (rc == kStepInstalled) {
+        QMap<QString, QVariant> entry;
+        entry.insert(dict->first, cellGroupValue(*dict));
+        m_config->setCellDicts(entry, false);
+        notifyServer(dict->first, imeipc::kCmdAddRes, false);
+        m_installed.append(*dict);
+    }
+    m_table->viewport()->update();
+    if (rc == kStepInstalled || rc == kStepInstallFailed || rc == kStepDownloadFailed) {
+        for (auto it = m_records.begin(); it != m_records.end(); ++it) {
+            if (it->get() == dict) {
+                m_records.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void CellDictDialog::notifyServer(QString id, QString cmd, bool withId) {
+    if (!isSafeDictionaryId(id)) {
+        qWarning().noquote() << "CellDictDialog::notifyServer | dictionary id refused:" << id.left(80);
+        return;
+    }
+    const QString path = m_folder + id + ".bin";
+    ImeGrpcParam params;
+    if (cmd == imeipc::kCmdAddRes) {
+        if (withId) params[imeipc::kParamId] = id.toStdString();
+    } else {
+        QFile::remove(path);
+        qDebug().noquote() << "delete local file dict = " << path;
+    }
+    ImeParamsBody body(imeipc::kClientThesaurus, cmd.toStdString(), params, path.toUtf8().toStdString(),
+                       false, 0, "", false);
+    if (client()->AsyncSendData(body) != 0) {
+        qWarning().noquote() << "CellDictDialog::notifyServer | not queued:" << cmd << id;
+    }
+    qDebug().noquote() << "notify server celldicts changed, " << cmd << id;
+}
+
+void CellDictDialog::onNotify(ImeParamsBody& body) {
+    qDebug().noquote() << "CellDownload::onNotify | peername:" << QString::fromStdString(body.clientname)
+                       << " ,cmd: " << QString::fromStdString(body.command);
+}
+
+void CellDictDialog::onResponse(ImeParamsBody& body) {
+    qDebug().noquote() << "CellDownload::onResponse | peername:" << QString::fromStdString(body.clientname)
+                       << " ,cmd: " << QString::fromStdString(body.command)
+                       << ",errorinfo,errcode=" << body.errcode
+                       << ",errstr:" << QString::fromStdString(body.errstr);
+}

@@ -1,0 +1,38 @@
+// One download and install of a cloud dictionary on a thread of its own: the
+// archive from the catalogue's link, its one entry written as "<id>.bin" into
+// the dictionary folder. Each step is reported by download_finished.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include "userdict.h"
+
+class CellDownload : public QThread {
+    Q_OBJECT
+
+public:
+    explicit CellDownload(QThread* parent = nullptr);
+
+    // The record stays the caller's and must outlive the last report.
+    void setInfo(UserDict* dict, const QString& url, const int& index);
+    // The folder to install into; the dictionary folder by default.
+    void setFolder(const QString& folder) { m_folder = folder; }
+
+signals:
+    // rc: one of prefcenter::CellStep.
+    void download_finished(UserDict* dict, int rc, int index);
+
+protected:
+    void run() override;
+
+private:
+    // False when an interruption was requested meanwhile.
+    bool pause();
+    int install(const std::string& archive);
+
+    UserDict* m_dict = nullptr;
+    QString m_url;
+    int m_index = 0;
+    QString m_folder;
+};

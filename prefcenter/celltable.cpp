@@ -1,0 +1,144 @@
+#include "celltable.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDebug>
+#include <QFont>
+#include <QHeaderView>
+#include <string>
+#include <vector>
+
+#include "cellrules.h"
+#include "nimbo_api.h"
+
+namespace {
+
+constexpr int kActionColumn = 2;
+constexpr int kIdColumn = 3;
+constexpr int kUrlColumn = 4;
+
+QTableWidgetItem* makeCell(const QString& text) {
+    auto* cell = new QTableWidgetItem(text);
+    QFont font = cell->font();
+    font.setPointSize(10);
+    font.setWeight(QFont::Normal);
+    cell->setFont(font);
+    cell->setForeground(QBrush(QColor("#666666")));
+    cell->setFlags(cell->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    return cell;
+}
+
+bool isInstalled(const QVector<UserDict>& installed, const QString& id) {
+    for (const UserDict& entry : installed) {
+        if (entry.first == id) return true;
+    }
+    return false;
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+CellTable::CellTable(QWidget* parent) : QTableWidget(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setShowGrid(false);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet("QTableWidget{border-style:solid;border-width:1px;border-color:#EFF2F7}");
+    connect(this, &QTableWidget::itemClicked, this, &CellTable::eventHandle);
+}
+
+void CellTable::addTableTitle(QVector<QString> titles) {
+    if (rowCount() < 1) setRowCount(1);
+    for (int i = 0; i < titles.size(); ++i) {
+        QTableWidgetItem* cell = makeCell(titles.at(i));
+        cell->setForeground(QBrush(Qt::black));
+        cell->setBackground(QBrush(QColor("#EFF2F7")));
+        setItem(0, i, cell);
+    }
+}
+
+void CellTable::insertRowContent(QVector<QString> texts) {
+    const int row = rowCount();
+    insertRow(row);
+    for (int i = 0; i < texts.size(); ++i) {
+        QTableWidgetItem* cell = makeCell(texts.at(i));
+        if (i == kActionColumn) {
+            cell->setForeground(QBrush(
+                QColor(texts.at(i) == QString::fromUtf8(prefcenter::kDownloadText) ? "#1987F6" : "#aaaaaa")));
+        }
+        setItem(row, i, cell);
+    }
+}
+
+void CellTable::updateRowContent(int row, QString text) {
+    if (QTableWidgetItem* cell = item(row, kActionColumn)) cell->setText(text);
+}
+
+void CellTable::refresh() {
+    while (rowCount() > 1) removeRow(rowCount() - 1);
+}
+
+void CellTable::display(int category, QVector<UserDict>& installed) {
+    refresh();
+    ZqThesaurusRequest request;
+    request.moreid = "0";
+    request.size = "1000";
+    request.resType = static_cast<ZqThesaurusResType>(prefcenter::categoryResType(category));
+    ZqThesaurusResponse response;
+    const int rc = NimboApi::getThesaurus(request, response);
+    qDebug().noquote() << "getThesaurus rc = " << rc;
+    if (rc != 0) return;
+    for (const ZqThesaurusResInfo& info : response.resVec) {
+        const QString id = text(info.id);
+        insertRowContent({text(info.name), text(info.wordCount),
+                          QString::fromUtf8(isInstalled(installed, id) ? prefcenter::kInstalledText
+                                                                       : prefcenter::kDownloadText),
+                          id, text(info.linkUrl)});
+    }
+}
+
+void CellTable::display(QString ctgId, QVector<UserDict>& installed) {
+    refresh();
+    ZqAreaThesaurusResRequest request;
+    request.ctgId = ctgId.toStdString();
+    ZqAreaThesaurusResResponse response;
+    const int rc = NimboApi::getAreaThesaurusRes(request, response);
+    qDebug().noquote().nospace() << "getAreaThesaurusRes index = " << ctgId << ",rc = " << rc;
+    if (rc != 0) return;
+    for (const ZqThesaurusResInfo& info : response.resVec) {
+        const QString id = text(info.id);
+        insertRowContent({text(info.name), text(info.wordCount),
+                          QString::fromUtf8(isInstalled(installed, id) ? prefcenter::kInstalledText
+                                                                       : prefcenter::kDownloadText),
+                          id, text(info.linkUrl)});
+    }
+}
+
+void CellTable::getAllProvices(QMap<QString, QString>& out) {
+    ZqAreaThesaurusCtgResponse response;
+    const int rc = NimboApi::getAreaThesaurusCtg(response);
+    qDebug().noquote() << "getAreaThesaurusCtg rc = " << rc;
+    if (rc != 0) return;
+    for (const ZqAreaThesaurusCtgInfo& info : response.ctgVec) out[text(info.ctgId)] = text(info.name);
+}
+
+QString CellTable::cellText(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void CellTable::eventHandle(QTableWidgetItem* clicked) {
+    if (!clicked || clicked->tableWidget() != this) return;
+    const int row = clicked->row();
+    if (row <= 0 || clicked->column() != kActionColumn) return;
+    if (clicked->text() != QString::fromUtf8(prefcenter::kDownloadText)) return;
+    clicked->setForeground(QBrush(QColor("#666666")));
+    auto* record =
+        new UserDict{cellText(row, kIdColumn), cellText(row, 0), cellText(row, 1), QString::number(row)};
+    emit downloadClicked(record, cellText(row, kUrlColumn));
+}

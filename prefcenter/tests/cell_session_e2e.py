@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Cloud dictionaries in the real window: prefcenter runs in the private
+headless fcitx session with the fake online service. "添加分类词库" opens the
+browser, a click on "下载" installs the typeable dictionary, and the module
+offers its word; "删除" on the dictionary page removes it and the word goes.
+Prints "N passed, N failed".
+
+    /usr/bin/python3 cell_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+        --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto
+        --out-dir <build>/prefcenter/tests [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import argparse
+import configparser
+import os
+import re
+import sys
+import time
+
+
+def _e2e_dir():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
+    return parser.parse_known_args()[0].e2e_dir
+
+
+# The session harness and the fake service's runner live with the other session tests.
+sys.path.insert(0, _e2e_dir())
+import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from e2e_test import FakeNimbo  # noqa: E402
+from session_test import Failure, check, check_eq  # noqa: E402
+
+DICTIONARY_PAGE = 1
+NAV_CENTRE_X = 83
+BROWSER_SIZE = (450, 420)
+WORD = "塔文秘词"
+KEYS = "tawenmici"
+DICTIONARY_ID = "9001"
+# As the offscreen dialog test measures them (its click-targets file wins when present).
+CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDelete": (589, 307), "cellDownload": (380, 137),
+                 "browserTitle": (80, 27), "pushButton_close": (647, 15)}
+PAGE_POINT = (420, 300)  # over the page's scroll area, for the wheel
+KEY_ESCAPE = 0xFF1B
+
+TESTS = st.Cases()
+case = TESTS.case
+FAKE = FakeNimbo()
+
+
+def seed_user_files(home):
+    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
+
+
+def dictionary_file(session):
+    return session.path(".config", "tavrin", "celldcits", DICTIONARY_ID + ".bin")
+
+
+def recorded_name(session):
+    parser = configparser.RawConfigParser()
+    parser.optionxform = str
+    parser.read(st.settings_file(session), encoding="utf-8")
+    if not parser.has_option("celldict_set", DICTIONARY_ID):
+        return None
+    return parser.get("celldict_set", DICTIONARY_ID)
+
+
+def offered(ic):
+    ic.type(KEYS)
+    words = list(ic.candidates)
+    ic.key(KEY_ESCAPE)
+    ic.take_commits()
+    return words
+
+
+def offered_soon(ic, wanted, what):
+    """Waits until the word's presence among the candidates is `wanted`."""
+    last = []
+
+    def settled():
+        last[:] = offered(ic)
+        return (WORD in last) == wanted
+
+    try:
+        kf._wait_for(settled, 30, what)
+    except kf.SessionError:
+        raise Failure("%s: candidates for %r: %r" % (what, KEYS, last))
+
+
+class Settings:
+    def __init__(self, session, path):
+        self.session = session
+        env = {"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
+        env.update(FAKE.env())
+        self.program = session.launch([path], env=env)
+        self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
+        self.window = self.program.window()
+        self.targets = st.read_click_targets(ARGS.click_targets, CLICK_TARGETS)
+
+    def browser(self, timeout=30):
+        def shown():
+            for w in self.session.windows_of(self.program.pid):
+                if w != self.window and tuple(self.session.window_geometry(w)[2:]) == BROWSER_SIZE:
+                    return w
+            return None
+
+        return kf._wait_for(shown, timeout, "the cloud dictionary browser")
+
+    def open_browser(self):
+        for _ in range(10):
+            self.scrolled_dictionary_page()
+            self.program.click(*self.targets["pushButton_19"], window=self.window)
+            try:
+                return self.browser(timeout=3)
+            except kf.SessionError:
+                continue
+        windows = [(w, self.session.window_geometry(w)) for w in self.session.windows_of(self.program.pid)]
+        self.session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-missing.png"))
+        raise Failure("the browser did not open; windows: %r" % windows)
+
+    def close_browser(self, browser):
+        self.session.click(browser, *self.targets["browserTitle"])
+        self.session.xdotool("key", "Escape")
+        kf._wait_for(lambda: browser not in self.session.windows_of(self.program.pid), 30, "the browser closed")
+
+    def scrolled_dictionary_page(self):
+        self.program.click(NAV_CENTRE_X, 100 + 40 * DICTIONARY_PAGE + 21, window=self.window)
+        time.sleep(0.3)
+        self.session.xdotool("mousemove", "--window", self.window, *map(str, PAGE_POINT))
+        # The page's end: more turns of the wheel than its length needs.
+        for _ in range(15):
+            self.session.xdotool("click", "5")
+
+
+# ---------------------------------------------------------------------------
+@case
+def word_unknown_before(session, app, ic):
+    check(WORD not in offered(ic), "the word before the install")
+    check(not os.path.exists(dictionary_file(session)), "no dictionary file before the install")
+
+
+@case
+def install_from_the_browser(session, app, ic):
+    browser = app.open_browser()
+    session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-session.png"), browser)
+    session.click(browser, *app.targets["cellDownload"])
+    st.wait_for(lambda: os.path.exists(dictionary_file(session)), "the dictionary file", timeout=60)
+    st.wait_for(lambda: recorded_name(session) is not None, "the dictionary recorded", timeout=30)
+    session.screenshot(os.path.join(ARGS.out_dir, "cell-browser-installed.png"), browser)
+    with open(dictionary_file(session), "rb") as f:
+        check_eq(f.read(), ("%s\tta wen mi ci\t1000000\n" % WORD).encode(), "the installed file")
+    app.close_browser(browser)
+
+
+@case
+def module_offers_the_installed_word(session, app, ic):
+    offered_soon(ic, True, "the installed word")
+
+
+@case
+def removal_takes_the_word_away(session, app, ic):
+    app.scrolled_dictionary_page()
+    session.screenshot(os.path.join(ARGS.out_dir, "cell-page-installed.png"), app.window)
+    app.program.click(*app.targets["cellDelete"], window=app.window)
+    st.wait_for(lambda: not os.path.exists(dictionary_file(session)), "the dictionary file removed")
+    check_eq(recorded_name(session), None, "the record after the removal")
+    offered_soon(ic, False, "the removed word")
+
+
+@case
+def closing_while_a_download_runs_is_clean(session, app, ic):
+    browser = app.open_browser()
+    session.click(browser, *app.targets["cellDownload"])
+    app.close_browser(browser)
+    app.program.click(*app.targets["pushButton_close"], window=app.window)
+    check_eq(app.program.wait(60), 0, "exit code after the close button")
+    output = app.program.output()
+    for bad in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+        check(bad not in output, "%s in the program's output" % bad)
+
+
+def run(session):
+    session.wait_engine_ready()
+    ic = session.new_context("prefcenter-cell-e2e")
+    # The module takes dictionary commands once an input reset bound its engine.
+    ic.reset()
+    app = Settings(session, ARGS.prefcenter)
+    # The later cases build on the earlier ones.
+    return st.program_cases(session, app, ic, TESTS, "prefcenter", stop_on_failure=True)
+
+
+def main():
+    global ARGS
+    parser = st.arg_parser()
+    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
+    parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
+    parser.add_argument("--fake-nimbo-proto", required=True, help="message classes of the fake online service")
+    parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.out_dir, exist_ok=True)
+    FAKE.start(ARGS.fake_nimbo_proto)
+    try:
+        return st.run_gui_session(ARGS, run, seed=seed_user_files)
+    finally:
+        FAKE.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
