@@ -3,16 +3,10 @@ they run against, the program started in the private session, the places of
 the account page's and the dialogs' controls, and the one way of logging in
 through the real login dialog. The scripts put tests/e2e on sys.path first.
 """
-import json
-import os
-import shutil
-import subprocess
-import tempfile
 import time
-import urllib.request
 
-import kestime_fcitx as kf
 import session_test as st
+from fake_service import FakeNimbo
 
 # The login dialog; centres relative to its window.
 LOGIN_SIZE = (420, 250)
@@ -40,54 +34,15 @@ UPLOAD_SIZE = (320, 200)
 UPLOAD_OK = (265, 182)       # "确定"
 
 
-class FakeService:
+class FakeService(FakeNimbo):
     """The fake online service, started for one script."""
 
     def __init__(self, script_dir, proto_dir):
-        self.workdir = tempfile.mkdtemp(prefix="kestime-account-nimbo-")
-        ports = os.path.join(self.workdir, "ports.json")
-        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
-        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
-                                      "--workdir", self.workdir, "--port-file", ports],
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        deadline = time.monotonic() + 30
-        self.info = None
-        while self.info is None and time.monotonic() < deadline and self.proc.poll() is None:
-            try:
-                with open(ports) as f:
-                    self.info = json.load(f)
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        if self.info is None:
-            self.stop()
-            raise kf.SessionError("the fake online service did not start")
-
-    def control(self, path, body=None):
-        """GET (no body) or POST one of the fake's control paths; its JSON answer."""
-        data = None if body is None else json.dumps(body).encode()
-        url = "http://127.0.0.1:%d%s" % (self.info["http"], path)
-        with urllib.request.urlopen(url, data=data, timeout=20) as reply:
-            return json.loads(reply.read() or b"null")
-
-    def requests(self, cmd):
-        return [r for r in self.control("/_fake/requests") if str(r.get("cmd")) == cmd]
-
-    def issued_codes(self):
-        return [r["issued_code"] for r in self.requests("105") if "issued_code" in r]
+        super().__init__()
+        self.start(proto_dir, script_dir)
 
     def env(self):
-        """What prefcenter needs to reach the fake."""
-        host = "127.0.0.1:%d" % self.info["https"]
-        return {"NIMBO_ACCOUNT_HOST": host, "NIMBO_RESOURCE_HOST": host, "NIMBO_CA_FILE": self.info["cert"],
-                "NIMBO_LOW_SPEED_TIME": "5", "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        return dict(super().env(), ASAN_OPTIONS=st.SANITIZER_ASAN_OPTIONS)
 
 
 def add_fake_arguments(parser):

@@ -26,7 +26,6 @@ NICK = "备份人"
 ABBREVIATION = "zdyx"
 BACKED_UP = "塔文备份"
 CHANGED = "改过短语"
-KEY_ESCAPE = 0xFF1B
 SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n"
 # Only the custom phrases go up and come back.
 UNTICKED = ("checkBox_28", "checkBox_30", "checkBox_16", "checkBox_21")
@@ -57,13 +56,6 @@ def read_bytes(path):
     except OSError:
         return None
 
-
-def offered(ic, abbreviation):
-    ic.type(abbreviation)
-    words = list(ic.candidates)
-    ic.key(KEY_ESCAPE)
-    ic.take_commits()
-    return words
 
 
 def seed_user_files(home):
@@ -119,7 +111,7 @@ def back_up_the_phrases(session, ic):
     write_phrase(session, BACKED_UP)
     time.sleep(1.1)  # the module compares the file's time in seconds
     ic.reset()
-    check(BACKED_UP in offered(ic, ABBREVIATION), "the phrase before the backup")
+    check(BACKED_UP in st.offered(ic, ABBREVIATION), "the phrase before the backup")
     transfer(session, acc.BACKUP_BUTTON, "result shown, mode 1 success", "backup")
     sent = FAKE.requests("1010")
     check_eq([r["param"]["sortidlist"] for r in sent], ["4"], "kinds uploaded")
@@ -131,7 +123,7 @@ def change_the_phrases(session, ic):
     write_phrase(session, CHANGED)
     time.sleep(1.1)
     ic.reset()
-    words = offered(ic, ABBREVIATION)
+    words = st.offered(ic, ABBREVIATION)
     check(CHANGED in words and BACKED_UP not in words, "candidates after the change: %r" % words)
 
 

@@ -5,31 +5,21 @@ browser, a click on "下载" installs the typeable dictionary, and the module
 offers its word; "删除" on the dictionary page removes it and the word goes.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 cell_session_e2e.py --devtree <build>/fcitx-devtree --e2e-dir <src>/tests/e2e
+    /usr/bin/python3 cell_session_e2e.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto
         --out-dir <build>/prefcenter/tests [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import argparse
 import configparser
 import os
 import re
 import sys
 import time
 
-
-def _e2e_dir():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
-    return parser.parse_known_args()[0].e2e_dir
-
-
-# The session harness and the fake service's runner live with the other session tests.
-sys.path.insert(0, _e2e_dir())
-import kestime_fcitx as kf  # noqa: E402
-import session_test as st  # noqa: E402
-from e2e_test import FakeNimbo  # noqa: E402
-from session_test import Failure, check, check_eq  # noqa: E402
+import kestime_fcitx as kf
+import session_test as st
+from fake_service import FakeNimbo
+from session_test import Failure, check, check_eq
 
 DICTIONARY_PAGE = 1
 NAV_CENTRE_X = 83
@@ -41,7 +31,6 @@ DICTIONARY_ID = "9001"
 CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDelete": (589, 307), "cellDownload": (380, 137),
                  "browserTitle": (80, 27), "pushButton_close": (647, 15)}
 PAGE_POINT = (420, 300)  # over the page's scroll area, for the wheel
-KEY_ESCAPE = 0xFF1B
 
 TESTS = st.Cases()
 case = TESTS.case
@@ -65,20 +54,13 @@ def recorded_name(session):
     return parser.get("celldict_set", DICTIONARY_ID)
 
 
-def offered(ic):
-    ic.type(KEYS)
-    words = list(ic.candidates)
-    ic.key(KEY_ESCAPE)
-    ic.take_commits()
-    return words
-
 
 def offered_soon(ic, wanted, what):
     """Waits until the word's presence among the candidates is `wanted`."""
     last = []
 
     def settled():
-        last[:] = offered(ic)
+        last[:] = st.offered(ic, KEYS)
         return (WORD in last) == wanted
 
     try:
@@ -135,7 +117,7 @@ class Settings:
 # ---------------------------------------------------------------------------
 @case
 def word_unknown_before(session, app, ic):
-    check(WORD not in offered(ic), "the word before the install")
+    check(WORD not in st.offered(ic, KEYS), "the word before the install")
     check(not os.path.exists(dictionary_file(session)), "no dictionary file before the install")
 
 
@@ -192,7 +174,6 @@ def run(session):
 def main():
     global ARGS
     parser = st.arg_parser()
-    parser.add_argument("--e2e-dir", required=True, help="the folder of kestime_fcitx.py")
     parser.add_argument("--prefcenter", required=True, help="the prefcenter program")
     parser.add_argument("--fake-nimbo-proto", required=True, help="message classes of the fake online service")
     parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")

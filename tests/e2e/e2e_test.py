@@ -6,19 +6,16 @@ context as a toolkit front end would. Prints "N passed, N failed".
     /usr/bin/python3 e2e_test.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
 """
 import configparser
-import json
 import os
 import queue
-import shutil
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
+from fake_service import FakeNimbo  # noqa: E402
 from session_test import Failure, Skip, check, check_eq  # noqa: E402
 
 # Custom phrase seeded into "usercustom.bin": abbreviation, position, text.
@@ -390,55 +387,6 @@ def cloud_dictionary_downloaded_by_id(session, ic):
         check(not os.path.exists(os.path.join(folder, "999.bin")), "nothing written for an unknown id")
     finally:
         client.close()
-
-
-class FakeNimbo:
-    """The fake online service (tests/fake_nimbo), when the build provides its message classes."""
-
-    def __init__(self):
-        self.proc = None
-        self.workdir = None
-        self.log = None
-        self.info = {}
-
-    def running(self):
-        return self.proc is not None and self.proc.poll() is None
-
-    def start(self, proto_dir):
-        script_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fake_nimbo")
-        self.workdir = tempfile.mkdtemp(prefix="kestime-e2e-nimbo-")
-        ports = os.path.join(self.workdir, "ports.json")
-        env = dict(os.environ, PYTHONPATH=proto_dir + ":" + script_dir, PYTHONDONTWRITEBYTECODE="1")
-        self.log = open(os.path.join(self.workdir, "fake.log"), "w")
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(script_dir, "fake_nimbo.py"),
-                                      "--workdir", self.workdir, "--port-file", ports],
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            try:
-                with open(ports) as f:
-                    self.info = json.load(f)
-                return
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        self.stop()
-        raise kf.SessionError("the fake online service did not start")
-
-    def env(self):
-        if not self.running():
-            return {}
-        return {"NIMBO_RESOURCE_HOST": "127.0.0.1:%d" % self.info["https"], "NIMBO_CA_FILE": self.info["cert"],
-                "NIMBO_LOW_SPEED_TIME": "5"}
-
-    def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-        if self.log:
-            self.log.close()
-            self.log = None
-        if self.workdir:
-            shutil.rmtree(self.workdir, ignore_errors=True)
 
 
 FAKE = FakeNimbo()

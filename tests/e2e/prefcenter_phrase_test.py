@@ -28,7 +28,6 @@ PHRASE = "塔文短语"
 # As the offscreen page test measures them (its click-targets file wins when present).
 CLICK_TARGETS = {"pushButton_5": (264, 188), "lineEdit": (269, 69), "lineEdit_2": (269, 168),
                  "pushButton_2": (191, 221)}
-KEY_ESCAPE = 0xFF1B
 
 TESTS = st.Cases()
 case = TESTS.case
@@ -54,13 +53,6 @@ def file_bytes(path):
         return None
 
 
-def offered(ic, abbreviation):
-    ic.type(abbreviation)
-    words = list(ic.candidates)
-    ic.key(KEY_ESCAPE)
-    ic.take_commits()
-    return words
-
 
 class Settings:
     def __init__(self, session, path):
@@ -83,7 +75,7 @@ class Settings:
 # ---------------------------------------------------------------------------
 @case
 def nothing_offered_before(session, app, ic):
-    check(PHRASE not in offered(ic, ABBREVIATION), "the phrase before it was added")
+    check(PHRASE not in st.offered(ic, ABBREVIATION), "the phrase before it was added")
     check_eq(file_bytes(phrase_file(session)), None, "phrase file before the add")
 
 
@@ -121,7 +113,7 @@ def module_offers_the_phrase_after_a_reset(session, app, ic):
     # The module compares the file's time in seconds.
     time.sleep(1.1)
     ic.reset()
-    words = offered(ic, ABBREVIATION)
+    words = st.offered(ic, ABBREVIATION)
     check(PHRASE in words, "candidates for %r: %r" % (ABBREVIATION, words))
 
 

@@ -205,6 +205,18 @@ def read_click_targets(path, defaults):
 
 
 # -- waits and looks ------------------------------------------------------------
+KEY_ESCAPE = 0xFF1B
+
+
+def offered(ic, keys):
+    """The candidates the module offers for the keys; the input is then cleared."""
+    ic.type(keys)
+    words = list(ic.candidates)
+    ic.key(KEY_ESCAPE)
+    ic.take_commits()
+    return words
+
+
 def wait_for(predicate, what, timeout=30):
     """predicate's first true value; a Failure when it does not come in time."""
     try:
