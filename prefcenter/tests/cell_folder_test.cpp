@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <ostream>
 
 #include "appconfiguration.h"
 #include "cellfolder.h"
@@ -52,6 +53,8 @@ struct ReadCase {
     const char* group;    // the group's lines in the file
     QStringList entries;  // id|name|count|number
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class prefcenterCellFolderRead : public ::testing::TestWithParam<ReadCase> {};
 
