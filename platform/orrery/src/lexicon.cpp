@@ -10,7 +10,7 @@ void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t
     e.text = std::move(text);
     e.syllables = std::move(syllables);
     e.weight = weight;
-    e.logWeight = static_cast<float>(std::log(static_cast<double>(weight) + 1.0));
+    e.lnWeight1 = std::log(static_cast<double>(weight) + 1.0);
     entries_.push_back(std::move(e));
 }
 

@@ -12,7 +12,7 @@ struct LexEntry {
     std::u16string text;
     std::vector<uint16_t> syllables;
     uint32_t weight = 0;
-    float logWeight = 0;  // ln(weight + 1)
+    double lnWeight1 = 0;  // ln(weight + 1)
 };
 
 class Lexicon {

@@ -2,22 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "intercode.h"
+#include "lexicon.h"
 #include "orrery/orr_sdk.h"
 #include "resource_set.h"
 #include "scoring.h"
 #include "text_codec.h"
-#include "word_graph.h"
 
 namespace orrery {
 namespace {
 
 constexpr size_t kMaxCandidates = 1000;
 
-std::vector<WordSource> regularSources(const ResourceSet& res) {
-    std::vector<WordSource> out;
+void regularSources(const ResourceSet& res, std::vector<WordSource>& out) {
+    out.clear();
     for (const NamedLexicon& l : res.lexicons()) {
         if (l.role == LexiconRole::Main) out.push_back({&l.lexicon, ORR_SRC_MAIN, 0, 1, 0});
         if (l.role == LexiconRole::Cloud)
@@ -26,52 +25,13 @@ std::vector<WordSource> regularSources(const ResourceSet& res) {
     if (res.userDict().loaded) {
         out.push_back({&res.userDict().data.lexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
     }
-    return out;
 }
 
-std::vector<WordSource> uncommonSources(const ResourceSet& res) {
-    std::vector<WordSource> out;
+void uncommonSources(const ResourceSet& res, std::vector<WordSource>& out) {
+    out.clear();
     for (const NamedLexicon& l : res.lexicons()) {
         if (l.role == LexiconRole::Uncommon) out.push_back({&l.lexicon, ORR_SRC_UNCOMMON, 0, 1, 0});
     }
-    return out;
-}
-
-Candidate fromEdge(const SyllableLattice& lat, const WordEdge& e) {
-    Candidate c;
-    c.text = e.text;
-    c.keys = lat.keySpace(e.arcs);
-    c.intercode = encodeIntercode(e.text, e.syllables);
-    c.span = e.to;
-    c.source = e.source;
-    c.cost = e.cost;
-    return c;
-}
-
-Candidate fromSentence(const SyllableLattice& lat, const std::vector<WordEdge>& words) {
-    if (words.size() == 1) return fromEdge(lat, words.front());
-    Candidate c;
-    std::vector<int> arcs;
-    for (const WordEdge& w : words) {
-        c.text += w.text;
-        c.intercode += encodeIntercode(w.text, w.syllables);
-        arcs.insert(arcs.end(), w.arcs.begin(), w.arcs.end());
-        c.cost += w.cost;
-    }
-    c.keys = lat.keySpace(arcs);
-    c.span = lat.size();
-    c.source = ORR_SRC_SENTENCE;
-    return c;
-}
-
-Candidate wholeInput(const std::string& input, std::u16string text, uint16_t source) {
-    Candidate c;
-    c.intercode = text;
-    c.text = std::move(text);
-    c.keys = wholeInputKeys(input);
-    c.span = static_cast<int>(input.size());
-    c.source = source;
-    return c;
 }
 
 // Whole-input words first, the rest by covered length (longest first), each group by cost.
@@ -82,39 +42,20 @@ void sortEdges(std::vector<WordEdge>& edges) {
     });
 }
 
-std::string lettersOnly(const std::string& input) {
-    std::string out;
+void lettersOnly(const std::string& input, std::string& out) {
+    out.clear();
     for (char c : input) {
         if (c != '\'') out += c;
     }
-    return out;
 }
 
-void insertCustomPhrases(std::vector<Candidate>& list, const std::string& input, const ResourceSet& res) {
-    if (!res.custom().loaded) return;
-    const auto phrases = res.custom().data.find(lettersOnly(input));
-    // Later phrases first, so that equal positions keep the file's order.
-    for (auto it = phrases.rbegin(); it != phrases.rend(); ++it) {
-        const size_t at = std::min(list.size(), static_cast<size_t>((*it)->position - 1));
-        list.insert(list.begin() + static_cast<long>(at), wholeInput(input, (*it)->text, ORR_SRC_CUSTOM));
+uint32_t hashOf(std::u16string_view text) {
+    uint32_t h = 2166136261u;
+    for (char16_t u : text) {
+        h ^= u;
+        h *= 16777619u;
     }
-}
-
-std::vector<Candidate> finish(std::vector<Candidate> list, const ResourceSet& res,
-                              const PinyinListOptions& opt) {
-    std::vector<Candidate> out;
-    // A text is offered once, with the widest cover: the list is ordered so that
-    // the whole-input forms come first, and the same word again over a shorter
-    // prefix (an incomplete last syllable) would only confuse the choice.
-    std::set<std::u16string> seen;
-    for (Candidate& c : list) {
-        if (res.blacklisted(c.text)) continue;
-        if (opt.singleCharOnly && c.text.size() != 1) continue;
-        if (!seen.insert(c.text).second) continue;
-        out.push_back(std::move(c));
-        if (out.size() >= kMaxCandidates) break;
-    }
-    return out;
+    return h;
 }
 
 }  // namespace
@@ -130,39 +71,179 @@ std::string wholeInputKeys(const std::string& input) {
     return keys;
 }
 
-std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, const ResourceSet& res,
-                                             const PinyinListOptions& options) {
-    const std::string& input = lattice.input();
-    const int n = lattice.size();
-    std::vector<Candidate> list;
-    if (n == 0) return list;
-    WordGraph graph = buildWordGraph(lattice, regularSources(res), res.referenceWeight(), true);
-    sortEdges(graph.fromStart);
-    for (const WordEdge& e : graph.fromStart) {
-        if (e.to == n && e.source == ORR_SRC_USER) list.push_back(fromEdge(lattice, e));
+void PinyinCandidates::clear() {
+    items_.clear();
+    order_.clear();
+}
+
+std::u16string_view PinyinCandidates::textOf(const Item& item) const {
+    switch (item.kind) {
+        case Kind::Edge:
+            return graph_.fromStart[item.index].entry->text;
+        case Kind::RareEdge:
+            return rare_.fromStart[item.index].entry->text;
+        case Kind::Sentence:
+            return sentenceText_;
+        case Kind::Text:
+            break;
     }
-    if (!graph.sentence.empty()) list.push_back(fromSentence(lattice, graph.sentence));
-    for (const WordEdge& e : graph.fromStart) {
-        if (e.to == n && e.source != ORR_SRC_USER) list.push_back(fromEdge(lattice, e));
+    return std::u16string_view(texts_).substr(item.index, item.textSize);
+}
+
+void PinyinCandidates::addText(std::u16string_view text, uint16_t source) {
+    Item item;
+    item.kind = Kind::Text;
+    item.source = source;
+    item.index = static_cast<uint32_t>(texts_.size());
+    item.textSize = static_cast<uint32_t>(text.size());
+    texts_.append(text);
+    items_.push_back(item);
+}
+
+void PinyinCandidates::build(SyllableLattice lattice, const ResourceSet& res,
+                             const PinyinListOptions& options) {
+    lattice_ = std::move(lattice);
+    clear();
+    texts_.clear();
+    sentenceText_.clear();
+    rare_.fromStart.clear();
+    const std::string& input = lattice_.input();
+    const int n = lattice_.size();
+    if (n == 0) return;
+    lettersOnly(input, letters_);
+    regularSources(res, sources_);
+    graph_.build(lattice_, sources_, res.referenceWeight(), true);
+    sortEdges(graph_.fromStart);
+    const auto& edges = graph_.fromStart;
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        if (edges[i].to == n && edges[i].source == ORR_SRC_USER)
+            items_.push_back({Kind::Edge, edges[i].source, i, 0});
     }
-    for (const std::u16string& s : res.symbolsFor(lettersOnly(input)))
-        list.push_back(wholeInput(input, s, ORR_SRC_SYMBOL));
+    if (!graph_.sentence.empty()) {
+        for (const WordEdge& w : graph_.sentence) sentenceText_ += w.entry->text;
+        items_.push_back({Kind::Sentence, ORR_SRC_SENTENCE, 0, 0});
+    }
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        if (edges[i].to == n && edges[i].source != ORR_SRC_USER)
+            items_.push_back({Kind::Edge, edges[i].source, i, 0});
+    }
+    for (const std::u16string& s : res.symbolsFor(letters_)) addText(s, ORR_SRC_SYMBOL);
     if (res.english()) {
-        if (const std::string* word = res.english()->find(lettersOnly(input))) {
-            list.push_back(wholeInput(input, utf8ToUtf16(*word), ORR_SRC_RAW));
-        }
+        if (const std::string* word = res.english()->find(letters_)) addText(utf8ToUtf16(*word), ORR_SRC_RAW);
     }
-    for (const WordEdge& e : graph.fromStart) {
-        if (e.to < n) list.push_back(fromEdge(lattice, e));
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        if (edges[i].to < n) items_.push_back({Kind::Edge, edges[i].source, i, 0});
     }
     if (options.expandUncommon) {
-        WordGraph rare = buildWordGraph(lattice, uncommonSources(res), res.referenceWeight(), false);
-        sortEdges(rare.fromStart);
-        for (const WordEdge& e : rare.fromStart) list.push_back(fromEdge(lattice, e));
+        uncommonSources(res, sources_);
+        rare_.build(lattice_, sources_, res.referenceWeight(), false);
+        sortEdges(rare_.fromStart);
+        for (uint32_t i = 0; i < rare_.fromStart.size(); ++i)
+            items_.push_back({Kind::RareEdge, rare_.fromStart[i].source, i, 0});
     }
-    insertCustomPhrases(list, input, res);
-    if (list.empty()) list.push_back(wholeInput(input, utf8ToUtf16(input), ORR_SRC_RAW));
-    return finish(std::move(list), res, options);
+    insertCustomPhrases(res);
+    if (items_.empty()) addText(utf8ToUtf16(input), ORR_SRC_RAW);
+    finish(res, options);
+}
+
+void PinyinCandidates::insertCustomPhrases(const ResourceSet& res) {
+    if (!res.custom().loaded) return;
+    const auto phrases = res.custom().data.find(letters_);
+    // Later phrases first, so that equal positions keep the file's order.
+    for (auto it = phrases.rbegin(); it != phrases.rend(); ++it) {
+        const size_t at = std::min(items_.size(), static_cast<size_t>((*it)->position - 1));
+        addText((*it)->text, ORR_SRC_CUSTOM);
+        const Item item = items_.back();
+        items_.pop_back();
+        items_.insert(items_.begin() + static_cast<long>(at), item);
+    }
+}
+
+// A text is offered once, with the widest cover: the list is ordered so that
+// the whole-input forms come first, and the same word again over a shorter
+// prefix (an incomplete last syllable) would only confuse the choice.
+void PinyinCandidates::finish(const ResourceSet& res, const PinyinListOptions& opt) {
+    size_t slots = 16;
+    while (slots < items_.size() * 2) slots *= 2;
+    seen_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (const Item& item : items_) {
+        const std::u16string_view text = textOf(item);
+        if (res.blacklisted(text)) continue;
+        if (opt.singleCharOnly && text.size() != 1) continue;
+        size_t slot = hashOf(text) & mask;
+        bool dup = false;
+        while (seen_[slot] != 0) {
+            if (textOf(order_[seen_[slot] - 1]) == text) {
+                dup = true;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (dup) continue;
+        order_.push_back(item);
+        seen_[slot] = static_cast<uint32_t>(order_.size());
+        if (order_.size() >= kMaxCandidates) break;
+    }
+}
+
+Candidate PinyinCandidates::fromEdge(const WordGraph& graph, const WordEdge& e) const {
+    Candidate c;
+    c.text = e.entry->text;
+    c.keys = lattice_.keySpace(graph.pathOf(e), e.pathSize);
+    c.intercode = encodeIntercode(e.entry->text, e.entry->syllables);
+    c.span = e.to;
+    c.source = e.source;
+    c.cost = e.cost;
+    return c;
+}
+
+Candidate PinyinCandidates::wholeInput(const Item& item) const {
+    Candidate c;
+    c.text = std::u16string(textOf(item));
+    c.intercode = c.text;
+    c.keys = wholeInputKeys(lattice_.input());
+    c.span = lattice_.size();
+    c.source = item.source;
+    return c;
+}
+
+Candidate PinyinCandidates::at(size_t index) const {
+    const Item& item = order_[index];
+    switch (item.kind) {
+        case Kind::Edge:
+            return fromEdge(graph_, graph_.fromStart[item.index]);
+        case Kind::RareEdge:
+            return fromEdge(rare_, rare_.fromStart[item.index]);
+        case Kind::Sentence: {
+            const auto& words = graph_.sentence;
+            if (words.size() == 1) return fromEdge(graph_, words.front());
+            Candidate c;
+            arcs_.clear();
+            for (const WordEdge& w : words) {
+                c.text += w.entry->text;
+                c.intercode += encodeIntercode(w.entry->text, w.entry->syllables);
+                arcs_.insert(arcs_.end(), graph_.pathOf(w), graph_.pathOf(w) + w.pathSize);
+                c.cost += w.cost;
+            }
+            c.keys = lattice_.keySpace(arcs_.data(), arcs_.size());
+            c.span = lattice_.size();
+            c.source = ORR_SRC_SENTENCE;
+            return c;
+        }
+        case Kind::Text:
+            break;
+    }
+    return wholeInput(item);
+}
+
+std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, const ResourceSet& res,
+                                             const PinyinListOptions& options) {
+    PinyinCandidates list;
+    list.build(lattice, res, options);
+    std::vector<Candidate> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(list.at(i));
+    return out;
 }
 
 }  // namespace orrery

@@ -2,12 +2,19 @@
 // the best sentence, other whole-input words, symbols, words covering a
 // prefix of the input (longest first), then, on request, uncommon words; the
 // user's custom phrases go to the places they name.
+//
+// The list is built as references (dictionary entries, arc paths, text runs):
+// the order and the count come first, a candidate's texts only when asked for.
+// Its buffers are reused from one key to the next.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "candidate.h"
 #include "syllable_lattice.h"
+#include "word_graph.h"
 
 namespace orrery {
 
@@ -16,6 +23,42 @@ class ResourceSet;
 struct PinyinListOptions {
     bool expandUncommon = false;
     bool singleCharOnly = false;
+};
+
+class PinyinCandidates {
+public:
+    void build(SyllableLattice lattice, const ResourceSet& res, const PinyinListOptions& options);
+    void clear();
+    size_t size() const { return order_.size(); }
+    Candidate at(size_t index) const;
+
+private:
+    enum class Kind : uint8_t { Edge, RareEdge, Sentence, Text };
+    struct Item {
+        Kind kind = Kind::Text;
+        uint16_t source = 0;
+        uint32_t index = 0;  // edge index, or the text's start in texts_
+        uint32_t textSize = 0;
+    };
+
+    std::u16string_view textOf(const Item& item) const;
+    void addText(std::u16string_view text, uint16_t source);
+    void insertCustomPhrases(const ResourceSet& res);
+    void finish(const ResourceSet& res, const PinyinListOptions& options);
+    Candidate fromEdge(const WordGraph& graph, const WordEdge& e) const;
+    Candidate wholeInput(const Item& item) const;
+
+    SyllableLattice lattice_;
+    WordGraph graph_;
+    WordGraph rare_;
+    std::u16string sentenceText_;
+    std::u16string texts_;
+    std::vector<Item> items_;
+    std::vector<Item> order_;
+    std::vector<uint32_t> seen_;
+    std::vector<WordSource> sources_;
+    std::string letters_;
+    mutable std::vector<int> arcs_;
 };
 
 std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, const ResourceSet& res,

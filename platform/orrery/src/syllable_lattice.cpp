@@ -34,10 +34,10 @@ void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float p
     arcs_.push_back(std::move(a));
 }
 
-std::string SyllableLattice::keySpace(const std::vector<int>& arcPath) const {
+std::string SyllableLattice::keySpace(const int* arcPath, size_t count) const {
     std::string out;
-    for (int index : arcPath) {
-        const SyllableArc& a = arcs_[index];
+    for (size_t k = 0; k < count; ++k) {
+        const SyllableArc& a = arcs_[arcPath[k]];
         for (int i = a.from; i < a.to; ++i) {
             const char c = input_[i];
             out += i == a.keyStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;

@@ -25,6 +25,7 @@ struct SyllableArc {
 
 class SyllableLattice {
 public:
+    SyllableLattice() = default;
     explicit SyllableLattice(std::string input);
 
     // Adds a reading; an arc with the same span gains the alternative
@@ -40,7 +41,10 @@ public:
 
     // The keys of a path of arcs with each syllable's first key upper-cased
     // ("NiHao", "Xi'An"): one character per input character covered.
-    std::string keySpace(const std::vector<int>& arcPath) const;
+    std::string keySpace(const std::vector<int>& arcPath) const {
+        return keySpace(arcPath.data(), arcPath.size());
+    }
+    std::string keySpace(const int* arcPath, size_t count) const;
 
 private:
     std::string input_;

@@ -5,6 +5,10 @@
 // penalties of the syllable readings it used. The best sentence is the
 // cheapest chain of edges from the first node to the last (Viterbi over the
 // nodes, which are ordered by input position).
+//
+// Edges point at their dictionary entry and at their arc path in the graph's
+// pool: nothing is copied per word, and a graph rebuilt for the next key
+// reuses its buffers.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 namespace orrery {
 
 class Lexicon;
+struct LexEntry;
 
 struct WordSource {
     const Lexicon* lexicon = nullptr;
@@ -30,17 +35,32 @@ struct WordEdge {
     int to = 0;
     float cost = 0;
     uint16_t source = 0;
-    std::u16string text;
-    std::vector<uint16_t> syllables;
-    std::vector<int> arcs;
+    const LexEntry* entry = nullptr;  // text and syllables
+    uint32_t pathBegin = 0;           // arcs, in WordGraph::paths
+    uint32_t pathSize = 0;
 };
 
-struct WordGraph {
+class WordGraph {
+public:
     std::vector<WordEdge> fromStart;  // every word starting at the first node
     std::vector<WordEdge> sentence;   // best chain to the last node; empty when none
-};
+    std::vector<int> paths;           // the arcs of every edge, one run per edge
 
-WordGraph buildWordGraph(const SyllableLattice& lattice, const std::vector<WordSource>& sources,
-                         double referenceWeight, bool wantSentence);
+    const int* pathOf(const WordEdge& e) const { return paths.data() + e.pathBegin; }
+
+    // Rebuilds the graph for a lattice, keeping its buffers.
+    void build(const SyllableLattice& lattice, const std::vector<WordSource>& sources, double referenceWeight,
+               bool wantSentence);
+
+private:
+    struct Best {
+        WordEdge edge;
+        bool set = false;
+    };
+    std::vector<Best> best_;  // per (start node, end node)
+    std::vector<float> cost_;
+    std::vector<int> back_;
+    std::vector<int> walkPath_;
+};
 
 }  // namespace orrery
