@@ -347,7 +347,13 @@ int InputSession::getResult(GetRltParWord& param) {
             return ORR_OK;
         case GET_INDEX_RLT:
             if (word.index < 0 || word.index >= candidateCount()) return ORR_E_INDEX_RANGE;
-            fillResult(candidateAt(word.index), word);
+            if (lazy_) {
+                pinyin_.fill(static_cast<size_t>(word.index), word);
+                word.word_node.location = static_cast<pyUInt16>(covered());
+                word.word_node.pad = 0;
+            } else {
+                fillResult(candidates_[word.index], word);
+            }
             return ORR_OK;
         case GET_CHOOSE_RLT: {
             Candidate joined;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "syllable_inventory.h"
+
 namespace orrery {
 
 void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight) {
@@ -29,6 +31,11 @@ void Lexicon::finish() {
         return x.weight > y.weight;
     });
     build(order, 0, order.size(), 0);
+    rootChild_.assign(SyllableInventory::count(), -1);
+    for (uint32_t e = nodes_[0].childBegin; e < nodes_[0].childEnd; ++e) {
+        if (edges_[e].syllable < rootChild_.size())
+            rootChild_[edges_[e].syllable] = static_cast<int32_t>(edges_[e].node);
+    }
     byText_.assign(order.begin(), order.end());
     std::stable_sort(byText_.begin(), byText_.end(), [this](uint32_t a, uint32_t b) {
         if (entries_[a].text != entries_[b].text) return entries_[a].text < entries_[b].text;
@@ -61,7 +68,15 @@ uint32_t Lexicon::build(std::vector<uint32_t>& order, size_t begin, size_t end, 
 
 int Lexicon::child(int node, uint16_t syllable) const {
     if (node < 0) return -1;
+    if (node == 0 && syllable < rootChild_.size()) return rootChild_[syllable];
     const Node& n = nodes_[node];
+    if (n.childEnd - n.childBegin <= 8) {
+        for (uint32_t e = n.childBegin; e < n.childEnd; ++e) {
+            if (edges_[e].syllable == syllable) return static_cast<int>(edges_[e].node);
+            if (edges_[e].syllable > syllable) return -1;
+        }
+        return -1;
+    }
     auto first = edges_.begin() + n.childBegin;
     auto last = edges_.begin() + n.childEnd;
     auto it =

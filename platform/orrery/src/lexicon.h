@@ -51,6 +51,7 @@ private:
     std::vector<Edge> edges_;
     std::vector<uint32_t> words_;
     std::vector<uint32_t> byText_;
+    std::vector<int32_t> rootChild_;  // child of the root by syllable id, -1 for none
     double totalWeight_ = 0;
 };
 

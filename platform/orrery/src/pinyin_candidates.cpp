@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "intercode.h"
 #include "lexicon.h"
@@ -34,13 +35,39 @@ void uncommonSources(const ResourceSet& res, std::vector<WordSource>& out) {
     }
 }
 
-// Whole-input words first, the rest by covered length (longest first), each group by cost.
-void sortEdges(std::vector<WordEdge>& edges) {
+uint32_t costBits(float cost) {
+    if (cost == 0) return 0;  // -0 too
+    uint32_t bits;
+    std::memcpy(&bits, &cost, sizeof bits);
+    return bits;  // costs are never negative: the bits order as the values
+}
+
+}  // namespace
+
+// Whole-input words first, the rest by covered length (longest first), each
+// group by cost, equal ones in the order found.
+void PinyinCandidates::sortEdges(std::vector<WordEdge>& edges) {
+    // One integer per edge: end node (at most 63), cost, then the index, so
+    // that a plain sort keeps equal edges in the order found.
+    sortKeys_.clear();
+    if (edges.size() <= 0xFFFF) {
+        for (uint32_t i = 0; i < edges.size(); ++i) {
+            const uint64_t to = static_cast<uint64_t>(63 - std::min(edges[i].to, 63));
+            sortKeys_.push_back((to << 48) | (static_cast<uint64_t>(costBits(edges[i].cost)) << 16) | i);
+        }
+        std::sort(sortKeys_.begin(), sortKeys_.end());
+        sortedEdges_.clear();
+        for (uint64_t k : sortKeys_) sortedEdges_.push_back(edges[k & 0xFFFF]);
+        edges.swap(sortedEdges_);
+        return;
+    }
     std::stable_sort(edges.begin(), edges.end(), [](const WordEdge& a, const WordEdge& b) {
         if (a.to != b.to) return a.to > b.to;
         return a.cost < b.cost;
     });
 }
+
+namespace {
 
 void lettersOnly(const std::string& input, std::string& out) {
     out.clear();
@@ -235,6 +262,98 @@ Candidate PinyinCandidates::at(size_t index) const {
             break;
     }
     return wholeInput(item);
+}
+
+namespace {
+
+constexpr size_t kUnitLimit = ORR_WORD_UNITS - 1;
+
+// Appends units to a zero-terminated record field, stopping at its limit.
+struct UnitWriter {
+    pyUInt16* dst;
+    size_t n = 0;
+    void put(char16_t u) {
+        if (n < kUnitLimit) dst[n++] = u;
+    }
+    void put(std::u16string_view text) {
+        for (char16_t u : text) put(u);
+    }
+    void end() { dst[n] = 0; }
+};
+
+void putKeys(UnitWriter& w, const SyllableLattice& lat, const int* arcs, size_t count) {
+    const std::string& input = lat.input();
+    for (size_t k = 0; k < count; ++k) {
+        const SyllableArc& a = lat.arc(arcs[k]);
+        for (int i = a.from; i < a.to; ++i) {
+            const char c = input[i];
+            w.put(static_cast<char16_t>(i == a.keyStart ? std::toupper(static_cast<unsigned char>(c)) : c));
+        }
+    }
+}
+
+void putCode(UnitWriter& w, const LexEntry& e) {
+    w.put(e.text);
+    for (uint16_t id : e.syllables) w.put(static_cast<char16_t>(kSyllableMark + id));
+}
+
+}  // namespace
+
+void PinyinCandidates::fill(size_t index, ResultWord& out) const {
+    const Item& item = order_[index];
+    UnitWriter text{out.unicode}, keys{out.pinyin}, code{out.intercode};
+    int span = lattice_.size();
+    float cost = 0;
+    uint16_t source = item.source;
+    auto putEdge = [&](const WordGraph& graph, const WordEdge& e) {
+        text.put(e.entry->text);
+        putKeys(keys, lattice_, graph.pathOf(e), e.pathSize);
+        putCode(code, *e.entry);
+    };
+    switch (item.kind) {
+        case Kind::Edge:
+        case Kind::RareEdge: {
+            const WordGraph& graph = item.kind == Kind::Edge ? graph_ : rare_;
+            const WordEdge& e = graph.fromStart[item.index];
+            putEdge(graph, e);
+            span = e.to;
+            cost = e.cost;
+            source = e.source;
+            break;
+        }
+        case Kind::Sentence: {
+            const auto& words = graph_.sentence;
+            for (const WordEdge& w : words) {
+                putEdge(graph_, w);
+                cost += w.cost;
+            }
+            if (words.size() == 1) {
+                span = words.front().to;
+                source = words.front().source;
+            }
+            break;
+        }
+        case Kind::Text: {
+            const std::u16string_view t = textOf(item);
+            text.put(t);
+            code.put(t);
+            bool first = true;
+            for (char c : lattice_.input()) {
+                if (first && c != '\'') {
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    first = false;
+                }
+                keys.put(static_cast<char16_t>(c));
+            }
+            break;
+        }
+    }
+    text.end();
+    keys.end();
+    code.end();
+    out.word_node.flaginfo = static_cast<uint32_t>(span);
+    out.word_node.context = source;
+    out.word_node.uvalue = static_cast<pyUInt16>(std::min(cost * 100.0f, 65535.0f));
 }
 
 std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, const ResourceSet& res,

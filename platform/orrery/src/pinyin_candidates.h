@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "candidate.h"
+#include "orrery/orr_sdk.h"
 #include "syllable_lattice.h"
 #include "word_graph.h"
 
@@ -31,6 +32,8 @@ public:
     void clear();
     size_t size() const { return order_.size(); }
     Candidate at(size_t index) const;
+    // What at() gives, written straight into a result record (location aside).
+    void fill(size_t index, ResultWord& out) const;
 
 private:
     enum class Kind : uint8_t { Edge, RareEdge, Sentence, Text };
@@ -47,6 +50,10 @@ private:
     void finish(const ResourceSet& res, const PinyinListOptions& options);
     Candidate fromEdge(const WordGraph& graph, const WordEdge& e) const;
     Candidate wholeInput(const Item& item) const;
+    void sortEdges(std::vector<WordEdge>& edges);
+
+    std::vector<uint64_t> sortKeys_;
+    std::vector<WordEdge> sortedEdges_;
 
     SyllableLattice lattice_;
     WordGraph graph_;
