@@ -52,4 +52,21 @@ SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& op
     return lat;
 }
 
+void extendFullPinyin(SyllableLattice& lat, char key, const SplitOptions& options) {
+    const int oldEnd = lat.size();
+    lat.appendKey(key);
+    const int n = lat.size();
+    constexpr int maxLen = kMaxArcKeys;
+    static_assert(SyllableInventory::kMaxSpelling + 1 == kMaxArcKeys, "arc length");
+    // Arcs from a node come in the order of their length: those to the old
+    // end (now final) before those to the new one.
+    for (int node = n - 1 - maxLen > 0 ? n - 1 - maxLen : 0; node <= oldEnd; ++node) {
+        if (!lat.reached(node)) continue;
+        for (int end = oldEnd; end <= n; ++end) {
+            const int len = end - node;
+            if (len >= 1 && len <= maxLen) addReadings(lat, node, node, end, end == n, options);
+        }
+    }
+}
+
 }  // namespace orrery

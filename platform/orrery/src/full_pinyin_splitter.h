@@ -21,4 +21,9 @@ struct SplitOptions {
 
 SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& options);
 
+// The same lattice grown by one key: `lattice` holds the input before `key`,
+// letters only, and `key` is a letter. Arcs ending before the old end keep
+// their indices.
+void extendFullPinyin(SyllableLattice& lattice, char key, const SplitOptions& options);
+
 }  // namespace orrery

@@ -285,7 +285,7 @@ bool InputSession::buildPinyin() {
         split.fuzzyMask = params_.fuzzyMask;
         split.aliases = res_.aliases();
         split.corrections = res_.corrections();
-        pinyin_.build(splitFullPinyin(open, split), res_, options);
+        pinyin_.buildFullPinyin(open, split, res_, options);
     } else {
         const DoublePinyinTable* table = DoublePinyinTable::forScheme(params_.doublePinyinScheme);
         if (table)

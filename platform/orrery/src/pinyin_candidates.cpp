@@ -130,16 +130,56 @@ void PinyinCandidates::addText(std::u16string_view text, uint16_t source) {
 void PinyinCandidates::build(SyllableLattice lattice, const ResourceSet& res,
                              const PinyinListOptions& options) {
     lattice_ = std::move(lattice);
+    grown_ = false;
+    if (lattice_.size() == 0) {
+        clear();
+        return;
+    }
+    regularSources(res, sources_);
+    graph_.build(lattice_, sources_, res.referenceWeight(), true);
+    assemble(res, options);
+}
+
+void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOptions& split,
+                                       const ResourceSet& res, const PinyinListOptions& options) {
+    const bool letters = !input.empty() &&
+                         std::all_of(input.begin(), input.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters || input.size() >= 64) {
+        build(splitFullPinyin(input, split), res, options);
+        return;
+    }
+    const size_t had = static_cast<size_t>(lattice_.size());
+    const bool grows = grown_ && grownGeneration_ == res.generation() &&
+                       grownSplit_.fuzzyMask == split.fuzzyMask && grownSplit_.aliases == split.aliases &&
+                       grownSplit_.corrections == split.corrections && input.size() == had + 1 &&
+                       input.compare(0, had, lattice_.input()) == 0;
+    if (grows) {
+        extendFullPinyin(lattice_, input.back(), split);
+        graph_.advance(lattice_);
+    } else {
+        lattice_ = SyllableLattice(std::string());
+        regularSources(res, sources_);
+        graph_.restart(sources_, res.referenceWeight());
+        for (char c : input) {
+            extendFullPinyin(lattice_, c, split);
+            graph_.advance(lattice_);
+        }
+        grown_ = true;
+        grownGeneration_ = res.generation();
+        grownSplit_ = split;
+    }
+    graph_.complete(lattice_);
+    assemble(res, options);
+}
+
+void PinyinCandidates::assemble(const ResourceSet& res, const PinyinListOptions& options) {
     clear();
     texts_.clear();
     sentenceText_.clear();
     rare_.fromStart.clear();
     const std::string& input = lattice_.input();
     const int n = lattice_.size();
-    if (n == 0) return;
     lettersOnly(input, letters_);
-    regularSources(res, sources_);
-    graph_.build(lattice_, sources_, res.referenceWeight(), true);
     sortEdges(graph_.fromStart);
     const auto& edges = graph_.fromStart;
     for (uint32_t i = 0; i < edges.size(); ++i) {

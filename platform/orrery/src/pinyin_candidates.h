@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "candidate.h"
+#include "full_pinyin_splitter.h"
 #include "orrery/orr_sdk.h"
 #include "syllable_lattice.h"
 #include "word_graph.h"
@@ -29,6 +30,10 @@ struct PinyinListOptions {
 class PinyinCandidates {
 public:
     void build(SyllableLattice lattice, const ResourceSet& res, const PinyinListOptions& options);
+    // Full pinyin: when the input only gained a letter since the last call,
+    // the lattice and the words grow by that key instead of starting over.
+    void buildFullPinyin(const std::string& input, const SplitOptions& split, const ResourceSet& res,
+                         const PinyinListOptions& options);
     void clear();
     size_t size() const { return order_.size(); }
     Candidate at(size_t index) const;
@@ -45,6 +50,7 @@ private:
     };
 
     std::u16string_view textOf(const Item& item) const;
+    void assemble(const ResourceSet& res, const PinyinListOptions& options);
     void addText(std::u16string_view text, uint16_t source);
     void insertCustomPhrases(const ResourceSet& res);
     void finish(const ResourceSet& res, const PinyinListOptions& options);
@@ -56,6 +62,10 @@ private:
     std::vector<WordEdge> sortedEdges_;
 
     SyllableLattice lattice_;
+    // What the grown lattice and graph were built with.
+    bool grown_ = false;
+    uint64_t grownGeneration_ = 0;
+    SplitOptions grownSplit_;
     WordGraph graph_;
     WordGraph rare_;
     std::u16string sentenceText_;

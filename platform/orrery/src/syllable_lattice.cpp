@@ -11,6 +11,26 @@ int SyllableLattice::nodeAfter(int pos) const {
     return pos;
 }
 
+void SyllableLattice::appendKey(char key) {
+    const int end = size();
+    for (int node = end > kMaxArcKeys ? end - kMaxArcKeys : 0; node < end; ++node) {
+        std::vector<int>& list = byFrom_[node];
+        if (!list.empty() && arcs_[list.back()].to == end) list.pop_back();
+    }
+    input_ += key;
+    byFrom_.emplace_back();
+}
+
+bool SyllableLattice::reached(int node) const {
+    if (node == 0) return true;
+    for (int from = node > kMaxArcKeys ? node - kMaxArcKeys : 0; from < node; ++from) {
+        for (int index : byFrom_[from]) {
+            if (arcs_[index].to == node) return true;
+        }
+    }
+    return false;
+}
+
 void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float penalty) {
     const int to = nodeAfter(keyEnd);
     for (int index : byFrom_[from]) {

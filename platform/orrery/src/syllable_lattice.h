@@ -11,6 +11,9 @@
 
 namespace orrery {
 
+// The most keys one arc covers (the longest spelling and one more, for typing slips).
+constexpr int kMaxArcKeys = 7;
+
 struct SyllableAlt {
     uint16_t id = 0;
     float penalty = 0;
@@ -31,6 +34,14 @@ public:
     // Adds a reading; an arc with the same span gains the alternative
     // (the lower penalty wins when the syllable is already there).
     void addAlt(int from, int keyStart, int keyEnd, int id, float penalty);
+
+    // Letters-only lattices grow key by key: the new key is appended, and the
+    // arcs that ended at the old end (they carried the readings of an
+    // unfinished syllable) are dropped so that the splitter adds them again.
+    // Arcs ending earlier keep their index.
+    void appendKey(char key);
+    // Node 0, or a node some arc ends at.
+    bool reached(int node) const;
 
     const std::string& input() const { return input_; }
     int size() const { return static_cast<int>(input_.size()); }

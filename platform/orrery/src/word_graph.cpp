@@ -9,6 +9,24 @@
 namespace orrery {
 namespace {
 
+// Nodes of the longest input, the width of the kept table.
+constexpr size_t kMaxNodes = 64;
+
+float costOf(const WordSource& src, double logRef, const LexEntry& e, float penalty) {
+    double lw;
+    if (src.weightScale == 1 && static_cast<double>(e.weight) >= src.weightFloor) {
+        lw = e.lnWeight1;
+    } else {
+        double w = static_cast<double>(e.weight) * src.weightScale;
+        if (w < src.weightFloor) w = src.weightFloor;
+        lw = std::log(w + 1.0);
+    }
+    float c = static_cast<float>(logRef - lw) + penalty;
+    if (e.syllables.size() > 1) c -= src.bonus;
+    return c < 0 ? 0 : c;
+}
+
+template <class Best>
 struct Search {
     const SyllableLattice& lattice;
     const WordSource& src;
@@ -18,20 +36,7 @@ struct Search {
     std::vector<WordEdge>& out;
     std::vector<int>& paths;
     std::vector<int>& path;
-
-    float costOf(const LexEntry& e, float penalty) const {
-        double lw;
-        if (src.weightScale == 1 && static_cast<double>(e.weight) >= src.weightFloor) {
-            lw = e.lnWeight1;
-        } else {
-            double w = static_cast<double>(e.weight) * src.weightScale;
-            if (w < src.weightFloor) w = src.weightFloor;
-            lw = std::log(w + 1.0);
-        }
-        float c = static_cast<float>(logRef - lw) + penalty;
-        if (e.syllables.size() > 1) c -= src.bonus;
-        return c < 0 ? 0 : c;
-    }
+    Best* row;  // best word per end node from `start`
 
     WordEdge makeEdge(const LexEntry& e, int end, float cost) {
         WordEdge edge{start,
@@ -45,12 +50,11 @@ struct Search {
         return edge;
     }
 
-    template <class Best>
-    void emit(Best* row, int trieNode, int end, float penalty) {
+    void emit(int trieNode, int end, float penalty) {
         const Lexicon& lex = *src.lexicon;
         for (const uint32_t* it = lex.wordsBegin(trieNode); it != lex.wordsEnd(trieNode); ++it) {
             const LexEntry& e = lex.entry(*it);
-            const float cost = costOf(e, penalty);
+            const float cost = costOf(src, logRef, e, penalty);
             Best& b = row[end];
             if (allWords) {
                 out.push_back(makeEdge(e, end, cost));
@@ -68,16 +72,15 @@ struct Search {
         }
     }
 
-    template <class Best>
-    void walk(Best* row, int trieNode, int node, float penalty) {
+    void walk(int trieNode, int node, float penalty) {
         for (int arcIndex : lattice.arcsFrom(node)) {
             const SyllableArc& arc = lattice.arc(arcIndex);
             for (const SyllableAlt& alt : arc.alts) {
                 const int next = src.lexicon->child(trieNode, alt.id);
                 if (next < 0) continue;
                 path.push_back(arcIndex);
-                emit(row, next, arc.to, penalty + alt.penalty);
-                walk(row, next, arc.to, penalty + alt.penalty);
+                emit(next, arc.to, penalty + alt.penalty);
+                walk(next, arc.to, penalty + alt.penalty);
                 path.pop_back();
             }
         }
@@ -92,7 +95,7 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
     sentence.clear();
     paths.clear();
     const int n = lattice.size();
-    const double logRef = std::log(referenceWeight < 1 ? 1 : referenceWeight);
+    logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
     const size_t width = static_cast<size_t>(n) + 1;
     best_.assign(width * width, Best{});
     for (int node = 0; node < n; ++node) {
@@ -102,14 +105,18 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
         for (const WordSource& src : sources) {
             if (!src.lexicon || src.lexicon->root() < 0) continue;
             walkPath_.clear();
-            Search s{lattice, src, logRef, node, node == 0, fromStart, paths, walkPath_};
-            s.walk(row, src.lexicon->root(), node, 0);
+            Search<Best> s{lattice, src, logRef_, node, node == 0, fromStart, paths, walkPath_, row};
+            s.walk(src.lexicon->root(), node, 0);
         }
     }
     if (!wantSentence || n == 0) return;
+    bestSentence(n, width);
+}
+
+void WordGraph::bestSentence(int n, size_t width) {
     const float inf = std::numeric_limits<float>::infinity();
-    cost_.assign(width, inf);
-    back_.assign(width, -1);
+    cost_.assign(static_cast<size_t>(n) + 1, inf);
+    back_.assign(static_cast<size_t>(n) + 1, -1);
     cost_[0] = 0;
     for (int node = 0; node < n; ++node) {
         if (cost_[node] == inf) continue;
@@ -126,6 +133,148 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
     if (cost_[n] == inf) return;
     for (int node = n; node > 0; node = back_[node])
         sentence.insert(sentence.begin(), best_[static_cast<size_t>(back_[node]) * width + node].edge);
+}
+
+void WordGraph::restart(const std::vector<WordSource>& sources, double referenceWeight) {
+    sources_ = sources;
+    logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
+    best_.assign(kMaxNodes * kMaxNodes, Best{});
+    states_.resize(kMaxNodes * sources_.size());
+    for (auto& list : states_) list.clear();
+    statePaths_[0].clear();
+    statePaths_[1].clear();
+    rowPaths_.clear();
+    fromStart.clear();
+    sentence.clear();
+    paths.clear();
+}
+
+void WordGraph::offer(int start, const WordSource& src, const State& s, const int* path, int end) {
+    const Lexicon& lex = *src.lexicon;
+    const uint32_t* first = lex.wordsBegin(s.trie);
+    if (first == lex.wordsEnd(s.trie)) return;
+    // Words are heaviest first: the first is the best at a trie node.
+    const LexEntry& e = lex.entry(*first);
+    const float cost = costOf(src, logRef_, e, s.penalty);
+    Best& b = best_[static_cast<size_t>(start) * kMaxNodes + end];
+    if (b.set && !(cost < b.edge.cost)) return;
+    b.edge = WordEdge{start, end, cost, src.source, &e, static_cast<uint32_t>(rowPaths_.size()), s.pathSize};
+    b.set = true;
+    rowPaths_.insert(rowPaths_.end(), path, path + s.pathSize);
+}
+
+// The lattice has just grown by one key (from n - 1 to n keys): the words
+// from every start node past the first that end at n - 1 are now final, the
+// ones ending at n are new. Searches are kept in the order a depth-first walk
+// would finish them, so ties go to the same word as in a full search.
+void WordGraph::advance(const SyllableLattice& lattice) {
+    const int n = lattice.size();
+    const int oldEnd = n - 1;
+    if (n >= static_cast<int>(kMaxNodes)) return;
+    const size_t sourceCount = sources_.size();
+    const std::vector<int>& oldPaths = statePaths_[currentPaths_];
+    std::vector<int>& newPaths = statePaths_[currentPaths_ ^ 1];
+    newPaths.clear();
+    for (int start = 1; start <= oldEnd; ++start) {
+        best_[static_cast<size_t>(start) * kMaxNodes + oldEnd].set = false;
+        best_[static_cast<size_t>(start) * kMaxNodes + n].set = false;
+    }
+    // Arcs to the old end are final now: extend every search by them.
+    for (int start = 1; start < oldEnd; ++start) {
+        for (size_t k = 0; k < sourceCount; ++k) {
+            const WordSource& src = sources_[k];
+            std::vector<State>& list = states_[static_cast<size_t>(start) * sourceCount + k];
+            if (list.empty()) continue;
+            nextStates_.clear();
+            for (const State& x : list) {
+                const int* xPath = oldPaths.data() + x.pathBegin;
+                for (int arcIndex : lattice.arcsFrom(x.node)) {
+                    const SyllableArc& arc = lattice.arc(arcIndex);
+                    if (arc.to != oldEnd) continue;
+                    for (const SyllableAlt& alt : arc.alts) {
+                        const int next = src.lexicon->child(x.trie, alt.id);
+                        if (next < 0) continue;
+                        State y{next, oldEnd, x.penalty + alt.penalty, static_cast<uint32_t>(newPaths.size()),
+                                x.pathSize + 1};
+                        newPaths.insert(newPaths.end(), xPath, xPath + x.pathSize);
+                        newPaths.push_back(arcIndex);
+                        offer(start, src, y, newPaths.data() + y.pathBegin, oldEnd);
+                        nextStates_.push_back(y);
+                    }
+                }
+                if (x.node + kMaxArcKeys >= n) {
+                    State kept = x;
+                    kept.pathBegin = static_cast<uint32_t>(newPaths.size());
+                    newPaths.insert(newPaths.end(), xPath, xPath + x.pathSize);
+                    nextStates_.push_back(kept);
+                }
+            }
+            list.swap(nextStates_);
+        }
+    }
+    // The old end becomes a start node once some final arc reaches it.
+    if (oldEnd >= 1) {
+        const bool reached = lattice.reached(oldEnd);
+        for (size_t k = 0; k < sourceCount; ++k) {
+            std::vector<State>& list = states_[static_cast<size_t>(oldEnd) * sourceCount + k];
+            list.clear();
+            const int root = sources_[k].lexicon ? sources_[k].lexicon->root() : -1;
+            if (reached && root >= 0)
+                list.push_back(State{root, oldEnd, 0, static_cast<uint32_t>(newPaths.size()), 0});
+        }
+    }
+    currentPaths_ ^= 1;
+    // Words ending at the new end: one arc from a kept search.
+    for (int start = 1; start <= oldEnd; ++start) {
+        for (size_t k = 0; k < sourceCount; ++k) {
+            const WordSource& src = sources_[k];
+            for (const State& x : states_[static_cast<size_t>(start) * sourceCount + k]) {
+                for (int arcIndex : lattice.arcsFrom(x.node)) {
+                    const SyllableArc& arc = lattice.arc(arcIndex);
+                    if (arc.to != n) continue;
+                    for (const SyllableAlt& alt : arc.alts) {
+                        const int next = src.lexicon->child(x.trie, alt.id);
+                        if (next < 0) continue;
+                        pathScratch_.assign(newPaths.data() + x.pathBegin,
+                                            newPaths.data() + x.pathBegin + x.pathSize);
+                        pathScratch_.push_back(arcIndex);
+                        State y{next, n, x.penalty + alt.penalty, 0, x.pathSize + 1};
+                        offer(start, src, y, pathScratch_.data(), n);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void WordGraph::searchFirstNode(const SyllableLattice& lattice, size_t width) {
+    fromStart.clear();
+    sentence.clear();
+    paths.clear();
+    Best* row = best_.data();
+    for (size_t end = 0; end < width; ++end) row[end].set = false;
+    if (lattice.size() == 0 || lattice.arcsFrom(0).empty()) return;
+    for (const WordSource& src : sources_) {
+        if (!src.lexicon || src.lexicon->root() < 0) continue;
+        walkPath_.clear();
+        Search<Best> s{lattice, src, logRef_, 0, true, fromStart, paths, walkPath_, row};
+        s.walk(src.lexicon->root(), 0, 0);
+    }
+}
+
+void WordGraph::complete(const SyllableLattice& lattice) {
+    const int n = lattice.size();
+    searchFirstNode(lattice, kMaxNodes);
+    if (n == 0 || n >= static_cast<int>(kMaxNodes)) return;
+    bestSentence(n, kMaxNodes);
+    // The kept words' paths live apart: copy them where the edges are read.
+    for (WordEdge& e : sentence) {
+        if (e.from == 0) continue;
+        const uint32_t begin = static_cast<uint32_t>(paths.size());
+        paths.insert(paths.end(), rowPaths_.begin() + e.pathBegin,
+                     rowPaths_.begin() + e.pathBegin + e.pathSize);
+        e.pathBegin = begin;
+    }
 }
 
 }  // namespace orrery

@@ -52,15 +52,45 @@ public:
     void build(const SyllableLattice& lattice, const std::vector<WordSource>& sources, double referenceWeight,
                bool wantSentence);
 
+    // Letters-only lattices that grow key by key (extendFullPinyin): the best
+    // word between two nodes past the first is kept from key to key, with the
+    // search states that new arcs may still extend, so a key costs the words
+    // it ends and not the whole input again. restart() at the start of an
+    // input, advance() after every key, complete() before reading the graph.
+    void restart(const std::vector<WordSource>& sources, double referenceWeight);
+    void advance(const SyllableLattice& lattice);
+    void complete(const SyllableLattice& lattice);
+
 private:
     struct Best {
         WordEdge edge;
         bool set = false;
     };
+    // A search in progress: a dictionary trie node reached at a lattice node.
+    struct State {
+        int32_t trie = 0;
+        int32_t node = 0;
+        float penalty = 0;
+        uint32_t pathBegin = 0;  // in the state path pool
+        uint32_t pathSize = 0;
+    };
+
+    void searchFirstNode(const SyllableLattice& lattice, size_t width);
+    void bestSentence(int n, size_t width);
+    void offer(int start, const WordSource& src, const State& s, const int* path, int end);
+
     std::vector<Best> best_;  // per (start node, end node)
     std::vector<float> cost_;
     std::vector<int> back_;
     std::vector<int> walkPath_;
+    double logRef_ = 0;
+    std::vector<WordSource> sources_;
+    std::vector<std::vector<State>> states_;  // per (start node, source)
+    std::vector<State> nextStates_;
+    std::vector<int> statePaths_[2];
+    int currentPaths_ = 0;
+    std::vector<int> rowPaths_;  // paths of the kept best words
+    std::vector<int> pathScratch_;
 };
 
 }  // namespace orrery
