@@ -180,7 +180,7 @@ void PinyinCandidates::assemble(const ResourceSet& res, const PinyinListOptions&
     const std::string& input = lattice_.input();
     const int n = lattice_.size();
     lettersOnly(input, letters_);
-    sortEdges(graph_.fromStart);
+    if (!graph_.sorted) sortEdges(graph_.fromStart);
     const auto& edges = graph_.fromStart;
     for (uint32_t i = 0; i < edges.size(); ++i) {
         if (edges[i].to == n && edges[i].source == ORR_SRC_USER)

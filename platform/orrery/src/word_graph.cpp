@@ -1,6 +1,8 @@
 #include "word_graph.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "lexicon.h"
@@ -94,6 +96,7 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
     fromStart.clear();
     sentence.clear();
     paths.clear();
+    sorted = false;
     const int n = lattice.size();
     logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
     const size_t width = static_cast<size_t>(n) + 1;
@@ -141,32 +144,59 @@ void WordGraph::restart(const std::vector<WordSource>& sources, double reference
     best_.assign(kMaxNodes * kMaxNodes, Best{});
     states_.resize(kMaxNodes * sources_.size());
     for (auto& list : states_) list.clear();
+    groups_.resize(kMaxNodes);
+    for (auto& group : groups_) group.clear();
     statePaths_[0].clear();
     statePaths_[1].clear();
-    rowPaths_.clear();
+    currentPaths_ = 0;
     fromStart.clear();
     sentence.clear();
     paths.clear();
+    // Every search starts at the first node.
+    for (size_t k = 0; k < sources_.size(); ++k) {
+        const int root = sources_[k].lexicon ? sources_[k].lexicon->root() : -1;
+        if (root >= 0) states_[k].push_back(State{root, 0, 0, 0, 0});
+    }
 }
 
+// Words from the first node are all kept (grouped by end node); from any
+// other node only the best per end node.
 void WordGraph::offer(int start, const WordSource& src, const State& s, const int* path, int end) {
     const Lexicon& lex = *src.lexicon;
-    const uint32_t* first = lex.wordsBegin(s.trie);
-    if (first == lex.wordsEnd(s.trie)) return;
-    // Words are heaviest first: the first is the best at a trie node.
-    const LexEntry& e = lex.entry(*first);
-    const float cost = costOf(src, logRef_, e, s.penalty);
     Best& b = best_[static_cast<size_t>(start) * kMaxNodes + end];
-    if (b.set && !(cost < b.edge.cost)) return;
-    b.edge = WordEdge{start, end, cost, src.source, &e, static_cast<uint32_t>(rowPaths_.size()), s.pathSize};
-    b.set = true;
-    rowPaths_.insert(rowPaths_.end(), path, path + s.pathSize);
+    uint32_t pathBegin = 0;
+    bool pathStored = false;
+    auto storePath = [&]() {
+        if (pathStored) return;
+        pathBegin = static_cast<uint32_t>(paths.size());
+        paths.insert(paths.end(), path, path + s.pathSize);
+        pathStored = true;
+    };
+    for (const uint32_t* it = lex.wordsBegin(s.trie); it != lex.wordsEnd(s.trie); ++it) {
+        const LexEntry& e = lex.entry(*it);
+        const float cost = costOf(src, logRef_, e, s.penalty);
+        if (start == 0) {
+            storePath();
+            groups_[end].push_back(WordEdge{start, end, cost, src.source, &e, pathBegin, s.pathSize});
+            if (!b.set || cost < b.edge.cost) {
+                b.edge = groups_[end].back();
+                b.set = true;
+            }
+            continue;
+        }
+        if (!b.set || cost < b.edge.cost) {
+            storePath();
+            b.edge = WordEdge{start, end, cost, src.source, &e, pathBegin, s.pathSize};
+            b.set = true;
+        }
+        return;  // words are heaviest first: the first is the best here
+    }
 }
 
 // The lattice has just grown by one key (from n - 1 to n keys): the words
-// from every start node past the first that end at n - 1 are now final, the
-// ones ending at n are new. Searches are kept in the order a depth-first walk
-// would finish them, so ties go to the same word as in a full search.
+// that end at n - 1 are now final, the ones ending at n are new. Searches are
+// kept in the order a depth-first walk would finish them, so the words of an
+// end node come in the same order as in a full search (ties go the same way).
 void WordGraph::advance(const SyllableLattice& lattice) {
     const int n = lattice.size();
     const int oldEnd = n - 1;
@@ -175,12 +205,14 @@ void WordGraph::advance(const SyllableLattice& lattice) {
     const std::vector<int>& oldPaths = statePaths_[currentPaths_];
     std::vector<int>& newPaths = statePaths_[currentPaths_ ^ 1];
     newPaths.clear();
-    for (int start = 1; start <= oldEnd; ++start) {
+    for (int start = 0; start <= oldEnd; ++start) {
         best_[static_cast<size_t>(start) * kMaxNodes + oldEnd].set = false;
         best_[static_cast<size_t>(start) * kMaxNodes + n].set = false;
     }
+    groups_[oldEnd].clear();
+    groups_[n].clear();
     // Arcs to the old end are final now: extend every search by them.
-    for (int start = 1; start < oldEnd; ++start) {
+    for (int start = 0; start < oldEnd; ++start) {
         for (size_t k = 0; k < sourceCount; ++k) {
             const WordSource& src = sources_[k];
             std::vector<State>& list = states_[static_cast<size_t>(start) * sourceCount + k];
@@ -222,10 +254,15 @@ void WordGraph::advance(const SyllableLattice& lattice) {
             if (reached && root >= 0)
                 list.push_back(State{root, oldEnd, 0, static_cast<uint32_t>(newPaths.size()), 0});
         }
+    } else {
+        // The first key: the searches at the first node keep their empty paths.
+        for (size_t k = 0; k < sourceCount; ++k) {
+            for (State& x : states_[k]) x.pathBegin = static_cast<uint32_t>(newPaths.size());
+        }
     }
     currentPaths_ ^= 1;
     // Words ending at the new end: one arc from a kept search.
-    for (int start = 1; start <= oldEnd; ++start) {
+    for (int start = 0; start <= oldEnd; ++start) {
         for (size_t k = 0; k < sourceCount; ++k) {
             const WordSource& src = sources_[k];
             for (const State& x : states_[static_cast<size_t>(start) * sourceCount + k]) {
@@ -245,36 +282,38 @@ void WordGraph::advance(const SyllableLattice& lattice) {
             }
         }
     }
+    sortGroup(groups_[oldEnd]);
+    sortGroup(groups_[n]);
 }
 
-void WordGraph::searchFirstNode(const SyllableLattice& lattice, size_t width) {
-    fromStart.clear();
-    sentence.clear();
-    paths.clear();
-    Best* row = best_.data();
-    for (size_t end = 0; end < width; ++end) row[end].set = false;
-    if (lattice.size() == 0 || lattice.arcsFrom(0).empty()) return;
-    for (const WordSource& src : sources_) {
-        if (!src.lexicon || src.lexicon->root() < 0) continue;
-        walkPath_.clear();
-        Search<Best> s{lattice, src, logRef_, 0, true, fromStart, paths, walkPath_, row};
-        s.walk(src.lexicon->root(), 0, 0);
+// By cost, equal costs in the order found.
+void WordGraph::sortGroup(std::vector<WordEdge>& group) {
+    if (group.size() < 2) return;
+    if (group.size() > 0xFFFFFFFFu) return;
+    sortKeys_.clear();
+    for (uint32_t i = 0; i < group.size(); ++i) {
+        const float cost = group[i].cost;
+        uint32_t bits = 0;
+        if (cost != 0)
+            std::memcpy(&bits, &cost, sizeof bits);  // never negative: the bits order as the values
+        sortKeys_.push_back((static_cast<uint64_t>(bits) << 32) | i);
     }
+    std::sort(sortKeys_.begin(), sortKeys_.end());
+    sorted_.clear();
+    for (uint64_t key : sortKeys_) sorted_.push_back(group[key & 0xFFFFFFFFu]);
+    group.swap(sorted_);
 }
 
 void WordGraph::complete(const SyllableLattice& lattice) {
     const int n = lattice.size();
-    searchFirstNode(lattice, kMaxNodes);
+    fromStart.clear();
+    sentence.clear();
+    sorted = true;
     if (n == 0 || n >= static_cast<int>(kMaxNodes)) return;
+    // Whole-input words first, then by covered length: each group is sorted.
+    for (int end = n; end > 0; --end)
+        fromStart.insert(fromStart.end(), groups_[end].begin(), groups_[end].end());
     bestSentence(n, kMaxNodes);
-    // The kept words' paths live apart: copy them where the edges are read.
-    for (WordEdge& e : sentence) {
-        if (e.from == 0) continue;
-        const uint32_t begin = static_cast<uint32_t>(paths.size());
-        paths.insert(paths.end(), rowPaths_.begin() + e.pathBegin,
-                     rowPaths_.begin() + e.pathBegin + e.pathSize);
-        e.pathBegin = begin;
-    }
 }
 
 }  // namespace orrery

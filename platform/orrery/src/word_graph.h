@@ -45,6 +45,7 @@ public:
     std::vector<WordEdge> fromStart;  // every word starting at the first node
     std::vector<WordEdge> sentence;   // best chain to the last node; empty when none
     std::vector<int> paths;           // the arcs of every edge, one run per edge
+    bool sorted = false;              // fromStart already in list order (grown graphs)
 
     const int* pathOf(const WordEdge& e) const { return paths.data() + e.pathBegin; }
 
@@ -75,7 +76,7 @@ private:
         uint32_t pathSize = 0;
     };
 
-    void searchFirstNode(const SyllableLattice& lattice, size_t width);
+    void sortGroup(std::vector<WordEdge>& group);
     void bestSentence(int n, size_t width);
     void offer(int start, const WordSource& src, const State& s, const int* path, int end);
 
@@ -89,7 +90,9 @@ private:
     std::vector<State> nextStates_;
     std::vector<int> statePaths_[2];
     int currentPaths_ = 0;
-    std::vector<int> rowPaths_;  // paths of the kept best words
+    std::vector<std::vector<WordEdge>> groups_;  // words from the first node, by end node
+    std::vector<uint64_t> sortKeys_;
+    std::vector<WordEdge> sorted_;
     std::vector<int> pathScratch_;
 };
 
