@@ -10,6 +10,7 @@ namespace orrery {
 void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight) {
     LexEntry e;
     e.text = std::move(text);
+    e.hash = textHash(e.text);
     e.syllables = std::move(syllables);
     e.weight = weight;
     e.lnWeight1 = std::log(static_cast<double>(weight) + 1.0);

@@ -4,12 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orrery {
 
+// FNV-1a over the units: lists compare texts by this first.
+inline uint32_t textHash(std::u16string_view text) {
+    uint32_t h = 2166136261u;
+    for (char16_t u : text) {
+        h ^= u;
+        h *= 16777619u;
+    }
+    return h;
+}
+
 struct LexEntry {
     std::u16string text;
+    uint32_t hash = 0;  // textHash(text)
     std::vector<uint16_t> syllables;
     uint32_t weight = 0;
     double lnWeight1 = 0;  // ln(weight + 1)

@@ -76,15 +76,6 @@ void lettersOnly(const std::string& input, std::string& out) {
     }
 }
 
-uint32_t hashOf(std::u16string_view text) {
-    uint32_t h = 2166136261u;
-    for (char16_t u : text) {
-        h ^= u;
-        h *= 16777619u;
-    }
-    return h;
-}
-
 }  // namespace
 
 std::string wholeInputKeys(const std::string& input) {
@@ -123,6 +114,7 @@ void PinyinCandidates::addText(std::u16string_view text, uint16_t source) {
     item.source = source;
     item.index = static_cast<uint32_t>(texts_.size());
     item.textSize = static_cast<uint32_t>(text.size());
+    item.hash = textHash(text);
     texts_.append(text);
     items_.push_back(item);
 }
@@ -184,29 +176,30 @@ void PinyinCandidates::assemble(const ResourceSet& res, const PinyinListOptions&
     const auto& edges = graph_.fromStart;
     for (uint32_t i = 0; i < edges.size(); ++i) {
         if (edges[i].to == n && edges[i].source == ORR_SRC_USER)
-            items_.push_back({Kind::Edge, edges[i].source, i, 0});
+            items_.push_back({Kind::Edge, edges[i].source, i, 0, edges[i].entry->hash});
     }
     if (!graph_.sentence.empty()) {
         for (const WordEdge& w : graph_.sentence) sentenceText_ += w.entry->text;
-        items_.push_back({Kind::Sentence, ORR_SRC_SENTENCE, 0, 0});
+        items_.push_back({Kind::Sentence, ORR_SRC_SENTENCE, 0, 0, textHash(sentenceText_)});
     }
     for (uint32_t i = 0; i < edges.size(); ++i) {
         if (edges[i].to == n && edges[i].source != ORR_SRC_USER)
-            items_.push_back({Kind::Edge, edges[i].source, i, 0});
+            items_.push_back({Kind::Edge, edges[i].source, i, 0, edges[i].entry->hash});
     }
     for (const std::u16string& s : res.symbolsFor(letters_)) addText(s, ORR_SRC_SYMBOL);
     if (res.english()) {
         if (const std::string* word = res.english()->find(letters_)) addText(utf8ToUtf16(*word), ORR_SRC_RAW);
     }
     for (uint32_t i = 0; i < edges.size(); ++i) {
-        if (edges[i].to < n) items_.push_back({Kind::Edge, edges[i].source, i, 0});
+        if (edges[i].to < n) items_.push_back({Kind::Edge, edges[i].source, i, 0, edges[i].entry->hash});
     }
     if (options.expandUncommon) {
         uncommonSources(res, sources_);
         rare_.build(lattice_, sources_, res.referenceWeight(), false);
         sortEdges(rare_.fromStart);
         for (uint32_t i = 0; i < rare_.fromStart.size(); ++i)
-            items_.push_back({Kind::RareEdge, rare_.fromStart[i].source, i, 0});
+            items_.push_back(
+                {Kind::RareEdge, rare_.fromStart[i].source, i, 0, rare_.fromStart[i].entry->hash});
     }
     insertCustomPhrases(res);
     if (items_.empty()) addText(utf8ToUtf16(input), ORR_SRC_RAW);
@@ -238,10 +231,11 @@ void PinyinCandidates::finish(const ResourceSet& res, const PinyinListOptions& o
         const std::u16string_view text = textOf(item);
         if (res.blacklisted(text)) continue;
         if (opt.singleCharOnly && text.size() != 1) continue;
-        size_t slot = hashOf(text) & mask;
+        size_t slot = item.hash & mask;
         bool dup = false;
         while (seen_[slot] != 0) {
-            if (textOf(order_[seen_[slot] - 1]) == text) {
+            if (static_cast<uint32_t>(seen_[slot] >> 32) == item.hash &&
+                textOf(order_[(seen_[slot] & 0xFFFFFFFFu) - 1]) == text) {
                 dup = true;
                 break;
             }
@@ -249,7 +243,7 @@ void PinyinCandidates::finish(const ResourceSet& res, const PinyinListOptions& o
         }
         if (dup) continue;
         order_.push_back(item);
-        seen_[slot] = static_cast<uint32_t>(order_.size());
+        seen_[slot] = (static_cast<uint64_t>(item.hash) << 32) | order_.size();
         if (order_.size() >= kMaxCandidates) break;
     }
 }

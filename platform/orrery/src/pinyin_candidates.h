@@ -47,6 +47,7 @@ private:
         uint16_t source = 0;
         uint32_t index = 0;  // edge index, or the text's start in texts_
         uint32_t textSize = 0;
+        uint32_t hash = 0;  // of the text
     };
 
     std::u16string_view textOf(const Item& item) const;
@@ -72,7 +73,7 @@ private:
     std::u16string texts_;
     std::vector<Item> items_;
     std::vector<Item> order_;
-    std::vector<uint32_t> seen_;
+    std::vector<uint64_t> seen_;  // text hash and place in order_ + 1, by hash
     std::vector<WordSource> sources_;
     std::string letters_;
     mutable std::vector<int> arcs_;
