@@ -11,13 +11,23 @@ void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t
     LexEntry e;
     e.text = std::move(text);
     e.hash = textHash(e.text);
-    e.syllables = std::move(syllables);
     e.weight = weight;
     e.lnWeight1 = std::log(static_cast<double>(weight) + 1.0);
+    // The block may still move: spans are set in finish().
+    syllableBlock_.insert(syllableBlock_.end(), syllables.begin(), syllables.end());
+    e.syllables = SyllableSpan(nullptr, static_cast<uint32_t>(syllables.size()));
     entries_.push_back(std::move(e));
 }
 
 void Lexicon::finish() {
+    syllableBlock_.shrink_to_fit();
+    entries_.shrink_to_fit();
+    size_t offset = 0;
+    for (LexEntry& e : entries_) {
+        const uint32_t count = static_cast<uint32_t>(e.syllables.size());
+        e.syllables = SyllableSpan(syllableBlock_.data() + offset, count);
+        offset += count;
+    }
     nodes_.clear();
     edges_.clear();
     words_.clear();
@@ -28,7 +38,9 @@ void Lexicon::finish() {
     std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
         const LexEntry& x = entries_[a];
         const LexEntry& y = entries_[b];
-        if (x.syllables != y.syllables) return x.syllables < y.syllables;
+        if (!std::equal(x.syllables.begin(), x.syllables.end(), y.syllables.begin(), y.syllables.end()))
+            return std::lexicographical_compare(x.syllables.begin(), x.syllables.end(), y.syllables.begin(),
+                                                y.syllables.end());
         return x.weight > y.weight;
     });
     build(order, 0, order.size(), 0);
