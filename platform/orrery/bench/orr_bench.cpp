@@ -7,6 +7,10 @@
 // resident size once loaded and over many inputs once warm.
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +62,12 @@ long fileKb(const std::string& root) {
         if (in) total += static_cast<long>(in.tellg());
     }
     return total / 1024;
+}
+
+void releaseFreePages() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -134,6 +144,12 @@ int main(int argc, char** argv) {
     const std::string root = argc > 1 && argv[1][0] ? argv[1] : ORRERY_RES;
     const size_t perBucket = argc > 2 ? std::stoul(argv[2]) : 1000;
     const size_t memoryInputs = argc > 3 ? std::stoul(argv[3]) : 10000;
+    const auto buckets = pinyinStrings(root + "/ime/ime.lit", perBucket);
+    if (buckets.empty()) {
+        std::fprintf(stderr, "cannot read %s/ime/ime.lit\n", root.c_str());
+        return 1;
+    }
+    releaseFreePages();
     const long rssBefore = residentKb();
     char tmpl[] = "/tmp/orrery-bench-XXXXXX";
     const std::string tmp = mkdtemp(tmpl) ? tmpl : "/tmp";
@@ -150,9 +166,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loading resources failed: %d\n", rc);
         return 1;
     }
+    // As the module does: the files' bytes go once the engine has them.
+    engine.scribbleBuffers();
+    releaseFreePages();
     const long rssLoaded = residentKb();
 
-    const auto buckets = pinyinStrings(root + "/ime/ime.lit", perBucket);
     orrtest::Instance inst(engine, ORR_METHOD_PINYIN);
     Ours ours{inst};
     for (const auto& list : buckets) microsPerKey(list, ours);  // warm up
@@ -160,7 +178,9 @@ int main(int argc, char** argv) {
 
     std::printf("start-up, all resources:  %.3f s\n", startupSeconds);
     std::printf("resource files:           %ld kB\n", fileKb(root));
-    std::printf("resident, engine loaded:  %ld kB (%ld kB before loading)\n", rssLoaded, rssBefore);
+    std::printf(
+        "engine resident size:     %ld kB after loading every fixed resource (%ld kB before, %ld kB after)\n",
+        rssLoaded - rssBefore, rssBefore, rssLoaded);
 
     std::vector<double> oursUs, googleUs;
     for (const auto& list : buckets) oursUs.push_back(microsPerKey(list, ours));
@@ -196,7 +216,8 @@ int main(int argc, char** argv) {
     }
     microsPerKey(many, ours);
     std::printf("\nresident, warm:           %ld kB\n", rssWarm);
-    std::printf("resident, %zu inputs later: %ld kB\n", many.size(), residentKb());
+    std::printf("resident, %zu inputs later: %ld kB (%+ld kB)\n", many.size(), residentKb(),
+                residentKb() - rssWarm);
     rmdir(tmp.c_str());
     return 0;
 }

@@ -154,4 +154,22 @@ TEST(Accuracy, FirstCandidatesUnchanged) {
     EXPECT_EQ(0, differing) << "of " << cases.size() << " inputs";
 }
 
+// The engine copies what it loads: the caller's buffers may go right after.
+TEST(Accuracy, SameAfterTheLoadedBuffersAreGone) {
+    if (!testsupport::fileExists(kRes + "/ime/ime.lit")) GTEST_SKIP() << "real resources not built";
+    testsupport::TempDir tmp;
+    Engine engine(kRes + "/wubi");
+    ASSERT_EQ(0, engine.createResult());
+    ASSERT_EQ(0, engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+    engine.scribbleBuffers();
+    std::vector<Case> cases = readCases();
+    ASSERT_GT(cases.size(), 500u);
+    for (size_t i = 0; i < cases.size(); i += 7) {
+        Case got = cases[i];
+        run(engine, got);
+        EXPECT_EQ(cases[i].trace, got.trace) << cases[i].keys;
+        EXPECT_EQ(cases[i].page, got.page) << cases[i].keys;
+    }
+}
+
 }  // namespace
