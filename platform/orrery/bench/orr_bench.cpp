@@ -173,8 +173,20 @@ int main(int argc, char** argv) {
 
     orrtest::Instance inst(engine, ORR_METHOD_PINYIN);
     Ours ours{inst};
-    for (const auto& list : buckets) microsPerKey(list, ours);  // warm up
+    std::vector<std::string> many;
+    for (size_t i = 0; many.size() < memoryInputs; ++i) {
+        const auto& list = buckets[i % buckets.size()];
+        many.push_back(list[(i / buckets.size()) % list.size()]);
+    }
+    for (const std::string& s : many) ours(s);  // warm up
     const long rssWarm = residentKb();
+    // Many inputs once warm (the list made before the warm size is taken):
+    // the resident size must not grow. In quarters, to show it settles.
+    long quarters[4];
+    for (int q = 0; q < 4; ++q) {
+        for (size_t i = many.size() * q / 4; i < many.size() * (q + 1) / 4; ++i) ours(many[i]);
+        quarters[q] = residentKb();
+    }
 
     std::printf("start-up, all resources:  %.3f s\n", startupSeconds);
     std::printf("resource files:           %ld kB\n", fileKb(root));
@@ -208,16 +220,10 @@ int main(int argc, char** argv) {
             std::printf("  %-6s %10.1f %16s %8s\n", kBuckets[b].name, oursUs[b], "-", "-");
     }
 
-    // Many inputs once warm: the resident size must not grow.
-    std::vector<std::string> many;
-    for (size_t i = 0; many.size() < memoryInputs; ++i) {
-        const auto& list = buckets[i % buckets.size()];
-        many.push_back(list[(i / buckets.size()) % list.size()]);
-    }
-    microsPerKey(many, ours);
     std::printf("\nresident, warm:           %ld kB\n", rssWarm);
-    std::printf("resident, %zu inputs later: %ld kB (%+ld kB)\n", many.size(), residentKb(),
-                residentKb() - rssWarm);
+    std::printf("resident, %zu inputs later: %ld kB (%+ld kB; after each quarter %ld %ld %ld %ld kB)\n",
+                many.size(), quarters[3], quarters[3] - rssWarm, quarters[0], quarters[1], quarters[2],
+                quarters[3]);
     rmdir(tmp.c_str());
     return 0;
 }
