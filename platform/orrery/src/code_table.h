@@ -38,9 +38,10 @@ public:
     // Words whose code equals `code` (heaviest first), then, up to
     // `prefixLimit` of them, words whose code extends it (heaviest first).
     // `wildcard` (0 for none) in `code` matches any one key. A text appears once.
+    // The entries stay valid until the next lookup in this table.
     std::vector<const CodeEntry*> lookup(const std::string& code, size_t prefixLimit, char wildcard) const;
 
-    size_t size() const { return entries_.size(); }
+    size_t size() const { return index_.size(); }
 
     CodeTable() = default;
     CodeTable(CodeTable&&) = default;
@@ -49,21 +50,18 @@ public:
     CodeTable& operator=(const CodeTable&) = delete;
 
 private:
-    // Where an entry's strings sit in the blocks while parsing.
-    struct Placed {
-        uint32_t weight;
-        uint32_t codeBegin;
-        uint32_t textBegin;
-        uint16_t codeSize;
-        uint16_t textSize;
-    };
-    int add(uint32_t weight, std::string_view code, std::u16string_view text, std::vector<Placed>& placed);
-    void finish(const std::vector<Placed>& placed);
+    // Records in one block of 32-bit words: weight, code size | text size
+    // << 16, the text's units, the code's bytes, padding to a word.
+    uint32_t weightAt(uint32_t r) const { return block_[r]; }
+    std::string_view codeAt(uint32_t r) const;
+    std::u16string_view textAt(uint32_t r) const;
+    int add(uint32_t weight, std::string_view code, std::u16string_view text);
+    void finish();
 
-    // All codes and texts in two blocks; entries are 32 bytes each.
-    std::vector<char> codes_;
-    std::vector<char16_t> texts_;
-    std::vector<CodeEntry> entries_;  // sorted by code, heaviest first within a code
+    std::vector<uint32_t> block_;
+    std::vector<uint32_t> index_;  // record starts, by code, heaviest first within a code
+    // The entries of the last lookup (the engine answers one call at a time).
+    mutable std::vector<CodeEntry> results_;
 };
 
 }  // namespace orrery
