@@ -92,14 +92,23 @@ std::string wholeInputKeys(const std::string& input) {
 void PinyinCandidates::clear() {
     items_.clear();
     order_.clear();
+    walking_ = false;
+    walked_.clear();
+}
+
+const WordEdge& PinyinCandidates::edgeOf(const Item& item) const {
+    if (item.kind == Kind::RareEdge) return rare_.fromStart[item.index];
+    if (item.kind == Kind::GroupEdge)
+        return graph_.group(static_cast<int>(item.index >> 20))[item.index & 0xFFFFF];
+    return graph_.fromStart[item.index];
 }
 
 std::u16string_view PinyinCandidates::textOf(const Item& item) const {
     switch (item.kind) {
         case Kind::Edge:
-            return graph_.fromStart[item.index].entry->text;
         case Kind::RareEdge:
-            return rare_.fromStart[item.index].entry->text;
+        case Kind::GroupEdge:
+            return edgeOf(item).entry->text;
         case Kind::Sentence:
             return sentenceText_;
         case Kind::Text:
@@ -152,6 +161,11 @@ void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOpti
         lattice_ = SyllableLattice(std::string());
         regularSources(res, sources_);
         graph_.restart(sources_, res.referenceWeight());
+        settled_.clear();
+        firstOf_.assign(64, {});
+        settledTexts_ = 0;
+        settledWords_ = 0;
+        settledUpTo_ = 0;
         for (char c : input) {
             extendFullPinyin(lattice_, c, split);
             graph_.advance(lattice_);
@@ -161,6 +175,8 @@ void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOpti
         grownSplit_ = split;
     }
     graph_.complete(lattice_);
+    if (assembleGrown(res, options)) return;
+    graph_.collectFromStart(lattice_.size());
     assemble(res, options);
 }
 
@@ -248,6 +264,146 @@ void PinyinCandidates::finish(const ResourceSet& res, const PinyinListOptions& o
     }
 }
 
+namespace {
+
+constexpr uint32_t kNoRef = 0xFFFFFFFFu;
+
+}  // namespace
+
+const PinyinCandidates::Item& PinyinCandidates::itemAt(size_t index) const {
+    if (index < order_.size()) return order_[index];
+    walkTo(index);
+    return walked_[index - order_.size()];
+}
+
+// Words ending at `end` are final: each text's first place among the settled
+// words moves to them (they come before every settled word in the list).
+void PinyinCandidates::settleGroup(int end) {
+    const std::vector<WordEdge>& group = graph_.group(end);
+    firstOf_[end].assign(group.size(), 0);
+    if ((settledTexts_ + group.size()) * 2 > settled_.size()) {
+        size_t slots = 64;
+        while (slots < (settledTexts_ + group.size()) * 4) slots *= 2;
+        std::vector<Settled> old;
+        old.swap(settled_);
+        settled_.assign(slots, Settled{0, kNoRef});
+        for (const Settled& e : old) {
+            if (e.ref == kNoRef) continue;
+            size_t slot = e.hash & (slots - 1);
+            while (settled_[slot].ref != kNoRef) slot = (slot + 1) & (slots - 1);
+            settled_[slot] = e;
+        }
+    }
+    const size_t mask = settled_.size() - 1;
+    for (uint32_t i = 0; i < group.size(); ++i) {
+        const LexEntry& entry = *group[i].entry;
+        const uint32_t ref = static_cast<uint32_t>(end) << 20 | i;
+        size_t slot = entry.hash & mask;
+        bool found = false;
+        while (settled_[slot].ref != kNoRef) {
+            const Settled& e = settled_[slot];
+            if (e.hash == entry.hash &&
+                graph_.group(static_cast<int>(e.ref >> 20))[e.ref & 0xFFFFF].entry->text == entry.text) {
+                found = true;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (!found) {
+            settled_[slot] = Settled{entry.hash, ref};
+            firstOf_[end][i] = 1;
+            ++settledTexts_;
+        } else if (static_cast<int>(settled_[slot].ref >> 20) != end) {
+            firstOf_[settled_[slot].ref >> 20][settled_[slot].ref & 0xFFFFF] = 0;
+            settled_[slot].ref = ref;
+            firstOf_[end][i] = 1;
+        }
+    }
+    settledWords_ += group.size();
+}
+
+bool PinyinCandidates::seenAtTheEnd(const Item& item) const {
+    if (seen_.empty()) return false;
+    const std::u16string_view text = textOf(item);
+    const size_t mask = seen_.size() - 1;
+    for (size_t slot = item.hash & mask; seen_[slot] != 0; slot = (slot + 1) & mask) {
+        if (static_cast<uint32_t>(seen_[slot] >> 32) == item.hash &&
+            textOf(order_[(seen_[slot] & 0xFFFFFFFFu) - 1]) == text)
+            return true;
+    }
+    return false;
+}
+
+void PinyinCandidates::walkTo(size_t index) const {
+    while (order_.size() + walked_.size() <= index && walkEnd_ >= 1) {
+        const std::vector<WordEdge>& group = graph_.group(walkEnd_);
+        if (walkIndex_ >= group.size()) {
+            --walkEnd_;
+            walkIndex_ = 0;
+            continue;
+        }
+        const uint32_t i = static_cast<uint32_t>(walkIndex_++);
+        if (!firstOf_[walkEnd_][i]) continue;
+        const Item item{Kind::GroupEdge, group[i].source, static_cast<uint32_t>(walkEnd_) << 20 | i, 0,
+                        group[i].entry->hash};
+        if (!seenAtTheEnd(item)) walked_.push_back(item);
+    }
+}
+
+bool PinyinCandidates::assembleGrown(const ResourceSet& res, const PinyinListOptions& options) {
+    const int n = lattice_.size();
+    lettersOnly(lattice_.input(), letters_);
+    if (options.expandUncommon || options.singleCharOnly || res.hasBlacklist() ||
+        (res.custom().loaded && !res.custom().data.find(letters_).empty()))
+        return false;
+    clear();
+    texts_.clear();
+    sentenceText_.clear();
+    rare_.fromStart.clear();
+    while (settledUpTo_ < n - 1) settleGroup(++settledUpTo_);
+    const std::vector<WordEdge>& last = graph_.group(n);
+    const uint32_t lastRef = static_cast<uint32_t>(n) << 20;
+    for (uint32_t i = 0; i < last.size(); ++i) {
+        if (last[i].source == ORR_SRC_USER)
+            items_.push_back({Kind::GroupEdge, last[i].source, lastRef | i, 0, last[i].entry->hash});
+    }
+    if (!graph_.sentence.empty()) {
+        for (const WordEdge& w : graph_.sentence) sentenceText_ += w.entry->text;
+        items_.push_back({Kind::Sentence, ORR_SRC_SENTENCE, 0, 0, textHash(sentenceText_)});
+    }
+    for (uint32_t i = 0; i < last.size(); ++i) {
+        if (last[i].source != ORR_SRC_USER)
+            items_.push_back({Kind::GroupEdge, last[i].source, lastRef | i, 0, last[i].entry->hash});
+    }
+    for (const std::u16string& s : res.symbolsFor(letters_)) addText(s, ORR_SRC_SYMBOL);
+    if (res.english()) {
+        if (const std::string* word = res.english()->find(letters_)) addText(utf8ToUtf16(*word), ORR_SRC_RAW);
+    }
+    if (items_.empty() && settledWords_ == 0) addText(utf8ToUtf16(lattice_.input()), ORR_SRC_RAW);
+    finish(res, options);
+    // Every text of the end that is also settled hides its settled place.
+    size_t hidden = 0;
+    if (settledTexts_ > 0) {
+        const size_t mask = settled_.size() - 1;
+        for (const Item& item : order_) {
+            const std::u16string_view text = textOf(item);
+            for (size_t slot = item.hash & mask; settled_[slot].ref != kNoRef; slot = (slot + 1) & mask) {
+                const Settled& e = settled_[slot];
+                if (e.hash == item.hash &&
+                    graph_.group(static_cast<int>(e.ref >> 20))[e.ref & 0xFFFFF].entry->text == text) {
+                    ++hidden;
+                    break;
+                }
+            }
+        }
+    }
+    count_ = std::min(kMaxCandidates, order_.size() + settledTexts_ - hidden);
+    walking_ = true;
+    walkEnd_ = n - 1;
+    walkIndex_ = 0;
+    return true;
+}
+
 Candidate PinyinCandidates::fromEdge(const WordGraph& graph, const WordEdge& e) const {
     Candidate c;
     c.text = e.entry->text;
@@ -270,12 +426,13 @@ Candidate PinyinCandidates::wholeInput(const Item& item) const {
 }
 
 Candidate PinyinCandidates::at(size_t index) const {
-    const Item& item = order_[index];
+    const Item& item = itemAt(index);
     switch (item.kind) {
         case Kind::Edge:
-            return fromEdge(graph_, graph_.fromStart[item.index]);
+        case Kind::GroupEdge:
+            return fromEdge(graph_, edgeOf(item));
         case Kind::RareEdge:
-            return fromEdge(rare_, rare_.fromStart[item.index]);
+            return fromEdge(rare_, edgeOf(item));
         case Kind::Sentence: {
             const auto& words = graph_.sentence;
             if (words.size() == 1) return fromEdge(graph_, words.front());
@@ -334,7 +491,7 @@ void putCode(UnitWriter& w, const LexEntry& e) {
 }  // namespace
 
 void PinyinCandidates::fill(size_t index, ResultWord& out) const {
-    const Item& item = order_[index];
+    const Item& item = itemAt(index);
     UnitWriter text{out.unicode}, keys{out.pinyin}, code{out.intercode};
     int span = lattice_.size();
     float cost = 0;
@@ -346,9 +503,10 @@ void PinyinCandidates::fill(size_t index, ResultWord& out) const {
     };
     switch (item.kind) {
         case Kind::Edge:
-        case Kind::RareEdge: {
-            const WordGraph& graph = item.kind == Kind::Edge ? graph_ : rare_;
-            const WordEdge& e = graph.fromStart[item.index];
+        case Kind::RareEdge:
+        case Kind::GroupEdge: {
+            const WordGraph& graph = item.kind == Kind::RareEdge ? rare_ : graph_;
+            const WordEdge& e = edgeOf(item);
             putEdge(graph, e);
             span = e.to;
             cost = e.cost;

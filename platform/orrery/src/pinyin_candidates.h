@@ -35,22 +35,32 @@ public:
     void buildFullPinyin(const std::string& input, const SplitOptions& split, const ResourceSet& res,
                          const PinyinListOptions& options);
     void clear();
-    size_t size() const { return order_.size(); }
+    size_t size() const { return walking_ ? count_ : order_.size(); }
     Candidate at(size_t index) const;
     // What at() gives, written straight into a result record (location aside).
     void fill(size_t index, ResultWord& out) const;
 
 private:
-    enum class Kind : uint8_t { Edge, RareEdge, Sentence, Text };
+    enum class Kind : uint8_t { Edge, RareEdge, GroupEdge, Sentence, Text };
     struct Item {
         Kind kind = Kind::Text;
         uint16_t source = 0;
-        uint32_t index = 0;  // edge index, or the text's start in texts_
+        uint32_t index = 0;  // edge index (GroupEdge: end << 20 | index), or the text's start in texts_
         uint32_t textSize = 0;
         uint32_t hash = 0;  // of the text
     };
 
     std::u16string_view textOf(const Item& item) const;
+    const WordEdge& edgeOf(const Item& item) const;
+    // Grown lists: the words from the first node that no longer change
+    // (every end but the input's) are checked for repeats once, when their
+    // end becomes final; a key then costs only the words at the new end, and
+    // the list past them is walked as far as it is read.
+    bool assembleGrown(const ResourceSet& res, const PinyinListOptions& options);
+    void settleGroup(int end);
+    bool seenAtTheEnd(const Item& item) const;
+    void walkTo(size_t index) const;
+    const Item& itemAt(size_t index) const;
     void assemble(const ResourceSet& res, const PinyinListOptions& options);
     void addText(std::u16string_view text, uint16_t source);
     void insertCustomPhrases(const ResourceSet& res);
@@ -77,6 +87,22 @@ private:
     std::vector<WordSource> sources_;
     std::string letters_;
     mutable std::vector<int> arcs_;
+
+    struct Settled {
+        uint32_t hash;
+        uint32_t ref;  // end << 20 | index; kNoRef when free
+    };
+    std::vector<Settled> settled_;               // the first place of every settled text
+    std::vector<std::vector<uint8_t>> firstOf_;  // per end: the word is its text's first place
+    size_t settledTexts_ = 0;
+    size_t settledWords_ = 0;
+    int settledUpTo_ = 0;  // ends 1..settledUpTo_ are settled
+    bool walking_ = false;
+    size_t count_ = 0;
+    size_t ownCount_ = 0;  // of order_: the words at the input's end and the rest before the settled ones
+    mutable std::vector<Item> walked_;  // settled words in list order, as far as read
+    mutable int walkEnd_ = 0;
+    mutable size_t walkIndex_ = 0;
 };
 
 std::vector<Candidate> buildPinyinCandidates(const SyllableLattice& lattice, const ResourceSet& res,

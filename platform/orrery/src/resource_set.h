@@ -60,6 +60,7 @@ public:
     const WordList* english() const { return english_.loaded ? &english_.data : nullptr; }
     // Symbols, then emoji, for a key; empty when neither has it.
     std::vector<std::u16string> symbolsFor(const std::string& key) const;
+    bool hasBlacklist() const { return !blacklist_.data.empty(); }
     bool blacklisted(std::u16string_view text) const {
         return !blacklist_.data.empty() && blacklist_.data.count(text) != 0;
     }

@@ -310,10 +310,14 @@ void WordGraph::complete(const SyllableLattice& lattice) {
     sentence.clear();
     sorted = true;
     if (n == 0 || n >= static_cast<int>(kMaxNodes)) return;
+    bestSentence(n, kMaxNodes);
+}
+
+void WordGraph::collectFromStart(int n) {
+    fromStart.clear();
     // Whole-input words first, then by covered length: each group is sorted.
     for (int end = n; end > 0; --end)
         fromStart.insert(fromStart.end(), groups_[end].begin(), groups_[end].end());
-    bestSentence(n, kMaxNodes);
 }
 
 }  // namespace orrery

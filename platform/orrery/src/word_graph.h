@@ -61,6 +61,10 @@ public:
     void restart(const std::vector<WordSource>& sources, double referenceWeight);
     void advance(const SyllableLattice& lattice);
     void complete(const SyllableLattice& lattice);
+    // Grown graphs: the words from the first node ending at `end`, in list
+    // order; fromStart is filled from them only on request.
+    const std::vector<WordEdge>& group(int end) const { return groups_[end]; }
+    void collectFromStart(int n);
 
 private:
     struct Best {
