@@ -7,6 +7,7 @@
 //   ORRERY_ACCURACY_WRITE=<file> orrery_accuracy_test
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,7 @@ struct Case {
     std::string keys;  // '<' is a backspace at the end
     std::string trace;
     std::string page;
+    std::string all;  // count and a digest of every candidate at the end
 };
 
 std::vector<std::string> splitTabs(const std::string& line) {
@@ -54,6 +56,7 @@ std::vector<Case> readCases() {
         c.keys = f[3];
         if (f.size() > 4) c.trace = f[4];
         if (f.size() > 5) c.page = f[5];
+        if (f.size() > 6) c.all = f[6];
         out.push_back(c);
     }
     return out;
@@ -121,6 +124,27 @@ void run(Engine& engine, Case& c) {
     }
     c.trace = escaped(trace);
     c.page = escaped(page);
+    // Every candidate, down to the last: a digest (FNV-1a) of all their fields.
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](const std::string& bytes) {
+        for (unsigned char b : bytes) {
+            digest ^= b;
+            digest *= 1099511628211ull;
+        }
+        digest ^= 0xFF;
+        digest *= 1099511628211ull;
+    };
+    for (int i = 0; i < n; ++i) {
+        const Result r = in.result(i);
+        mix(r.word);
+        mix(r.keys);
+        mix(codeMarks(r.intercode));
+        mix(std::to_string(r.node.flaginfo) + "," + std::to_string(r.node.context) + "," +
+            std::to_string(r.node.uvalue) + "," + std::to_string(r.node.location));
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    c.all = std::to_string(n) + ":" + hex;
 }
 
 TEST(Accuracy, FirstCandidatesUnchanged) {
@@ -140,14 +164,15 @@ TEST(Accuracy, FirstCandidatesUnchanged) {
         run(engine, got);
         if (write) {
             out << got.method << '\t' << got.scheme << '\t' << got.fuzzy << '\t' << got.keys << '\t'
-                << got.trace << '\t' << got.page << '\n';
+                << got.trace << '\t' << got.page << '\t' << got.all << '\n';
             continue;
         }
-        if (got.trace != expected.trace || got.page != expected.page) {
+        if (got.trace != expected.trace || got.page != expected.page || got.all != expected.all) {
             if (++differing <= 20) {
                 ADD_FAILURE() << expected.method << " " << expected.keys << "\n expected: " << expected.trace
-                              << "\n           " << expected.page << "\n got:      " << got.trace
-                              << "\n           " << got.page;
+                              << "\n           " << expected.page << "\n           " << expected.all
+                              << "\n got:      " << got.trace << "\n           " << got.page
+                              << "\n           " << got.all;
             }
         }
     }
@@ -169,6 +194,7 @@ TEST(Accuracy, SameAfterTheLoadedBuffersAreGone) {
         run(engine, got);
         EXPECT_EQ(cases[i].trace, got.trace) << cases[i].keys;
         EXPECT_EQ(cases[i].page, got.page) << cases[i].keys;
+        EXPECT_EQ(cases[i].all, got.all) << cases[i].keys;
     }
 }
 
