@@ -32,7 +32,25 @@ void addReadings(SyllableLattice& lat, int node, int start, int end, bool atInpu
     }
 }
 
+// A letter run of at most seven keys and whether it ends the input, as a number.
+uint64_t runKey(const std::string& input, int start, int end, bool atInputEnd) {
+    uint64_t key = atInputEnd ? 1 : 0;
+    for (int i = start; i < end; ++i) key = key << 5 | static_cast<uint64_t>(input[i] - 'a' + 1);
+    return key << 3 | static_cast<uint64_t>(end - start);
+}
+
 }  // namespace
+
+const std::vector<SyllableAlt>* ReadingCache::find(uint64_t key) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+}
+
+const std::vector<SyllableAlt>& ReadingCache::add(uint64_t key, std::vector<SyllableAlt> alts) {
+    // Bounded: a long session types many runs once only.
+    if (map_.size() >= 8192) map_.clear();
+    return map_[key] = std::move(alts);
+}
 
 SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& options) {
     SyllableLattice lat(input);
@@ -52,7 +70,7 @@ SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& op
     return lat;
 }
 
-void extendFullPinyin(SyllableLattice& lat, char key, const SplitOptions& options) {
+void extendFullPinyin(SyllableLattice& lat, char key, const SplitOptions& options, ReadingCache& cache) {
     const int oldEnd = lat.size();
     lat.appendKey(key);
     const int n = lat.size();
@@ -64,7 +82,17 @@ void extendFullPinyin(SyllableLattice& lat, char key, const SplitOptions& option
         if (!lat.reached(node)) continue;
         for (int end = oldEnd; end <= n; ++end) {
             const int len = end - node;
-            if (len >= 1 && len <= maxLen) addReadings(lat, node, node, end, end == n, options);
+            if (len < 1 || len > maxLen) continue;
+            const uint64_t run = runKey(lat.input(), node, end, end == n);
+            const std::vector<SyllableAlt>* alts = cache.find(run);
+            if (!alts) {
+                // Read the run once on a lattice of its own, then keep its readings.
+                SyllableLattice one(lat.input().substr(node, len));
+                addReadings(one, 0, 0, len, end == n, options);
+                alts = &cache.add(run, one.arcsFrom(0).empty() ? std::vector<SyllableAlt>()
+                                                               : one.arc(one.arcsFrom(0).front()).alts);
+            }
+            lat.addArc(node, node, end, *alts);
         }
     }
 }

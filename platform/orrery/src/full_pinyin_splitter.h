@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "syllable_lattice.h"
 
@@ -21,9 +23,21 @@ struct SplitOptions {
 
 SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& options);
 
+// The readings of letter runs already looked up, for one set of options
+// (clear it when they change): typing meets the same runs again and again.
+class ReadingCache {
+public:
+    const std::vector<SyllableAlt>* find(uint64_t key) const;
+    const std::vector<SyllableAlt>& add(uint64_t key, std::vector<SyllableAlt> alts);
+    void clear() { map_.clear(); }
+
+private:
+    std::unordered_map<uint64_t, std::vector<SyllableAlt>> map_;
+};
+
 // The same lattice grown by one key: `lattice` holds the input before `key`,
 // letters only, and `key` is a letter. Arcs ending before the old end keep
 // their indices.
-void extendFullPinyin(SyllableLattice& lattice, char key, const SplitOptions& options);
+void extendFullPinyin(SyllableLattice& lattice, char key, const SplitOptions& options, ReadingCache& cache);
 
 }  // namespace orrery

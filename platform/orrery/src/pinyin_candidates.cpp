@@ -155,7 +155,7 @@ void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOpti
                        grownSplit_.corrections == split.corrections && input.size() == had + 1 &&
                        input.compare(0, had, lattice_.input()) == 0;
     if (grows) {
-        extendFullPinyin(lattice_, input.back(), split);
+        extendFullPinyin(lattice_, input.back(), split, readings_);
         graph_.advance(lattice_);
     } else {
         lattice_ = SyllableLattice(std::string());
@@ -166,8 +166,11 @@ void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOpti
         settledTexts_ = 0;
         settledWords_ = 0;
         settledUpTo_ = 0;
+        if (grownGeneration_ != res.generation() || grownSplit_.fuzzyMask != split.fuzzyMask ||
+            grownSplit_.aliases != split.aliases || grownSplit_.corrections != split.corrections)
+            readings_.clear();
         for (char c : input) {
-            extendFullPinyin(lattice_, c, split);
+            extendFullPinyin(lattice_, c, split, readings_);
             graph_.advance(lattice_);
         }
         grown_ = true;

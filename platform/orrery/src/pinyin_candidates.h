@@ -77,6 +77,7 @@ private:
     bool grown_ = false;
     uint64_t grownGeneration_ = 0;
     SplitOptions grownSplit_;
+    ReadingCache readings_;
     WordGraph graph_;
     WordGraph rare_;
     std::u16string sentenceText_;

@@ -54,6 +54,17 @@ void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float p
     arcs_.push_back(std::move(a));
 }
 
+void SyllableLattice::addArc(int from, int keyStart, int keyEnd, const std::vector<SyllableAlt>& alts) {
+    if (alts.empty()) return;
+    SyllableArc a;
+    a.from = from;
+    a.keyStart = keyStart;
+    a.to = nodeAfter(keyEnd);
+    a.alts = alts;
+    byFrom_[from].push_back(static_cast<int>(arcs_.size()));
+    arcs_.push_back(std::move(a));
+}
+
 std::string SyllableLattice::keySpace(const int* arcPath, size_t count) const {
     std::string out;
     for (size_t k = 0; k < count; ++k) {

@@ -34,6 +34,8 @@ public:
     // Adds a reading; an arc with the same span gains the alternative
     // (the lower penalty wins when the syllable is already there).
     void addAlt(int from, int keyStart, int keyEnd, int id, float penalty);
+    // A new arc with these readings (none yet over the span).
+    void addArc(int from, int keyStart, int keyEnd, const std::vector<SyllableAlt>& alts);
 
     // Letters-only lattices grow key by key: the new key is appended, and the
     // arcs that ended at the old end (they carried the readings of an
