@@ -60,6 +60,13 @@ public:
 
     int root() const { return nodes_.empty() ? -1 : 0; }
     int child(int node, uint16_t syllable) const;  // -1 when there is none
+    uint32_t childCount(int node) const { return nodes_[node].childEnd - nodes_[node].childBegin; }
+    uint16_t childSyllable(int node, uint32_t k) const {
+        return edges_[nodes_[node].childBegin + k].syllable;
+    }
+    int childNode(int node, uint32_t k) const {
+        return static_cast<int>(edges_[nodes_[node].childBegin + k].node);
+    }
     // Entries ending at a trie node, best weight first.
     const uint32_t* wordsBegin(int node) const;
     const uint32_t* wordsEnd(int node) const;

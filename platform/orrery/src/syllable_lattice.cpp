@@ -43,6 +43,7 @@ void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float p
             }
         }
         a.alts.push_back({static_cast<uint16_t>(id), penalty});
+        a.mark(static_cast<uint16_t>(id));
         return;
     }
     SyllableArc a;
@@ -50,6 +51,7 @@ void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float p
     a.keyStart = keyStart;
     a.to = to;
     a.alts.push_back({static_cast<uint16_t>(id), penalty});
+    a.mark(static_cast<uint16_t>(id));
     byFrom_[from].push_back(static_cast<int>(arcs_.size()));
     arcs_.push_back(std::move(a));
 }
@@ -61,6 +63,7 @@ void SyllableLattice::addArc(int from, int keyStart, int keyEnd, const std::vect
     a.keyStart = keyStart;
     a.to = nodeAfter(keyEnd);
     a.alts = alts;
+    for (const SyllableAlt& alt : alts) a.mark(alt.id);
     byFrom_[from].push_back(static_cast<int>(arcs_.size()));
     arcs_.push_back(std::move(a));
 }

@@ -24,6 +24,14 @@ struct SyllableArc {
     int keyStart = 0;  // first key of the syllable itself
     int to = 0;        // next node, after any apostrophes that follow
     std::vector<SyllableAlt> alts;
+    // Which syllable ids the alternatives hold, to meet a dictionary node's
+    // few children without looking up every alternative.
+    static constexpr int kIdWords = 7;
+    uint64_t ids[kIdWords] = {};
+    bool has(uint16_t id) const { return id < 64 * kIdWords && (ids[id / 64] >> (id % 64) & 1) != 0; }
+    void mark(uint16_t id) {
+        if (id < 64 * kIdWords) ids[id / 64] |= uint64_t{1} << (id % 64);
+    }
 };
 
 class SyllableLattice {

@@ -89,6 +89,40 @@ struct Search {
     }
 };
 
+// Calls f(alt, child) for every alternative of the arc that the dictionary
+// node has a child for, in the alternatives' order. A node with fewer
+// children than the arc has alternatives is met child by child.
+template <class F>
+void forEachMatch(const Lexicon& lex, int trie, const SyllableArc& arc, F f) {
+    constexpr uint32_t kFew = 16;
+    const uint32_t children = trie == lex.root() ? kFew + 1 : lex.childCount(trie);
+    if (children > kFew || children >= arc.alts.size()) {
+        for (const SyllableAlt& alt : arc.alts) {
+            const int next = lex.child(trie, alt.id);
+            if (next >= 0) f(alt, next);
+        }
+        return;
+    }
+    std::pair<uint32_t, int> matched[kFew];
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < children; ++k) {
+        const uint16_t id = lex.childSyllable(trie, k);
+        if (!arc.has(id)) continue;
+        for (uint32_t j = 0; j < arc.alts.size(); ++j) {
+            if (arc.alts[j].id != id) continue;
+            // Insertion by alternative order.
+            uint32_t at = count++;
+            while (at > 0 && matched[at - 1].first > j) {
+                matched[at] = matched[at - 1];
+                --at;
+            }
+            matched[at] = {j, lex.childNode(trie, k)};
+            break;
+        }
+    }
+    for (uint32_t m = 0; m < count; ++m) f(arc.alts[matched[m].first], matched[m].second);
+}
+
 }  // namespace
 
 void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSource>& sources,
@@ -223,16 +257,14 @@ void WordGraph::advance(const SyllableLattice& lattice) {
                 for (int arcIndex : lattice.arcsFrom(x.node)) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
                     if (arc.to != oldEnd) continue;
-                    for (const SyllableAlt& alt : arc.alts) {
-                        const int next = src.lexicon->child(x.trie, alt.id);
-                        if (next < 0) continue;
+                    forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
                         State y{next, oldEnd, x.penalty + alt.penalty, static_cast<uint32_t>(newPaths.size()),
                                 x.pathSize + 1};
                         newPaths.insert(newPaths.end(), xPath, xPath + x.pathSize);
                         newPaths.push_back(arcIndex);
                         offer(start, src, y, newPaths.data() + y.pathBegin, oldEnd);
                         nextStates_.push_back(y);
-                    }
+                    });
                 }
                 if (x.node + kMaxArcKeys >= n) {
                     State kept = x;
@@ -269,15 +301,13 @@ void WordGraph::advance(const SyllableLattice& lattice) {
                 for (int arcIndex : lattice.arcsFrom(x.node)) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
                     if (arc.to != n) continue;
-                    for (const SyllableAlt& alt : arc.alts) {
-                        const int next = src.lexicon->child(x.trie, alt.id);
-                        if (next < 0) continue;
+                    forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
                         pathScratch_.assign(newPaths.data() + x.pathBegin,
                                             newPaths.data() + x.pathBegin + x.pathSize);
                         pathScratch_.push_back(arcIndex);
                         State y{next, n, x.penalty + alt.penalty, 0, x.pathSize + 1};
                         offer(start, src, y, pathScratch_.data(), n);
-                    }
+                    });
                 }
             }
         }
