@@ -135,6 +135,7 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
     logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
     const size_t width = static_cast<size_t>(n) + 1;
     best_.assign(width * width, Best{});
+    usedNodes_ = kMaxNodes - 1;  // a grown graph clears it all again
     for (int node = 0; node < n; ++node) {
         if (node > 0 && !wantSentence) break;
         if (lattice.arcsFrom(node).empty()) continue;
@@ -175,7 +176,15 @@ void WordGraph::bestSentence(int n, size_t width) {
 void WordGraph::restart(const std::vector<WordSource>& sources, double referenceWeight) {
     sources_ = sources;
     logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
-    best_.assign(kMaxNodes * kMaxNodes, Best{});
+    // Only the corner the last input used needs clearing.
+    if (best_.size() != kMaxNodes * kMaxNodes) {
+        best_.assign(kMaxNodes * kMaxNodes, Best{});
+    } else {
+        for (size_t row = 0; row <= usedNodes_; ++row) {
+            for (size_t col = 0; col <= usedNodes_; ++col) best_[row * kMaxNodes + col].set = false;
+        }
+    }
+    usedNodes_ = 0;
     states_.resize(kMaxNodes * sources_.size());
     for (auto& list : states_) list.clear();
     groups_.resize(kMaxNodes);
@@ -235,6 +244,7 @@ void WordGraph::advance(const SyllableLattice& lattice) {
     const int n = lattice.size();
     const int oldEnd = n - 1;
     if (n >= static_cast<int>(kMaxNodes)) return;
+    usedNodes_ = std::max(usedNodes_, static_cast<size_t>(n));
     const size_t sourceCount = sources_.size();
     const std::vector<int>& oldPaths = statePaths_[currentPaths_];
     std::vector<int>& newPaths = statePaths_[currentPaths_ ^ 1];

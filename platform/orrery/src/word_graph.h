@@ -89,6 +89,7 @@ private:
     std::vector<int> back_;
     std::vector<int> walkPath_;
     double logRef_ = 0;
+    size_t usedNodes_ = 0;  // the largest node a grown graph has reached
     std::vector<WordSource> sources_;
     std::vector<std::vector<State>> states_;  // per (start node, source)
     std::vector<State> nextStates_;
