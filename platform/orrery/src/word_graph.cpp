@@ -189,22 +189,22 @@ void WordGraph::restart(const std::vector<WordSource>& sources, double reference
     for (auto& list : states_) list.clear();
     groups_.resize(kMaxNodes);
     for (auto& group : groups_) group.clear();
-    statePaths_[0].clear();
-    statePaths_[1].clear();
-    currentPaths_ = 0;
+    pathNodes_.clear();
     fromStart.clear();
     sentence.clear();
     paths.clear();
     // Every search starts at the first node.
     for (size_t k = 0; k < sources_.size(); ++k) {
         const int root = sources_[k].lexicon ? sources_[k].lexicon->root() : -1;
-        if (root >= 0) states_[k].push_back(State{root, 0, 0, 0, 0});
+        if (root >= 0) states_[k].push_back(State{root, 0, 0, -1, 0});
     }
 }
 
 // Words from the first node are all kept (grouped by end node); from any
-// other node only the best per end node.
-void WordGraph::offer(int start, const WordSource& src, const State& s, const int* path, int end) {
+// other node only the best per end node. The search reached `s` over the arcs
+// of `parent` then `lastArc`.
+void WordGraph::offer(int start, const WordSource& src, const State& s, int32_t parent, int lastArc,
+                      int end) {
     const Lexicon& lex = *src.lexicon;
     Best& b = best_[static_cast<size_t>(start) * kMaxNodes + end];
     uint32_t pathBegin = 0;
@@ -212,7 +212,10 @@ void WordGraph::offer(int start, const WordSource& src, const State& s, const in
     auto storePath = [&]() {
         if (pathStored) return;
         pathBegin = static_cast<uint32_t>(paths.size());
-        paths.insert(paths.end(), path, path + s.pathSize);
+        paths.resize(paths.size() + s.pathSize);
+        int* out = paths.data() + pathBegin + s.pathSize;
+        *--out = lastArc;
+        for (int32_t at = parent; at >= 0; at = pathNodes_[at].parent) *--out = pathNodes_[at].arc;
         pathStored = true;
     };
     for (const uint32_t* it = lex.wordsBegin(s.trie); it != lex.wordsEnd(s.trie); ++it) {
@@ -240,15 +243,14 @@ void WordGraph::offer(int start, const WordSource& src, const State& s, const in
 // that end at n - 1 are now final, the ones ending at n are new. Searches are
 // kept in the order a depth-first walk would finish them, so the words of an
 // end node come in the same order as in a full search (ties go the same way).
+// A search's path is a chain of nodes in pathNodes_, shared with the searches
+// it grew from.
 void WordGraph::advance(const SyllableLattice& lattice) {
     const int n = lattice.size();
     const int oldEnd = n - 1;
     if (n >= static_cast<int>(kMaxNodes)) return;
     usedNodes_ = std::max(usedNodes_, static_cast<size_t>(n));
     const size_t sourceCount = sources_.size();
-    const std::vector<int>& oldPaths = statePaths_[currentPaths_];
-    std::vector<int>& newPaths = statePaths_[currentPaths_ ^ 1];
-    newPaths.clear();
     for (int start = 0; start <= oldEnd; ++start) {
         best_[static_cast<size_t>(start) * kMaxNodes + oldEnd].set = false;
         best_[static_cast<size_t>(start) * kMaxNodes + n].set = false;
@@ -263,25 +265,18 @@ void WordGraph::advance(const SyllableLattice& lattice) {
             if (list.empty()) continue;
             nextStates_.clear();
             for (const State& x : list) {
-                const int* xPath = oldPaths.data() + x.pathBegin;
                 for (int arcIndex : lattice.arcsFrom(x.node)) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
                     if (arc.to != oldEnd) continue;
                     forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
-                        State y{next, oldEnd, x.penalty + alt.penalty, static_cast<uint32_t>(newPaths.size()),
-                                x.pathSize + 1};
-                        newPaths.insert(newPaths.end(), xPath, xPath + x.pathSize);
-                        newPaths.push_back(arcIndex);
-                        offer(start, src, y, newPaths.data() + y.pathBegin, oldEnd);
+                        const State y{next, oldEnd, x.penalty + alt.penalty,
+                                      static_cast<int32_t>(pathNodes_.size()), x.pathSize + 1};
+                        pathNodes_.push_back(PathNode{x.pathRef, arcIndex});
+                        offer(start, src, y, x.pathRef, arcIndex, oldEnd);
                         nextStates_.push_back(y);
                     });
                 }
-                if (x.node + kMaxArcKeys >= n) {
-                    State kept = x;
-                    kept.pathBegin = static_cast<uint32_t>(newPaths.size());
-                    newPaths.insert(newPaths.end(), xPath, xPath + x.pathSize);
-                    nextStates_.push_back(kept);
-                }
+                if (x.node + kMaxArcKeys >= n) nextStates_.push_back(x);
             }
             list.swap(nextStates_);
         }
@@ -293,16 +288,9 @@ void WordGraph::advance(const SyllableLattice& lattice) {
             std::vector<State>& list = states_[static_cast<size_t>(oldEnd) * sourceCount + k];
             list.clear();
             const int root = sources_[k].lexicon ? sources_[k].lexicon->root() : -1;
-            if (reached && root >= 0)
-                list.push_back(State{root, oldEnd, 0, static_cast<uint32_t>(newPaths.size()), 0});
-        }
-    } else {
-        // The first key: the searches at the first node keep their empty paths.
-        for (size_t k = 0; k < sourceCount; ++k) {
-            for (State& x : states_[k]) x.pathBegin = static_cast<uint32_t>(newPaths.size());
+            if (reached && root >= 0) list.push_back(State{root, oldEnd, 0, -1, 0});
         }
     }
-    currentPaths_ ^= 1;
     // Words ending at the new end: one arc from a kept search.
     for (int start = 0; start <= oldEnd; ++start) {
         for (size_t k = 0; k < sourceCount; ++k) {
@@ -312,11 +300,8 @@ void WordGraph::advance(const SyllableLattice& lattice) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
                     if (arc.to != n) continue;
                     forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
-                        pathScratch_.assign(newPaths.data() + x.pathBegin,
-                                            newPaths.data() + x.pathBegin + x.pathSize);
-                        pathScratch_.push_back(arcIndex);
-                        State y{next, n, x.penalty + alt.penalty, 0, x.pathSize + 1};
-                        offer(start, src, y, pathScratch_.data(), n);
+                        const State y{next, n, x.penalty + alt.penalty, -1, x.pathSize + 1};
+                        offer(start, src, y, x.pathRef, arcIndex, n);
                     });
                 }
             }

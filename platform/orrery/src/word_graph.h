@@ -76,13 +76,17 @@ private:
         int32_t trie = 0;
         int32_t node = 0;
         float penalty = 0;
-        uint32_t pathBegin = 0;  // in the state path pool
+        int32_t pathRef = -1;  // last arc's node in pathNodes_, -1 for none
         uint32_t pathSize = 0;
+    };
+    struct PathNode {
+        int32_t parent;  // -1 for none
+        int32_t arc;
     };
 
     void sortGroup(std::vector<WordEdge>& group);
     void bestSentence(int n, size_t width);
-    void offer(int start, const WordSource& src, const State& s, const int* path, int end);
+    void offer(int start, const WordSource& src, const State& s, int32_t parent, int lastArc, int end);
 
     std::vector<Best> best_;  // per (start node, end node)
     std::vector<float> cost_;
@@ -93,12 +97,10 @@ private:
     std::vector<WordSource> sources_;
     std::vector<std::vector<State>> states_;  // per (start node, source)
     std::vector<State> nextStates_;
-    std::vector<int> statePaths_[2];
-    int currentPaths_ = 0;
+    std::vector<PathNode> pathNodes_;            // the searches' paths, as chains
     std::vector<std::vector<WordEdge>> groups_;  // words from the first node, by end node
     std::vector<uint64_t> sortKeys_;
     std::vector<WordEdge> sorted_;
-    std::vector<int> pathScratch_;
 };
 
 }  // namespace orrery
