@@ -271,8 +271,10 @@ void WordGraph::advance(const SyllableLattice& lattice) {
                     forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
                         const State y{next, oldEnd, x.penalty + alt.penalty,
                                       static_cast<int32_t>(pathNodes_.size()), x.pathSize + 1};
-                        pathNodes_.push_back(PathNode{x.pathRef, arcIndex});
                         offer(start, src, y, x.pathRef, arcIndex, oldEnd);
+                        // A trie leaf meets no more syllables: nothing to keep.
+                        if (src.lexicon->childCount(next) == 0) return;
+                        pathNodes_.push_back(PathNode{x.pathRef, arcIndex});
                         nextStates_.push_back(y);
                     });
                 }
