@@ -42,14 +42,21 @@ uint64_t runKey(const std::string& input, int start, int end, bool atInputEnd) {
 }  // namespace
 
 const std::vector<SyllableAlt>* ReadingCache::find(uint64_t key) const {
-    auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    if (places_.empty()) return nullptr;
+    const Place& p = places_[placeOf(key)];
+    return p.key == key ? &p.alts : nullptr;
 }
 
-const std::vector<SyllableAlt>& ReadingCache::add(uint64_t key, std::vector<SyllableAlt> alts) {
-    // Bounded: a long session types many runs once only.
-    if (map_.size() >= 8192) map_.clear();
-    return map_[key] = std::move(alts);
+const std::vector<SyllableAlt>& ReadingCache::add(uint64_t key, const std::vector<SyllableAlt>& alts) {
+    if (places_.empty()) places_.resize(kPlaces);
+    Place& p = places_[placeOf(key)];
+    p.key = key;
+    p.alts.assign(alts.begin(), alts.end());
+    return p.alts;
+}
+
+void ReadingCache::clear() {
+    for (Place& p : places_) p.key = 0;
 }
 
 SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& options) {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "syllable_lattice.h"
@@ -25,14 +24,22 @@ SyllableLattice splitFullPinyin(const std::string& input, const SplitOptions& op
 
 // The readings of letter runs already looked up, for one set of options
 // (clear it when they change): typing meets the same runs again and again.
+// A fixed number of places, each holding the last run that fell on it, so
+// its size settles.
 class ReadingCache {
 public:
     const std::vector<SyllableAlt>* find(uint64_t key) const;
-    const std::vector<SyllableAlt>& add(uint64_t key, std::vector<SyllableAlt> alts);
-    void clear() { map_.clear(); }
+    const std::vector<SyllableAlt>& add(uint64_t key, const std::vector<SyllableAlt>& alts);
+    void clear();
 
 private:
-    std::unordered_map<uint64_t, std::vector<SyllableAlt>> map_;
+    static constexpr size_t kPlaces = 2048;
+    struct Place {
+        uint64_t key = 0;  // 0: empty (a run key is never 0)
+        std::vector<SyllableAlt> alts;
+    };
+    size_t placeOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> 53; }
+    std::vector<Place> places_;
 };
 
 // The same lattice grown by one key: `lattice` holds the input before `key`,
