@@ -4,7 +4,24 @@
 
 namespace orrery {
 
-SyllableLattice::SyllableLattice(std::string input) : input_(std::move(input)), byFrom_(input_.size() + 1) {}
+namespace {
+
+std::array<int32_t, kMaxArcKeys + 1> noArcs() {
+    std::array<int32_t, kMaxArcKeys + 1> a;
+    a.fill(-1);
+    return a;
+}
+
+}  // namespace
+
+SyllableLattice::SyllableLattice(std::string input)
+    : input_(std::move(input)), byFrom_(input_.size() + 1), byLength_(input_.size() + 1, noArcs()) {}
+
+void SyllableLattice::indexArc(int index) {
+    const SyllableArc& a = arcs_[index];
+    const int len = a.to - a.from;
+    if (len >= 1 && len <= kMaxArcKeys) byLength_[a.from][len] = index;
+}
 
 int SyllableLattice::nodeAfter(int pos) const {
     while (pos < size() && input_[pos] == '\'') ++pos;
@@ -15,10 +32,14 @@ void SyllableLattice::appendKey(char key) {
     const int end = size();
     for (int node = end > kMaxArcKeys ? end - kMaxArcKeys : 0; node < end; ++node) {
         std::vector<int>& list = byFrom_[node];
-        if (!list.empty() && arcs_[list.back()].to == end) list.pop_back();
+        if (!list.empty() && arcs_[list.back()].to == end) {
+            list.pop_back();
+            byLength_[node][end - node] = -1;
+        }
     }
     input_ += key;
     byFrom_.emplace_back();
+    byLength_.push_back(noArcs());
 }
 
 bool SyllableLattice::reached(int node) const {
@@ -54,6 +75,7 @@ void SyllableLattice::addAlt(int from, int keyStart, int keyEnd, int id, float p
     a.mark(static_cast<uint16_t>(id));
     byFrom_[from].push_back(static_cast<int>(arcs_.size()));
     arcs_.push_back(std::move(a));
+    indexArc(static_cast<int>(arcs_.size()) - 1);
 }
 
 void SyllableLattice::addArc(int from, int keyStart, int keyEnd, const std::vector<SyllableAlt>& alts) {
@@ -66,6 +88,7 @@ void SyllableLattice::addArc(int from, int keyStart, int keyEnd, const std::vect
     for (const SyllableAlt& alt : alts) a.mark(alt.id);
     byFrom_[from].push_back(static_cast<int>(arcs_.size()));
     arcs_.push_back(std::move(a));
+    indexArc(static_cast<int>(arcs_.size()) - 1);
 }
 
 std::string SyllableLattice::keySpace(const int* arcPath, size_t count) const {

@@ -5,6 +5,7 @@
 // each reading costs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ public:
     // The node reached after position pos: skips apostrophes.
     int nodeAfter(int pos) const;
     const std::vector<int>& arcsFrom(int node) const { return byFrom_[node]; }
+    // Letters-only lattices: the arc from one node to another, or -1.
+    int arcBetween(int from, int to) const {
+        const int len = to - from;
+        return len >= 1 && len <= kMaxArcKeys ? byLength_[from][len] : -1;
+    }
     const SyllableArc& arc(int index) const { return arcs_[index]; }
 
     // The keys of a path of arcs with each syllable's first key upper-cased
@@ -68,9 +74,12 @@ public:
     std::string keySpace(const int* arcPath, size_t count) const;
 
 private:
+    void indexArc(int index);
+
     std::string input_;
     std::vector<SyllableArc> arcs_;
     std::vector<std::vector<int>> byFrom_;
+    std::vector<std::array<int32_t, kMaxArcKeys + 1>> byLength_;  // arc by node and length
 };
 
 }  // namespace orrery

@@ -265,9 +265,8 @@ void WordGraph::advance(const SyllableLattice& lattice) {
             if (list.empty()) continue;
             nextStates_.clear();
             for (const State& x : list) {
-                for (int arcIndex : lattice.arcsFrom(x.node)) {
+                if (const int arcIndex = lattice.arcBetween(x.node, oldEnd); arcIndex >= 0) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
-                    if (arc.to != oldEnd) continue;
                     forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
                         const State y{next, oldEnd, x.penalty + alt.penalty,
                                       static_cast<int32_t>(pathNodes_.size()), x.pathSize + 1};
@@ -298,9 +297,8 @@ void WordGraph::advance(const SyllableLattice& lattice) {
         for (size_t k = 0; k < sourceCount; ++k) {
             const WordSource& src = sources_[k];
             for (const State& x : states_[static_cast<size_t>(start) * sourceCount + k]) {
-                for (int arcIndex : lattice.arcsFrom(x.node)) {
+                if (const int arcIndex = lattice.arcBetween(x.node, n); arcIndex >= 0) {
                     const SyllableArc& arc = lattice.arc(arcIndex);
-                    if (arc.to != n) continue;
                     forEachMatch(*src.lexicon, x.trie, arc, [&](const SyllableAlt& alt, int next) {
                         const State y{next, n, x.penalty + alt.penalty, -1, x.pathSize + 1};
                         offer(start, src, y, x.pathRef, arcIndex, n);
