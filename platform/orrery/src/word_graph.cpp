@@ -311,21 +311,33 @@ void WordGraph::advance(const SyllableLattice& lattice) {
     sortGroup(groups_[n]);
 }
 
-// By cost, equal costs in the order found.
+// By cost, equal costs in the order found: a stable radix sort on the cost's
+// bits (costs are never negative, so the bits order as the values).
 void WordGraph::sortGroup(std::vector<WordEdge>& group) {
-    if (group.size() < 2) return;
-    if (group.size() > 0xFFFFFFFFu) return;
-    sortKeys_.clear();
-    for (uint32_t i = 0; i < group.size(); ++i) {
+    const size_t count = group.size();
+    if (count < 2) return;
+    sortKeys_.resize(count);
+    sortIndex_.resize(count);
+    sortSpare_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
         const float cost = group[i].cost;
         uint32_t bits = 0;
-        if (cost != 0)
-            std::memcpy(&bits, &cost, sizeof bits);  // never negative: the bits order as the values
-        sortKeys_.push_back((static_cast<uint64_t>(bits) << 32) | i);
+        if (cost != 0) std::memcpy(&bits, &cost, sizeof bits);  // -0 sorts as 0
+        sortKeys_[i] = bits;
+        sortIndex_[i] = static_cast<uint32_t>(i);
     }
-    std::sort(sortKeys_.begin(), sortKeys_.end());
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t counts[257] = {};
+        for (size_t i = 0; i < count; ++i) ++counts[((sortKeys_[sortIndex_[i]] >> shift) & 0xFF) + 1];
+        if (counts[1 + ((sortKeys_[sortIndex_[0]] >> shift) & 0xFF)] == count)
+            continue;  // one digit: in order
+        for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+        for (size_t i = 0; i < count; ++i)
+            sortSpare_[counts[(sortKeys_[sortIndex_[i]] >> shift) & 0xFF]++] = sortIndex_[i];
+        sortIndex_.swap(sortSpare_);
+    }
     sorted_.clear();
-    for (uint64_t key : sortKeys_) sorted_.push_back(group[key & 0xFFFFFFFFu]);
+    for (uint32_t i : sortIndex_) sorted_.push_back(group[i]);
     group.swap(sorted_);
 }
 

@@ -99,7 +99,9 @@ private:
     std::vector<State> nextStates_;
     std::vector<PathNode> pathNodes_;            // the searches' paths, as chains
     std::vector<std::vector<WordEdge>> groups_;  // words from the first node, by end node
-    std::vector<uint64_t> sortKeys_;
+    std::vector<uint32_t> sortKeys_;
+    std::vector<uint32_t> sortIndex_;
+    std::vector<uint32_t> sortSpare_;
     std::vector<WordEdge> sorted_;
 };
 
