@@ -33,12 +33,12 @@ public:
     void clear();
 
 private:
-    static constexpr size_t kPlaces = 2048;
+    static constexpr size_t kPlaces = 512;
     struct Place {
         uint64_t key = 0;  // 0: empty (a run key is never 0)
         std::vector<SyllableAlt> alts;
     };
-    size_t placeOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> 53; }
+    size_t placeOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> 55; }
     std::vector<Place> places_;
 };
 

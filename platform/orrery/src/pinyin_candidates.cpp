@@ -15,6 +15,7 @@ namespace orrery {
 namespace {
 
 constexpr size_t kMaxCandidates = 1000;
+constexpr uint32_t kNoRef = 0xFFFFFFFFu;
 
 void regularSources(const ResourceSet& res, std::vector<WordSource>& out) {
     out.clear();
@@ -161,8 +162,10 @@ void PinyinCandidates::buildFullPinyin(const std::string& input, const SplitOpti
         lattice_ = SyllableLattice(std::string());
         regularSources(res, sources_);
         graph_.restart(sources_, res.referenceWeight());
-        settled_.clear();
-        firstOf_.assign(64, {});
+        // Cleared, not freed: the next input fills the same places.
+        std::fill(settled_.begin(), settled_.end(), Settled{0, kNoRef});
+        firstOf_.resize(64);
+        for (auto& first : firstOf_) first.clear();
         settledTexts_ = 0;
         settledWords_ = 0;
         settledUpTo_ = 0;
@@ -267,12 +270,6 @@ void PinyinCandidates::finish(const ResourceSet& res, const PinyinListOptions& o
     }
 }
 
-namespace {
-
-constexpr uint32_t kNoRef = 0xFFFFFFFFu;
-
-}  // namespace
-
 const PinyinCandidates::Item& PinyinCandidates::itemAt(size_t index) const {
     if (index < order_.size()) return order_[index];
     walkTo(index);
@@ -287,10 +284,9 @@ void PinyinCandidates::settleGroup(int end) {
     if ((settledTexts_ + group.size()) * 2 > settled_.size()) {
         size_t slots = 64;
         while (slots < (settledTexts_ + group.size()) * 4) slots *= 2;
-        std::vector<Settled> old;
-        old.swap(settled_);
+        settledSpare_.swap(settled_);
         settled_.assign(slots, Settled{0, kNoRef});
-        for (const Settled& e : old) {
+        for (const Settled& e : settledSpare_) {
             if (e.ref == kNoRef) continue;
             size_t slot = e.hash & (slots - 1);
             while (settled_[slot].ref != kNoRef) slot = (slot + 1) & (slots - 1);

@@ -93,7 +93,8 @@ private:
         uint32_t hash;
         uint32_t ref;  // end << 20 | index; kNoRef when free
     };
-    std::vector<Settled> settled_;               // the first place of every settled text
+    std::vector<Settled> settled_;  // the first place of every settled text
+    std::vector<Settled> settledSpare_;
     std::vector<std::vector<uint8_t>> firstOf_;  // per end: the word is its text's first place
     size_t settledTexts_ = 0;
     size_t settledWords_ = 0;

@@ -135,7 +135,7 @@ void WordGraph::build(const SyllableLattice& lattice, const std::vector<WordSour
     logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
     const size_t width = static_cast<size_t>(n) + 1;
     best_.assign(width * width, Best{});
-    usedNodes_ = kMaxNodes - 1;  // a grown graph clears it all again
+    generalLayout_ = true;  // a grown graph starts its table again
     for (int node = 0; node < n; ++node) {
         if (node > 0 && !wantSentence) break;
         if (lattice.arcsFrom(node).empty()) continue;
@@ -176,11 +176,14 @@ void WordGraph::bestSentence(int n, size_t width) {
 void WordGraph::restart(const std::vector<WordSource>& sources, double referenceWeight) {
     sources_ = sources;
     logRef_ = std::log(referenceWeight < 1 ? 1 : referenceWeight);
-    // Only the corner the last input used needs clearing.
-    if (best_.size() != kMaxNodes * kMaxNodes) {
-        best_.assign(kMaxNodes * kMaxNodes, Best{});
+    // Rows are added as the input grows; of those kept, only the corner the
+    // last input used needs clearing.
+    if (generalLayout_) {
+        best_.clear();
+        generalLayout_ = false;
     } else {
-        for (size_t row = 0; row <= usedNodes_; ++row) {
+        const size_t rows = std::min(usedNodes_ + 1, best_.size() / kMaxNodes);
+        for (size_t row = 0; row < rows; ++row) {
             for (size_t col = 0; col <= usedNodes_; ++col) best_[row * kMaxNodes + col].set = false;
         }
     }
@@ -250,6 +253,8 @@ void WordGraph::advance(const SyllableLattice& lattice) {
     const int oldEnd = n - 1;
     if (n >= static_cast<int>(kMaxNodes)) return;
     usedNodes_ = std::max(usedNodes_, static_cast<size_t>(n));
+    if (best_.size() < (static_cast<size_t>(n) + 1) * kMaxNodes)
+        best_.resize((static_cast<size_t>(n) + 1) * kMaxNodes);
     const size_t sourceCount = sources_.size();
     for (int start = 0; start <= oldEnd; ++start) {
         best_[static_cast<size_t>(start) * kMaxNodes + oldEnd].set = false;

@@ -93,7 +93,8 @@ private:
     std::vector<int> back_;
     std::vector<int> walkPath_;
     double logRef_ = 0;
-    size_t usedNodes_ = 0;  // the largest node a grown graph has reached
+    size_t usedNodes_ = 0;        // the largest node a grown graph has reached
+    bool generalLayout_ = false;  // best_ laid out by build(), not by rows of kMaxNodes
     std::vector<WordSource> sources_;
     std::vector<std::vector<State>> states_;  // per (start node, source)
     std::vector<State> nextStates_;
