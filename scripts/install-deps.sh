@@ -16,6 +16,7 @@ PKGS=(
   libzinnia-dev tegaki-zinnia-simplified-chinese
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng sox
   pulseaudio libasound2-plugins fcitx-module-kimpanel
+  libgooglepinyin0-dev fcitx-googlepinyin
 )
 missing=()
 for p in "${PKGS[@]}"; do

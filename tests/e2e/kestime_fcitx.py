@@ -156,7 +156,8 @@ class FcitxSession:
             if os.path.isdir(os.path.join(self.devtree, sub)):
                 os.symlink(os.path.join(self.devtree, sub), os.path.join(fcitx_dir, sub))
         with open(os.path.join(fcitx_dir, "profile"), "w") as f:
-            f.write("[Profile]\nIMName=kestime\nEnabledIMList=fcitx-keyboard-us:True,kestime:True\n")
+            # fcitx-googlepinyin (installed for the typing benchmark) stays off.
+            f.write("[Profile]\nIMName=kestime\nEnabledIMList=fcitx-keyboard-us:True,kestime:True,googlepinyin:False\n")
         with open(os.path.join(fcitx_dir, "config"), "w") as f:
             f.write(FCITX_CONFIG)
         os.makedirs(os.path.join(self.home, ".config", "tavrin"), exist_ok=True)

@@ -10,9 +10,9 @@ std::vector<Candidate> buildCodeCandidates(const std::string& input, const CodeT
     std::vector<Candidate> out;
     for (const CodeEntry* e : table.lookup(input, prefixLimit, wildcard)) {
         Candidate c;
-        c.text = e->text;
+        c.text = std::u16string(std::u16string_view(e->text));
         c.keys = input;
-        c.intercode = e->text;
+        c.intercode = c.text;
         c.span = static_cast<int>(input.size());
         c.source = ORR_SRC_CODE_TABLE;
         out.push_back(std::move(c));

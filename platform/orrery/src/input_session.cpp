@@ -56,6 +56,8 @@ void InputSession::clearInput() {
     expandUncommon_ = false;
     association_ = false;
     candidates_.clear();
+    pinyin_.clear();
+    lazy_ = false;
     stale_ = true;
 }
 
@@ -193,7 +195,7 @@ int InputSession::control(const ControlParam& param, int32_t* status) {
                     rc = ORR_E_INDEX_RANGE;
                 else
                     undoArmed_ = true;
-            } else if (param.select_pos < 0 || param.select_pos >= static_cast<int>(candidates_.size())) {
+            } else if (param.select_pos < 0 || param.select_pos >= candidateCount()) {
                 rc = ORR_E_INDEX_RANGE;
             } else {
                 reservedIndex_ = param.select_pos;
@@ -216,10 +218,10 @@ int InputSession::control(const ControlParam& param, int32_t* status) {
 
 int InputSession::chooseWord(int index) {
     refresh();
-    if (index < 0 || index >= static_cast<int>(candidates_.size())) return ORR_E_INDEX_RANGE;
+    if (index < 0 || index >= candidateCount()) return ORR_E_INDEX_RANGE;
     if (association_) return ORR_OK;  // association words do not consume input
     Choice choice;
-    choice.word = candidates_[index];
+    choice.word = candidateAt(index);
     choice.codeUnits = std::min(static_cast<int>(choice.word.intercode.size()), kCodeLimit);
     choices_.push_back(std::move(choice));
     inputChanged();
@@ -242,6 +244,7 @@ int InputSession::associate(const WordAssociateParam& param) {
     }
     clearInput();
     candidates_ = associateWords(res_, word);
+    lazy_ = false;
     association_ = true;
     stale_ = false;
     builtGeneration_ = res_.generation();
@@ -251,9 +254,46 @@ int InputSession::associate(const WordAssociateParam& param) {
 void InputSession::refresh() {
     if (association_) return;
     if (!stale_ && builtGeneration_ == res_.generation()) return;
-    candidates_ = buildCandidates();
+    lazy_ = buildPinyin();
+    if (lazy_)
+        candidates_.clear();
+    else
+        candidates_ = buildCandidates();
     builtGeneration_ = res_.generation();
     stale_ = false;
+}
+
+int InputSession::candidateCount() const {
+    return static_cast<int>(lazy_ ? pinyin_.size() : candidates_.size());
+}
+
+Candidate InputSession::candidateAt(int index) const {
+    return lazy_ ? pinyin_.at(static_cast<size_t>(index)) : candidates_[static_cast<size_t>(index)];
+}
+
+// The pinyin methods keep their list as references; false for the others.
+bool InputSession::buildPinyin() {
+    if (params_.method != InputMethod::Pinyin && params_.method != InputMethod::DoublePinyin) return false;
+    const std::string open = openInput();
+    PinyinListOptions options;
+    options.expandUncommon = expandUncommon_;
+    options.singleCharOnly = singleCharOnly_;
+    if (open.empty()) {
+        pinyin_.clear();
+    } else if (params_.method == InputMethod::Pinyin) {
+        SplitOptions split;
+        split.fuzzyMask = params_.fuzzyMask;
+        split.aliases = res_.aliases();
+        split.corrections = res_.corrections();
+        pinyin_.buildFullPinyin(open, split, res_, options);
+    } else {
+        const DoublePinyinTable* table = DoublePinyinTable::forScheme(params_.doublePinyinScheme);
+        if (table)
+            pinyin_.build(splitDoublePinyin(open, *table, params_.fuzzyMask), res_, options);
+        else
+            pinyin_.clear();
+    }
+    return true;
 }
 
 std::vector<Candidate> InputSession::buildCandidates() const {
@@ -303,12 +343,17 @@ int InputSession::getResult(GetRltParWord& param) {
     ResultWord& word = param.rltword;
     switch (word.rltflag) {
         case GET_ALL_COUNT:
-            word.index = static_cast<int32_t>(candidates_.size());
+            word.index = candidateCount();
             return ORR_OK;
         case GET_INDEX_RLT:
-            if (word.index < 0 || word.index >= static_cast<int32_t>(candidates_.size()))
-                return ORR_E_INDEX_RANGE;
-            fillResult(candidates_[word.index], word);
+            if (word.index < 0 || word.index >= candidateCount()) return ORR_E_INDEX_RANGE;
+            if (lazy_) {
+                pinyin_.fill(static_cast<size_t>(word.index), word);
+                word.word_node.location = static_cast<pyUInt16>(covered());
+                word.word_node.pad = 0;
+            } else {
+                fillResult(candidates_[word.index], word);
+            }
             return ORR_OK;
         case GET_CHOOSE_RLT: {
             Candidate joined;

@@ -12,6 +12,7 @@
 
 #include "candidate.h"
 #include "orrery/orr_sdk.h"
+#include "pinyin_candidates.h"
 #include "session_params.h"
 
 namespace orrery {
@@ -50,6 +51,9 @@ private:
     int chooseWord(int index);
     void refresh();
     std::vector<Candidate> buildCandidates() const;
+    bool buildPinyin();
+    int candidateCount() const;
+    Candidate candidateAt(int index) const;
     void fillResult(const Candidate& c, ResultWord& out) const;
     void inputChanged();
 
@@ -65,6 +69,8 @@ private:
     bool singleCharOnly_ = false;
     bool association_ = false;
     std::vector<Candidate> candidates_;
+    PinyinCandidates pinyin_;  // the list while a pinyin method is typed
+    bool lazy_ = false;
     uint64_t builtGeneration_ = 0;
     bool stale_ = true;
 };

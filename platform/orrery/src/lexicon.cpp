@@ -3,18 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "syllable_inventory.h"
+
 namespace orrery {
 
 void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight) {
     LexEntry e;
     e.text = std::move(text);
-    e.syllables = std::move(syllables);
+    e.hash = textHash(e.text);
     e.weight = weight;
-    e.logWeight = static_cast<float>(std::log(static_cast<double>(weight) + 1.0));
+    e.lnWeight1 = std::log(static_cast<double>(weight) + 1.0);
+    // The block may still move: spans are set in finish().
+    syllableBlock_.insert(syllableBlock_.end(), syllables.begin(), syllables.end());
+    e.syllables = SyllableSpan(nullptr, static_cast<uint32_t>(syllables.size()));
     entries_.push_back(std::move(e));
 }
 
 void Lexicon::finish() {
+    syllableBlock_.shrink_to_fit();
+    entries_.shrink_to_fit();
+    size_t offset = 0;
+    for (LexEntry& e : entries_) {
+        const uint32_t count = static_cast<uint32_t>(e.syllables.size());
+        e.syllables = SyllableSpan(syllableBlock_.data() + offset, count);
+        offset += count;
+    }
     nodes_.clear();
     edges_.clear();
     words_.clear();
@@ -25,10 +38,17 @@ void Lexicon::finish() {
     std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
         const LexEntry& x = entries_[a];
         const LexEntry& y = entries_[b];
-        if (x.syllables != y.syllables) return x.syllables < y.syllables;
+        if (!std::equal(x.syllables.begin(), x.syllables.end(), y.syllables.begin(), y.syllables.end()))
+            return std::lexicographical_compare(x.syllables.begin(), x.syllables.end(), y.syllables.begin(),
+                                                y.syllables.end());
         return x.weight > y.weight;
     });
     build(order, 0, order.size(), 0);
+    rootChild_.assign(SyllableInventory::count(), -1);
+    for (uint32_t e = nodes_[0].childBegin; e < nodes_[0].childEnd; ++e) {
+        if (edges_[e].syllable < rootChild_.size())
+            rootChild_[edges_[e].syllable] = static_cast<int32_t>(edges_[e].node);
+    }
     byText_.assign(order.begin(), order.end());
     std::stable_sort(byText_.begin(), byText_.end(), [this](uint32_t a, uint32_t b) {
         if (entries_[a].text != entries_[b].text) return entries_[a].text < entries_[b].text;
@@ -61,7 +81,15 @@ uint32_t Lexicon::build(std::vector<uint32_t>& order, size_t begin, size_t end, 
 
 int Lexicon::child(int node, uint16_t syllable) const {
     if (node < 0) return -1;
+    if (node == 0 && syllable < rootChild_.size()) return rootChild_[syllable];
     const Node& n = nodes_[node];
+    if (n.childEnd - n.childBegin <= 8) {
+        for (uint32_t e = n.childBegin; e < n.childEnd; ++e) {
+            if (edges_[e].syllable == syllable) return static_cast<int>(edges_[e].node);
+            if (edges_[e].syllable > syllable) return -1;
+        }
+        return -1;
+    }
     auto first = edges_.begin() + n.childBegin;
     auto last = edges_.begin() + n.childEnd;
     auto it =

@@ -1,5 +1,9 @@
 #include "orr_engine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -29,6 +33,18 @@ bool readFile(const std::string& path, std::string& out) {
 
 size_t OrrEngine::maxResourceBytes() { return kMaxResourceBytes; }
 
+namespace {
+
+// Parsing a resource leaves many small freed blocks behind; hand the free
+// pages back so that the loaded engine's resident size is what it keeps.
+void releaseFreePages() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>& out) {
     struct stat st;
     if (resourceDir.empty()) return ORR_E_INVALID_ARG;
@@ -41,6 +57,8 @@ int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>
     if (readFile(cfg.wubiPath(resourceDir), text)) {
         engine->wubiLoaded_ = CodeTable::parse(text.data(), text.size(), engine->wubi_) == ORR_OK;
     }
+    std::string().swap(text);
+    releaseFreePages();
     out = std::move(engine);
     return ORR_OK;
 }
@@ -50,8 +68,10 @@ int OrrEngine::load(const ResLoadParam& param, int loadType) {
         return ORR_E_INVALID_ARG;
     }
     if (param.memorysize > maxResourceBytes()) return ORR_E_INVALID_ARG;
-    return res_.load(param.res_type_id, param.res_str_id, param.memory, static_cast<size_t>(param.memorysize),
-                     loadType);
+    const int rc = res_.load(param.res_type_id, param.res_str_id, param.memory,
+                             static_cast<size_t>(param.memorysize), loadType);
+    releaseFreePages();
+    return rc;
 }
 
 int OrrEngine::unload(const ResUnLoadParam& param) {

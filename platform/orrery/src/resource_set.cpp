@@ -120,7 +120,7 @@ int ResourceSet::loadCustom(const std::string& name, const void* data, size_t si
 }
 
 int ResourceSet::loadBlacklist(const std::string& name, const void* data, size_t size) {
-    std::set<std::u16string> words;
+    std::set<std::u16string, std::less<>> words;
     std::istringstream in(std::string(static_cast<const char*>(data), size));
     std::string line;
     while (std::getline(in, line)) {

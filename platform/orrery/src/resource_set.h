@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_table.h"
@@ -59,7 +60,10 @@ public:
     const WordList* english() const { return english_.loaded ? &english_.data : nullptr; }
     // Symbols, then emoji, for a key; empty when neither has it.
     std::vector<std::u16string> symbolsFor(const std::string& key) const;
-    bool blacklisted(const std::u16string& text) const { return blacklist_.data.count(text) != 0; }
+    bool hasBlacklist() const { return !blacklist_.data.empty(); }
+    bool blacklisted(std::u16string_view text) const {
+        return !blacklist_.data.empty() && blacklist_.data.count(text) != 0;
+    }
 
     // Grows on every change, so instances know their candidate lists are stale.
     uint64_t generation() const { return generation_; }
@@ -83,7 +87,7 @@ private:
     ResourceSlot<WordList> english_;
     ResourceSlot<SymbolMap> symbols_;
     ResourceSlot<SymbolMap> emoji_;
-    ResourceSlot<std::set<std::u16string>> blacklist_;
+    ResourceSlot<std::set<std::u16string, std::less<>>> blacklist_;
     uint64_t generation_ = 1;
 };
 

@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace orrery {
+
+class ByteReader;
 
 class TradSimpleTable {
 public:
@@ -21,12 +25,26 @@ public:
     size_t size() const;
 
 private:
+    // Key to value, sorted by key, each key once (the first given wins).
+    struct Pair {
+        uint32_t key;  // in units_
+        uint32_t value;
+        uint8_t keySize;
+        uint8_t valueSize;
+    };
     struct Direction {
-        std::unordered_map<std::u16string, std::u16string> chars;
-        std::unordered_map<std::u16string, std::u16string> phrases;
+        std::vector<Pair> chars;
+        std::vector<Pair> phrases;
         size_t longestPhrase = 0;
     };
-    static std::u16string convert(const Direction& d, const std::u16string& text);
+    bool readSection(ByteReader& r, std::vector<Pair>& out, size_t* longest);
+    std::u16string_view keyOf(const Pair& p) const {
+        return std::u16string_view(units_).substr(p.key, p.keySize);
+    }
+    const Pair* find(const std::vector<Pair>& pairs, std::u16string_view key) const;
+    std::u16string convert(const Direction& d, const std::u16string& text) const;
+
+    std::u16string units_;  // every key and value
 
     Direction toTrad_;
     Direction toSimp_;

@@ -1,5 +1,6 @@
 #include "orr_client.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -98,6 +99,13 @@ int Engine::loadBytes(int type, const std::string& name, const std::string& byte
     p.memory = buffers_.back()->empty() ? nullptr : buffers_.back()->data();
     p.memorysize = buffers_.back()->size();
     return api().resLoad(handle_, &p, how);
+}
+
+void Engine::scribbleBuffers() {
+    for (auto& b : buffers_) {
+        std::fill(b->begin(), b->end(), '\xA5');
+        std::string().swap(*b);
+    }
 }
 
 int Engine::loadFile(int type, const std::string& name, const std::string& path, ResLoadType how) {

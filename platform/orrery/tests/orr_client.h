@@ -70,6 +70,9 @@ public:
     // Two-phase save; the bytes, or "" with `rc` set on failure.
     std::string save(int type, const std::string& name, ResSaveType how, int* rc);
     int learn(const std::u16string& code, WordType type = WORD_INCODE);
+    // Overwrites and frees the buffers handed to the engine so far (it keeps
+    // nothing of them past Orr_ResLoad).
+    void scribbleBuffers();
 
     std::string toSimplified(const std::string& text, int* rc = nullptr);
     std::string toTraditional(const std::string& text, int* rc = nullptr);
