@@ -80,8 +80,14 @@ def main():
             geometry = session.window_geometry(window)
             check("window size", geometry[2:] == WINDOW_SIZE, geometry)
 
-            before = session.screenshot(os.path.join(args.out_dir, "prefcenter_search_before.png"), window)
-            colours = pixels(before, [entry_point(0), entry_point(4), entry_point(5)])
+            # A window just mapped may not be painted yet: its picture is black until then.
+            deadline = time.time() + 15
+            while True:
+                before = session.screenshot(os.path.join(args.out_dir, "prefcenter_search_before.png"), window)
+                colours = pixels(before, [entry_point(0), entry_point(4), entry_point(5)])
+                if any(colours[0]) or time.time() > deadline:
+                    break
+                time.sleep(0.2)
             check("basic page selected at start", close_to(colours[0], SELECTED), colours)
             check("no result list at start", not list_shows_rows(before))
 
