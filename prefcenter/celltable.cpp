@@ -4,12 +4,12 @@
 #include <QColor>
 #include <QDebug>
 #include <QFont>
-#include <QHeaderView>
 #include <string>
 #include <vector>
 
 #include "cellrules.h"
 #include "nimbo_api.h"
+#include "tablelook.h"
 
 namespace {
 
@@ -40,15 +40,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 CellTable::CellTable(QWidget* parent) : QTableWidget(parent) {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setShowGrid(false);
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet("QTableWidget{border-style:solid;border-width:1px;border-color:#EFF2F7}");
+    prefcenter::applyTableLook(this);
     connect(this, &QTableWidget::itemClicked, this, &CellTable::eventHandle);
 }
 
@@ -83,6 +75,18 @@ void CellTable::refresh() {
     while (rowCount() > 1) removeRow(rowCount() - 1);
 }
 
+// One row per catalogue entry, "已安装" where the id is installed.
+void CellTable::insertCatalogueRows(const std::vector<ZqThesaurusResInfo>& entries,
+                                    const QVector<UserDict>& installed) {
+    for (const ZqThesaurusResInfo& info : entries) {
+        const QString id = text(info.id);
+        insertRowContent({text(info.name), text(info.wordCount),
+                          QString::fromUtf8(isInstalled(installed, id) ? prefcenter::kInstalledText
+                                                                       : prefcenter::kDownloadText),
+                          id, text(info.linkUrl)});
+    }
+}
+
 void CellTable::display(int category, QVector<UserDict>& installed) {
     refresh();
     ZqThesaurusRequest request;
@@ -93,13 +97,7 @@ void CellTable::display(int category, QVector<UserDict>& installed) {
     const int rc = NimboApi::getThesaurus(request, response);
     qDebug().noquote() << "getThesaurus rc = " << rc;
     if (rc != 0) return;
-    for (const ZqThesaurusResInfo& info : response.resVec) {
-        const QString id = text(info.id);
-        insertRowContent({text(info.name), text(info.wordCount),
-                          QString::fromUtf8(isInstalled(installed, id) ? prefcenter::kInstalledText
-                                                                       : prefcenter::kDownloadText),
-                          id, text(info.linkUrl)});
-    }
+    insertCatalogueRows(response.resVec, installed);
 }
 
 void CellTable::display(QString ctgId, QVector<UserDict>& installed) {
@@ -110,13 +108,7 @@ void CellTable::display(QString ctgId, QVector<UserDict>& installed) {
     const int rc = NimboApi::getAreaThesaurusRes(request, response);
     qDebug().noquote().nospace() << "getAreaThesaurusRes index = " << ctgId << ",rc = " << rc;
     if (rc != 0) return;
-    for (const ZqThesaurusResInfo& info : response.resVec) {
-        const QString id = text(info.id);
-        insertRowContent({text(info.name), text(info.wordCount),
-                          QString::fromUtf8(isInstalled(installed, id) ? prefcenter::kInstalledText
-                                                                       : prefcenter::kDownloadText),
-                          id, text(info.linkUrl)});
-    }
+    insertCatalogueRows(response.resVec, installed);
 }
 
 void CellTable::getAllProvices(QMap<QString, QString>& out) {

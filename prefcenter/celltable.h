@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTableWidget>
 #include <QVector>
+#include <vector>
 
 #include "userdict.h"
+#include "zq_thesaurus_types.h"
 
 class CellTable : public QTableWidget {
     Q_OBJECT
@@ -39,4 +41,6 @@ public slots:
 
 private:
     QString cellText(int row, int column) const;
+    void insertCatalogueRows(const std::vector<ZqThesaurusResInfo>& entries,
+                             const QVector<UserDict>& installed);
 };

@@ -3,10 +3,10 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QHeaderView>
 
 #include "cellfolder.h"
 #include "dictfile.h"
+#include "tablelook.h"
 
 const char CustomTable::kEditMarker[] = "tavrin_edit";
 const char CustomTable::kDeleteMarker[] = "tavrin_del";
@@ -37,15 +37,7 @@ QTableWidgetItem* makeCell(const QString& text) {
 }  // namespace
 
 CustomTable::CustomTable(QWidget* parent) : QTableWidget(parent) {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setShowGrid(false);
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet("QTableWidget{border-style:solid;border-width:1px;border-color:#EFF2F7}");
+    prefcenter::applyTableLook(this);
     connect(this, &QTableWidget::itemClicked, this, &CustomTable::eventHandle);
 }
 

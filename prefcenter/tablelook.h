@@ -1,0 +1,11 @@
+// The look the settings program's tables share: no headers or grid, whole
+// rows selected, a vertical scroll bar only when needed, a pointing hand.
+#pragma once
+
+#include <QTableWidget>
+
+namespace prefcenter {
+
+void applyTableLook(QTableWidget* table);
+
+}  // namespace prefcenter
