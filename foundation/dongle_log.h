@@ -42,6 +42,11 @@ private:
             dongle_log_engine_->entry(__VA_ARGS__);                          \
     } while (0)
 
+// Whether a line of the level would be written: lets a caller skip building
+// a costly text that no one reads.
+#define DONGLELOG_ENABLED(bit) \
+    (sr_donglelog::instance() != nullptr && sr_donglelog::instance()->donglelog_enable(bit))
+
 #define DONGLELOG_ERROR(...) DONGLELOG_STATEMENT_(lgl_error, donglelog_error, __VA_ARGS__)
 #define DONGLELOG_WARN(...) DONGLELOG_STATEMENT_(lgl_warning, donglelog_warn, __VA_ARGS__)
 #define DONGLELOG_INFO(...) DONGLELOG_STATEMENT_(lgl_info, donglelog_info, __VA_ARGS__)

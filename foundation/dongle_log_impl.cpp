@@ -205,16 +205,27 @@ int DONGLELOG_IMPL::build_prefix(char* line, int size, const char* sub, int lvl,
         if (n < size) n += snprintf(line + n, static_cast<size_t>(size - n), fmt, value);
         if (n >= size) n = size - 1;
     };
+    // Plain texts are copied: formatting costs more than the line itself. The
+    // same cut as snprintf's.
+    auto put = [&](const char* text) {
+        while (n < size - 1 && *text) line[n++] = *text++;
+        if (n < size) line[n] = '\0';
+    };
     char tm[128];
-    if (style & lgs_time)
-        add("[%s]", cur_time(tm, false, false));
-    else if (style & lgs_time_hms)
-        add("[%s]", cur_time(tm, false, true));
-    if (style & lgs_level) add("[%s]", level_str(lvl));
+    if (style & (lgs_time | lgs_time_hms)) {
+        put("[");
+        put(cur_time(tm, false, (style & lgs_time) == 0));
+        put("]");
+    }
+    if (style & lgs_level) {
+        put("[");
+        put(level_str(lvl));
+        put("]");
+    }
     if (style & lgs_precessid) add("[Px%04x]", static_cast<unsigned>(KEST_DONGLELOG::getpid()));
     if (style & lgs_threadid) add("[Tx%04x]", KEST_DONGLELOG::thr_self());
     if ((style & lgs_subject) && sub) add("[%-8.8s]", sub);
-    if (n > 0) add("%s", " ");
+    if (n > 0) put(" ");
     return n;
 }
 
@@ -269,7 +280,7 @@ void DONGLELOG_IMPL::write_line(const char* line, int len, int lvl) {
         if (wide)
             printf("%ls", KEST_DONGLELOG::char2wchar(line, nullptr).c_str());
         else
-            printf("%s", line);
+            fwrite(line, 1, static_cast<size_t>(len), stdout);
     }
 }
 

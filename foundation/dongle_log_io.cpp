@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
 
 #include "dongle_log_defs.h"
@@ -57,6 +58,7 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
         return err;
     }
     fseek(f, 0, SEEK_END);
+    size_ = ftell(f);
     file_ = f;
     lock_ = lock;
     fn_ = fn;
@@ -75,17 +77,23 @@ int DongleLog_IO_FILE::close() {
 // file without a seek (a seek would flush the stream on every line).
 int DongleLog_IO_FILE::write(const char* text) {
     if (!file_ || !text) return 0;
-    return fputs(text, file_);
+    const size_t len = strlen(text);
+    const size_t written = fwrite(text, 1, len, file_);
+    if (size_ >= 0) size_ += static_cast<long>(written);
+    return written == len ? 1 : EOF;
 }
 
 int DongleLog_IO_FILE::write(const wchar_t* text) {
     if (!file_ || !text) return 0;
+    size_ = -1;
     return fputws(text, file_);
 }
 
 int DongleLog_IO_FILE::write(const void* data, int len) {
     if (!file_ || !data || len <= 0) return 0;
-    return static_cast<int>(fwrite(data, 1, static_cast<size_t>(len), file_));
+    const size_t written = fwrite(data, 1, static_cast<size_t>(len), file_);
+    if (size_ >= 0) size_ += static_cast<long>(written);
+    return static_cast<int>(written);
 }
 
 int DongleLog_IO_FILE::empty() {
@@ -93,6 +101,7 @@ int DongleLog_IO_FILE::empty() {
     fflush(file_);
     int rc = ftruncate(fileno(file_), 0);
     fseek(file_, 0, SEEK_END);
+    size_ = ftell(file_);
     return rc;
 }
 
@@ -102,7 +111,7 @@ void DongleLog_IO_FILE::flush() {
 
 size_t DongleLog_IO_FILE::size() {
     if (!file_) return 0;
-    long pos = ftell(file_);
+    const long pos = size_ >= 0 ? size_ : ftell(file_);
     return pos < 0 ? 0 : static_cast<size_t>(pos);
 }
 

@@ -59,6 +59,9 @@ public:
 
 private:
     FILE* file_ = nullptr;
+    // Bytes in the file, counted as they are written: asking the stream would
+    // cost a seek on every line. Wide text has no byte count: -1 asks the stream.
+    long size_ = 0;
     std::string fn_;
     DongleLog_Mutex* lock_ = nullptr;
     DongleLog_Cfg* cfg_ = nullptr;

@@ -62,7 +62,24 @@ char* cur_time(char* times, bool no_path, bool sht_fmt, time_t, unsigned) {
     return times;
 }
 
-int getpid() { return static_cast<int>(::getpid()); }
+namespace {
+
+// Every line shows the process id: asked once, and again in a forked child.
+std::atomic<int> cachedPid{0};
+
+void forgetPid() { cachedPid.store(0, std::memory_order_relaxed); }
+
+}  // namespace
+
+int getpid() {
+    int pid = cachedPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, forgetPid) == 0;
+        pid = static_cast<int>(::getpid());
+        if (registered) cachedPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 // pthread_t is an integer handle on Linux; the line shows its low 32 bits.
 unsigned thr_self() { return static_cast<unsigned>(pthread_self()); }

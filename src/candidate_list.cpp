@@ -52,7 +52,8 @@ void fillPreedit(FcitxInputState* input, const rime_context_t& ctx) {
     if (selEnd < preedit.size()) addMessage(pre, MSG_CODE, preedit.substr(selEnd));
 }
 
-std::string fillCandidates(_FcitxRime* rime, FcitxInputState* input, const rime_context_t& ctx) {
+// Returns the candidates' log text when `logged`, else nothing.
+std::string fillCandidates(_FcitxRime* rime, FcitxInputState* input, const rime_context_t& ctx, bool logged) {
     const RimeMenu& menu = ctx.menu;
     FcitxCandidateWordList* list = FcitxInputStateGetCandidateList(input);
     FcitxCandidateWordSetPageSize(list, kPageSize);
@@ -73,7 +74,7 @@ std::string fillCandidates(_FcitxRime* rime, FcitxInputState* input, const rime_
         *position = i;
         word.priv = position;
         if (i < kPageSize) keys[i] = static_cast<size_t>(i) < selectLen ? menu.select_keys[i] : kDigits[i];
-        logText += toString(word);
+        if (logged) logText += toString(word);
         FcitxCandidateWordAppend(list, &word);
     }
     FcitxCandidateWordSetChoose(list, keys);
@@ -103,10 +104,13 @@ INPUT_RETURN_VALUE FcitxRimeGetCandWords(void* arg) {
     if (!ctx.commit_text_preview) return IRV_DISPLAY_CANDWORDS;
     FcitxInputState* input = FcitxInstanceGetInputState(rime->owner);
     fillPreedit(input, ctx);
+    const bool logged = DONGLELOG_ENABLED(lgl_info);
+    std::string cands;
+    if (ctx.menu.num_candidates > 0) cands = fillCandidates(rime, input, ctx, logged);
+    if (!logged) return IRV_DISPLAY_CANDWORDS;
     std::string line = "FcitxRimeGetCandWords | CursorPos:" + std::to_string(ctx.composition.cursor_pos);
     if (ctx.menu.num_candidates > 0) {
-        line += ", cands:[" + fillCandidates(rime, input, ctx) +
-                "], hasPrev:" + std::to_string(ctx.menu.page_no != 0 ? 1 : 0) +
+        line += ", cands:[" + cands + "], hasPrev:" + std::to_string(ctx.menu.page_no != 0 ? 1 : 0) +
                 ", hasNext:" + std::to_string(ctx.menu.is_last_page == 0 ? 1 : 0);
     }
     DONGLELOG_INFO("%s", line.c_str());

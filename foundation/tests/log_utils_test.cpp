@@ -1,6 +1,8 @@
 // The logging library's own helpers and its file output object.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -216,6 +218,60 @@ TEST(DongleLogIoFile, NewFileIsPrivateAndSizeCountsBufferedOutput) {
     EXPECT_EQ(readFile(fn), "");  // still buffered
     io.flush();
     EXPECT_EQ(readFile(fn), "12345");
+}
+
+struct SizeCase {
+    const char* before;
+    int mode;
+    bool wide;
+    size_t expected;  // after writing "new"
+};
+
+// The size the rotation test reads: the bytes found at opening plus what was
+// written since, in every way of writing.
+TEST(DongleLogIoFile, SizeCountsExistingAndWrittenBytes) {
+    const SizeCase cases[] = {
+        {"", 0, false, 3},      {"old", 0, false, 7},  // the line feed that ends the old line counts
+        {"old\n", 1, false, 7}, {"old", 1, false, 6}, {"old\n", 0, true, 7},
+    };
+    for (const SizeCase& c : cases) {
+        TempDir tmp;
+        const std::string fn = tmp.file("f.log");
+        writeFile(fn, c.before);
+        DongleLog_IO_FILE io;
+        ASSERT_EQ(io.open(fn.c_str(), nullptr, c.mode, nullptr), 0);
+        if (c.wide)
+            io.write(L"new");
+        else
+            io.write("new");
+        EXPECT_EQ(io.size(), c.expected) << c.before << " mode " << c.mode << " wide " << c.wide;
+        if (c.wide) continue;  // a wide stream takes no bytes
+        EXPECT_EQ(io.write("ab", 2), 2);
+        EXPECT_EQ(io.size(), c.expected + 2) << c.before << " mode " << c.mode << " wide " << c.wide;
+    }
+}
+
+// The process id is asked once, and again in a forked child.
+TEST(DongleLogUtils, GetpidFollowsFork) {
+    EXPECT_EQ(KEST_DONGLELOG::getpid(), static_cast<int>(::getpid()));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int seen = KEST_DONGLELOG::getpid();
+        const char ok = seen == static_cast<int>(::getpid()) ? 'y' : 'n';
+        ssize_t n = write(fds[1], &ok, 1);
+        _exit(n == 1 ? 0 : 1);
+    }
+    close(fds[1]);
+    char ok = 0;
+    EXPECT_EQ(read(fds[0], &ok, 1), 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(ok, 'y');
+    EXPECT_EQ(KEST_DONGLELOG::getpid(), static_cast<int>(::getpid()));
 }
 
 TEST(DongleLogIoFile, OpenFailureReportsErrno) {

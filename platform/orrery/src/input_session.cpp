@@ -1,6 +1,7 @@
 #include "input_session.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "code_candidates.h"
 #include "code_table.h"
@@ -36,6 +37,14 @@ std::u16string asUnits(const std::string& ascii) { return std::u16string(ascii.b
 
 InputSession::InputSession(const ResourceSet& res, const CodeTable* wubi, const SessionParams& params)
     : res_(res), wubi_(wubi), params_(params) {}
+
+static_assert(std::is_nothrow_move_constructible<PinyinCandidates>::value, "buffers move, not copy");
+
+InputSession::InputSession(const ResourceSet& res, const CodeTable* wubi, const SessionParams& params,
+                           InputSession&& ended)
+    : res_(res), wubi_(wubi), params_(params), pinyin_(std::move(ended.pinyin_)) {
+    pinyin_.clear();
+}
 
 int InputSession::setParam(const std::string& key, const std::string& value) {
     const InputMethod before = params_.method;

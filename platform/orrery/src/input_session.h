@@ -23,6 +23,10 @@ class ResourceSet;
 class InputSession {
 public:
     InputSession(const ResourceSet& res, const CodeTable* wubi, const SessionParams& params);
+    // Starts empty like the above, on the candidate buffers and look-up cache
+    // of a session that has ended: the same results, without growing them again.
+    InputSession(const ResourceSet& res, const CodeTable* wubi, const SessionParams& params,
+                 InputSession&& ended);
 
     int setParam(const std::string& key, const std::string& value);
     int getParam(const std::string& key, std::string& value) const { return params_.get(key, value); }

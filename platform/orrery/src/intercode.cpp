@@ -9,8 +9,8 @@ bool isMark(char16_t u) { return u >= kSyllableMark && u < kSyllableMark + Sylla
 
 }  // namespace
 
-std::u16string encodeIntercode(const std::u16string& text, const std::vector<uint16_t>& syllables) {
-    std::u16string out = text;
+std::u16string encodeIntercode(std::u16string_view text, const std::vector<uint16_t>& syllables) {
+    std::u16string out(text);
     for (uint16_t id : syllables) out += static_cast<char16_t>(kSyllableMark + id);
     return out;
 }

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orrery {
 
 constexpr char16_t kSyllableMark = 0xE000;
 
-std::u16string encodeIntercode(const std::u16string& text, const std::vector<uint16_t>& syllables);
+std::u16string encodeIntercode(std::u16string_view text, const std::vector<uint16_t>& syllables);
 
 // The concatenated text and syllables of a code; `complete` is false when some
 // part of the text came without syllables (a wubi word, a custom phrase).

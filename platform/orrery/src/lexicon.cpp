@@ -9,24 +9,30 @@ namespace orrery {
 
 void Lexicon::add(std::u16string text, std::vector<uint16_t> syllables, uint32_t weight) {
     LexEntry e;
-    e.text = std::move(text);
-    e.hash = textHash(e.text);
+    e.hash = textHash(text);
+    // The blocks may still move: views and spans keep only their sizes until finish().
+    textBlock_.insert(textBlock_.end(), text.begin(), text.end());
+    e.text = std::u16string_view(textBlock_.data() + textBlock_.size() - text.size(), text.size());
     e.weight = weight;
     e.lnWeight1 = std::log(static_cast<double>(weight) + 1.0);
-    // The block may still move: spans are set in finish().
     syllableBlock_.insert(syllableBlock_.end(), syllables.begin(), syllables.end());
     e.syllables = SyllableSpan(nullptr, static_cast<uint32_t>(syllables.size()));
     entries_.push_back(std::move(e));
 }
 
 void Lexicon::finish() {
+    textBlock_.shrink_to_fit();
     syllableBlock_.shrink_to_fit();
     entries_.shrink_to_fit();
     size_t offset = 0;
+    size_t textOffset = 0;
     for (LexEntry& e : entries_) {
         const uint32_t count = static_cast<uint32_t>(e.syllables.size());
         e.syllables = SyllableSpan(syllableBlock_.data() + offset, count);
         offset += count;
+        const size_t units = e.text.size();
+        e.text = std::u16string_view(textBlock_.data() + textOffset, units);
+        textOffset += units;
     }
     nodes_.clear();
     edges_.clear();
@@ -114,7 +120,7 @@ std::vector<uint32_t> Lexicon::withTextPrefix(const std::u16string& prefix, size
                                [this](uint32_t a, const std::u16string& t) { return entries_[a].text < t; });
     std::vector<uint32_t> out;
     for (; it != byText_.end(); ++it) {
-        const std::u16string& t = entries_[*it].text;
+        const std::u16string_view t = entries_[*it].text;
         if (t.compare(0, prefix.size(), prefix) != 0) break;
         if (t.size() > prefix.size()) out.push_back(*it);
     }

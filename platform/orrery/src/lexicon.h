@@ -37,9 +37,9 @@ private:
     uint32_t size_ = 0;
 };
 
-// 64 bytes: texts of up to seven units stay inside the string.
+// 48 bytes: the text and the syllables lie in their lexicon's blocks.
 struct LexEntry {
-    std::u16string text;
+    std::u16string_view text;
     double lnWeight1 = 0;  // ln(weight + 1)
     SyllableSpan syllables;
     uint32_t weight = 0;
@@ -51,7 +51,7 @@ public:
     Lexicon() = default;
     Lexicon(Lexicon&&) = default;
     Lexicon& operator=(Lexicon&&) = default;
-    Lexicon(const Lexicon&) = delete;  // entries point into the syllable block
+    Lexicon(const Lexicon&) = delete;  // entries point into the text and syllable blocks
     Lexicon& operator=(const Lexicon&) = delete;
 
     // Adds a word; call finish() before searching.
@@ -91,6 +91,7 @@ private:
     uint32_t build(std::vector<uint32_t>& order, size_t begin, size_t end, size_t depth);
 
     std::vector<LexEntry> entries_;
+    std::vector<char16_t> textBlock_;      // every entry's text, in entry order
     std::vector<uint16_t> syllableBlock_;  // every entry's syllables, in entry order
     std::vector<Node> nodes_;
     std::vector<Edge> edges_;

@@ -178,10 +178,20 @@ int OrrEngine::getParam(const InputSession* inst, const std::string& key, std::s
 }
 
 InputSession* OrrEngine::newInstance() {
-    std::unique_ptr<InputSession> inst(new InputSession(res_, wubiLoaded_ ? &wubi_ : nullptr, defaults_));
+    const CodeTable* wubi = wubiLoaded_ ? &wubi_ : nullptr;
+    std::unique_ptr<InputSession> inst(ended_ ? new InputSession(res_, wubi, defaults_, std::move(*ended_))
+                                              : new InputSession(res_, wubi, defaults_));
+    ended_.reset();
     InputSession* raw = inst.get();
     instances_.emplace(raw, std::move(inst));
     return raw;
+}
+
+void OrrEngine::deleteInstance(InputSession* inst) {
+    auto it = instances_.find(inst);
+    if (it == instances_.end()) return;
+    ended_ = std::move(it->second);
+    instances_.erase(it);
 }
 
 int OrrEngine::convert(int cvtType, const std::u16string& in, std::u16string& out) const {

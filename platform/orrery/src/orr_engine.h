@@ -30,7 +30,7 @@ public:
 
     InputSession* newInstance();
     bool ownsInstance(const InputSession* inst) const { return instances_.count(inst) != 0; }
-    void deleteInstance(InputSession* inst) { instances_.erase(inst); }
+    void deleteInstance(InputSession* inst);
 
     // Simplified <-> traditional; 0 or ORR_E_RES_NOT_LOADED.
     int convert(int cvtType, const std::u16string& in, std::u16string& out) const;
@@ -50,6 +50,9 @@ private:
     bool wubiLoaded_ = false;
     SessionParams defaults_;
     std::map<const InputSession*, std::unique_ptr<InputSession>> instances_;
+    // The last deleted instance: the next one starts on its buffers (callers
+    // make an instance per input).
+    std::unique_ptr<InputSession> ended_;
 };
 
 }  // namespace orrery

@@ -33,10 +33,6 @@ int loadSlot(ResourceSlot<T>& slot, const std::string& name, const void* data, s
     return ORR_OK;
 }
 
-int parseReadings(const void* data, size_t size, Lexicon& out) {
-    return parseLexicon(data, size, out, nullptr);
-}
-
 }  // namespace
 
 int ResourceSet::load(int type, const std::string& name, const void* data, size_t size, int loadType) {
@@ -68,7 +64,7 @@ int ResourceSet::load(int type, const std::string& name, const void* data, size_
                 rc = loadSlot(tradSimple_, name, data, size, TradSimpleTable::parse);
                 break;
             case RESID_UNI_PINYIN:
-                rc = loadSlot(readings_, name, data, size, parseReadings);
+                rc = loadSlot(readings_, name, data, size, CharReadings::parse);
                 break;
             case RESID_ENG_DICT:
                 rc = loadSlot(english_, name, data, size, WordList::parse);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "char_readings.h"
 #include "code_table.h"
 #include "custom_phrases.h"
 #include "lexicon.h"
@@ -56,7 +57,7 @@ public:
     const SpellingTable* corrections() const { return corrections_.loaded ? &corrections_.data : nullptr; }
     const CodeTable* stroke() const { return stroke_.loaded ? &stroke_.data : nullptr; }
     const TradSimpleTable* tradSimple() const { return tradSimple_.loaded ? &tradSimple_.data : nullptr; }
-    const Lexicon* readings() const { return readings_.loaded ? &readings_.data : nullptr; }
+    const CharReadings* readings() const { return readings_.loaded ? &readings_.data : nullptr; }
     const WordList* english() const { return english_.loaded ? &english_.data : nullptr; }
     // Symbols, then emoji, for a key; empty when neither has it.
     std::vector<std::u16string> symbolsFor(const std::string& key) const;
@@ -83,7 +84,7 @@ private:
     ResourceSlot<SpellingTable> corrections_;
     ResourceSlot<CodeTable> stroke_;
     ResourceSlot<TradSimpleTable> tradSimple_;
-    ResourceSlot<Lexicon> readings_;
+    ResourceSlot<CharReadings> readings_;
     ResourceSlot<WordList> english_;
     ResourceSlot<SymbolMap> symbols_;
     ResourceSlot<SymbolMap> emoji_;

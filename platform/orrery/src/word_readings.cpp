@@ -40,7 +40,8 @@ const LexEntry* wholeWord(const ResourceSet& res, const std::u16string& text) {
 int charReading(const ResourceSet& res, char16_t c) {
     const std::u16string one(1, c);
     if (res.readings()) {
-        if (const LexEntry* e = heaviest(*res.readings(), one)) return e->syllables.front();
+        const int syllable = res.readings()->syllableOf(c);
+        if (syllable >= 0) return syllable;
     }
     if (const LexEntry* e = wholeWord(res, one)) return e->syllables.front();
     return -1;

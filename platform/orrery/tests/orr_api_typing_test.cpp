@@ -165,6 +165,49 @@ TEST_F(Typing, FuzzySyllablesByMask) {
     EXPECT_EQ("你好", nl.first());
 }
 
+struct AfterCase {
+    int fuzzyBefore;
+    const char* before;
+    bool chooseBefore;
+    int fuzzyAfter;
+    const char* after;
+};
+
+void PrintTo(const AfterCase& c, std::ostream* os) { *os << c.before << " then " << c.after; }
+
+class AfterDeleted : public Typing, public ::testing::WithParamInterface<AfterCase> {};
+
+// An instance made after another was deleted offers exactly what the first
+// instance of an engine would, whatever the deleted one had typed.
+TEST_P(AfterDeleted, OffersWhatAFirstInstanceOffers) {
+    const AfterCase& c = GetParam();
+    {
+        Instance gone(engine, ORR_METHOD_PINYIN, 0, c.fuzzyBefore);
+        ASSERT_EQ(0, gone.type(c.before));
+        ASSERT_GT(gone.count(), 0);
+        if (c.chooseBefore) ASSERT_EQ(0, gone.choose(gone.count() - 1));
+    }
+    Instance next(engine, ORR_METHOD_PINYIN, 0, c.fuzzyAfter);
+    ASSERT_EQ(0, next.type(c.after));
+
+    Engine other(kRes + "/wubi");
+    ASSERT_EQ(
+        0, other.loadStandard(kRes + "/ime", tmp.file("other-userdict.bin"), tmp.file("other-custom.bin")));
+    Instance first(other, ORR_METHOD_PINYIN, 0, c.fuzzyAfter);
+    ASSERT_EQ(0, first.type(c.after));
+    EXPECT_EQ(first.words(), next.words());
+    ASSERT_GT(first.count(), 0);
+    EXPECT_EQ(first.result(0).keys, next.result(0).keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, AfterDeleted,
+                         ::testing::Values(AfterCase{0, "nihao", false, 0, "nihaoma"},
+                                           AfterCase{0, "nihaoma", false, 0, "nihao"},
+                                           AfterCase{0, "nihao", true, 0, "ni"},
+                                           AfterCase{0x3, "zongguo", false, 0, "zongguo"},
+                                           AfterCase{0, "zongguo", false, 0x3, "zongguo"},
+                                           AfterCase{0, "woshizhongguoren", false, 0, "women"}));
+
 struct DoubleCase {
     int scheme;
     const char* keys;

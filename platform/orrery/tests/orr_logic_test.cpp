@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "char_readings.h"
 #include "code_table.h"
 #include "custom_phrases.h"
 #include "double_pinyin_scheme.h"
@@ -169,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{std::string("OLIT\x01\0\0\0\x01\0\0\0", 12), ORR_E_RES_FORMAT, 0},
                       FormatCase{std::string("OLIT\x01\0\0\0\0\0\0\0", 12), 0, 0},
                       FormatCase{std::string("OLIT\x02\0\0\0\0\0\0\0", 12), ORR_E_RES_FORMAT, 0}));
+
+struct ReadingCase {
+    const char16_t* unit;
+    const char* syllable;  // nullptr: none
+};
+
+// Each character's heaviest reading; equal weights take the syllable the
+// lexicon's own text search puts first; words of several characters are no
+// character's reading.
+TEST(CharReadings, HeaviestReadingOfEachCharacter) {
+    const std::string text =
+        "\xe8\xa1\x8c\txing\t5\n"                 // 行
+        "\xe8\xa1\x8c\thang\t9\n"                 // 行, heavier
+        "\xe9\x95\xbf\tzhang\t3\n"                // 长
+        "\xe9\x95\xbf\tchang\t3\n"                // 长, same weight
+        "\xe4\xbd\xa0\xe5\xa5\xbd\tni hao\t7\n";  // 你好
+    CharReadings readings;
+    ASSERT_EQ(0, CharReadings::parse(text.data(), text.size(), readings));
+    EXPECT_EQ(5u, readings.size()) << "every entry of the file";
+    Lexicon lex;
+    ASSERT_EQ(0, parseLexicon(text.data(), text.size(), lex, nullptr));
+    const ReadingCase cases[] = {{u"行", "hang"}, {u"长", nullptr}, {u"你", nullptr}, {u"好", nullptr}};
+    for (const ReadingCase& c : cases) {
+        const std::vector<uint32_t> found = lex.findText(c.unit);
+        const int expected = c.syllable      ? SyllableInventory::idOf(c.syllable)
+                             : found.empty() ? -1
+                                             : lex.entry(found.front()).syllables.front();
+        EXPECT_EQ(expected, readings.syllableOf(c.unit[0])) << static_cast<int>(c.unit[0]);
+    }
+    EXPECT_NE(-1, readings.syllableOf(u'长'));
+    EXPECT_EQ(-1, readings.syllableOf(u'你'));
+    CharReadings bad;
+    EXPECT_EQ(ORR_E_RES_FORMAT, CharReadings::parse("no tab here\n", 12, bad));
+}
 
 TEST(UserDict, RoundTripIsExact) {
     UserDict d;
