@@ -185,7 +185,9 @@ TEST_P(AfterDeleted, OffersWhatAFirstInstanceOffers) {
         Instance gone(engine, ORR_METHOD_PINYIN, 0, c.fuzzyBefore);
         ASSERT_EQ(0, gone.type(c.before));
         ASSERT_GT(gone.count(), 0);
-        if (c.chooseBefore) ASSERT_EQ(0, gone.choose(gone.count() - 1));
+        if (c.chooseBefore) {
+            ASSERT_EQ(0, gone.choose(gone.count() - 1));
+        }
     }
     Instance next(engine, ORR_METHOD_PINYIN, 0, c.fuzzyAfter);
     ASSERT_EQ(0, next.type(c.after));
