@@ -147,12 +147,21 @@ void run(Engine& engine, Case& c) {
     c.all = std::to_string(n) + ":" + hex;
 }
 
-TEST(Accuracy, FirstCandidatesUnchanged) {
-    if (!testsupport::fileExists(kRes + "/ime/ime.lit")) GTEST_SKIP() << "real resources not built";
+// The engine on the real resources, with an empty user dictionary and phrases.
+class Accuracy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::fileExists(kRes + "/ime/ime.lit")) GTEST_SKIP() << "real resources not built";
+        ASSERT_EQ(0, engine.createResult());
+        ASSERT_EQ(0,
+                  engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+    }
+
     testsupport::TempDir tmp;
-    Engine engine(kRes + "/wubi");
-    ASSERT_EQ(0, engine.createResult());
-    ASSERT_EQ(0, engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+    Engine engine{kRes + "/wubi"};
+};
+
+TEST_F(Accuracy, FirstCandidatesUnchanged) {
     std::vector<Case> cases = readCases();
     ASSERT_GT(cases.size(), 500u);
     const char* write = std::getenv("ORRERY_ACCURACY_WRITE");
@@ -180,12 +189,7 @@ TEST(Accuracy, FirstCandidatesUnchanged) {
 }
 
 // The engine copies what it loads: the caller's buffers may go right after.
-TEST(Accuracy, SameAfterTheLoadedBuffersAreGone) {
-    if (!testsupport::fileExists(kRes + "/ime/ime.lit")) GTEST_SKIP() << "real resources not built";
-    testsupport::TempDir tmp;
-    Engine engine(kRes + "/wubi");
-    ASSERT_EQ(0, engine.createResult());
-    ASSERT_EQ(0, engine.loadStandard(kRes + "/ime", tmp.file("userdict.bin"), tmp.file("usercustom.bin")));
+TEST_F(Accuracy, SameAfterTheLoadedBuffersAreGone) {
     engine.scribbleBuffers();
     std::vector<Case> cases = readCases();
     ASSERT_GT(cases.size(), 500u);
