@@ -102,13 +102,6 @@ int Engine::loadOne(const OrrResource& res) {
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), rc);
         return rc;
     }
-    // The engine keeps its own compact form of what it loads: a fixed
-    // resource's bytes are not needed past this call (the user's files stay
-    // with their record).
-    if (res.id != RESID_USER_DICT && res.id != RESID_CUSTOM) {
-        free(const_cast<void*>(param.memory));
-        param.memory = nullptr;
-    }
     // The engine replaces a resource of the same name in place: so does the
     // record, or a second load of one file would leave a stale copy behind.
     const int pos = findRecord(res.id, res.name);
