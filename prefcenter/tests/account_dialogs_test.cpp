@@ -128,6 +128,20 @@ protected:
         if (GetParam().registration) child<QCheckBox>("checkBox")->setChecked(true);
     }
 
+    // Destroys the dialog while its held answer is released from another
+    // thread: the destructor must wait for the worker the answer frees.
+    void destroyWhileHeld() {
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            released = true;
+            fake_.releaseHeld();
+        });
+        dialog_.reset();
+        EXPECT_TRUE(released);
+        releaser.join();
+        QCoreApplication::processEvents();
+    }
+
     // Held answers outlast the fixture's one-second stall limit.
     testsupport::ScopedEnv patience_{"NIMBO_LOW_SPEED_TIME", "60"};
     std::unique_ptr<AccountFormDialog> dialog_;
@@ -418,15 +432,7 @@ TEST_P(AccountDialogs, ClosingWhileACodeRequestRuns) {
     ASSERT_TRUE(dialog_->workersRunning());
     dialog_->reject();
     EXPECT_NE(dialog_->result(), QDialog::Accepted);
-    std::atomic<bool> released{false};
-    std::thread releaser([&] {
-        released = true;
-        fake_.releaseHeld();
-    });
-    dialog_.reset();
-    EXPECT_TRUE(released);
-    releaser.join();
-    QCoreApplication::processEvents();
+    destroyWhileHeld();
 }
 
 TEST_P(AccountDialogs, ClosingWhileTheOperationRuns) {
@@ -437,15 +443,7 @@ TEST_P(AccountDialogs, ClosingWhileTheOperationRuns) {
     button("pushButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1; }, 30000));
     dialog_->reject();
-    std::atomic<bool> released{false};
-    std::thread releaser([&] {
-        released = true;
-        fake_.releaseHeld();
-    });
-    dialog_.reset();
-    EXPECT_TRUE(released);
-    releaser.join();
-    QCoreApplication::processEvents();
+    destroyWhileHeld();
 }
 
 TEST_P(AccountDialogs, AgreementLinksOpenThroughTheDesktop) {
