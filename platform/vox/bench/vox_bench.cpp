@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     std::printf("audio: %.2f s (speech %.2f s + 2 s silence), %d rounds\n", audioSeconds,
                 speech.size() / 32000.0, rounds);
     std::printf("model load (first session begin): %.3f s\n", firstBegin);
+    // What a dictation's begin costs once the module's warm-up has loaded the model.
+    std::printf("session begin on the kept model: %.4f s\n", begin);
     std::printf("recognition per round: %.3f s\n", total / rounds);
     std::printf("real-time factor: %.3f\n", total / rounds / audioSeconds);
     std::printf("final result: %s\n", final.c_str());
