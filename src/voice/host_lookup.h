@@ -2,8 +2,9 @@
 // has no time bound (a name server that never answers holds it through its
 // whole retry schedule), so the thread that asks must be able to stop waiting:
 // the look-up thread is detached and touches nothing but the state it shares
-// with the asker, which the last of the two frees. fcitx keeps its add-ons
-// loaded until the process ends, so the look-up's code stays in place.
+// with the asker, which the last of the two frees. The module is never unmapped
+// before the process ends (the loader marks it NODELETE when fcitx opens it), so
+// the look-up's code stays in place for a thread still running at exit.
 #pragma once
 
 #include <netinet/in.h>

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <json/json.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
