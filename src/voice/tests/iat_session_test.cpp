@@ -216,21 +216,9 @@ TEST_F(IatSessionTest, StopReturnsWhileTheLibraryNeverEnds) {
     EXPECT_EQ(VSP_AUDIO_SAMPLE_FIRST, vox_.statuses.front());
 }
 
-TEST_F(IatSessionTest, UnreachableNetworkEndsTheSession) {
-    Seen seen;
-    IatWapper iat(fakeCalls());
-    iat.setProbeTarget("probe-host.invalid", 80);
-    iat.setAnsCb(&Seen::cb, &seen);
-    ASSERT_EQ(0, iat.sessionBegin("p"));
-    feedUntilFinished(iat, seen);
-    std::lock_guard<std::mutex> lock(seen.mutex);
-    ASSERT_FALSE(seen.types.empty());
-    EXPECT_EQ("error", seen.types.front());
-    EXPECT_NE(std::string::npos, seen.texts.front().find("-2"));
-}
-
-// Without a probe host results are polled whatever an earlier probe found.
-TEST_F(IatSessionTest, NoProbeHostNeedsNoProbe) {
+// A failed probe ends the session; without a probe host (the default build)
+// results are polled whatever an earlier probe found.
+TEST_F(IatSessionTest, UnreachableNetworkEndsTheSessionOnlyWithAProbeHost) {
     Seen probed;
     Seen seen;
     IatWapper iat(fakeCalls());
@@ -240,9 +228,12 @@ TEST_F(IatSessionTest, NoProbeHostNeedsNoProbe) {
     feedUntilFinished(iat, probed);
     {
         std::lock_guard<std::mutex> lock(probed.mutex);
-        ASSERT_EQ("error", probed.types.front()) << "the configured probe still gates the polling";
+        ASSERT_FALSE(probed.types.empty());
+        EXPECT_EQ("error", probed.types.front());
+        EXPECT_NE(std::string::npos, probed.texts.front().find("-2"));
     }
     iat.sessionEnd();  // until the result thread has closed it
+
     iat.setProbeTarget("", 80);
     ASSERT_EQ(0, iat.sessionBegin("p"));
     iat.setAnsCb(&Seen::cb, &seen);
