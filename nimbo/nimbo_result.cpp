@@ -40,6 +40,13 @@ int resultStatusFirst(int roadResult, int status, const ReplyMap& reply) {
     return nothingSent(reply) ? 0 : retCodeValue(codeOf(reply));
 }
 
+int anonLoginResult(int roadResult, int status, const ReplyMap& reply) {
+    const int rc = resultStatusFirst(roadResult, status, reply);
+    if (rc != 0 || !nothingSent(reply)) return rc;
+    DONGLELOG_ERROR("nimbo::anonLoginResult | no result code, nothing to store");
+    return -1;
+}
+
 int resultRoadFirst(int roadResult, int status, const ReplyMap& reply) {
     if (roadResult == -1) return -1;
     if (status != 200) return -2;

@@ -14,6 +14,9 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 int retCodeValue(const std::string& retcode);
 // Anonymous login and activity report: status first (not 200 gives -2), then the road.
 int resultStatusFirst(int roadResult, int status, const ReplyMap& reply);
+// Anonymous login: the same, except that a reply without a result code is a
+// failure (-1): success means a user id came back to be stored.
+int anonLoginResult(int roadResult, int status, const ReplyMap& reply);
 // The other operations: the road first (-1), then the status (-2), then the code.
 int resultRoadFirst(int roadResult, int status, const ReplyMap& reply);
 

@@ -96,10 +96,9 @@ int CZqNimboMgr::GetAnonLoginInfo() {
     int status = -1;
     std::unordered_map<std::string, std::string> reply;
     int road = nimboRequestWithBusiness(&m_anonyLoginMgr, &status, reply, baseUrl);
-    int rc = nimbo::resultStatusFirst(road, status, reply);
+    int rc = nimbo::anonLoginResult(road, status, reply);
     // Success means the id is stored: otherwise the next run would log in again.
-    if (rc == 0 && road == 0 && reply.count("retcode") &&
-        NimboConfig::setUid(nimbo::iniSafe(reply["uid"])) != 0) {
+    if (rc == 0 && NimboConfig::setUid(nimbo::iniSafe(reply["uid"])) != 0) {
         DONGLELOG_ERROR("CZqNimboMgr::GetAnonLoginInfo | the user id could not be stored");
         rc = -1;
     }

@@ -87,6 +87,7 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
     MainThreadQueue::instance().attachTimeout(instance);
     startStartupThread();
     fillSpeechParams();
+    prepareDictation();
     photkeymgr = new CIMEHotKeyMgr(rime);
     photkeymgr->RegistHotKey();
     return rime;

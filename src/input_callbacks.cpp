@@ -154,6 +154,7 @@ void FcitxRimeReset(void* arg) {
     }
     if (photkeymgr) photkeymgr->UpdateHotKey();
     settingsReloader.reload(cfg(), getCfgPath());
+    prepareDictation();
     refreshSettingButtons(rime->owner);
     const bool ready = e_ok.load(std::memory_order_acquire);
     if (ready) rime->sess.Reset(&e, true);

@@ -113,6 +113,7 @@ struct CodeCase {
     const char* retcode;  // null: no reply decoded
     int statusFirst;
     int roadFirst;
+    int anonLogin;  // a reply without a result code stores nothing: never success
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
@@ -125,19 +126,20 @@ TEST_P(NimboResultCodes, BothOrders) {
     if (c.retcode) map["retcode"] = c.retcode;
     EXPECT_EQ(nimbo::resultStatusFirst(c.road, c.status, map), c.statusFirst);
     EXPECT_EQ(nimbo::resultRoadFirst(c.road, c.status, map), c.roadFirst);
+    EXPECT_EQ(nimbo::anonLoginResult(c.road, c.status, map), c.anonLogin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NimboResultCodes,
-                         ::testing::Values(CodeCase{"Unreachable", -1, 0, nullptr, -2, -1},
-                                           CodeCase{"Status500WithBody", 0, 500, "000000", -2, -2},
-                                           CodeCase{"Status500NoBody", -1, 500, nullptr, -2, -1},
-                                           CodeCase{"Empty200", -1, 200, nullptr, -1, -1},
-                                           CodeCase{"Success", 0, 200, "000000", 0, 0},
-                                           CodeCase{"ServiceCode", 0, 200, "100234", 100234, 100234},
-                                           CodeCase{"LeadingDigits", 0, 200, "42abc", 42, 42},
-                                           CodeCase{"NoDigits", 0, 200, "abc", -1, -1},
-                                           CodeCase{"EmptyCode", 0, 200, "", -1, -1},
-                                           CodeCase{"NothingSent", 0, 200, nullptr, 0, 0}),
+                         ::testing::Values(CodeCase{"Unreachable", -1, 0, nullptr, -2, -1, -2},
+                                           CodeCase{"Status500WithBody", 0, 500, "000000", -2, -2, -2},
+                                           CodeCase{"Status500NoBody", -1, 500, nullptr, -2, -1, -2},
+                                           CodeCase{"Empty200", -1, 200, nullptr, -1, -1, -1},
+                                           CodeCase{"Success", 0, 200, "000000", 0, 0, 0},
+                                           CodeCase{"ServiceCode", 0, 200, "100234", 100234, 100234, 100234},
+                                           CodeCase{"LeadingDigits", 0, 200, "42abc", 42, 42, 42},
+                                           CodeCase{"NoDigits", 0, 200, "abc", -1, -1, -1},
+                                           CodeCase{"EmptyCode", 0, 200, "", -1, -1, -1},
+                                           CodeCase{"NothingSent", 0, 200, nullptr, 0, 0, -1}),
                          [](const ::testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
 
 }  // namespace

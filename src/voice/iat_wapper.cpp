@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <json/json.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -17,8 +16,9 @@
 #include "sp_home.h"
 #include "vox/vox_ime.h"
 
+// The speech library recognises locally: without a probe host, no probe.
 #ifndef KESTIME_PROBE_HOST
-#define KESTIME_PROBE_HOST "www.kestime.invalid"
+#define KESTIME_PROBE_HOST ""
 #endif
 
 namespace {
@@ -65,8 +65,12 @@ IatWapper::IatWapper(const VoxCalls& calls) : calls_(calls), emptyAudio_(64000, 
 IatWapper::~IatWapper() {
     DONGLELOG_FUNC_TRACE("\"IatWapper::~IatWapper\"");
     threadStopFlag = true;
+    // The probe thread may be waiting for a name look-up without a time bound.
+    lookup_.abandon();
     { std::lock_guard<std::mutex> lock(sleepMutex_); }
     sleepCv_.notify_all();
+    { std::lock_guard<std::mutex> lock(warmMutex_); }
+    warmCv_.notify_all();
     if (getResultThread.joinable()) getResultThread.join();
     if (sockekCheckThread.joinable()) sockekCheckThread.join();
     mutex_guard<thread_mutex> guard(m_buff_vec_mutex);
@@ -84,11 +88,18 @@ void IatWapper::pause(int ms) {
     sleepCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return threadStopFlag.load(); });
 }
 
+void IatWapper::idle(int ms) {
+    std::unique_lock<std::mutex> lock(sleepMutex_);
+    sleepCv_.wait_for(lock, std::chrono::milliseconds(ms),
+                      [this] { return threadStopFlag.load() || warmPending_.load(); });
+}
+
 void IatWapper::probeTargetFromEnvironment(std::string& host, int& port) {
     host = KESTIME_PROBE_HOST;
     port = 80;
     const char* env = getenv("KESTIME_PROBE_HOST");
     if (env && *env) host = env;
+    if (host.empty()) return;
     const size_t colon = host.rfind(':');
     if (colon != std::string::npos && host.find(':') == colon) {
         const int given = atoi(host.c_str() + colon + 1);
@@ -104,6 +115,65 @@ void IatWapper::setProbeTarget(const std::string& host, int port) {
 }
 
 void IatWapper::setStopWait(std::chrono::milliseconds wait) { stopWait_ = wait; }
+
+void IatWapper::setResolver(HostLookup::Resolver resolver) { lookup_.setResolver(resolver); }
+
+void IatWapper::setClosedHook(std::function<void()> hook) {
+    mutex_guard<thread_mutex> guard(ojbMutex);
+    closedHook_ = std::move(hook);
+}
+
+bool IatWapper::probing() {
+    std::lock_guard<std::mutex> lock(probeMutex_);
+    return !probeHost_.empty();
+}
+
+void IatWapper::warmUp(const std::string& params) {
+    {
+        std::lock_guard<std::mutex> lock(warmMutex_);
+        if (params == lastWarmParams_) return;
+        lastWarmParams_ = params;
+        warmParams_ = params;
+        warmPending_ = true;
+    }
+    { std::lock_guard<std::mutex> lock(sleepMutex_); }
+    sleepCv_.notify_all();
+}
+
+void IatWapper::runWarmUp() {
+    std::string params;
+    {
+        std::lock_guard<std::mutex> lock(warmMutex_);
+        if (!warmPending_) return;
+        params.swap(warmParams_);
+        warmPending_ = false;
+        warming_ = true;
+    }
+    int errcode = 0;
+    const char* id = calls_.sessionBegin(nullptr, params.c_str(), &errcode);
+    if (errcode == 0 && id) {
+        calls_.sessionEnd(id, nullptr);
+        DONGLELOG_INFO("IatWapper::runWarmUp | model ready");
+    } else {
+        // The session begin of a dictation reports it to the user.
+        DONGLELOG_WARN("IatWapper::runWarmUp | DctrSessionBegin errcode:%d", errcode);
+    }
+    {
+        std::lock_guard<std::mutex> lock(warmMutex_);
+        warming_ = false;
+    }
+    warmCv_.notify_all();
+}
+
+void IatWapper::waitForWarmUp() {
+    std::unique_lock<std::mutex> lock(warmMutex_);
+    // Bounded: fcitx's main thread waits here.
+    if (!warmCv_.wait_for(lock, stopWait_,
+                          [this] { return (!warmPending_ && !warming_) || threadStopFlag.load(); })) {
+        DONGLELOG_WARN("IatWapper::sessionBegin | model still loading after %lld ms, not waiting longer",
+                       static_cast<long long>(stopWait_.count()));
+    }
+}
 
 int IatWapper::LoginVox() {
     DONGLELOG_FUNC_TRACE("\"IatWapper::LoginVox\"");
@@ -125,8 +195,11 @@ bool IatWapper::isWorking() { return sessionOpen_.load(); }
 
 int IatWapper::sessionBegin(const char* params) {
     DONGLELOG_FUNC_TRACE("\"IatWapper::sessionBegin\"");
+    if (!isWorking()) waitForWarmUp();
     mutex_guard<thread_mutex> guard(ojbMutex);
     if (session_id) return 0;
+    // From here on, callbacks of an earlier session are dropped.
+    ++generation_;
     int errcode = 0;
     const char* id = calls_.sessionBegin(nullptr, params, &errcode);
     if (errcode != 0 || !id) {
@@ -212,17 +285,17 @@ int IatWapper::AudioWrite() {
     for (; i < batch.size(); ++i) delete batch[i];
     const std::string text = errcodeJson(rc);
     DONGLELOG_ERROR("IatWapper::AudioWrite | DctrAudioWrite error:%s", text.c_str());
-    doIatWapperCB("error", text.c_str(), true);
+    doIatWapperCB("error", text.c_str(), true, servedGeneration_);
     return rc;
 }
 
 int IatWapper::getResult(int& rec_stat) {
     mutex_guard<thread_mutex> guard(ojbMutex);
-    if (!isNetOk_) {
+    if (!isNetOk_ && probing()) {
         sessionFinished = true;
         const std::string text = errcodeJson(-2);
         DONGLELOG_ERROR("IatWapper::getResult | 网络错误：%s", text.c_str());
-        doIatWapperCB("error", text.c_str(), true);
+        doIatWapperCB("error", text.c_str(), true, servedGeneration_);
         return 0;
     }
     int errcode = 0;
@@ -232,13 +305,13 @@ int IatWapper::getResult(int& rec_stat) {
         sessionFinished = true;
         const std::string err = errcodeJson(errcode);
         DONGLELOG_ERROR("IatWapper::getResult | DctrGetResult error:%s", err.c_str());
-        doIatWapperCB("error", err.c_str(), true);
+        doIatWapperCB("error", err.c_str(), true, servedGeneration_);
     }
     if (endsSession(rec_stat)) sessionFinished = true;
     if (text) {
-        doIatWapperCB("result", text, sessionFinished);
+        doIatWapperCB("result", text, sessionFinished, servedGeneration_);
     } else if (sessionFinished) {
-        doIatWapperCB("result", "", true);
+        doIatWapperCB("result", "", true, servedGeneration_);
     }
     return errcode;
 }
@@ -247,38 +320,48 @@ void IatWapper::getResultSvc() {
     DONGLELOG_FUNC_TRACE("\"IatWapper::getResultSvc\"");
     while (!threadStopFlag) {
         bool open = false;
+        uint64_t generation = 0;
         {
             mutex_guard<thread_mutex> guard(ojbMutex);
             open = session_id != nullptr;
+            generation = generation_;
         }
-        if (!open) {
-            pause(100);
-            continue;
+        if (open) {
+            runSession(generation);
+        } else {
+            runWarmUp();
         }
-        int rec_stat = 0;
-        while (!threadStopFlag && !sessionFinished) {
-            if (stopGetResultFlag) appendAudio(emptyAudio_.data(), emptyAudioLen_, true);
-            if (doGetResultFlag) {
-                if (AudioWrite() != 0) break;
-                if (getResult(rec_stat) != 0) break;
-            }
-            pause(50);
-        }
-        {
-            mutex_guard<thread_mutex> guard(ojbMutex);
-            DONGLELOG_INFO("IatWapper::getResultSvc | DctrSessionEnd session_id:%s", session_id);
-            calls_.sessionEnd(session_id, nullptr);
-            session_id = nullptr;
-            sessionFinished = true;
-            {
-                std::lock_guard<std::mutex> lock(endMutex_);
-                sessionOpen_ = false;
-            }
-            endCv_.notify_all();
-        }
-        doIatWapperCB("result", "", true);
-        pause(100);
+        idle(100);
     }
+}
+
+void IatWapper::runSession(uint64_t generation) {
+    servedGeneration_ = generation;
+    int rec_stat = 0;
+    while (!threadStopFlag && !sessionFinished) {
+        if (stopGetResultFlag) appendAudio(emptyAudio_.data(), emptyAudioLen_, true);
+        if (doGetResultFlag) {
+            if (AudioWrite() != 0) break;
+            if (getResult(rec_stat) != 0) break;
+        }
+        pause(50);
+    }
+    std::function<void()> hook;
+    {
+        mutex_guard<thread_mutex> guard(ojbMutex);
+        DONGLELOG_INFO("IatWapper::getResultSvc | DctrSessionEnd session_id:%s", session_id);
+        calls_.sessionEnd(session_id, nullptr);
+        session_id = nullptr;
+        sessionFinished = true;
+        {
+            std::lock_guard<std::mutex> lock(endMutex_);
+            sessionOpen_ = false;
+        }
+        endCv_.notify_all();
+        hook = closedHook_;
+    }
+    if (hook) hook();
+    doIatWapperCB("result", "", true, generation);
 }
 
 void IatWapper::socketCheckSvc() {
@@ -288,15 +371,16 @@ void IatWapper::socketCheckSvc() {
             mutex_guard<thread_mutex> guard(ojbMutex);
             recent = std::chrono::steady_clock::now() - iatUsedTime_ < std::chrono::seconds(30);
         }
-        if (recent) {
-            std::string host;
-            int port = 80;
-            {
-                std::lock_guard<std::mutex> lock(probeMutex_);
-                host = probeHost_;
-                port = probePort_;
-            }
-            const bool ok = is_pingok(host, port, 4) == 0;
+        std::string host;
+        int port = 80;
+        {
+            std::lock_guard<std::mutex> lock(probeMutex_);
+            host = probeHost_;
+            port = probePort_;
+        }
+        if (recent && !host.empty()) {
+            const bool ok = is_pingok(host, port, 4, lookup_) == 0;
+            if (threadStopFlag) break;
             mutex_guard<thread_mutex> guard(ojbMutex);
             isNetOk_ = ok;
         }
@@ -304,11 +388,15 @@ void IatWapper::socketCheckSvc() {
     }
 }
 
-void IatWapper::doIatWapperCB(const char* type, const char* ans, bool finish) {
+void IatWapper::doIatWapperCB(const char* type, const char* ans, bool finish, uint64_t generation) {
     DONGLELOG_FUNC_TRACE("\"IatWapper::doIatWapperCB\"");
     DONGLELOG_INFO("IatWapper::doIatWapperCB | type:%s, ans:%s, finish:%d,", type ? type : "NULL",
                    ans ? ans : "NULL", finish ? 1 : 0);
     mutex_guard<thread_mutex> guard(ojbMutex);
+    if (generation != generation_) {
+        DONGLELOG_INFO("IatWapper::doIatWapperCB | dropped: its session ended before the current one began");
+        return;
+    }
     if (cb_) cb_(type, ans, finish, user_data_);
 }
 
@@ -360,16 +448,13 @@ int IatWapper::paserIatResultPgs(const char* pgs, std::string& ans, IatResultTyp
 }
 
 int is_pingok(const std::string& host, int port, int timeout_sec) {
-    struct addrinfo hints;
-    memset(&hints, 0, sizeof(hints));
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    struct addrinfo* found = nullptr;
-    // getaddrinfo, unlike gethostbyname, is safe beside other threads.
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return -1;
+    HostLookup lookup;
+    return is_pingok(host, port, timeout_sec, lookup);
+}
+
+int is_pingok(const std::string& host, int port, int timeout_sec, HostLookup& lookup) {
     struct sockaddr_in addr;
-    memcpy(&addr, found->ai_addr, sizeof(addr));
-    freeaddrinfo(found);
+    if (lookup.resolve(host, &addr) != 0) return -1;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof(ip));

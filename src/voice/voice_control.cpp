@@ -47,6 +47,8 @@ std::string composeIatParams(int language) {
            ",sample_rate = 16000, eos=1800, dwa=wpgs, result_type = json, result_encoding = utf8";
 }
 
+void prepareDictation() { iatWapper->warmUp(composeIatParams(KestimeCfg::instance().speech_language())); }
+
 void RecordAudioCBImpl(const char* data, int len, void*) { iatWapper->appendAudio(data, len, false); }
 
 void IatWapperCBImpl(const char* type, const char* ans, bool finish, void*) {
@@ -96,8 +98,6 @@ int FcitxRimeStartIat(void* arg) {
     DONGLELOG_DEBUG("FcitxRimeStartIat | curdate:%s, cnt:%s", today.c_str(), countText.c_str());
 
     if (iatWapper->isWorking()) return 0;
-    imemgr.setGlobalIme(rime);
-    iatWapper->setAnsCb(IatWapperCBImpl, arg);
 
     KestimeCfg& cfg = KestimeCfg::instance();
     if (cfg.checkCfgUpdated()) {
@@ -105,12 +105,17 @@ int FcitxRimeStartIat(void* arg) {
         modsettings::publish(cfg);
     }
     const std::string params = composeIatParams(cfg.speech_language());
+    // The begin comes before the binding: the final callback of the session
+    // that ended last either ran before it or is dropped, so it cannot unbind
+    // this dictation or stop its microphone.
     int rc = iatWapper->sessionBegin(params.c_str());
     if (rc != 0) {
         DONGLELOG_ERROR("FcitxRimeStartIat | 开始听写 sessionBegin(%s)  ret:%d", params.c_str(), rc);
     } else {
         DONGLELOG_INFO("FcitxRimeStartIat | 开始听写 sessionBegin(%s)  ret:%d", params.c_str(), rc);
     }
+    imemgr.setGlobalIme(rime);
+    iatWapper->setAnsCb(IatWapperCBImpl, arg);
     record.setAnsCb(RecordAudioCBImpl, iatWapper);
     if (rc != 0) {
         postVoiceStatus(rime, "sessionBegin_err", "sessionBegin错误");

@@ -25,6 +25,10 @@ void IatWapperCBImpl(const char* type, const char* ans, bool finish, void* user_
 void fillSpeechParams();
 // The session parameter text for a value of the speech-language setting.
 std::string composeIatParams(int language);
+// Has the speech objects load the model of the speech-language setting on
+// their own thread, so that a dictation's session begin costs no load. Call
+// after the settings were (re)loaded; the same language again costs nothing.
+void prepareDictation();
 
 extern Record record;
 extern thread_mutex isIatMutex;

@@ -257,21 +257,14 @@ def dictation_by_hotkey(session, ic, mic):
     print("committed: %r; voice statuses: %r" % (text, shown_in_order))
 
 
-def probe_listener():
-    """A local listening socket standing for the reachability probe's host."""
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.bind(("127.0.0.1", 0))
-    s.listen(64)
-    return s
-
-
 def main():
     args = st.arg_parser(gui=False).parse_args()
     # The microphone is PulseAudio here, never a file.
     os.environ.pop("KESTIME_VOICE_WAV", None)
+    # As a default build runs: no reachability probe host, dictation needs none.
+    os.environ.pop("KESTIME_PROBE_HOST", None)
     passed = failed = 0
     pulse = PrivatePulse()
-    probe = probe_listener()
     mic = None
     work = tempfile.mkdtemp(prefix="kestime-e2e-voice-")
     try:
@@ -280,7 +273,6 @@ def main():
         mic = Microphone(pulse.pipe_path, speech)
         mic.start()
         env = dict(pulse.client_env())
-        env["KESTIME_PROBE_HOST"] = "127.0.0.1:%d" % probe.getsockname()[1]
         env.update(st.fcitx_env(args.preload))
         with VoiceSession(args.devtree, seed=seed_user_files, env=env, keep_home=args.keep_home) as session:
             session.wait_engine_ready()
@@ -301,7 +293,6 @@ def main():
         if mic is not None:
             mic.stop()
         pulse.stop()
-        probe.close()
         shutil.rmtree(work, ignore_errors=True)
     return st.summary(passed, failed)
 
