@@ -47,7 +47,7 @@ AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
     addLabel("label_37", "账  号  名", 120, 80, 70);
     addLabel("label_38", "无", 200, 80, 100)->setStyleSheet(kStateLook);
     addButton("pushButton_11", "点击登录", 340, 62, 80, 25);
-    QLabel* busy = addLabel("label_busy", QString(), 300, 88, 155, 18);
+    QLabel* busy = addLabel("label_busy", QString(), 280, 89, 160, 16);
     busy->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     busy->setStyleSheet(kTimeLook);
     busy->hide();

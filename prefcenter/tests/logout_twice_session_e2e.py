@@ -42,14 +42,6 @@ def seed(home):
     st.write_settings(home, SETTINGS)
 
 
-def read(session, *name):
-    try:
-        with open(session.path(".config", "tavrin", *name), "rb") as f:
-            return f.read()
-    except OSError:
-        return None
-
-
 def held(fake):
     return fake.control("/_fake/account/held")["held"]
 
@@ -79,7 +71,7 @@ def main():
             if dialog is None:
                 return st.summary(tally.passed, tally.failed)
             check("logged in", acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
-            check("the account's dictionary is in place", read(session, "userdict.bin") == b"ACCOUNT dict")
+            check("the account's dictionary is in place", acc.user_file(session, "userdict.bin") == b"ACCOUNT dict")
 
             session.click(window, *acc.ACCOUNT_BUTTON)
             sure = acc.find_window(session, program, acc.SURE_SIZE)
@@ -111,12 +103,12 @@ def main():
             session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_twice_after.png"), window)
 
             for name, data in LOCAL.items():
-                check("%s is the user's own" % name, read(session, name) == data, read(session, name))
-            settings = (read(session, "inputmethod.ini") or b"").decode("utf-8", "replace")
+                check("%s is the user's own" % name, acc.user_file(session, name) == data, acc.user_file(session, name))
+            settings = (acc.user_file(session, "inputmethod.ini") or b"").decode("utf-8", "replace")
             check("the user's settings are back", "input_mode=2" in settings and "9001=" in settings, settings)
-            check("the cloud dictionary file is intact", read(session, "celldcits", "9001.bin") == CELL)
+            check("the cloud dictionary file is intact", acc.user_file(session, "celldcits", "9001.bin") == CELL)
             for name in ("usercustom.bin.bak", "userdict.bin.bak", "inputmethod.ini.bak"):
-                check("no %s is left" % name, read(session, name) is None)
+                check("no %s is left" % name, acc.user_file(session, name) is None)
             check("no dictionary was unloaded", "delRes" not in program.output(), program.output()[-2000:])
             check("prefcenter still runs", program.running(), program.output()[-2000:])
     except Exception as exc:  # the session, the fake or the program did not start
