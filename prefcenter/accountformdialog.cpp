@@ -7,6 +7,7 @@
 #include <QRegExpValidator>
 #include <string>
 
+#include "accountflight.h"
 #include "accountformrules.h"
 #include "accountwaitoverlay.h"
 #include "nimbo_api.h"
@@ -109,14 +110,19 @@ AccountFormDialog::AccountFormDialog(const Texts& texts, QWidget* parent)
 }
 
 AccountFormDialog::~AccountFormDialog() {
-    // A code request still on its way is waited for: its result must find the dialog.
+    // A code request still on its way is waited for: its result must find the
+    // dialog. The derived dialog has joined the operation worker already.
     m_codeWorker.wait();
+    if (m_inFlight) AccountFlight::instance().end(AccountFlight::Operation(flightOperation()));
+}
+
+int AccountFormDialog::flightOperation() const {
+    return m_texts.flow == 0 ? AccountFlight::Register : AccountFlight::Recover;
 }
 
 void AccountFormDialog::attachOperationWorker() {
     QThread& worker = operationWorker();
-    connect(&worker, &QThread::finished, this, &AccountFormDialog::startPendingOperation,
-            Qt::QueuedConnection);
+    connect(&worker, &QThread::finished, this, &AccountFormDialog::operationFinished, Qt::QueuedConnection);
 }
 
 void AccountFormDialog::buildForm() {
@@ -290,15 +296,10 @@ void AccountFormDialog::on_pushButton_clicked() {
         showMessage(m_codeError, QString::fromUtf8("验证码有误"));
         return;
     }
-    if (operationWorker().isRunning()) {
-        // The worker of an attempt that ran out of time has not returned yet, and
-        // the service takes one call at a time: this attempt follows it.
-        m_pending = true;
-        if (m_texts.busyButton) {
-            m_button->setText(QString::fromUtf8(m_texts.busyButton));
-        }
-        m_wait->start();
-        m_timer.start();
+    if (operationWorker().isRunning() || AccountFlight::instance().busy()) {
+        // The worker of an attempt that ran out of time has not returned yet;
+        // nothing is queued behind it.
+        qDebug().noquote() << "AccountFormDialog::on_pushButton_clicked | an account operation still runs";
         return;
     }
     // The check goes against the last request's sequence number: let that request finish first.
@@ -315,6 +316,10 @@ void AccountFormDialog::on_pushButton_clicked() {
 }
 
 void AccountFormDialog::startOperation(const QString& phone, const QString& password) {
+    if (!AccountFlight::instance().begin(AccountFlight::Operation(flightOperation()))) {
+        return;
+    }
+    m_inFlight = true;
     if (m_texts.busyButton) {
         m_button->setText(QString::fromUtf8(m_texts.busyButton));
     }
@@ -325,14 +330,13 @@ void AccountFormDialog::startOperation(const QString& phone, const QString& pass
     m_timer.start();
 }
 
-void AccountFormDialog::startPendingOperation() {
-    if (!m_pending) {
+void AccountFormDialog::operationFinished() {
+    if (operationWorker().isRunning()) {
         return;
     }
-    m_pending = false;
-    m_timer.stop();
-    m_wait->stop();
-    on_pushButton_clicked();
+    if (m_inFlight) AccountFlight::instance().end(AccountFlight::Operation(flightOperation()));
+    m_inFlight = false;
+    m_button->setEnabled(true);
 }
 
 void AccountFormDialog::endWaiting() {
@@ -357,15 +361,16 @@ void AccountFormDialog::on_register(int val) {
 
 void AccountFormDialog::register_timeout() {
     m_timedOut = true;
-    m_pending = false;
     endWaiting();
     if (m_texts.busyButton) {
         m_button->setText(QString::fromUtf8(m_texts.button));
     }
     m_confirmationCaption->setText(QString::fromUtf8(m_texts.timedOut));
     m_confirmationCaption->show();
-    // The form stays for a new attempt, which needs a new code.
+    // The form stays for a new attempt, which needs a new code; the button
+    // comes back once the worker has returned.
     resetCodeButton();
+    m_button->setEnabled(!operationWorker().isRunning());
     repaint();
     // The worker is left to return by itself (the service call has its own
     // limit); its result is dropped.
@@ -399,7 +404,6 @@ void AccountFormDialog::clear() {
     m_failure->hide();
     m_success->hide();
     m_timer.stop();
-    m_pending = false;
     // An operation still running can no longer answer this form.
     if (operationWorker().isRunning()) m_timedOut = true;
     // A countdown cut short by a result would leave the code button disabled for good.

@@ -5,7 +5,9 @@
 // and texts.
 //
 // A worker is never stopped by force: after the time limit its result is
-// dropped, and the dialog waits for its workers before it goes away.
+// dropped, and the dialog waits for its workers before it goes away. The
+// operation is an account operation (AccountFlight): while one runs, also one
+// past its time limit, the dialog's button starts nothing.
 #pragma once
 
 #include <DDialog>
@@ -84,7 +86,7 @@ protected:
     QLabel* agreementError() const { return m_agreementError; }
 
 private slots:
-    void startPendingOperation();
+    void operationFinished();
 
 private:
     void buildForm();
@@ -94,6 +96,7 @@ private:
     void endWaiting();
     // "获取验证码", usable unless a code request is out; the countdown stopped.
     void resetCodeButton();
+    int flightOperation() const;
 
     Texts m_texts;
     QWidget* m_main = nullptr;
@@ -118,6 +121,6 @@ private:
     int m_countdown = 60;
     verifyCodeThread m_codeWorker;
     QString m_sentPhone;
-    // A new attempt made while a timed-out worker still runs starts when it ends.
-    bool m_pending = false;
+    // The operation holds the account's single flight.
+    bool m_inFlight = false;
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "accountflight.h"
 #include "appconfiguration.h"
 #include "nimbo_config.h"
 #include "settingsrules.h"
@@ -46,6 +47,10 @@ AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
     addLabel("label_37", "账  号  名", 120, 80, 70);
     addLabel("label_38", "无", 200, 80, 100)->setStyleSheet(kStateLook);
     addButton("pushButton_11", "点击登录", 340, 62, 80, 25);
+    QLabel* busy = addLabel("label_busy", QString(), 280, 89, 160, 16);
+    busy->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    busy->setStyleSheet(kTimeLook);
+    busy->hide();
 
     addTitle("label_34", "账号同步", 30, 125);
     addButton("pushButton_14", QString(), 45, 165, 50, 50)
@@ -67,6 +72,8 @@ AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
     // The nickname comes from the service: plain text only.
     findChild<QLabel*>("label_38")->setTextFormat(Qt::PlainText);
     QMetaObject::connectSlotsByName(this);
+    connect(&AccountFlight::instance(), &AccountFlight::changed, this, &AccountPage::showFlight);
+    showFlight(AccountFlight::instance().current());
 }
 
 void AccountPage::readSettings() {
@@ -103,8 +110,34 @@ void AccountPage::enableSync(bool enabled) {
     for (QCheckBox* box : m_boxes) {
         box->setEnabled(enabled);
     }
-    findChild<QPushButton*>("pushButton_12")->setEnabled(enabled);
-    findChild<QPushButton*>("pushButton_13")->setEnabled(enabled);
+    m_syncAllowed = enabled;
+    applyEnabled();
+}
+
+void AccountPage::applyEnabled() {
+    findChild<QPushButton*>("pushButton_11")->setEnabled(!m_busy);
+    findChild<QPushButton*>("pushButton_12")->setEnabled(m_syncAllowed && !m_busy);
+    findChild<QPushButton*>("pushButton_13")->setEnabled(m_syncAllowed && !m_busy);
+}
+
+void AccountPage::showFlight(int op) {
+    m_busy = op != AccountFlight::None;
+    QLabel* line = findChild<QLabel*>("label_busy");
+    if (m_busy) {
+        line->setText(AccountFlight::busyText(AccountFlight::Operation(op)));
+        line->show();
+        m_messageShown = false;
+    } else if (!m_messageShown) {
+        line->hide();
+    }
+    applyEnabled();
+}
+
+void AccountPage::showMessage(const QString& text) {
+    QLabel* line = findChild<QLabel*>("label_busy");
+    line->setText(text);
+    line->show();
+    m_messageShown = true;
 }
 
 void AccountPage::showLoggedIn(const QString& nickname) {
@@ -131,6 +164,9 @@ void AccountPage::restoreDefaults() {
 }
 
 void AccountPage::on_pushButton_11_clicked() {
+    if (m_busy) {
+        return;  // reached directly (the button is disabled meanwhile)
+    }
     if (findChild<QPushButton*>("pushButton_11")->text() == "点击登录") {
         emit loginRequested();
     } else {
@@ -138,6 +174,10 @@ void AccountPage::on_pushButton_11_clicked() {
     }
 }
 
-void AccountPage::on_pushButton_12_clicked() { emit restoreRequested(); }
+void AccountPage::on_pushButton_12_clicked() {
+    if (!m_busy) emit restoreRequested();
+}
 
-void AccountPage::on_pushButton_13_clicked() { emit backupRequested(); }
+void AccountPage::on_pushButton_13_clicked() {
+    if (!m_busy) emit backupRequested();
+}

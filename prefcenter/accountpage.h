@@ -20,6 +20,8 @@ public:
     // times, every control enabled; logged out: the form's texts, disabled.
     void showLoggedIn(const QString& nickname);
     void showLoggedOut();
+    // A line under the login button: what failed (until the next operation).
+    void showMessage(const QString& text);
 
 signals:
     // The login button: the login dialog while nobody is logged in, otherwise
@@ -40,6 +42,15 @@ private:
     void readAccount();
     void enableSync(bool enabled);
     void showTimes();
+    // While an account operation runs its name shows under the login button,
+    // and the login, backup and restore buttons are disabled.
+    void showFlight(int op);
+    void applyEnabled();
 
     QCheckBox* m_boxes[6];
+    // The form's controls start enabled; a read without an account disables them.
+    bool m_syncAllowed = true;
+    bool m_busy = false;
+    // The line under the login button holds a failure, kept past the flight's end.
+    bool m_messageShown = false;
 };

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "accountflight.h"
 #include "appconfiguration.h"
 #include "suredialog.h"
 
@@ -62,15 +63,15 @@ bool AccountSync::confirm(bool backup, bool anyKind) {
 }
 
 bool AccountSync::backup(std::vector<ZqAccountResourceType> kinds) {
-    if (!confirm(true, !kinds.empty())) return false;
-    m_dialog.upload(kinds);
+    if (AccountFlight::instance().busy() || !confirm(true, !kinds.empty())) return false;
+    if (!m_dialog.upload(kinds)) return false;
     m_dialog.exec();
     return true;
 }
 
 bool AccountSync::restore(std::vector<ZqAccountResourceType> kinds) {
-    if (!confirm(false, !kinds.empty())) return false;
-    m_dialog.download(kinds);
+    if (AccountFlight::instance().busy() || !confirm(false, !kinds.empty())) return false;
+    if (!m_dialog.download(kinds)) return false;
     if (m_dialog.exec() != 1) return true;
     // Whatever the outcome: a failed restore may still have replaced some files.
     m_config->reload();

@@ -30,7 +30,7 @@ public:
     // Kinds from "checkBox_16", "checkBox_18", "checkBox_21".
     bool restore();
     // The same with the kinds given; false when nothing ran (no kind chosen,
-    // confirmation declined).
+    // confirmation declined, another account operation still running).
     bool backup(std::vector<ZqAccountResourceType> kinds);
     bool restore(std::vector<ZqAccountResourceType> kinds);
 

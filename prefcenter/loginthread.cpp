@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nimbo_api.h"
+#include "nimbo_config.h"
 #include "userfileswap.h"
 
 void LoginThread::setValue(const QString& userName, const QString& password, int mode) {
@@ -15,10 +16,10 @@ void LoginThread::setValue(const QString& userName, const QString& password, int
 }
 
 void LoginThread::run() {
-    if (m_mode == Logout) {
-        logout();
-    } else {
+    if (m_mode == Login) {
         login();
+    } else {
+        logout(m_mode == UndoLogin);
     }
 }
 
@@ -34,7 +35,13 @@ void LoginThread::login() {
         << QString("user login, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     if (rc == 0) {
         m_stored = true;
-        UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime());
+        if (!UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime())) {
+            // The account's copies would overwrite a file that has no copy
+            // elsewhere; the login stands without them, as after a failed download.
+            qWarning().noquote() << "LoginThread::login | user files not all set aside, nothing downloaded";
+            emit invoke_login(-1, QString());
+            return;
+        }
         qDebug().noquote() << "user common data backup success";
         std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
         message.clear();
@@ -46,13 +53,25 @@ void LoginThread::login() {
     emit invoke_login(rc, QString::fromStdString(message));
 }
 
-void LoginThread::logout() {
-    std::string message;
-    const int rc = NimboApi::accountLogout(message);
-    qDebug().noquote()
-        << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
+void LoginThread::logout(bool undo) {
+    // The library forgets the account whatever the service answers, so a
+    // logout that failed at the service leaves no session to end: the next
+    // attempt only brings the user's files back.
+    if (!NimboConfig::getUserId().empty() || !NimboConfig::getNickname().empty()) {
+        std::string message;
+        const int rc = NimboApi::accountLogout(message);
+        qDebug().noquote()
+            << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
+        if (rc != 0 && !undo) {
+            qWarning().noquote()
+                << "LoginThread::logout | logout failed at the service, user files left as they are";
+            emit invoke_logout(rc);
+            return;
+        }
+    } else {
+        qDebug().noquote() << "LoginThread::logout | no account session stored, none to end at the service";
+    }
     UserFileSwap::restore(UserFileSwap::home());
-    qDebug().noquote() << "user data delete success";
     qDebug().noquote() << "user common data resume success";
     emit invoke_logout(0);
 }

@@ -1,5 +1,6 @@
 // The worker of the login dialog: logs in and swaps the user files for the
-// account's copies (mode 0), or logs out and swaps them back (mode 1).
+// account's copies (mode 0), logs out and swaps them back (mode 1), or undoes
+// a login the user was told had failed (mode 2).
 #pragma once
 
 #include <QString>
@@ -10,7 +11,7 @@ class LoginThread : public QThread {
     Q_OBJECT
 
 public:
-    enum Mode { Login = 0, Logout = 1 };
+    enum Mode { Login = 0, Logout = 1, UndoLogin = 2 };
 
     explicit LoginThread(QObject* parent = nullptr) : QThread(parent) {}
 
@@ -23,6 +24,8 @@ signals:
     // The result code (after a login that stood: the download's) and the
     // service's message text.
     void invoke_login(int rc, QString message);
+    // 0 once the user's files are back; otherwise the service's failure code,
+    // and nothing local was touched.
     void invoke_logout(int rc);
 
 protected:
@@ -30,7 +33,7 @@ protected:
 
 private:
     void login();
-    void logout();
+    void logout(bool undo);
 
     QString m_userName;
     QString m_password;

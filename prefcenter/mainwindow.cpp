@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "accountflight.h"
 #include "accountpage.h"
 #include "appbuttonlabel.h"
 #include "appsearchline.h"
@@ -337,6 +338,9 @@ void MainWindow::openLogin() {
 }
 
 void MainWindow::confirmLogout() {
+    if (AccountFlight::instance().busy()) {
+        return;
+    }
     SureDialog sure(this);
     sure.setTitleString(tr("账户操作"));
     sure.setContentString(QStringList{tr("您正在执行登出操作，登出后您的本"),
@@ -359,6 +363,9 @@ void MainWindow::on_login(QString nickname) {
 
 void MainWindow::on_logout(int rc) {
     if (rc != 0) {
+        // The user's files stay as they are; the page still offers the logout.
+        m_account->showMessage(tr("退出登录失败，请稍后重试"));
+        qDebug().noquote() << "MainWindow::on_logout | logout failed, rc=" << rc;
         return;
     }
     m_config.reload();

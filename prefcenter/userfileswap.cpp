@@ -1,11 +1,21 @@
 #include "userfileswap.h"
 
 #include <pwd.h>
+#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+
+namespace {
+
+// A dangling link counts as there: a rename would replace it.
+bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+}  // namespace
 
 QString UserFileSwap::home() {
     const struct passwd* entry = getpwuid(getuid());
@@ -20,42 +30,42 @@ QStringList UserFileSwap::paths(const QString& home) {
 QString UserFileSwap::datedName(const QString& backup, const QDateTime& now) {
     const QString base = backup + "." + now.toString("yyyyMMdd-hhmmss");
     QString name = base;
-    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
+    for (int n = 1; present(name); ++n) {
         name = base + "-" + QString::number(n);
     }
     return name;
 }
 
-void UserFileSwap::moveAside(const QString& home, const QDateTime& now) {
+bool UserFileSwap::moveAside(const QString& home, const QDateTime& now) {
+    bool allMoved = true;
     for (const QString& path : paths(home)) {
-        const QString backup = path + ".bak";
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        if (!present(path)) {
             continue;
         }
-        if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink()) {
-            // Left by an earlier login: the user's older data, kept rather than replaced.
-            const QString kept = datedName(backup, now);
-            if (!QFile::rename(backup, kept)) {
-                qWarning().noquote() << "UserFileSwap::moveAside | cannot keep" << backup << "as" << kept;
-                continue;
-            }
-            qDebug().noquote() << "UserFileSwap::moveAside | earlier backup kept as" << kept;
-        }
-        if (!QFile::rename(path, backup)) {
-            qWarning().noquote() << "UserFileSwap::moveAside | cannot move" << path << "aside";
+        const QString backup = path + ".bak";
+        const QString target = present(backup) ? datedName(backup, now) : backup;
+        if (!QFile::rename(path, target)) {
+            qWarning().noquote() << "UserFileSwap::moveAside | cannot move" << path << "to" << target;
+            allMoved = false;
+        } else if (target != backup) {
+            qDebug().noquote() << "UserFileSwap::moveAside | earlier backup stays," << path << "kept as"
+                               << target;
         }
     }
+    return allMoved;
 }
 
 void UserFileSwap::restore(const QString& home) {
-    const QStringList files = paths(home);
-    for (const QString& path : files) {
-        QFile::remove(path);
-    }
-    for (const QString& path : files) {
+    for (const QString& path : paths(home)) {
         const QString backup = path + ".bak";
-        if (QFileInfo::exists(backup) && !QFile::rename(backup, path)) {
-            qWarning().noquote() << "UserFileSwap::restore | cannot move" << backup << "back";
+        if (!present(backup)) {
+            continue;
+        }
+        // rename(2) replaces the account's copy in one step: the name never
+        // points at nothing, and the backup is never lost half-way.
+        if (::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()) != 0) {
+            qWarning().noquote() << "UserFileSwap::restore | cannot move" << backup
+                                 << "back:" << strerror(errno);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "accountflight.h"
 #include "nimbo_config.h"
 #include "prefcenterresources.h"
 #include "windowtitle.h"
@@ -59,6 +60,7 @@ UserLoginDialog::~UserLoginDialog() {
     // never terminated, so no file move or library lock is cut short.
     m_timer.stop();
     m_worker.wait();
+    endFlight();
 }
 
 void UserLoginDialog::buildForm() {
@@ -153,10 +155,10 @@ void UserLoginDialog::on_pushButton_clicked() {
     if (!m_phoneMessage->isHidden() || !m_message->isHidden()) {
         return;
     }
-    if (m_worker.isRunning()) {
-        // A login that ran past its time limit has not ended yet; the button
-        // comes back when it has.
-        qDebug().noquote() << "UserLoginDialog::on_pushButton_clicked | earlier login still running";
+    if (!beginFlight(AccountFlight::Login)) {
+        // A login that ran past its time limit, or another account operation,
+        // has not ended yet; the button comes back when it has.
+        qDebug().noquote() << "UserLoginDialog::on_pushButton_clicked | an account operation still runs";
         return;
     }
     m_login->setText("登录中");
@@ -227,12 +229,28 @@ void UserLoginDialog::startWorker(const QString& phone, const QString& password,
     m_worker.start();
 }
 
-void UserLoginDialog::logout() {
-    if (m_worker.isRunning()) {
-        m_logoutPending = true;
-        return;
+bool UserLoginDialog::beginFlight(int op) {
+    if (m_worker.isRunning() || !AccountFlight::instance().begin(AccountFlight::Operation(op))) {
+        return false;
+    }
+    m_flightOp = op;
+    return true;
+}
+
+void UserLoginDialog::endFlight() {
+    AccountFlight::instance().end(AccountFlight::Operation(m_flightOp));
+    m_flightOp = AccountFlight::None;
+}
+
+bool UserLoginDialog::logout() {
+    // Never queued: a second logout behind the first would find the user's
+    // own files in place of the account's.
+    if (!beginFlight(AccountFlight::Logout)) {
+        qDebug().noquote() << "UserLoginDialog::logout | an account operation still runs, logout refused";
+        return false;
     }
     startWorker(QString(), QString(), LoginThread::Logout);
+    return true;
 }
 
 void UserLoginDialog::workerLoggedOut(int rc) {
@@ -250,22 +268,23 @@ void UserLoginDialog::workerFinished() {
         return;
     }
     if (m_undoPending) {
+        // Part of the same login: the flight stays taken until the undo ends.
         m_undoPending = false;
         m_undoing = true;
-        startWorker(QString(), QString(), LoginThread::Logout);
+        startWorker(QString(), QString(), LoginThread::UndoLogin);
         return;
     }
-    if (m_logoutPending) {
-        m_logoutPending = false;
-        startWorker(QString(), QString(), LoginThread::Logout);
-        return;
-    }
+    endFlight();
     m_login->setEnabled(true);
 }
 
 void UserLoginDialog::followHook(const DialogHook& hook, const char* done, const char* closed) {
     if (!hook) {
         qDebug().noquote() << "UserLoginDialog::followHook | dialog not available";
+        return;
+    }
+    if (AccountFlight::instance().busy()) {
+        qDebug().noquote() << "UserLoginDialog::followHook | an account operation still runs";
         return;
     }
     const int result = hook();

@@ -30,8 +30,9 @@ public:
 
     // Empties the fields and messages; called before each exec().
     void clear();
-    // Logs out on the worker; logoutNotify follows.
-    void logout();
+    // Logs out on the worker; logoutNotify follows. Refused (false) while an
+    // account operation runs.
+    bool logout();
 
     // The registration and password-recovery dialogs, supplied by their owner.
     void setRegisterDialog(DialogHook hook) { m_register = std::move(hook); }
@@ -60,6 +61,8 @@ private:
     void buildForm();
     void endBusy();
     void startWorker(const QString& phone, const QString& password, int mode);
+    bool beginFlight(int op);
+    void endFlight();
     void followHook(const DialogHook& hook, const char* done, const char* closed);
 
     LoginThread m_worker;
@@ -69,7 +72,8 @@ private:
     // A login that ended after the time-out and stored the account is undone.
     bool m_undoPending = false;
     bool m_undoing = false;
-    bool m_logoutPending = false;
+    // What this dialog's worker runs for the account's single flight.
+    int m_flightOp = 0;
     DialogHook m_register;
     DialogHook m_lookfor;
 

@@ -5,6 +5,7 @@
 #include <QMovie>
 #include <QPushButton>
 
+#include "accountflight.h"
 #include "windowtitle.h"
 
 // The box's pictures are a resource of their own; Q_INIT_RESOURCE must be
@@ -74,21 +75,33 @@ UserUploadDialog::UserUploadDialog(QWidget* parent) : Dtk::Widget::DDialog(paren
     // The worker lives on the GUI thread's side; its signals arrive queued.
     connect(&m_worker, &UploadThread::invoke_upload, this, &UserUploadDialog::on_upload,
             Qt::QueuedConnection);
-    connect(&m_worker, &QThread::finished, this, &UserUploadDialog::startPending, Qt::QueuedConnection);
+    connect(&m_worker, &QThread::finished, this, &UserUploadDialog::workerFinished, Qt::QueuedConnection);
     connect(m_button, &QPushButton::clicked, this, &UserUploadDialog::on_pushButton_clicked);
 }
 
-UserUploadDialog::~UserUploadDialog() = default;
-
-void UserUploadDialog::upload(std::vector<ZqAccountResourceType>& types) {
-    start(UploadThread::Backup, types);
+UserUploadDialog::~UserUploadDialog() {
+    m_worker.wait();
+    workerFinished();
 }
 
-void UserUploadDialog::download(std::vector<ZqAccountResourceType>& types) {
-    start(UploadThread::Restore, types);
+bool UserUploadDialog::upload(std::vector<ZqAccountResourceType>& types) {
+    return start(UploadThread::Backup, types);
 }
 
-void UserUploadDialog::start(int mode, std::vector<ZqAccountResourceType>& types) {
+bool UserUploadDialog::download(std::vector<ZqAccountResourceType>& types) {
+    return start(UploadThread::Restore, types);
+}
+
+bool UserUploadDialog::start(int mode, std::vector<ZqAccountResourceType>& types) {
+    const int op = mode == UploadThread::Backup ? AccountFlight::Backup : AccountFlight::Restore;
+    // A timed-out transfer still holds the worker; it is never cut off, and
+    // nothing waits behind it.
+    if (m_worker.isRunning() || !AccountFlight::instance().begin(AccountFlight::Operation(op))) {
+        qDebug().noquote() << "UserUploadDialog::start | an account operation still runs, mode" << mode
+                           << "refused";
+        return false;
+    }
+    m_flightOp = op;
     m_timer.stop();
     m_movie->stop();
     m_button->setEnabled(false);
@@ -100,31 +113,17 @@ void UserUploadDialog::start(int mode, std::vector<ZqAccountResourceType>& types
     m_timedOut = false;
     m_timer.start();
     m_movie->start();
-
-    if (m_worker.isRunning()) {
-        // A timed-out transfer still holds the worker; it is never cut off.
-        qDebug().noquote() << "UserUploadDialog::start | worker busy with an earlier transfer, mode" << mode
-                           << "waits for it";
-        m_pending = true;
-        m_pendingMode = mode;
-        m_pendingTypes = types;
-        m_currentRun = 0;
-        return;
-    }
-    m_pending = false;
     m_worker.setType(mode, types);
     m_currentRun = ++m_runsStarted;
     m_worker.start();
+    return true;
 }
 
-void UserUploadDialog::startPending() {
-    if (!m_pending) return;
-    // finished() is sent just before the thread is done; wait() covers the rest.
-    m_worker.wait();
-    m_pending = false;
-    m_worker.setType(m_pendingMode, m_pendingTypes);
-    m_currentRun = ++m_runsStarted;
-    m_worker.start();
+void UserUploadDialog::workerFinished() {
+    // finished() is queued: the worker may have been started again meanwhile.
+    if (m_worker.isRunning()) return;
+    AccountFlight::instance().end(AccountFlight::Operation(m_flightOp));
+    m_flightOp = AccountFlight::None;
 }
 
 // Stops the wait look and gives the button back.
@@ -153,8 +152,6 @@ void UserUploadDialog::on_upload(int mode, int rc) {
 
 void UserUploadDialog::upload_timeout() {
     m_timedOut = true;
-    // A transfer still waiting for the worker is given up with this one.
-    m_pending = false;
     endTransfer();
     showOutcome(false, tr("账号同步超时"));
     if (m_worker.isRunning()) {

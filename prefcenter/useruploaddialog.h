@@ -25,9 +25,11 @@ public:
     UserUploadDialog& operator=(const UserUploadDialog&) = delete;
 
     // Start a backup (mode 1) or a restore (mode 2) and return at once; the
-    // caller then runs exec(), which gives 1 when closed with "确定".
-    void upload(std::vector<ZqAccountResourceType>& types);
-    void download(std::vector<ZqAccountResourceType>& types);
+    // caller then runs exec(), which gives 1 when closed with "确定". False,
+    // with nothing started, while another account operation (a timed-out
+    // transfer among them) still runs.
+    bool upload(std::vector<ZqAccountResourceType>& types);
+    bool download(std::vector<ZqAccountResourceType>& types);
 
     // True from a start until its result or time-out.
     bool busy() const { return m_timer.isActive(); }
@@ -43,10 +45,10 @@ public slots:
 
 private slots:
     void on_pushButton_clicked();
-    void startPending();
+    void workerFinished();
 
 private:
-    void start(int mode, std::vector<ZqAccountResourceType>& types);
+    bool start(int mode, std::vector<ZqAccountResourceType>& types);
     void endTransfer();
     void showOutcome(bool success, const QString& text);
 
@@ -63,10 +65,8 @@ private:
     quint64 m_runsStarted = 0;
     quint64 m_resultsSeen = 0;
     quint64 m_currentRun = 0;
-    // A transfer asked for while a timed-out one still runs starts when it ends.
-    bool m_pending = false;
-    int m_pendingMode = 0;
-    std::vector<ZqAccountResourceType> m_pendingTypes;
+    // The account operation the worker runs (AccountFlight), None when idle.
+    int m_flightOp = 0;
     // Last: destroyed (and joined) first, while the members it reports to live.
     UploadThread m_worker;
 };

@@ -398,7 +398,9 @@ TEST_P(AccountDialogs, TimeOutDropsTheLateResult) {
     EXPECT_EQ(label("label_5")->text(), QString::fromUtf8(GetParam().timedOut));
 }
 
-TEST_P(AccountDialogs, NewAttemptWaitsForTheTimedOutWorker) {
+// Nothing waits behind an attempt that ran out of time: until its worker has
+// returned the button is disabled and a click starts nothing.
+TEST_P(AccountDialogs, NewAttemptRefusedWhileTheTimedOutWorkerRuns) {
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(fake_.script("106", R"([{"kind": "reply", "code": "000000", "desc": "ok"}])"));
@@ -410,17 +412,19 @@ TEST_P(AccountDialogs, NewAttemptWaitsForTheTimedOutWorker) {
     button("pushButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("widget_wait"); }, 30000));
     ASSERT_TRUE(dialog_->workersRunning());
+    EXPECT_FALSE(button("pushButton")->isEnabled());
 
     dialog_->setTimings(60000, 1000);
-    button("pushButton")->click();
-    EXPECT_TRUE(shown("widget_wait"));
+    dialog_->on_pushButton_clicked();
+    EXPECT_FALSE(shown("widget_wait"));
     ASSERT_TRUE(fake_.releaseHeld());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("widget_wait"); }, 60000));
     settle();
-    // The first attempt's success was dropped; the page is the second's answer.
-    EXPECT_TRUE(shown("widget_fail"));
+    EXPECT_TRUE(button("pushButton")->isEnabled());
+    // The first attempt's success was dropped, and no second one was made.
+    EXPECT_TRUE(shown("widget_main"));
     EXPECT_FALSE(shown("widget_succ"));
-    EXPECT_EQ(requestsOf(GetParam().operationCmd), 2);
+    EXPECT_FALSE(shown("widget_fail"));
+    EXPECT_EQ(requestsOf(GetParam().operationCmd), 1);
 }
 
 // Destroying the dialog while a request is out waits for its worker.

@@ -71,6 +71,15 @@ def need_window(session, program, size, what, timeout=30):
     return window
 
 
+def user_file(session, *name):
+    """The bytes of a file under ~/.config/tavrin of the session, or None."""
+    try:
+        with open(session.path(".config", "tavrin", *name), "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 def wait_output(program, text, timeout=30):
     """True once the program printed text."""
     return wait_for_count(program, text, 1, timeout)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "accountflight.h"
 #include "accountpage.h"
 #include "accountsync.h"
 #include "appconfiguration.h"
@@ -264,23 +265,27 @@ TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
     EXPECT_EQ(box.exec(), 1);
 }
 
-// A transfer asked for while a timed-out one still holds the worker waits for
-// it; the old result is not taken for the new one.
-TEST_F(AccountSyncTest, TransferAfterATimeOutWaitsForTheWorker) {
+// A transfer asked for while a timed-out one still holds the worker is
+// refused, not queued; once the worker has returned a new one starts.
+TEST_F(AccountSyncTest, TransferRefusedWhileATimedOutOneRuns) {
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1010", R"([{"kind": "hang"}, {"kind": "store"}])"));
     UserUploadDialog box;
     QSignalSpy results(&box, &UserUploadDialog::upload_result);
     Kinds kinds{RES_USER_CONFIGURATION};
-    box.upload(kinds);
+    ASSERT_TRUE(box.upload(kinds));
     box.upload_timeout();
-    box.upload(kinds);
-    EXPECT_TRUE(box.busy());
+    EXPECT_FALSE(box.upload(kinds));
+    EXPECT_FALSE(box.busy());
+    EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步超时");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AccountFlight::instance().busy(); }, 60000));
+    EXPECT_EQ(results.size(), 0);
+
+    ASSERT_TRUE(box.upload(kinds));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !box.busy(); }, 60000));
     ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results[0][1].toBool(), true);
     EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步成功");
-    // The fake records the stalled request only once it lets it go.
+    // The fake records the stalled request only once it lets it go: this is the second.
     EXPECT_EQ(requestsOf("1010").size(), 1u);
 }
 

@@ -255,7 +255,9 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
     EXPECT_EQ(nickname(), "");
 }
 
-TEST_F(LoginTest, MissingFileHasNoBackupAndIsAbsentAfterLogout) {
+// A file the user did not have gets no backup; the logout leaves the
+// account's copy where nothing of the user's can replace it.
+TEST_F(LoginTest, MissingFileHasNoBackupAndKeepsTheAccountsCopy) {
     writeLocalFiles(false);
     ASSERT_TRUE(fake_.script("1009", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
         {"type": "4", "content": "ACCOUNT custom"}]}])"));
@@ -268,11 +270,14 @@ TEST_F(LoginTest, MissingFileHasNoBackupAndIsAbsentAfterLogout) {
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
     d.logout();
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
 }
 
-TEST_F(LoginTest, LogoutRejectedByServiceStillSwapsBack) {
+// The service refuses the logout: the files stay as they are and the window
+// hears the code. The library has forgotten the session all the same, so the
+// next logout asks the service nothing and brings the user's files back.
+TEST_F(LoginTest, LogoutFailedAtTheServiceKeepsFilesUntilTriedAgain) {
     writeLocalFiles();
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
@@ -280,29 +285,79 @@ TEST_F(LoginTest, LogoutRejectedByServiceStillSwapsBack) {
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     ASSERT_TRUE(fake_.script("103", R"([{"kind": "reply", "code": "100104", "desc": "not logged in"}])"));
-    d.logout();
+    ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(logout.at(0).at(0).toInt(), 100104);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
     EXPECT_EQ(nickname(), "");
+
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
+    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_FALSE(exists(tavrin("userdict.bin.bak")));
+    int logoffs = 0;
+    for (const Json::Value& r : fake_.requests()) logoffs += r["cmd"].asString() == "103";
+    EXPECT_EQ(logoffs, 1);
 }
 
-TEST_F(LoginTest, SecondLoginKeepsEarlierBackups) {
-    writeLocalFiles();
-    testsupport::writeFile(tavrin("userdict.bin.bak"), "OLDER dict");
-    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "OLDER ini");
+// The window keeps the logged-in look after a failed logout and says so.
+TEST_F(LoginTest, WindowTellsOfAFailedLogout) {
+    MainWindow window;
+    window.accountPage()->showLoggedIn("A");
+    window.on_logout(-2);
+    AccountPage* page = window.accountPage();
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("退出登录"));
+    EXPECT_FALSE(label(*page, "label_busy")->isHidden());
+    EXPECT_EQ(label(*page, "label_busy")->text(), QString("退出登录失败，请稍后重试"));
+}
+
+// A backup left by a login that was never undone holds the user's own data;
+// the file beside it is a copy from that earlier session. The next login
+// keeps both, and its logout brings back the user's own.
+TEST_F(LoginTest, LoginAfterAStaleBackupKeepsItForTheLogout) {
+    testsupport::writeFile(tavrin("userdict.bin"), "EARLIER account dict");
+    testsupport::writeFile(tavrin("userdict.bin.bak"), "LOCAL dict");
+    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "[common]\ninput_mode=2\n");
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
     const QStringList kept =
         QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(kept.size(), 2) << kept.join(" ").toStdString();
-    EXPECT_TRUE(kept[0].startsWith("inputmethod.ini.bak."));
-    EXPECT_TRUE(kept[1].startsWith("userdict.bin.bak."));
-    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[1].toStdString()), "OLDER dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "OLDER ini");
+    ASSERT_EQ(kept.size(), 1) << kept.join(" ").toStdString();
+    EXPECT_TRUE(kept[0].startsWith("userdict.bin.bak."));
+    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
+
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
+}
+
+// The local half of a logout run twice: the second run finds no backup and
+// leaves every file as it is.
+TEST(UserFileSwap, RestoreTwiceChangesNothingTheSecondTime) {
+    const QString home = QDir::homePath();
+    QDir().mkpath(home + "/.config/tavrin");
+    const QStringList files = UserFileSwap::paths(home);
+    for (const QString& path : files) {
+        testsupport::writeFile(path.toStdString(), "ACCOUNT");
+        testsupport::writeFile((path + ".bak").toStdString(), "LOCAL " + path.toStdString());
+    }
+    for (int run = 1; run <= 2; ++run) {
+        UserFileSwap::restore(home);
+        for (const QString& path : files) {
+            EXPECT_EQ(testsupport::readFile(path.toStdString()), "LOCAL " + path.toStdString()) << run;
+            EXPECT_FALSE(exists((path + ".bak").toStdString())) << run;
+        }
+    }
 }
 
 TEST(UserFileSwap, DatedNameNeverTaken) {
