@@ -201,8 +201,10 @@ void checkPlaced(const Report& r, QWidget* w, const QString& text, const Laid& l
 void checkLabel(const Report& r, QLabel* label) {
     const QString text = label->text();
     if (text.isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull()) return;
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    // DTK's label paints its text itself, always as plain text.
+    const bool rich = !label->inherits("Dtk::Widget::DLabel") &&
+                      (label->textFormat() == Qt::RichText ||
+                       (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)));
     if (!rich && looksLikeMarkup(text)) add(r, label, "markup", text, "tags shown as plain text");
     QRect area = label->contentsRect();
     const int m = label->margin();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <DLabel>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -69,6 +70,13 @@ const Case kCases[] = {
          return label(p, kRich, {900, 80}, true, Qt::PlainText);
      },
      {"markup"}},
+    {"DTK label paints rich text plainly",
+     [](QWidget* p) {
+         auto* l = new Dtk::Widget::DLabel(kRich, p);
+         l->setFixedSize(201, 71);
+         return l;
+     },
+     {"markup", "clipped"}},
     {"wrapped plain text in room",
      [](QWidget* p) {
          return label(p, "登出后您的云端数据将保留在本地以外的地方", {120, 90}, true);
