@@ -14,8 +14,9 @@
 namespace textcheck {
 
 // The problems of the first modal dialog `open` shows; `shown` tells whether
-// one was shown at all.
-inline std::vector<TextProblem> checkModalDialog(const std::function<void()>& open, bool* shown = nullptr) {
+// one was shown at all. A non-empty `screenshot` names a PNG file for the dialog.
+inline std::vector<TextProblem> checkModalDialog(const std::function<void()>& open, bool* shown = nullptr,
+                                                 const QString& screenshot = QString()) {
     std::vector<TextProblem> problems;
     bool seen = false;
     QTimer poll;
@@ -25,6 +26,7 @@ inline std::vector<TextProblem> checkModalDialog(const std::function<void()>& op
         seen = true;
         QApplication::processEvents();
         problems = checkWidgetTexts(dialog);
+        if (!screenshot.isEmpty()) dialog->grab().save(screenshot);
         dialog->reject();
     });
     poll.start(5);
