@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextStream>
 #include <functional>
 #include <memory>
 
@@ -275,6 +277,43 @@ TEST(prefcenterLayout, FormButtonsClearOfTheFrame) {
         QWidget* button = dialog->findChild<QWidget*>("pushButton");
         EXPECT_GE(dialog->height() - 2 - (placeIn(button, dialog.get()).bottom() + 1), 8)
             << dialog->objectName().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Centres in window coordinates of the controls that open the dialogs, for the
+// session test that takes their screenshots in the real window.
+TEST(prefcenterLook, SaveTheClickTargetsOfTheSessionTest) {
+    std::unique_ptr<MainWindow> window(openMainWindow({"prefcenter"}));
+    const QString folder = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
+    QDir().mkpath(folder);
+    QFile targets(folder + "/look-click-targets.txt");
+    ASSERT_TRUE(targets.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&targets);
+    const struct {
+        int page;
+        const char* name;
+    } controls[] = {
+        {prefcenter::BasicPage, "pushButton_6"},      {prefcenter::DictionaryPage, "pushButton_2"},
+        {prefcenter::DictionaryPage, "pushButton_5"}, {prefcenter::DictionaryPage, "pushButton_19"},
+        {prefcenter::PinyinPage, "radioButton_7"},    {prefcenter::PinyinPage, "pushButton_3"},
+        {prefcenter::AccountPage, "pushButton_11"},   {prefcenter::BasicPage, "lineEdit"},
+    };
+    for (const auto& c : controls) {
+        window->searchItemClicked(QString::fromUtf8(prefcenter::pageEntry(c.page).searchTitle));
+        QApplication::processEvents();
+        // Names repeat across pages (the form's numbering): look in the page itself.
+        QWidget* area = c.name == std::string("lineEdit")
+                            ? window.get()
+                            : window->findChild<QWidget*>(prefcenter::pageEntry(c.page).widget);
+        QWidget* w = area->findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(w->isVisible()) << c.name;
+        const QPoint centre = w->mapTo(window.get(), w->rect().center());
+        out << c.name << " " << centre.x() << " " << centre.y() << "\n";
     }
 }
 
