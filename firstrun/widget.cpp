@@ -141,6 +141,11 @@ void Widget::finishLayout() {
     ui->checkBox_3->move(ui->radioButton_5->pos());
     ui->checkBox_4->move(ui->radioButton_11->pos());
     ui->checkBox_5->move(ui->radioButton_12->pos());
+    // The fuzzy section takes the place of the hidden initials row.
+    const int rowHeight = ui->label_28->y() - ui->checkBox_6->y();
+    for (QWidget* below : ui->widget_3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (below->y() > ui->checkBox_6->y()) below->move(below->x(), below->y() - rowHeight);
+    }
 
     ui->radioButton_8->setChecked(false);
     ui->radioButton_9->setChecked(true);

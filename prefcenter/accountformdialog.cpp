@@ -10,6 +10,7 @@
 #include "accountflight.h"
 #include "accountformrules.h"
 #include "accountwaitoverlay.h"
+#include "dialogclosebutton.h"
 #include "nimbo_api.h"
 #include "windowtitle.h"
 
@@ -96,6 +97,7 @@ AccountFormDialog::AccountFormDialog(const Texts& texts, QWidget* parent)
     buildForm();
     clearWindowTitle(this);
     setContentsMargins(0, 2, 0, height() - 20);
+    prefcenter::addDialogCloseButton(this);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(60000);
@@ -135,19 +137,20 @@ void AccountFormDialog::buildForm() {
     m_main->setObjectName("widget_main");
     m_main->setGeometry(9, 30, 401, 299);
 
-    addCaption(m_main, "label_2", "账号", QRect(-10, 20, 81, 16));
+    addCaption(m_main, "label_2", "账号", QRect(-10, 18, 81, 20));
     m_phone = addField(m_main, "lineEdit", 20, prefcenter::kPhoneMaxLength, "请输入手机号");
     m_phone->setValidator(
         new QRegExpValidator(QRegExp(prefcenter::kPhonePattern, Qt::CaseSensitive), m_phone));
     m_phoneError = addError(m_main, "label_phone", "不能为空", QRect(90, 50, 221, 20));
 
-    addCaption(m_main, "label_3", "验证码", QRect(-10, 70, 81, 16));
+    addCaption(m_main, "label_3", "验证码", QRect(-10, 68, 81, 20));
     m_code = addField(m_main, "lineEdit_2", 70, prefcenter::kCodeMaxLength, "请输入验证码");
     m_codeButton = new QPushButton(QString::fromUtf8("获取验证码"), m_main);
     m_codeButton->setObjectName("pushButton_2");
-    m_codeButton->setGeometry(318, 70, 80, 22);
-    m_codeButton->setFixedSize(80, 22);
-    m_codeButton->setStyleSheet(QString(kCodeButtonStyle).arg(m_texts.agreement ? "10pt" : "9pt"));
+    // Wide enough for the countdown "重新发送(59s)" in 9 points, ending where it did.
+    m_codeButton->setGeometry(312, 70, 89, 22);
+    m_codeButton->setFixedSize(89, 22);
+    m_codeButton->setStyleSheet(QString(kCodeButtonStyle).arg("9pt"));
     m_codeError = addError(m_main, "label_verify", "验证码错误", QRect(90, 100, 221, 23));
 
     addCaption(m_main, "label_4", m_texts.passwordCaption, QRect(10, 120, 61, 20));
@@ -173,7 +176,7 @@ void AccountFormDialog::buildForm() {
     }
 
     m_button = addBlueButton(m_main, "pushButton", m_texts.button,
-                             QRect(100, m_texts.agreement ? 270 : 250, 180, 25));
+                             QRect(100, m_texts.agreement ? 265 : 250, 180, 25));
 
     m_wait = new AccountWaitOverlay(QRect(150, 110, 84, 84), m_main);
     m_wait->setGeometry(0, -28, 421, 331);

@@ -45,7 +45,7 @@ AccountPage::AccountPage(AppConfiguration* config, QWidget* parent)
     addLabel("label_35", "登录状态", 120, 55, 70);
     addLabel("label_36", "未登录", 200, 55, 100)->setStyleSheet(kStateLook);
     addLabel("label_37", "账  号  名", 120, 80, 70);
-    addLabel("label_38", "无", 200, 80, 100)->setStyleSheet(kStateLook);
+    addLabel("label_38", "无", 200, 80, 138)->setStyleSheet(kStateLook);
     addButton("pushButton_11", "点击登录", 340, 62, 80, 25);
     QLabel* busy = addLabel("label_busy", QString(), 280, 89, 160, 16);
     busy->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -44,7 +44,7 @@ QUrl agreementUrl() { return page("/linux/help/agreement.html"); }
 QUrl privacyUrl() { return page("/linux/help/private.html"); }
 
 QString agreementSentence() {
-    const QString link("<a href=\"%1\"><font color='#0000ff'>%2</font></a>");
+    const QString link("<a href=\"%1\"><font color='#1987F6'>%2</font></a>");
     return QString::fromUtf8("我已阅读并接受") +
            link.arg(agreementUrl().toString(QUrl::FullyEncoded).toHtmlEscaped(),
                     QString::fromUtf8("用户协议")) +

@@ -9,6 +9,7 @@
 #include "celldownload.h"
 #include "cellrules.h"
 #include "celltable.h"
+#include "dialogclosebutton.h"
 #include "imeipccommands.h"
 #include "thesaurusforwarder.h"
 #include "windowtitle.h"
@@ -61,6 +62,7 @@ void CellDictDialog::buildForm() {
     clearWindowTitle(this);
     setFixedSize(kWidth, kHeight);
     setContentsMargins(0, 2, 0, kHeight - 20);
+    prefcenter::addDialogCloseButton(this);
     setStyleSheet(
         "QDialog{background-color: rgb(255, 255, "
         "255);border-width:2px;border-color:#999999;border-style:solid;}");

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "conflictlist.h"
+#include "dialogclosebutton.h"
 #include "mycustomtable.h"
 #include "prefcenterresources.h"
 #include "windowtitle.h"
@@ -55,6 +56,7 @@ ConflictDialog::ConflictDialog(QWidget* parent) : Dtk::Widget::DDialog(parent) {
         "QPushButton:hover{background-color: #C7CACF ;background-image:url(:/res/del_1.png)}");
     clearWindowTitle(this);
     setContentsMargins(0, 2, 0, height() - 20);
+    prefcenter::addDialogCloseButton(this);
 
     m_table = new MyCustomTable(this);
     m_table->setObjectName("tableWidget");

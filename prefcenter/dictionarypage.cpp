@@ -35,16 +35,17 @@ DictionaryPage::DictionaryPage(AppConfiguration* config, QWidget* parent)
     m_scroll->setWidget(content);
     setArea(content);
 
-    addTitle("label_19", "用户词库", 10, 25);
+    addTitle("label_19", "用户词库", 30, 25);
     m_clear = addButton("pushButton_2", "清除用户词库", 30, 60, 112);
-    addTitle("label_20", "自定义短语", 10, 120);
+    addTitle("label_20", "自定义短语", 30, 120);
     addButton("pushButton_5", "添加自定义短语", 30, 150, 131);
     addTitle("label_32", "分类词库", 30, 360);
     addButton("pushButton_19", "添加分类词库", 310, 385, 131);
     addCheck("checkBox_27", "自动更新词库", 40, 430, 201);
     m_userDictPath = prefcenter::passwordHomePath("/.config/tavrin/userdict.bin");
     buildTables(content);
-    content->setFixedHeight(620);
+    // 20 pixels below the cloud table, so it does not run into the window's bottom edge.
+    content->setFixedHeight(640);
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -156,7 +156,8 @@ void MainWindow::buildLeftColumn(QWidget* column) {
     m_search->setGeometry(20, 50, 130, 32);
     m_results = new SearchContentWidget(column);
     m_results->setObjectName("treeWidget");
-    m_results->setGeometry(20, 80, 130, 173);
+    // As wide as the column allows, so "基本设置-->默认设置" is not cut.
+    m_results->setGeometry(20, 80, 147, 173);
     m_results->setStyleSheet("QTreeWidget{border-color: rgb(153, 153, 153);}");
 
     for (int i = 0; i < prefcenter::kPageCount; ++i) {

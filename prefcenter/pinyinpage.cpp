@@ -63,7 +63,14 @@ void PinyinPage::restoreDefaults() {
     }
 }
 
-void PinyinPage::hideUnoffered() { m_initials->hide(); }
+void PinyinPage::hideUnoffered() {
+    m_initials->hide();
+    // The fuzzy section takes the hidden row's place: no empty band under the habits.
+    const int rowHeight = 40;
+    for (QWidget* below : area()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (below->y() > m_initials->y()) below->move(below->x(), below->y() - rowHeight);
+    }
+}
 
 void PinyinPage::createChooser(QWidget* parent) {
     m_chooser = new Dialog(m_scheme, parent);

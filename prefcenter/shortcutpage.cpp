@@ -45,7 +45,7 @@ ShortcutPage::ShortcutPage(AppConfiguration* config, QWidget* parent)
         const Row& row = kRows[i];
         const int y = 125 + 40 * i;
         m_switches[i] = addCheck(row.switchName, row.switchText, 50, y, 125);
-        addLabel(row.caption, "Ctrl + Shift +", 180, y, 90)
+        addLabel(row.caption, "Ctrl + Shift +", 176, y, 98)
             ->setStyleSheet("QLabel{font:10pt;color:#333333;}");
         m_boxes[i] = new ShortcutComboBox(this);
         m_boxes[i]->setObjectName(row.box);

@@ -46,11 +46,11 @@ UserDictDialog::UserDictDialog(QWidget* parent) : Dtk::Widget::DDialog(parent) {
 
     QLabel* title = addLabel(this, "label", tr("自定义短语设置"), QRect(20, 10, 111, 23));
     title->setStyleSheet("QLabel{font: bold 10pt;color:#333333;}");
-    addLabel(this, "label_2", tr("自定义缩写:"), QRect(40, 60, 81, 16))
+    addLabel(this, "label_2", tr("自定义缩写:"), QRect(25, 58, 101, 20))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addLabel(this, "label_3", tr("候选框中的位置:"), QRect(0, 110, 121, 16))
+    addLabel(this, "label_3", tr("候选框中的位置:"), QRect(0, 108, 126, 20))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addLabel(this, "label_4", tr("短语:"), QRect(70, 160, 51, 16))
+    addLabel(this, "label_4", tr("短语:"), QRect(70, 158, 56, 20))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_abbreviation =
@@ -82,7 +82,7 @@ UserDictDialog::UserDictDialog(QWidget* parent) : Dtk::Widget::DDialog(parent) {
     m_phraseWarning = addWarning(this, "label_6", 180);
     addLabel(this, "label_7", QString(), QRect(0, 0, 470, 2))
         ->setStyleSheet("background-color: rgb(25, 135, 246);");
-    QLabel* hint = addLabel(this, "label_8", QString(), QRect(130, 130, 111, 23));
+    QLabel* hint = addLabel(this, "label_8", QString(), QRect(130, 130, 150, 23));
 
     m_abbreviationWarning->hide();
     m_phraseWarning->hide();

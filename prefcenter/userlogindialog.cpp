@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include "accountflight.h"
+#include "dialogclosebutton.h"
 #include "nimbo_config.h"
 #include "prefcenterresources.h"
 #include "windowtitle.h"
@@ -73,7 +74,7 @@ void UserLoginDialog::buildForm() {
 
     addLabel(this, "label", "用户登录", QRect(20, 10, 111, 23),
              "font:  10pt 'Noto Sans CJK TC Bold';color:#333333;");
-    addLabel(this, "label_2", "账号", QRect(20, 60, 81, 16), kFieldLook)
+    addLabel(this, "label_2", "账号", QRect(20, 58, 81, 20), kFieldLook)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_phone = new QLineEdit(this);
     m_phone->setObjectName("lineEdit");
@@ -81,7 +82,7 @@ void UserLoginDialog::buildForm() {
     m_phone->setPlaceholderText("请输入手机号");
     m_phone->setMaxLength(16);
     m_phoneMessage = addLabel(this, "label_3", "不能为空", QRect(120, 80, 221, 23), kRedLook);
-    addLabel(this, "label_4", "密码", QRect(50, 110, 51, 16), kFieldLook)
+    addLabel(this, "label_4", "密码", QRect(50, 108, 51, 20), kFieldLook)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_password = new QLineEdit(this);
     m_password->setObjectName("lineEdit_2");
@@ -122,6 +123,7 @@ void UserLoginDialog::buildForm() {
 
     clearWindowTitle(this);
     setContentsMargins(0, 2, 0, height() - 20);
+    prefcenter::addDialogCloseButton(this);
     m_phone->setFocus();
 }
 

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 
 #include "picturetool.h"
 
@@ -87,6 +90,13 @@ const KeyLabel* findKey(const Scheme& scheme, char key) {
     return nullptr;
 }
 
+// One final a line, but three share two lines: a key has room for two.
+QString finalLines(const QString& finals) {
+    QStringList words = finals.split(' ', Qt::SkipEmptyParts);
+    if (words.size() > 2) words = QStringList{words.mid(0, 2).join(' '), words.mid(2).join(' ')};
+    return words.join('\n');
+}
+
 void drawKey(QPainter& p, const QRect& box, char key, const KeyLabel* label) {
     p.setPen(QColor("#909399"));
     p.setBrush(QColor("#F5F7FA"));
@@ -104,8 +114,16 @@ void drawKey(QPainter& p, const QRect& box, char key, const KeyLabel* label) {
     p.setPen(QColor("#1987F6"));
     p.drawText(box.adjusted(0, 3, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::fromLatin1(label->initial));
     p.setPen(QColor("#333333"));
-    const QString finals = QString::fromLatin1(label->finals).replace(' ', '\n');
-    p.drawText(box.adjusted(3, 14, -2, -1), Qt::AlignLeft | Qt::AlignBottom, finals);
+    const QString finals = finalLines(QString::fromLatin1(label->finals));
+    const QRect area = box.adjusted(3, 14, -2, -1);
+    // The finals must stay below the key's letter.
+    const QRect needed = p.fontMetrics().boundingRect(area, Qt::AlignLeft | Qt::AlignBottom, finals);
+    if (!area.contains(needed)) {
+        fprintf(stderr, "schemepictures: the finals \"%s\" of key %c do not fit their key\n", label->finals,
+                key);
+        std::exit(1);
+    }
+    p.drawText(area, Qt::AlignLeft | Qt::AlignBottom, finals);
 }
 
 QImage drawScheme(const Scheme& scheme) {

@@ -128,8 +128,8 @@ TEST(AgreementLinks, HostIsASetting) {
         EXPECT_TRUE(sentence.startsWith(QString::fromUtf8("我已阅读并接受<a href=\"") + c.agreement + "\">"))
             << sentence.toStdString();
         EXPECT_TRUE(
-            sentence.contains(QString::fromUtf8("<font color='#0000ff'>用户协议</font></a>&amp;<a href=\"") +
-                              privacy + "\"><font color='#0000ff'>隐私政策</font></a>"))
+            sentence.contains(QString::fromUtf8("<font color='#1987F6'>用户协议</font></a>&amp;<a href=\"") +
+                              privacy + "\"><font color='#1987F6'>隐私政策</font></a>"))
             << sentence.toStdString();
     }
 }
