@@ -17,7 +17,6 @@ the behaviour each state would take a minute or more. Prints "N passed, N failed
         [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
-import configparser
 import os
 import socket
 import sys
@@ -25,10 +24,10 @@ import time
 
 import account_session as acc
 import account_session_e2e as reg
-import kestime_fcitx as kf
+import cell_session_e2e as cell
 import session_test as st
 
-DICTIONARY_ID = "9001"
+DICTIONARY_ID = cell.DICTIONARY_ID
 NAV_CENTRE_X = 83
 DICTIONARY_NAV_Y = 100 + 40 * 1 + 21
 ACCOUNT_NAV_Y = 100 + 40 * 6 + 21
@@ -72,17 +71,6 @@ def window_maps_with_a_silent_service(session, args, check):
     listener.close()
     program.click(*CLICK_TARGETS["pushButton_close"])
     check("the program ends after the close button", program.wait(60) == 0, program.output()[-3000:])
-
-
-def dictionary_file(session):
-    return session.path(".config", "tavrin", "celldcits", DICTIONARY_ID + ".bin")
-
-
-def recorded(session):
-    parser = configparser.RawConfigParser()
-    parser.optionxform = str
-    parser.read(st.settings_file(session), encoding="utf-8")
-    return parser.has_option("celldict_set", DICTIONARY_ID)
 
 
 def dictionary_requested(fake):
@@ -138,8 +126,8 @@ def browse_during_a_slow_download(session, args, fake, check):
           within(lambda: "CellDownload::run | cancelled: " + DICTIONARY_ID in program.output(), ANSWER_LIMIT),
           program.output()[-3000:])
     time.sleep(0.5)
-    check("no dictionary file is left", not os.path.exists(dictionary_file(session)))
-    check("the dictionary is not recorded", not recorded(session))
+    check("no dictionary file is left", not os.path.exists(cell.dictionary_file(session)))
+    check("the dictionary is not recorded", cell.recorded_name(session) is None)
 
     register_answers(session, args, fake, program, window, check)
     program.click(*targets["pushButton_close"], window=window)
@@ -183,21 +171,11 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
 
-    tally = st.Tally()
-    check = tally.record
-    fake = None
-    try:
-        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        with st.gui_session(args) as session:
-            window_maps_with_a_silent_service(session, args, check)
-            browse_during_a_slow_download(session, args, fake, check)
-    except Exception as exc:
-        st.session_failed(exc)
-        tally.failed += 1
-    finally:
-        if fake:
-            fake.stop()
-    return st.summary(tally.passed, tally.failed)
+    def body(session, fake, check):
+        window_maps_with_a_silent_service(session, args, check)
+        browse_during_a_slow_download(session, args, fake, check)
+
+    return acc.run_with_fake(args, body)
 
 
 if __name__ == "__main__":
