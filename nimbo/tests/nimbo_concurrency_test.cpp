@@ -51,9 +51,8 @@ protected:
 TEST_F(NimboConcurrency, ShortCallsGoThroughWhileADownloadRuns) {
     std::atomic<bool> cancel(false);
     std::string data = "kept";
-    auto download = std::async(std::launch::async, [&] {
-        return NimboApi::downloadResourceByUrl(endlessDownload(), data, cancel);
-    });
+    auto download = std::async(
+        std::launch::async, [&] { return NimboApi::downloadResourceByUrl(endlessDownload(), data, cancel); });
     ASSERT_TRUE(downloadStarted());
 
     const std::vector<std::function<int()>> calls = {
@@ -112,7 +111,8 @@ TEST_F(NimboConcurrency, CancelEndsADownloadSoon) {
 TEST_F(NimboConcurrency, DownloadWithAFlagNeverSet) {
     std::atomic<bool> cancel(false);
     std::string data;
-    EXPECT_EQ(NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel), 0);
+    EXPECT_EQ(NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel),
+              0);
     EXPECT_EQ(data.substr(0, 4), std::string("PK\x03\x04", 4));
 }
 
