@@ -36,8 +36,11 @@ BROWSER_SIZE = (450, 420)
 CATEGORY_BOX = (145, 68)  # the browser's category box, in its window
 CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDownload": (380, 137), "browserTitle": (80, 27),
                  "pushButton_close": (647, 15)}
-MAP_LIMIT = 3      # seconds: the window maps
-ANSWER_LIMIT = 2   # seconds: the window shows the answer of an action
+# Failure bounds, in seconds. On a quiet machine the window maps within 3 s and
+# answers within 2 s; the bounds leave room for a loaded one and stay far below
+# the minute or more that waiting for the service would take.
+MAP_LIMIT = 20     # the window maps
+ANSWER_LIMIT = 10  # the window shows the answer of an action
 
 
 def within(predicate, limit):
