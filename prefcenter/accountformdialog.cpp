@@ -325,14 +325,16 @@ void AccountFormDialog::checkCode() {
 
 void AccountFormDialog::onCodeChecked(int rc, const QString& errMsg) {
     m_check = CodeCheck::None;
+    // The form's copy (a password among it) is kept no longer than the check.
+    const CheckedForm form = m_checkedForm;
+    m_checkedForm = CheckedForm();
     qDebug().noquote().nospace() << "AccountFormDialog::on_pushButton_clicked | user sendVerify, rc=" << rc
                                  << ", errormsg=" << errMsg;
     if (rc != 0) {
         showMessage(m_codeError, QString::fromUtf8("验证码有误"));
         return;
     }
-    startOperation(m_checkedForm.phone, m_checkedForm.password);
-    m_checkedForm = CheckedForm();
+    startOperation(form.phone, form.password);
 }
 
 void AccountFormDialog::codeRequestEnded() {
