@@ -24,6 +24,9 @@ int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResRespon
 int downloadResourceByUrl(std::string url, std::string& data) {
     return CZqNimboMgr::instance().downloadResourceByUrl(url, data);
 }
+int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().downloadResourceByUrl(url, data, &cancel);
+}
 
 // The password copies taken by value are wiped here; the manager wipes its own.
 int accountLogin(std::string username, std::string password, std::string& errMsg) {

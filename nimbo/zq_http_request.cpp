@@ -17,6 +17,12 @@ bool bInited = false;
 
 CURL* handleOf(void* p) { return static_cast<CURL*>(p); }
 
+// libcurl calls this during the transfer, at least about once a second even while
+// nothing arrives; a non-zero answer aborts the transfer.
+int abortWhenCancelled(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(clientp)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 size_t ZqHttp_WritePostBodyResp(void* ptr, size_t size, size_t nmemb, void* userdata) {
@@ -113,6 +119,10 @@ void ZqHttpRequest::applySettings() {
     std::string ca = NimboSettings::caFile();
     const char* builtIn = curl_version_info(CURLVERSION_NOW)->cainfo;
     curl_easy_setopt(h, CURLOPT_CAINFO, !ca.empty() ? ca.c_str() : builtIn);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, m_cancel ? 0L : 1L);
+    curl_xferinfo_callback onProgress = m_cancel ? abortWhenCancelled : nullptr;
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_cancel));
 }
 
 int ZqHttpRequest::setContentType(const char* line) {

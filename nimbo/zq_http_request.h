@@ -5,8 +5,12 @@
 // peers are verified (with an extra CA file when configured), connecting, stalled
 // transfers and whole exchanges are bounded in time, and a response larger than
 // kMaxResponse is refused.
+//
+// An object is not locked: one thread uses it at a time. Objects of their own may
+// run exchanges on several threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -44,6 +48,9 @@ public:
     // Limits of the exchanges that follow: a download is allowed more time in all, but
     // must keep up a minimum speed; anything else is a service call with a short limit.
     void setDownload(bool download) { m_download = download; }
+    // While set, the exchanges that follow give up (no body, status as far as it came)
+    // soon after `*cancel` turns true; the flag must outlive them. Null: never.
+    void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // `*data` receives the body (release with httpFree) or null when the transfer
     // failed; `*status` the HTTP status, 0 when no response arrived. Always 0.
     int httpPerform(void** data, long* len, int* status);
@@ -59,6 +66,7 @@ private:
     long long m_bodyLen = 0;
     int m_timeOut = 30;
     bool m_download = false;
+    const std::atomic<bool>* m_cancel = nullptr;
     void* m_easyHandle = nullptr;
     std::string m_strUrl;
     std::string m_contentType;

@@ -1,9 +1,11 @@
 // The process-wide manager of the online service: owns one object per operation
 // (a business), the HTTP transport and the scrambler, and drives the request roads.
 // Each public operation holds the call lock for its whole exchange, because the one
-// HTTP handle serves one call at a time.
+// HTTP handle serves one call at a time; a download runs on a handle of its own
+// without the lock.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,7 +40,8 @@ public:
     int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
     int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
     int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
-    int downloadResourceByUrl(std::string url, std::string& data);
+    // Gives up soon after `*cancel` (when given) turns true: -1, `data` unchanged.
+    int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>* cancel = nullptr);
     // Accounts and user-data sync (zq_nimbo_mgr_account.cpp, zq_nimbo_mgr_userdata.cpp).
     int accountLogin(std::string username, std::string password, std::string& errMsg);
     int accountRegister(std::string username, std::string password, std::string& errMsg);

@@ -53,25 +53,27 @@ int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesa
     return rc;
 }
 
-int CZqNimboMgr::downloadResourceByUrl(std::string url, std::string& data) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    m_pHttpRequest->clearHeader();
-    m_pHttpRequest->resetUrl(url.c_str());
-    m_pHttpRequest->setBody(nullptr, 0);
+int CZqNimboMgr::downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>* cancel) {
+    // A transfer of its own, outside the call lock: a long download must not hold up
+    // the short calls of other threads, and it shares nothing with them.
+    ZqHttpRequest http("");
+    http.resetUrl(url.c_str());
+    http.setBody(nullptr, 0);
     void* body = nullptr;
     long length = 0;
     int status = 0;
-    m_pHttpRequest->setDownload(true);
-    m_pHttpRequest->httpPerform(&body, &length, &status);
-    m_pHttpRequest->setDownload(false);
-    m_pHttpRequest->resetBody();
+    http.setDownload(true);
+    http.setCancelFlag(cancel);
+    http.httpPerform(&body, &length, &status);
     int rc = -1;
-    if (status == 200 && body && length > 0) {
+    if (cancel && cancel->load()) {
+        DONGLELOG_INFO("CZqNimboMgr::downloadResourceByUrl | cancelled");
+    } else if (status == 200 && body && length > 0) {
         data.assign(static_cast<const char*>(body), static_cast<size_t>(length));
         rc = 0;
     } else {
         DONGLELOG_WARN("CZqNimboMgr::downloadResourceByUrl | failed, status:%d, bytes:%ld", status, length);
     }
-    if (body) m_pHttpRequest->httpFree(body);
+    if (body) http.httpFree(body);
     return rc;
 }

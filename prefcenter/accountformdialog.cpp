@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <memory>
 #include <string>
 
 #include "accountflight.h"
@@ -12,6 +13,7 @@
 #include "accountwaitoverlay.h"
 #include "dialogclosebutton.h"
 #include "nimbo_api.h"
+#include "onlinecalls.h"
 #include "windowtitle.h"
 
 // The pictures (wait animation, success and failure marks) are the backup
@@ -107,6 +109,8 @@ AccountFormDialog::AccountFormDialog(const Texts& texts, QWidget* parent)
     connect(&m_countdownTimer, &QTimer::timeout, this, &AccountFormDialog::verify_display);
     m_countdown = 60;
     connect(&m_codeWorker, &verifyCodeThread::on_verify_code_result, this, &AccountFormDialog::on_verify_code,
+            Qt::QueuedConnection);
+    connect(&m_codeWorker, &QThread::finished, this, &AccountFormDialog::codeRequestEnded,
             Qt::QueuedConnection);
     QMetaObject::connectSlotsByName(this);
 }
@@ -216,7 +220,9 @@ void AccountFormDialog::setTimings(int operationMs, int countdownMs) {
     m_countdownTimer.setInterval(countdownMs);
 }
 
-bool AccountFormDialog::workersRunning() { return m_codeWorker.isRunning() || operationWorker().isRunning(); }
+bool AccountFormDialog::workersRunning() {
+    return m_codeWorker.isRunning() || operationWorker().isRunning() || checkingCode();
+}
 
 void AccountFormDialog::showMessage(QLabel* label, const QString& text) {
     label->setText(text);
@@ -264,7 +270,7 @@ void AccountFormDialog::verify_display() {
 }
 
 void AccountFormDialog::on_pushButton_clicked() {
-    if (m_timer.isActive()) {
+    if (m_timer.isActive() || m_check != CodeCheck::None) {
         return;  // an attempt is on its way (a key may reach the covered button)
     }
     const QString phone = m_phone->text();
@@ -305,17 +311,38 @@ void AccountFormDialog::on_pushButton_clicked() {
         qDebug().noquote() << "AccountFormDialog::on_pushButton_clicked | an account operation still runs";
         return;
     }
-    // The check goes against the last request's sequence number: let that request finish first.
-    m_codeWorker.wait();
-    std::string errMsg;
-    const int rc = NimboApi::verifyCode(code.toStdString(), errMsg);
+    m_checkedForm = {code, phone, m_password->text()};
+    // The check goes against the last request's sequence number: it follows that request.
+    m_check = CodeCheck::AfterRequest;
+    if (!m_codeWorker.isRunning()) checkCode();
+}
+
+void AccountFormDialog::checkCode() {
+    m_check = CodeCheck::Asked;
+    auto rc = std::make_shared<int>(-1);
+    auto errMsg = std::make_shared<std::string>();
+    const std::string code = m_checkedForm.code.toStdString();
+    OnlineCalls::process()->run(
+        this, [code, rc, errMsg] { *rc = NimboApi::verifyCode(code, *errMsg); },
+        [this, rc, errMsg] { onCodeChecked(*rc, QString::fromStdString(*errMsg)); });
+}
+
+void AccountFormDialog::onCodeChecked(int rc, const QString& errMsg) {
+    m_check = CodeCheck::None;
+    // The form's copy (a password among it) is kept no longer than the check.
+    const CheckedForm form = m_checkedForm;
+    m_checkedForm = CheckedForm();
     qDebug().noquote().nospace() << "AccountFormDialog::on_pushButton_clicked | user sendVerify, rc=" << rc
-                                 << ", errormsg=" << QString::fromStdString(errMsg);
+                                 << ", errormsg=" << errMsg;
     if (rc != 0) {
         showMessage(m_codeError, QString::fromUtf8("验证码有误"));
         return;
     }
-    startOperation(phone, m_password->text());
+    startOperation(form.phone, form.password);
+}
+
+void AccountFormDialog::codeRequestEnded() {
+    if (m_check == CodeCheck::AfterRequest) checkCode();
 }
 
 void AccountFormDialog::startOperation(const QString& phone, const QString& password) {

@@ -52,8 +52,10 @@ public:
     // the number the last code went to keep their state.
     void clear();
 
-    // A code request or an operation (also one past its time limit) still runs.
+    // A code request, a code check or an operation (also one past its time
+    // limit) still runs.
     bool workersRunning();
+    bool checkingCode() const { return m_check != CodeCheck::None; }
 
     // The operation's time limit and the countdown's step (60000 and 1000 ms).
     void setTimings(int operationMs, int countdownMs);
@@ -87,11 +89,16 @@ protected:
 
 private slots:
     void operationFinished();
+    // A code check asked for while the code request ran goes now.
+    void codeRequestEnded();
 
 private:
     void buildForm();
     void buildResultPage(QWidget* page, bool success);
     void showMessage(QLabel* label, const QString& text);
+    // The code check runs off the GUI thread; its answer starts the operation.
+    void checkCode();
+    void onCodeChecked(int rc, const QString& errMsg);
     void startOperation(const QString& phone, const QString& password);
     void endWaiting();
     // "获取验证码", usable unless a code request is out; the countdown stopped.
@@ -123,4 +130,12 @@ private:
     QString m_sentPhone;
     // The operation holds the account's single flight.
     bool m_inFlight = false;
+    // The code check of the form as it was when the button was pressed: it
+    // waits for the code request to end, or is on its way.
+    enum class CodeCheck { None, AfterRequest, Asked } m_check = CodeCheck::None;
+    struct CheckedForm {
+        QString code;
+        QString phone;
+        QString password;
+    } m_checkedForm;
 };

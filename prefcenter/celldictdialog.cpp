@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QLabel>
+#include <QSignalBlocker>
 
 #include "appconfiguration.h"
 #include "celldownload.h"
@@ -46,15 +47,22 @@ CellDictDialog::CellDictDialog(QWidget* parent, GrpcClient::ImeGrpcClientMgrI* i
             SLOT(on_download(UserDict*, QString)));
 
     QMetaObject::connectSlotsByName(this);
-    QMap<QString, QString> regions;
-    m_table->getAllProvices(regions);
-    // The first entry becomes current as it is added, which shows its list once.
-    for (auto it = regions.constBegin(); it != regions.constEnd(); ++it)
-        m_regions->addItem(it.value(), it.key());
+    m_table->getAllProvices([this](QMap<QString, QString>& regions) { addRegions(regions); });
     m_regions->hide();
 
     m_folder = cellFolderPath() + "/";
     m_index = 0;
+}
+
+void CellDictDialog::addRegions(const QMap<QString, QString>& regions) {
+    m_regionsLoading = false;
+    // The first entry becomes current as it is added, which shows its list, as
+    // at start; once another list was asked for, only the geographic category
+    // still wants it.
+    const bool showFirst = m_startLists || m_index == kRegionCategory;
+    QSignalBlocker quiet(showFirst ? nullptr : m_regions);
+    for (auto it = regions.constBegin(); it != regions.constEnd(); ++it)
+        m_regions->addItem(it.value(), it.key());
 }
 
 void CellDictDialog::buildForm() {
@@ -85,9 +93,7 @@ void CellDictDialog::buildForm() {
 }
 
 CellDictDialog::~CellDictDialog() {
-    for (const QPointer<CellDownload>& worker : m_workers) {
-        if (worker) worker->requestInterruption();
-    }
+    cancelDownloads();
     for (const QPointer<CellDownload>& worker : m_workers) {
         if (!worker) continue;
         worker->wait();
@@ -95,6 +101,20 @@ CellDictDialog::~CellDictDialog() {
     }
     if (m_forwarder) m_forwarder->detach(this);
 }
+
+void CellDictDialog::cancelDownloads() {
+    for (const QPointer<CellDownload>& worker : m_workers) {
+        if (worker) worker->cancel();
+    }
+}
+
+void CellDictDialog::done(int result) {
+    // Nothing is installed behind a closed browser: its transfers end now.
+    cancelDownloads();
+    Dtk::Widget::DDialog::done(result);
+}
+
+bool CellDictDialog::loading() const { return m_regionsLoading || m_table->loading(); }
 
 int CellDictDialog::runningDownloads() const {
     int running = 0;
@@ -114,6 +134,7 @@ GrpcClient::ImeGrpcClientMgrI* CellDictDialog::client() {
 }
 
 void CellDictDialog::setValue(QVector<UserDict>& installed) {
+    m_startLists = false;
     m_installed = installed;
     m_categories->setCurrentIndex(0);
     m_table->display(0, m_installed);
@@ -121,6 +142,7 @@ void CellDictDialog::setValue(QVector<UserDict>& installed) {
 }
 
 void CellDictDialog::on_comboBox_currentIndexChanged(int index) {
+    m_startLists = false;
     m_index = index;
     if (index == kRegionCategory) {
         m_regions->show();

@@ -26,7 +26,7 @@ public:
     // Messages go through `ipc` when given (tests), else through the process's
     // client library and its one forwarding listener.
     explicit CellDictDialog(QWidget* parent = nullptr, GrpcClient::ImeGrpcClientMgrI* ipc = nullptr);
-    // Waits for the running downloads (bounded by the online-service time-outs).
+    // Cancels the running downloads and waits for their workers to end.
     ~CellDictDialog() override;
 
     CellDictDialog(const CellDictDialog&) = delete;
@@ -46,6 +46,12 @@ public:
     const QVector<UserDict>& installedList() const { return m_installed; }
     int categoryIndex() const { return m_index; }
     int runningDownloads() const;
+    // A list asked for has not arrived yet.
+    bool loading() const;
+
+    // Closing the browser cancels the running downloads: nothing of them is
+    // installed or recorded.
+    void done(int result) override;
 
     void onNotify(ImeParamsBody& body) override;
     void onResponse(ImeParamsBody& body) override;
@@ -60,6 +66,8 @@ private slots:
 
 private:
     void buildForm();
+    void addRegions(const QMap<QString, QString>& regions);
+    void cancelDownloads();
     GrpcClient::ImeGrpcClientMgrI* client();
 
     CellTable* m_table = nullptr;
@@ -71,6 +79,9 @@ private:
     ThesaurusForwarder* m_forwarder = nullptr;
     QString m_folder;
     int m_index = 0;
+    // No list was asked for since the ones of the start.
+    bool m_startLists = true;
+    bool m_regionsLoading = true;
     // Records of the downloads still reporting, and the workers not yet ended.
     std::vector<std::unique_ptr<UserDict>> m_records;
     QVector<QPointer<CellDownload>> m_workers;

@@ -39,8 +39,12 @@ void CellDownload::run() {
         return;
     }
     std::string archive;
-    const int rc = NimboApi::downloadResourceByUrl(m_url.toStdString(), archive);
+    const int rc = NimboApi::downloadResourceByUrl(m_url.toStdString(), archive, m_cancel);
     qDebug().noquote() << "downloadResourceByUrl rc = " << rc;
+    if (isInterruptionRequested()) {
+        qDebug().noquote() << "CellDownload::run | cancelled:" << m_dict->first;
+        return;
+    }
     if (rc != 0) {
         emit download_finished(m_dict, kStepDownloadFailed, m_index);
         return;

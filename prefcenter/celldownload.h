@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 
 #include "userdict.h"
 
@@ -18,6 +19,12 @@ public:
     void setInfo(UserDict* dict, const QString& url, const int& index);
     // The folder to install into; the dictionary folder by default.
     void setFolder(const QString& folder) { m_folder = folder; }
+    // Ends the download soon, from any thread: the transfer is aborted, nothing
+    // is installed and no further step is reported.
+    void cancel() {
+        m_cancel = true;
+        requestInterruption();
+    }
 
 signals:
     // rc: one of prefcenter::CellStep.
@@ -35,4 +42,5 @@ private:
     QString m_url;
     int m_index = 0;
     QString m_folder;
+    std::atomic<bool> m_cancel{false};
 };

@@ -9,6 +9,7 @@
 
 #include "cellrules.h"
 #include "nimbo_api.h"
+#include "onlinecalls.h"
 #include "tablelook.h"
 
 namespace {
@@ -87,36 +88,74 @@ void CellTable::insertCatalogueRows(const std::vector<ZqThesaurusResInfo>& entri
     }
 }
 
-void CellTable::display(int category, QVector<UserDict>& installed) {
+void CellTable::showList(std::function<int(ZqThesaurusResponse&)> query, const QVector<UserDict>& installed) {
     refresh();
+    m_loading = true;
+    const int number = ++*m_latest;
+    std::shared_ptr<std::atomic<int>> latest = m_latest;
+    auto response = std::make_shared<ZqThesaurusResponse>();
+    auto rc = std::make_shared<int>(-1);
+    auto asked = std::make_shared<bool>(false);
+    OnlineCalls::process()->run(
+        this,
+        [query, latest, number, response, rc, asked] {
+            // A list nobody waits for any more is not asked for.
+            if (latest->load() != number) return;
+            *asked = true;
+            *rc = query(*response);
+        },
+        [this, number, response, rc, asked, installed] {
+            if (!*asked || m_latest->load() != number) return;
+            m_loading = false;
+            if (*rc == 0) insertCatalogueRows(response->resVec, installed);
+            qDebug().noquote() << "CellTable::showList | rows shown:" << rowCount() - 1;
+            emit listShown();
+        });
+}
+
+void CellTable::display(int category, QVector<UserDict>& installed) {
     ZqThesaurusRequest request;
     request.moreid = "0";
     request.size = "1000";
     request.resType = static_cast<ZqThesaurusResType>(prefcenter::categoryResType(category));
-    ZqThesaurusResponse response;
-    const int rc = NimboApi::getThesaurus(request, response);
-    qDebug().noquote() << "getThesaurus rc = " << rc;
-    if (rc != 0) return;
-    insertCatalogueRows(response.resVec, installed);
+    showList(
+        [request](ZqThesaurusResponse& response) mutable {
+            const int rc = NimboApi::getThesaurus(request, response);
+            qDebug().noquote() << "getThesaurus rc = " << rc;
+            return rc;
+        },
+        installed);
 }
 
 void CellTable::display(QString ctgId, QVector<UserDict>& installed) {
-    refresh();
     ZqAreaThesaurusResRequest request;
     request.ctgId = ctgId.toStdString();
-    ZqAreaThesaurusResResponse response;
-    const int rc = NimboApi::getAreaThesaurusRes(request, response);
-    qDebug().noquote().nospace() << "getAreaThesaurusRes index = " << ctgId << ",rc = " << rc;
-    if (rc != 0) return;
-    insertCatalogueRows(response.resVec, installed);
+    showList(
+        [request, ctgId](ZqThesaurusResponse& response) mutable {
+            const int rc = NimboApi::getAreaThesaurusRes(request, response);
+            qDebug().noquote().nospace() << "getAreaThesaurusRes index = " << ctgId << ",rc = " << rc;
+            return rc;
+        },
+        installed);
 }
 
-void CellTable::getAllProvices(QMap<QString, QString>& out) {
-    ZqAreaThesaurusCtgResponse response;
-    const int rc = NimboApi::getAreaThesaurusCtg(response);
-    qDebug().noquote() << "getAreaThesaurusCtg rc = " << rc;
-    if (rc != 0) return;
-    for (const ZqAreaThesaurusCtgInfo& info : response.ctgVec) out[text(info.ctgId)] = text(info.name);
+void CellTable::getAllProvices(std::function<void(QMap<QString, QString>&)> done) {
+    auto response = std::make_shared<ZqAreaThesaurusCtgResponse>();
+    auto rc = std::make_shared<int>(-1);
+    OnlineCalls::process()->run(
+        this,
+        [response, rc] {
+            *rc = NimboApi::getAreaThesaurusCtg(*response);
+            qDebug().noquote() << "getAreaThesaurusCtg rc = " << *rc;
+        },
+        [response, rc, done] {
+            QMap<QString, QString> out;
+            if (*rc == 0) {
+                for (const ZqAreaThesaurusCtgInfo& info : response->ctgVec)
+                    out[text(info.ctgId)] = text(info.name);
+            }
+            done(out);
+        });
 }
 
 QString CellTable::cellText(int row, int column) const {

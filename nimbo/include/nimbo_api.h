@@ -1,11 +1,13 @@
 // The online-service client: one blocking call per operation on the caller's thread.
-// Calls from several threads are serialised inside the library.
+// Calls from several threads are serialised inside the library, except downloads by
+// URL, which run beside them (see README.md).
 //
 // Result codes: 0 success, -1 no usable reply (no connection, no body, a body that
 // does not unscramble or parse), -2 an HTTP status other than 200 (0 when no response
 // arrived), otherwise the service's numeric result code.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +40,10 @@ NIMBO_EXPORT int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesa
 // A plain GET of `url` (http or https): 0 with the body in `data` for status 200 and at
 // least one byte; otherwise -1 and `data` unchanged.
 NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data);
+// The same, given up within about a second once `cancel` turns true (also when it is
+// true from the start): then -1 and `data` unchanged. `cancel` may be set from any
+// thread and must outlive the call.
+NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>& cancel);
 
 // Accounts. Road first: -1 without a usable reply (also a reply lacking
 // result/status), -2 for a status other than 200, else the service's code; a reply

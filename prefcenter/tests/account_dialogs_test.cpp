@@ -245,10 +245,45 @@ TEST_P(AccountDialogs, WrongCodeStopsBeforeTheOperation) {
     ASSERT_FALSE(requestCode(kPhone).empty());
     fill(kPhone, "000000", "abc123", "abc123");
     button("pushButton")->click();
+    settle();
     EXPECT_EQ(shownText("label_verify"), QString::fromUtf8("验证码有误"));
     EXPECT_EQ(requestsOf("106"), 1);
     EXPECT_EQ(requestsOf(GetParam().operationCmd), 0);
     EXPECT_FALSE(shown("widget_wait"));
+}
+
+// A download crawling on another thread holds up neither the code request nor
+// the code check: the form answers at once. (The limits are failure bounds; the
+// download alone would take minutes.)
+TEST_P(AccountDialogs, FormAnswersWhileADownloadCrawls) {
+    testsupport::ScopedEnv minSpeed("NIMBO_DOWNLOAD_MIN_SPEED", "1");
+    ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
+    std::atomic<bool> cancel{false};
+    std::string data;
+    std::thread download([&] {
+        NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel);
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Json::Value& r : fake_.requests())
+                if (r["path"].asString() == "/dict/567.zip") return true;
+            return false;
+        },
+        30000));
+
+    field("lineEdit")->setText(kPhone);
+    button("pushButton_2")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog_->workersRunning(); }, 10000));
+    fill(kPhone, "000000", "abc123", "abc123");
+    button("pushButton")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog_->workersRunning(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText("label_verify"), QString::fromUtf8("验证码有误"));
+    EXPECT_EQ(requestsOf("106"), 1);
+
+    cancel = true;
+    download.join();
+    EXPECT_TRUE(data.empty());
 }
 
 struct CodeReplyCase {
@@ -318,12 +353,16 @@ TEST_P(AccountDialogs, CountdownTicks) {
 TEST_P(AccountDialogs, SuccessPageAcceptsAndThePasswordLogsIn) {
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
+    // Held, so the waiting form can be seen.
+    ASSERT_TRUE(fake_.script(GetParam().operationCmd, R"([{"hold": true}])"));
     fill(kPhone, code, "new123", "new123");
     button("pushButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1; }, 30000));
     if (GetParam().registration) {
         EXPECT_EQ(button("pushButton")->text(), QString::fromUtf8("注册中"));
     }
     EXPECT_TRUE(shown("widget_wait"));
+    ASSERT_TRUE(fake_.releaseHeld());
     settle();
     EXPECT_FALSE(shown("widget_main"));
     EXPECT_TRUE(shown("widget_succ"));
@@ -410,7 +449,7 @@ TEST_P(AccountDialogs, NewAttemptRefusedWhileTheTimedOutWorkerRuns) {
     dialog_->setTimings(50, 1000);
     fill(kPhone, code, "new123", "new123");
     button("pushButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("widget_wait"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1 && !shown("widget_wait"); }, 30000));
     ASSERT_TRUE(dialog_->workersRunning());
     EXPECT_FALSE(button("pushButton")->isEnabled());
 

@@ -45,6 +45,25 @@ class FakeService(FakeNimbo):
         return dict(super().env(), ASAN_OPTIONS=st.SANITIZER_ASAN_OPTIONS)
 
 
+def run_with_fake(args, body):
+    """body(session, fake, check) in the private session against the fake
+    service, which is stopped afterwards; prints the tally and returns the
+    exit code. A failure other than a check's counts once."""
+    tally = st.Tally()
+    fake = None
+    try:
+        fake = FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
+        with st.gui_session(args) as session:
+            body(session, fake, tally.record)
+    except Exception as exc:
+        st.session_failed(exc)
+        tally.failed += 1
+    finally:
+        if fake:
+            fake.stop()
+    return st.summary(tally.passed, tally.failed)
+
+
 def add_fake_arguments(parser):
     parser.add_argument("--prefcenter", required=True)
     parser.add_argument("--fake-nimbo-dir", required=True, help="the folder of fake_nimbo.py")

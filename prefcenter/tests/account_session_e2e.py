@@ -87,46 +87,36 @@ def main():
     parser = st.arg_parser()
     acc.add_fake_arguments(parser)
     args = parser.parse_args()
+    return acc.run_with_fake(args, lambda session, fake, check: register_and_recover(session, args, fake, check))
 
-    tally = st.Tally()
-    check = tally.record
-    fake = None
-    try:
-        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        with st.gui_session(args) as session:
-            program, window, login = acc.start_prefcenter(session, args.prefcenter, fake)
-            run_form(session, args, fake, program, login, "register", FIRST_PASSWORD, check)
-            users = fake.control("/_fake/account/store")["users"]
-            check("registration created the account", USER in users, users)
-            check("the new account logs in", acc.log_in(session, program, login, USER, FIRST_PASSWORD),
-                  program.output()[-3000:])
-            check("the account logs out", log_out(session, program, window), program.output()[-3000:])
 
-            session.click(window, *acc.ACCOUNT_BUTTON)
-            login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
-            run_form(session, args, fake, program, login, "lookfor", NEW_PASSWORD, check)
-            check("the old password no longer logs in",
-                  not acc.log_in(session, program, login, USER, FIRST_PASSWORD, expect_success=False))
-            time.sleep(0.3)
-            session.screenshot(os.path.join(args.out_dir, "account_old_password.png"), login)
-            check("the recovered password logs in", acc.log_in(session, program, login, USER, NEW_PASSWORD),
-                  program.output()[-3000:])
-            check("the account page shows the account", "account page shows nick-" + USER in program.output())
-            time.sleep(0.5)
-            session.screenshot(os.path.join(args.out_dir, "account_recovered_login.png"), window)
-            violations = fake.control("/_fake/violations")
-            check("the service saw well-formed requests", not violations, violations)
-            output = program.output()
-            check("no password in the program's output",
-                  FIRST_PASSWORD not in output and NEW_PASSWORD not in output)
-            check("prefcenter still runs", program.running(), output[-2000:])
-    except Exception as exc:
-        st.session_failed(exc)
-        tally.failed += 1
-    finally:
-        if fake:
-            fake.stop()
-    return st.summary(tally.passed, tally.failed)
+def register_and_recover(session, args, fake, check):
+    program, window, login = acc.start_prefcenter(session, args.prefcenter, fake)
+    run_form(session, args, fake, program, login, "register", FIRST_PASSWORD, check)
+    users = fake.control("/_fake/account/store")["users"]
+    check("registration created the account", USER in users, users)
+    check("the new account logs in", acc.log_in(session, program, login, USER, FIRST_PASSWORD),
+          program.output()[-3000:])
+    check("the account logs out", log_out(session, program, window), program.output()[-3000:])
+
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
+    run_form(session, args, fake, program, login, "lookfor", NEW_PASSWORD, check)
+    check("the old password no longer logs in",
+          not acc.log_in(session, program, login, USER, FIRST_PASSWORD, expect_success=False))
+    time.sleep(0.3)
+    session.screenshot(os.path.join(args.out_dir, "account_old_password.png"), login)
+    check("the recovered password logs in", acc.log_in(session, program, login, USER, NEW_PASSWORD),
+          program.output()[-3000:])
+    check("the account page shows the account", "account page shows nick-" + USER in program.output())
+    time.sleep(0.5)
+    session.screenshot(os.path.join(args.out_dir, "account_recovered_login.png"), window)
+    violations = fake.control("/_fake/violations")
+    check("the service saw well-formed requests", not violations, violations)
+    output = program.output()
+    check("no password in the program's output",
+          FIRST_PASSWORD not in output and NEW_PASSWORD not in output)
+    check("prefcenter still runs", program.running(), output[-2000:])
 
 
 if __name__ == "__main__":

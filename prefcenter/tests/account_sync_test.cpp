@@ -26,6 +26,7 @@
 #include "appconfiguration.h"
 #include "fake_nimbo.h"
 #include "mainwindow.h"
+#include "onlinecalls.h"
 #include "prefcenter_test_env.h"
 #include "test_support.h"
 #include "useruploaddialog.h"
@@ -482,7 +483,9 @@ TEST_F(AccountSyncPage, FailedRestoreStillReloadsWithoutAStamp) {
 // account confirmation; declined, nothing reaches the service.
 TEST_F(AccountSyncTest, WindowButtonsAskTheirConfirmation) {
     MainWindow window;
-    // Building the window asks the dictionary catalogue; the buttons add nothing.
+    // Building the window asks the dictionary catalogue (answered off the GUI
+    // thread); the buttons add nothing.
+    ASSERT_TRUE(QTest::qWaitFor([] { return OnlineCalls::process()->pending() == 0; }, 60000));
     const Json::Value atStart = fake_.requests();
     for (bool backup : {true, false}) {
         Confirmation seen;

@@ -4,6 +4,9 @@
 // and ids that must be refused, removal on the dictionary page, and downloads
 // still running when the dialog goes.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +40,7 @@
 #include "imegrpcservermgri.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "onlinecalls.h"
 #include "recording_dispatcher.h"
 #include "startup.h"
 #include "test_support.h"
@@ -78,6 +82,11 @@ bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 60000) {
         QThread::msleep(5);
     }
     return true;
+}
+
+// The lists asked for have arrived.
+bool settled(const CellDictDialog& dialog) {
+    return waitUntil([&] { return !dialog.loading(); });
 }
 
 QString readText(const QString& path) {
@@ -170,6 +179,7 @@ protected:
 
 TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
     CellDictDialog dialog;
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(dialog.minimumSize(), QSize(450, 420));
     EXPECT_EQ(dialog.maximumSize(), QSize(450, 420));
     EXPECT_EQ(dialog.contentsMargins(), QMargins(0, 2, 0, 400));
@@ -194,6 +204,7 @@ TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
 
     QVector<UserDict> installed{{"9001", "塔文测试词库", "1", "1"}, {"567", "网络游戏", "1200", "2"}};
     dialog.setValue(installed);
+    ASSERT_TRUE(settled(dialog));
     CellTable* table = dialog.table();
     EXPECT_EQ(rowTexts(table, 0), (QStringList{"词库名称", "词条数", "操作", "0", "0"}));
     ASSERT_EQ(table->rowCount(), 6);
@@ -214,13 +225,16 @@ TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
     EXPECT_EQ(clicks.size(), 0);
 
     categories->setCurrentIndex(1);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_FALSE(regions->isHidden());
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->item(1, 0)->text(), "北京地名");
     regions->setCurrentIndex(1);
+    ASSERT_TRUE(settled(dialog));
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(1, 0)->text(), "上海地名");
     categories->setCurrentIndex(5);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_TRUE(regions->isHidden());
     EXPECT_EQ(regions->currentIndex(), 0);
     ASSERT_EQ(table->rowCount(), 4);
@@ -231,6 +245,7 @@ TEST_F(prefcenterCellDialog, CatalogueAndRegionsWithInstalledMarks) {
     dialog.setValue(installed);
     EXPECT_EQ(categories->currentIndex(), 0);
     EXPECT_TRUE(regions->isHidden());
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(table->rowCount(), 6);
 }
 
@@ -238,6 +253,7 @@ TEST_F(prefcenterCellDialog, InstallShowsItsStepsWritesTheFileAndTellsTheModule)
     CellDictDialog dialog;
     QVector<UserDict> none;
     dialog.setValue(none);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(install(dialog, "9001"), (QStringList{"正在下载...", "下载完成", "正在安装", "已安装"}));
     EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
     EXPECT_EQ(filesUnder(folder()), QStringList{"9001.bin"});
@@ -261,6 +277,7 @@ TEST_F(prefcenterCellDialog, InstallShowsItsStepsWritesTheFileAndTellsTheModule)
     // Shown anew, the list marks it installed.
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(2);
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(dialog.table()->item(rowOf(dialog.table(), "9001"), 2)->text(), "已安装");
 }
 
@@ -268,14 +285,17 @@ TEST_F(prefcenterCellDialog, AReportReachesItsRowOnlyWhileTheRowShowsItsDictiona
     CellDictDialog dialog;
     QVector<UserDict> none;
     dialog.setValue(none);
+    ASSERT_TRUE(settled(dialog));
     auto* regions = dialog.findChild<QComboBox*>("comboBox_2");
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+    ASSERT_TRUE(settled(dialog));
     CellTable* table = dialog.table();
     ASSERT_EQ(rowOf(table, "701"), 1);
     table->eventHandle(table->item(1, 2));
     EXPECT_EQ(table->item(1, 2)->text(), "正在下载...");
     // Same category, another region: row 1 is another dictionary now.
     regions->setCurrentIndex(1);
+    ASSERT_TRUE(settled(dialog));
     ASSERT_EQ(rowOf(table, "801"), 1);
     ASSERT_TRUE(waitUntil([&] { return dialog.runningDownloads() == 0; }));
     QApplication::processEvents();
@@ -283,6 +303,7 @@ TEST_F(prefcenterCellDialog, AReportReachesItsRowOnlyWhileTheRowShowsItsDictiona
     // The install is recorded all the same, and shows once its region is back.
     EXPECT_EQ(groupValue("701").toString(), "4000,北京地名");
     regions->setCurrentIndex(0);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(table->item(rowOf(table, "701"), 2)->text(), "已安装");
 }
 
@@ -290,6 +311,7 @@ TEST_F(prefcenterCellDialog, RefusedIdsAndArchivesWriteAndSendNothing) {
     CellDictDialog dialog;
     QVector<UserDict> none;
     dialog.setValue(none);
+    ASSERT_TRUE(settled(dialog));
     struct Case {
         const char* id;
         QStringList shown;
@@ -341,6 +363,7 @@ TEST_F(prefcenterCellDialog, RemovalOnThePageDeletesTheFileBeforeDelResAndKeepsL
     // Installed from the browser after the page's last refresh.
     CellDictDialog* browser = page.cellDictDialog();
     browser->setValue(cells->getUserDict());
+    ASSERT_TRUE(settled(*browser));
     EXPECT_EQ(browser->table()->item(rowOf(browser->table(), "9001"), 2)->text(), "已安装");
     EXPECT_EQ(install(*browser, "567").last(), "已安装");
     ASSERT_TRUE(waitForMessages(1));
@@ -371,6 +394,7 @@ TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
     auto dialog = std::make_unique<CellDictDialog>();
     QVector<UserDict> none;
     dialog->setValue(none);
+    ASSERT_TRUE(settled(*dialog));
     CellTable* table = dialog->table();
     table->eventHandle(table->item(rowOf(table, "9001"), 2));
     table->eventHandle(table->item(rowOf(table, "567"), 2));
@@ -380,6 +404,84 @@ TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
     QApplication::processEvents();
     EXPECT_FALSE(groupValue("9001").isValid());
     EXPECT_EQ(messages().size(), 0u);
+}
+
+// A dictionary crawling in over a slow line: the lists of other categories
+// arrive meanwhile, and closing the browser ends the download at once with
+// nothing installed, recorded or sent. (The limits are failure bounds; the
+// download alone would take minutes.)
+TEST_F(prefcenterCellDialog, SlowDownloadHoldsUpNoListAndEndsWithTheBrowser) {
+    testsupport::ScopedEnv minSpeed("NIMBO_DOWNLOAD_MIN_SPEED", "1");
+    CellDictDialog dialog;
+    QVector<UserDict> none;
+    dialog.setValue(none);
+    ASSERT_TRUE(settled(dialog));
+    ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
+    CellTable* table = dialog.table();
+    table->eventHandle(table->item(rowOf(table, "9001"), 2));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Json::Value& r : fake_.requests())
+            if (r["path"].asString() == "/dict/9001.zip") return true;
+        return false;
+    }));
+
+    dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(5);
+    EXPECT_TRUE(waitUntil([&] { return !dialog.loading(); }, 10000));
+    EXPECT_EQ(rowOf(table, "567"), 1);
+    EXPECT_EQ(dialog.runningDownloads(), 1);
+
+    dialog.reject();
+    EXPECT_TRUE(waitUntil([&] { return dialog.runningDownloads() == 0; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(filesUnder(folder()), QStringList());
+    EXPECT_FALSE(groupValue("9001").isValid());
+    EXPECT_TRUE(dialog.installedList().isEmpty());
+    EXPECT_EQ(messages().size(), 0u);
+}
+
+// A listener that accepts connections (the kernel's backlog) and never answers;
+// closing it resets the connections still waiting.
+class SilentService {
+public:
+    SilentService() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        listen(fd_, 16);
+        socklen_t len = sizeof(addr);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    }
+    ~SilentService() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    const std::string& host() const { return host_; }
+
+private:
+    int fd_;
+    std::string host_;
+};
+
+// The browser is built without waiting for a service that accepts and never
+// answers: its lists stay empty meanwhile, and the boxes answer.
+TEST(prefcenterCellDialogSilent, BuiltWithoutWaitingForTheService) {
+    SilentService silent;
+    testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
+    testsupport::ScopedEnv plain("NIMBO_CA_FILE", nullptr);
+    auto dialog = std::make_unique<CellDictDialog>();
+    EXPECT_TRUE(dialog->loading());
+    EXPECT_EQ(dialog->table()->rowCount(), 1);
+    EXPECT_EQ(dialog->findChild<QComboBox*>("comboBox_2")->count(), 0);
+    dialog->findChild<QComboBox*>("comboBox")->setCurrentIndex(3);
+    EXPECT_EQ(dialog->categoryIndex(), 3);
+    EXPECT_TRUE(dialog->loading());
+    dialog.reset();
+    // The calls still out end once the listener is gone; their answers find nobody.
+    silent.close();
+    EXPECT_TRUE(waitUntil([] { return OnlineCalls::process()->pending() == 0; }));
 }
 
 // After a login, a logout or a restore replaced the settings: the page's list
@@ -467,6 +569,7 @@ TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
 
     CellDictDialog* browser = page->cellDictDialog();
     browser->setValue(cells->getUserDict());
+    ASSERT_TRUE(settled(*browser));
     browser->show();
     QCoreApplication::processEvents();
     CellTable* table = browser->table();
@@ -486,9 +589,11 @@ TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
 TEST(prefcenterCellDialogOffline, TitleRowOnlyAndNoRegions) {
     testsupport::ScopedEnv host("NIMBO_RESOURCE_HOST", "127.0.0.1:1");
     CellDictDialog dialog;
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(dialog.table()->rowCount(), 1);
     EXPECT_EQ(dialog.findChild<QComboBox*>("comboBox_2")->count(), 0);
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(1);
+    ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(dialog.table()->rowCount(), 1);
     EXPECT_FALSE(dialog.findChild<QComboBox*>("comboBox_2")->isHidden());
 }

@@ -62,6 +62,10 @@ class FakeNimbo:
     def requests(self, cmd):
         return [r for r in self.control("/_fake/requests") if str(r.get("cmd")) == cmd]
 
+    def pace_dictionaries(self, chunk, interval):
+        """Dictionary files are sent chunk bytes every interval seconds from now on."""
+        return self.control("/_fake/dict_pace", {"chunk": chunk, "interval": interval})
+
     def issued_codes(self):
         return [r["issued_code"] for r in self.requests("105") if "issued_code" in r]
 

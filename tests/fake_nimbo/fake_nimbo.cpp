@@ -169,6 +169,11 @@ bool FakeNimbo::seedAccounts(const std::string& usersJson) {
     return post("/_fake/account/seed", "{\"users\": " + usersJson + "}");
 }
 
+bool FakeNimbo::paceDictionaries(int chunk, double interval) {
+    return post("/_fake/dict_pace",
+                "{\"chunk\": " + std::to_string(chunk) + ", \"interval\": " + std::to_string(interval) + "}");
+}
+
 Json::Value FakeNimbo::requests() { return getJson("/_fake/requests"); }
 
 int FakeNimbo::heldAnswers() { return getJson("/_fake/account/held")["held"].asInt(); }

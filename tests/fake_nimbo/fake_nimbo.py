@@ -16,7 +16,10 @@ Control (JSON, on either port):
                           seconds (1.0): fast enough never to look stalled.
   GET  /_fake/requests    every recorded request
   GET  /_fake/violations  every recorded violation
-  POST /_fake/reset       forget scripts, requests and violations
+  POST /_fake/dict_pace   {"chunk": C, "interval": S}: dictionary files (/dict/) are
+                          sent C bytes every S seconds from now on, a slow line;
+                          {} sends them at once again
+  POST /_fake/reset       forget scripts, requests, violations and the pace
 Plain transport endpoints for the HTTP layer: /raw/ok, /raw/notfound, /raw/redirect,
 /raw/hang, /raw/drop, /raw/echo, /raw/size?n=N, /raw/drip?n=N&chunk=C&interval=S.
 """
@@ -51,6 +54,7 @@ class State:
     def reset(self):
         with self.lock:
             self.scripts = {}
+            self.dict_pace = None
             self.requests = []
             self.violations = []
 
@@ -136,7 +140,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.raw(url, body)
         if url.path.startswith("/dict/"):
             STATE.record({"path": url.path, "query": url.query, "method": self.command, "tls": self.server.tls}, [])
-            return self.send(*nimbo_catalogue.dictionary_file(url.path))
+            with STATE.lock:
+                pace = STATE.dict_pace
+            status, data = nimbo_catalogue.dictionary_file(url.path)
+            if pace:
+                return self.drip(status, data, pace["chunk"], pace["interval"])
+            return self.send(status, data)
         return self.protocol(url, body)
 
     # ---- control -----------------------------------------------------------------
@@ -145,6 +154,12 @@ class Handler(BaseHTTPRequestHandler):
             plan = json.loads(body or b"{}")
             with STATE.lock:
                 STATE.scripts[str(plan["cmd"])] = list(plan["replies"])
+            return self.send(200, b"{}")
+        if path == "/_fake/dict_pace":
+            pace = json.loads(body or b"{}")
+            with STATE.lock:
+                STATE.dict_pace = ({"chunk": int(pace["chunk"]), "interval": float(pace["interval"])}
+                                   if pace else None)
             return self.send(200, b"{}")
         if path == "/_fake/reset":
             STATE.reset()

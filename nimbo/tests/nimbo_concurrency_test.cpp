@@ -1,0 +1,119 @@
+// Calls from several threads at once through the exported API, against the fake
+// service: a download that runs for long holds up no other call, and a cancelled
+// download ends soon, with the caller's data untouched.
+//
+// The waits below are failure limits, not measurements: each expected state comes
+// within a fraction of them, and without the behaviour it would take minutes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nimbo_api.h"
+#include "nimbo_test_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::chrono::seconds kLimit(20);
+
+class NimboConcurrency : public NimboTestFixture {
+protected:
+    NimboConcurrency() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, "[common]\nuid=U-7\n") {}
+
+    // 640 bytes a second for hours: above the minimum speed set below, so only a
+    // cancel or the overall limit ends it.
+    std::string endlessDownload() const {
+        return "http://" + fake_.httpHost() + "/raw/drip?n=10000000&chunk=64&interval=0.1";
+    }
+
+    // True once the fake has seen the download's request.
+    bool downloadStarted() {
+        for (int i = 0; i < 200; ++i) {
+            Json::Value requests = fake_.requests();
+            for (const Json::Value& r : requests)
+                if (r["path"].asString() == "/raw/drip") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The overall limit ends the download in any case, so a failing test ends too.
+    testsupport::ScopedEnv minSpeed_{"NIMBO_DOWNLOAD_MIN_SPEED", "1"};
+    testsupport::ScopedEnv total_{"NIMBO_DOWNLOAD_TIMEOUT", "60"};
+};
+
+TEST_F(NimboConcurrency, ShortCallsGoThroughWhileADownloadRuns) {
+    std::atomic<bool> cancel(false);
+    std::string data = "kept";
+    auto download = std::async(
+        std::launch::async, [&] { return NimboApi::downloadResourceByUrl(endlessDownload(), data, cancel); });
+    ASSERT_TRUE(downloadStarted());
+
+    const std::vector<std::function<int()>> calls = {
+        [] {
+            ZqThesaurusRequest req;
+            req.moreid = "0";
+            req.size = "10";
+            req.resType = RES_RECOMMENDED;
+            ZqThesaurusResponse resp;
+            return NimboApi::getThesaurus(req, resp);
+        },
+        [] {
+            ZqAreaThesaurusCtgResponse resp;
+            return NimboApi::getAreaThesaurusCtg(resp);
+        },
+        [this] {
+            std::string other;
+            return NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", other);
+        },
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        auto call = std::async(std::launch::async, calls[i]);
+        ASSERT_EQ(call.wait_for(kLimit), std::future_status::ready) << "call " << i << " waited";
+        EXPECT_EQ(call.get(), 0) << "call " << i;
+    }
+    EXPECT_NE(download.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+
+    cancel = true;
+    ASSERT_EQ(download.wait_for(kLimit), std::future_status::ready);
+    EXPECT_EQ(download.get(), -1);
+    EXPECT_EQ(data, "kept");
+}
+
+TEST_F(NimboConcurrency, CancelEndsADownloadSoon) {
+    const struct {
+        const char* name;
+        bool cancelFirst;
+    } cases[] = {{"WhileItRuns", false}, {"BeforeItStarts", true}};
+    for (const auto& c : cases) {
+        std::atomic<bool> cancel(c.cancelFirst);
+        std::string data = std::string("ke\0pt", 5);
+        auto download = std::async(std::launch::async, [&] {
+            return NimboApi::downloadResourceByUrl(endlessDownload(), data, cancel);
+        });
+        if (!c.cancelFirst) {
+            ASSERT_TRUE(downloadStarted()) << c.name;
+            cancel = true;
+        }
+        ASSERT_EQ(download.wait_for(kLimit), std::future_status::ready) << c.name;
+        EXPECT_EQ(download.get(), -1) << c.name;
+        EXPECT_EQ(data, std::string("ke\0pt", 5)) << c.name;
+    }
+}
+
+// An untouched flag changes nothing: the file arrives whole.
+TEST_F(NimboConcurrency, DownloadWithAFlagNeverSet) {
+    std::atomic<bool> cancel(false);
+    std::string data;
+    EXPECT_EQ(NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel),
+              0);
+    EXPECT_EQ(data.substr(0, 4), std::string("PK\x03\x04", 4));
+}
+
+}  // namespace

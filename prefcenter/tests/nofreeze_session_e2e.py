@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""The real settings window stays live whatever the online service does, in the
+private headless fcitx session:
+- with a service that accepts connections and never answers, the window maps
+  at once;
+- against the fake service sending a dictionary file at one byte a second (a
+  slow line, above the minimum speed the program is given), a category chosen
+  in the browser during the download shows its list, closing the browser ends
+  the download at once with no file and no record left, and the registration
+  dialog's 注册 then answers.
+The limits of the waits are the failure bounds of the expected states; without
+the behaviour each state would take a minute or more. Prints "N passed, N failed".
+
+    /usr/bin/python3 nofreeze_session_e2e.py --devtree <build>/fcitx-devtree
+        --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
+        [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import os
+import socket
+import sys
+import time
+
+import account_session as acc
+import account_session_e2e as reg
+import cell_session_e2e as cell
+import session_test as st
+
+DICTIONARY_ID = cell.DICTIONARY_ID
+NAV_CENTRE_X = 83
+DICTIONARY_NAV_Y = 100 + 40 * 1 + 21
+ACCOUNT_NAV_Y = 100 + 40 * 6 + 21
+PAGE_POINT = (420, 300)
+BROWSER_SIZE = (450, 420)
+CATEGORY_BOX = (145, 68)  # the browser's category box, in its window
+CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDownload": (380, 137), "browserTitle": (80, 27),
+                 "pushButton_close": (647, 15)}
+# Failure bounds, in seconds. On a quiet machine the window maps within 3 s and
+# answers within 2 s; the bounds leave room for a loaded one and stay far below
+# the minute or more that waiting for the service would take.
+MAP_LIMIT = 20     # the window maps
+ANSWER_LIMIT = 10  # the window shows the answer of an action
+
+
+def within(predicate, limit):
+    """True once predicate() holds, False after `limit` seconds."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return bool(predicate())
+
+
+def silent_service():
+    """A listener the kernel accepts connections for, which never answers."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    return listener
+
+
+def window_maps_with_a_silent_service(session, args, check):
+    listener = silent_service()
+    host = "127.0.0.1:%d" % listener.getsockname()[1]
+    env = {"NIMBO_RESOURCE_HOST": host, "NIMBO_ACCOUNT_HOST": host, "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
+    program = session.launch([args.prefcenter], env=env)
+    mapped = within(lambda: bool(session.windows_of(program.pid)), MAP_LIMIT)
+    check("the window maps while the service never answers", mapped, program.output()[-3000:])
+    if mapped:
+        session.screenshot(os.path.join(args.out_dir, "nofreeze-silent-start.png"), program.window())
+    # Closing the listener resets the connections that wait; the program ends.
+    listener.close()
+    program.click(*CLICK_TARGETS["pushButton_close"])
+    check("the program ends after the close button", program.wait(60) == 0, program.output()[-3000:])
+
+
+def dictionary_requested(fake):
+    return any(r.get("path") == "/dict/%s.zip" % DICTIONARY_ID for r in fake.control("/_fake/requests"))
+
+
+def open_browser(session, program, window, targets):
+    """Scrolls the dictionary page to its end and presses "添加分类词库"."""
+    for _ in range(10):
+        program.click(NAV_CENTRE_X, DICTIONARY_NAV_Y, window=window)
+        time.sleep(0.3)
+        session.xdotool("mousemove", "--window", window, *map(str, PAGE_POINT))
+        for _ in range(15):
+            session.xdotool("click", "5")
+        program.click(*targets["pushButton_19"], window=window)
+        browser = acc.find_window(session, program, BROWSER_SIZE, timeout=3)
+        if browser:
+            return browser
+    raise st.Failure("the browser did not open")
+
+
+def lists_shown(program):
+    return program.output().count("CellTable::showList | rows shown:")
+
+
+def browse_during_a_slow_download(session, args, fake, check):
+    targets = st.read_click_targets(args.click_targets, CLICK_TARGETS)
+    fake.pace_dictionaries(1, 1.0)
+    env = dict(fake.env(), NIMBO_DOWNLOAD_MIN_SPEED="1")
+    program = session.launch([args.prefcenter], env=env)
+    window = program.window()
+    shown = lists_shown(program)
+    browser = open_browser(session, program, window, targets)
+    st.wait_for(lambda: lists_shown(program) > shown, "the recommended list")
+    session.click(browser, *targets["cellDownload"])
+    st.wait_for(lambda: dictionary_requested(fake), "the download's request")
+
+    # The wheel turns the category box to "地理信息": the first region's list.
+    shown = lists_shown(program)
+    session.xdotool("mousemove", "--window", browser, *map(str, CATEGORY_BOX))
+    session.xdotool("click", "5")
+    check("a category chosen during the download shows its list",
+          within(lambda: lists_shown(program) > shown and "getAreaThesaurusRes index = 1001" in program.output(),
+                 ANSWER_LIMIT),
+          program.output()[-3000:])
+    session.screenshot(os.path.join(args.out_dir, "nofreeze-category-during-download.png"), browser)
+
+    session.click(browser, *targets["browserTitle"])
+    session.key("Escape")
+    check("the browser closes during the download",
+          within(lambda: browser not in session.windows_of(program.pid), ANSWER_LIMIT))
+    check("closing the browser ends the download",
+          within(lambda: "CellDownload::run | cancelled: " + DICTIONARY_ID in program.output(), ANSWER_LIMIT),
+          program.output()[-3000:])
+    time.sleep(0.5)
+    check("no dictionary file is left", not os.path.exists(cell.dictionary_file(session)))
+    check("the dictionary is not recorded", cell.recorded_name(session) is None)
+
+    register_answers(session, args, fake, program, window, check)
+    program.click(*targets["pushButton_close"], window=window)
+    check("the program ends after the close button", program.wait(60) == 0, program.output()[-3000:])
+
+
+def register_answers(session, args, fake, program, window, check):
+    """注册 with a wrong code: the code check answers "验证码有误"."""
+    program.click(NAV_CENTRE_X, ACCOUNT_NAV_Y, window=window)
+    time.sleep(0.3)
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
+    session.click(login, *acc.REGISTER_LINK)
+    form = acc.need_window(session, program, reg.FORM_SIZE, "registration dialog")
+    sent = len(fake.issued_codes())
+    acc.type_into(session, form, reg.PHONE, reg.USER)
+    session.click(form, *reg.CODE_BUTTON)
+    st.wait_for(lambda: fake.issued_codes()[sent:], "the code request")
+    acc.type_into(session, form, reg.CODE, "000000")
+    acc.type_into(session, form, reg.PASSWORD, reg.FIRST_PASSWORD)
+    acc.type_into(session, form, reg.CONFIRMATION, reg.FIRST_PASSWORD)
+    session.click(form, *reg.AGREEMENT_BOX)
+    time.sleep(0.2)
+    checked = program.output().count("on_pushButton_clicked | user sendVerify, rc=")
+    session.click(form, *reg.REGISTER_BUTTON)
+    check("注册 answers",
+          within(lambda: program.output().count("on_pushButton_clicked | user sendVerify, rc=") > checked,
+                 ANSWER_LIMIT),
+          program.output()[-3000:])
+    time.sleep(0.3)
+    session.screenshot(os.path.join(args.out_dir, "nofreeze-register-answered.png"), form)
+    session.key("Escape")
+    acc.find_window(session, program, acc.LOGIN_SIZE, timeout=5)
+    session.key("Escape")
+
+
+def main():
+    parser = st.arg_parser()
+    acc.add_fake_arguments(parser)
+    parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
+    args = parser.parse_args()
+    os.makedirs(args.out_dir, exist_ok=True)
+
+    def body(session, fake, check):
+        window_maps_with_a_silent_service(session, args, check)
+        browse_during_a_slow_download(session, args, fake, check)
+
+    return acc.run_with_fake(args, body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
