@@ -107,7 +107,7 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
     connect(&m_group, &QButtonGroup::idClicked, this, &Dialog::inputStyleChanged);
 
     ui->comboBox->setItemDelegate(new QPenStyleDelegate(ui->comboBox));
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < inkpad::kPenWidthCount; ++index)
         ui->comboBox->addItem(QIcon(), QString(), inkpad::penWidthOf(index));
     ui->comboBox->setLineEdit(new PenLineEdit(ui->comboBox));
 

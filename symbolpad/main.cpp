@@ -1,7 +1,6 @@
 // symbolpad: the floating special-symbol panel. Start-up order only.
 #include <DApplication>
 #include <DLog>
-#include <DTitlebar>
 #include <DWidgetUtil>
 #include <QDebug>
 #include <QIcon>
@@ -42,8 +41,7 @@ int main(int argc, char** argv) {
     QuitOnSignal quitOnSignal;
 
     MainWindow w;
-    w.show();
-    w.titlebar()->hide();
+    w.showAsPanel();
     Dtk::Widget::moveToCenter(&w);
     DONGLELOG_INFO("main | symbolpad window shown");
     return a.exec();
