@@ -81,6 +81,9 @@ if(KESTIME_TESTS)
       "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0")
     list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   endif()
+  # Every GUI test may look at the texts a window shows (widget_text_check.h).
+  add_library(kestime_widget_text_check STATIC ${PROJECT_SOURCE_DIR}/tests/support/widget_text_check.cpp)
+  target_link_libraries(kestime_widget_text_check PUBLIC Qt5::Widgets)
 endif()
 
 # Pictures drawn at build time and compiled in as Qt resources. The tool (an
@@ -149,7 +152,8 @@ function(kestime_add_gui_test name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
   kestime_qt_target_properties(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Widgets GTest::gtest Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_widget_text_check Qt5::Widgets GTest::gtest
+                                        Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KESTIME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KESTIME_GUI_TEST_PRELOAD="${KESTIME_GUI_TEST_PRELOAD}"
