@@ -9,6 +9,7 @@
 #include "dump_tool.h"
 #include "loginit.h"
 #include "mainwindow.h"
+#include "panellook.h"
 #include "quitonsignal.h"
 #include "symboltables.h"
 #include "usesymbolconf.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     DumpTool::getInstance()->setAppName("symbolpad");
 
     DApplication a(argc, argv);
+    usePanelLook();
     const QIcon icon(skinImage("im.png"));
     a.setWindowIcon(icon);
     a.setOrganizationName("tavrin");
