@@ -60,7 +60,9 @@ QImage drawClear(const QColor& color) {
 int main(int argc, char** argv) {
     return picturetool::run(argc, argv, "symbolpadpictures", [](const picturetool::Folder& out) {
         return out.save(drawMark(64, 2), "im.png") && out.save(drawMark(35, 5), "usercb-logo.png") &&
-               out.save(drawClose(kGrey), "close.png") && out.save(drawClose(QColor("#FA0220")), "close_red.png") &&
-               out.save(drawClear(kGrey), "symbolclear.png") && out.save(drawClear(Qt::white), "symbolclear-white.png");
+               out.save(drawClose(kGrey), "close.png") &&
+               out.save(drawClose(QColor("#FA0220")), "close_red.png") &&
+               out.save(drawClear(kGrey), "symbolclear.png") &&
+               out.save(drawClear(Qt::white), "symbolclear-white.png");
     });
 }
