@@ -19,7 +19,7 @@ void keepActiveColours() {
     const QPalette now = QApplication::palette();
     const QPalette wanted = activeInBothGroups(now);
     // Setting the palette announces a change again; an equal one ends it.
-    if (!(wanted == now)) QApplication::setPalette(wanted);
+    if (wanted != now) QApplication::setPalette(wanted);
 }
 
 }  // namespace
