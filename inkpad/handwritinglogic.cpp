@@ -124,6 +124,12 @@ QColor penColorOf(int id) {
 
 int penWidthOf(int index) { return index * 2 + 2; }
 
+int clampPenWidthIndex(int index) {
+    if (index < 0) return 0;
+    if (index >= kPenWidthCount) return kPenWidthCount - 1;
+    return index;
+}
+
 int clampPenLiftDelay(int seconds) {
     // 0 or garbage would fire at once and commit before recognition answers.
     if (seconds < 1) return 1;

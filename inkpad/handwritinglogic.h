@@ -64,8 +64,12 @@ QRect resizedGeometry(int zone, const QPoint& global, const QPoint& topLeft, con
 // Pen settings: colour ids 1..7 (anything else draws in the first colour),
 // width index 0..2, pen-lift delay 1..6 seconds.
 constexpr int kColorCount = 7;
+constexpr int kPenWidthCount = 3;
 QColor penColorOf(int id);
 int penWidthOf(int index);
+// A stored width index brought into 0..2: a hand-edited file must neither draw
+// a huge pen nor leave the settings dialog's width box without a choice.
+int clampPenWidthIndex(int index);
 int clampPenLiftDelay(int seconds);
 
 }  // namespace inkpad

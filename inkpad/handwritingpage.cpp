@@ -36,7 +36,8 @@ void HandwritingPage::setUpControls(const Controls& c) {
 
     m_symbol = new SpecialSymbol(this);
     connect(m_symbol, &SpecialSymbol::triggerTableSymbolPress, this, &HandwritingPage::hw_symbols_clicked);
-    m_strip = std::make_unique<StripBar>(m_symbol, c.zhanKai, c.shouQi, m_group);
+    m_strip = std::make_unique<StripBar>(m_symbol, c.zhanKai, c.shouQi, m_group,
+                                         std::vector<QWidget*>{c.drawBack, c.overWrite, c.firstScreen});
     m_strip->start();
 
     connect(c.zhanKai, &QAbstractButton::clicked, this, &HandwritingPage::pushButton_clicked);

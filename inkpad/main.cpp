@@ -7,6 +7,7 @@
 
 #include "dump_tool.h"
 #include "mainwindow.h"
+#include "panellook.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     DumpTool::getInstance()->setAppName("inkpad");
 
     DApplication a(argc, argv);
+    usePanelLook();
     a.setOrganizationName("tavrin");
     a.setApplicationName("inkpad");
     a.setApplicationVersion("1.0");

@@ -9,6 +9,12 @@
 
 namespace {
 const char kLabelStyle[] = "font:  10pt 'Noto Sans CJK TC';color:#333333;";
+// The delay and its caption grey out with the pen-lift switch: the text colour
+// the style sets would otherwise keep them looking enabled.
+const char kDelayLabelStyle[] =
+    "QLabel{font:  10pt 'Noto Sans CJK TC';color:#333333;}QLabel:disabled{color:#999999;}";
+const char kDelayBoxStyle[] =
+    "QComboBox{font:  10pt 'Noto Sans CJK TC';color:#333333;}QComboBox:disabled{color:#999999;}";
 const char kHeadStyle[] = "QLabel{font: 10pt 'Noto Sans CJK TC Bold';color:#333333;}";
 const char kSwatchPlain[] = "QPushButton{ border:none; }";
 const char kSwatchSelected[] =
@@ -61,16 +67,17 @@ void Ui_Dialog::setupUi(QDialog* d) {
         const QByteArray name = "pushButton_" + QByteArray::number(i + 4);
         *swatches[i] = place<ColorButton>(d, name.constData(), 100 + 40 * i, 88, 30, 22, kSwatchPlain);
     }
-    label_4 = place<DLabel>(d, "label_4", 30, 123, 58, 16, kLabelStyle);
+    // 18 high: the font's glyphs reach below 16 pixels.
+    label_4 = place<DLabel>(d, "label_4", 30, 123, 58, 18, kLabelStyle);
     label_4->setText(QStringLiteral("笔画宽度"));
     comboBox = place<QComboBox>(d, "comboBox", 100, 120, 111, 25, kLabelStyle);
     label_5 = place<DLabel>(d, "label_5", 20, 162, 121, 21, kHeadStyle);
     label_5->setText(QStringLiteral("抬笔上屏"));
     checkBox = place<QCheckBox>(d, "checkBox", 30, 192, 80, 24);
     checkBox->setText(QStringLiteral("开启"));
-    label_6 = place<DLabel>(d, "label_6", 120, 194, 41, 16, kLabelStyle);
+    label_6 = place<DLabel>(d, "label_6", 120, 194, 41, 16, kDelayLabelStyle);
     label_6->setText(QStringLiteral("延时"));
-    comboBox_2 = place<QComboBox>(d, "comboBox_2", 160, 190, 91, 25, kLabelStyle);
+    comboBox_2 = place<QComboBox>(d, "comboBox_2", 160, 190, 91, 25, kDelayBoxStyle);
     for (int s = 1; s <= 6; ++s) comboBox_2->addItem(QStringLiteral("%1秒").arg(s));
     label_bottom =
         place<DLabel>(d, "label_bottom", 2, 250, 466, 49, "QLabel{background-color: rgb(239, 242, 247);}");
@@ -107,7 +114,7 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
     connect(&m_group, &QButtonGroup::idClicked, this, &Dialog::inputStyleChanged);
 
     ui->comboBox->setItemDelegate(new QPenStyleDelegate(ui->comboBox));
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < inkpad::kPenWidthCount; ++index)
         ui->comboBox->addItem(QIcon(), QString(), inkpad::penWidthOf(index));
     ui->comboBox->setLineEdit(new PenLineEdit(ui->comboBox));
 
@@ -120,7 +127,7 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
     m_pen->getOnScreenEnable(delay, enabled);
     ui->comboBox_2->setCurrentIndex(delay - 1);
     ui->checkBox->setChecked(enabled);
-    ui->comboBox_2->setEnabled(enabled);
+    enableDelay(enabled);
 }
 
 Dialog::~Dialog() { delete ui; }
@@ -133,7 +140,12 @@ void Dialog::inputStyleChanged(int id) {
     m_selectedColor = id;
 }
 
-void Dialog::on_checkBox_toggled(bool checked) { ui->comboBox_2->setEnabled(checked); }
+void Dialog::on_checkBox_toggled(bool checked) { enableDelay(checked); }
+
+void Dialog::enableDelay(bool enabled) {
+    ui->comboBox_2->setEnabled(enabled);
+    ui->label_6->setEnabled(enabled);
+}
 
 void Dialog::on_pushButton_2_released() {
     m_pen->setPenWidth(QString::number(ui->comboBox->currentIndex()));
@@ -150,5 +162,5 @@ void Dialog::on_pushButton_released() {
     ui->comboBox->setCurrentIndex(0);
     ui->checkBox->setChecked(false);
     ui->comboBox_2->setCurrentIndex(1);
-    ui->comboBox_2->setEnabled(false);
+    enableDelay(false);
 }

@@ -31,6 +31,9 @@ public slots:
     void on_checkBox_toggled(bool checked);
 
 private:
+    // The delay box and its caption follow the pen-lift switch.
+    void enableDelay(bool enabled);
+
     Ui_Dialog* ui;
     QButtonGroup m_group;
     int m_selectedColor = 0;

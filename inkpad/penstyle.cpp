@@ -20,7 +20,7 @@ PenStyle::PenStyle() : m_cache(nullptr), m_config(nullptr) { m_cache = &m_config
 
 int PenStyle::getPenColor() { return (*m_cache)[kColorKey].toInt(); }
 
-int PenStyle::getPenWidth() { return (*m_cache)[kWidthKey].toInt(); }
+int PenStyle::getPenWidth() { return inkpad::clampPenWidthIndex((*m_cache)[kWidthKey].toInt()); }
 
 void PenStyle::getOnScreenEnable(int& time, bool& enable) {
     time = inkpad::clampPenLiftDelay((*m_cache)[kLiftTimeKey].toInt());

@@ -13,6 +13,7 @@ public:
     static PenStyle* instance();
 
     int getPenColor();
+    // The width index, clamped to 0..2.
     int getPenWidth();
     // time is clamped to 1..6 seconds.
     void getOnScreenEnable(int& time, bool& enable);

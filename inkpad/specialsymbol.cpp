@@ -2,10 +2,31 @@
 
 #include <DPushButton>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QSignalMapper>
 
 #include "pagelogic.h"
+
+namespace {
+
+constexpr QSize kMinimumCell(30, 28);
+
+// The paired vertical brackets are two full-width characters, wider than a
+// cell in the panel's font: such a text gets a font small enough to fit.
+void fitTextToCell(QPushButton* button) {
+    constexpr int kRoom = kMinimumCell.width() - 2;  // inside the two border lines
+    QFont font = button->font();
+    const int wide = QFontMetrics(font).horizontalAdvance(button->text());
+    if (wide <= kRoom) return;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * kRoom / wide);
+    else
+        font.setPixelSize(font.pixelSize() * kRoom / wide);
+    button->setFont(font);
+}
+
+}  // namespace
 
 SpecialSymbol::SpecialSymbol(QWidget* parent) : QWidget(parent), m_mapper(new QSignalMapper(this)) {
     setMouseTracking(true);
@@ -51,12 +72,16 @@ void SpecialSymbol::addControls(int cellWidth, int cellHeight, const SymbolTable
                 normal = t;
                 hover = inkpad::activeIcon(t);
             }
-            button->setMinimumSize(30, 28);
+            button->setMinimumSize(kMinimumCell.width(), kMinimumCell.height());
             button->setObjectName(QStringLiteral("toolButton"));
             button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             button->setStyleSheet(
                 specificBtn_sytle.arg(inkpad::cellBorderRules(r, c, row.size(), rows), normal, hover));
             if (t.isEmpty()) button->setEnabled(false);
+            // A blank editing key would look like a key whose icon is missing;
+            // the keys beside it share its room.
+            if (t.isEmpty() && !symbols) button->hide();
+            if (symbols) fitTextToCell(button);
             m_layout->addWidget(button, r, c);
         }
     }

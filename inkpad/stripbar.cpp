@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <utility>
 
 #include "pagelogic.h"
 #include "specialsymbol.h"
@@ -13,8 +14,8 @@ constexpr int kCellHeight = 10;
 }  // namespace
 
 StripBar::StripBar(SpecialSymbol* symbol, QAbstractButton* zhanKai, QAbstractButton* shouQi,
-                   QButtonGroup* group)
-    : m_symbol(symbol), m_zhanKai(zhanKai), m_shouQi(shouQi), m_group(group) {}
+                   QButtonGroup* group, std::vector<QWidget*> beneath)
+    : m_symbol(symbol), m_zhanKai(zhanKai), m_shouQi(shouQi), m_group(group), m_beneath(std::move(beneath)) {}
 
 void StripBar::start() {
     m_isMini = true;
@@ -67,4 +68,5 @@ void StripBar::setPos(int columns, int rows) {
 void StripBar::place() {
     const QRect g = m_zhanKai->geometry();
     m_symbol->setGeometry(inkpad::stripGeometry(g.x(), g.bottom(), m_columns, m_rows));
+    for (QWidget* w : m_beneath) w->setVisible(!m_symbol->geometry().intersects(w->geometry()));
 }

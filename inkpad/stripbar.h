@@ -3,13 +3,19 @@
 // and the full table, and the strip stands just left of the expand button.
 #pragma once
 
+#include <vector>
+
 class QAbstractButton;
 class QButtonGroup;
+class QWidget;
 class SpecialSymbol;
 
 class StripBar {
 public:
-    StripBar(SpecialSymbol* symbol, QAbstractButton* zhanKai, QAbstractButton* shouQi, QButtonGroup* group);
+    // `beneath`: the page's widgets the full table may stand over; those it
+    // covers are hidden while it does, so no part of them shows around it.
+    StripBar(SpecialSymbol* symbol, QAbstractButton* zhanKai, QAbstractButton* shouQi, QButtonGroup* group,
+             std::vector<QWidget*> beneath = {});
 
     // Fills the strip with the editing keys the first time.
     void start();
@@ -28,6 +34,7 @@ private:
     QAbstractButton* m_zhanKai;
     QAbstractButton* m_shouQi;
     QButtonGroup* m_group;
+    std::vector<QWidget*> m_beneath;
     int m_category = 0;
     bool m_isMini = true;
     int m_columns = 0;

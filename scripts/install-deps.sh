@@ -12,6 +12,7 @@ PKGS=(
   portaudio19-dev libx11-dev libxtst-dev
   xvfb dbus dbus-x11 python3-dbus python3-gi
   xdotool imagemagick x11-utils x11-xserver-utils libnss-wrapper fontconfig fonts-wqy-microhei
+  fonts-noto-cjk fonts-dejavu-core
   python3 rime-data-pinyin-simp rime-data-wubi rime-data-stroke opencc
   libzinnia-dev tegaki-zinnia-simplified-chinese
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng sox

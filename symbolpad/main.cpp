@@ -1,7 +1,6 @@
 // symbolpad: the floating special-symbol panel. Start-up order only.
 #include <DApplication>
 #include <DLog>
-#include <DTitlebar>
 #include <DWidgetUtil>
 #include <QDebug>
 #include <QIcon>
@@ -10,6 +9,7 @@
 #include "dump_tool.h"
 #include "loginit.h"
 #include "mainwindow.h"
+#include "panellook.h"
 #include "quitonsignal.h"
 #include "symboltables.h"
 #include "usesymbolconf.h"
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     DumpTool::getInstance()->setAppName("symbolpad");
 
     DApplication a(argc, argv);
+    usePanelLook();
     const QIcon icon(skinImage("im.png"));
     a.setWindowIcon(icon);
     a.setOrganizationName("tavrin");
@@ -42,8 +43,7 @@ int main(int argc, char** argv) {
     QuitOnSignal quitOnSignal;
 
     MainWindow w;
-    w.show();
-    w.titlebar()->hide();
+    w.showAsPanel();
     Dtk::Widget::moveToCenter(&w);
     DONGLELOG_INFO("main | symbolpad window shown");
     return a.exec();

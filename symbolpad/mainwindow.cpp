@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <DPushButton>
+#include <DTitlebar>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -44,6 +45,13 @@ MainWindow::MainWindow(QWidget* parent, UseSymbolConf* store, GrpcClient::ImeGrp
     // application under the panel keeps the keyboard focus.
     setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     ui->setupUi(this);
+    // The title bar is hidden when shown; its shadow strip would stay below
+    // where the bar was and paint a white band across the borders and the
+    // recently used row. DTK deletes the strip later, from the event loop.
+    setTitlebarShadowEnabled(false);
+    // The caption reaches below the top of the row's layout widget, which
+    // would paint over its lower part.
+    ui->label_4->raise();
 
     ui->SymbolCancel->setStyleSheet(QString::fromLatin1(kCloseStyle)
                                         .arg(skinImage("close.png"), QStringLiteral("#C7CACF"),
@@ -72,6 +80,11 @@ MainWindow::MainWindow(QWidget* parent, UseSymbolConf* store, GrpcClient::ImeGrp
                 [this](QSessionManager&) { saveRecentRow(); });
     }
     initalizeGrpc();
+}
+
+void MainWindow::showAsPanel() {
+    show();
+    titlebar()->hide();
 }
 
 MainWindow::~MainWindow() {

@@ -23,6 +23,9 @@ public:
                         GrpcClient::ImeGrpcClientMgrI* ipc = nullptr);
     ~MainWindow() override;
 
+    // Shows the window as the panel looks: without DTK's title bar and its shadow.
+    void showAsPanel();
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void setMenuStyle(const int& index, const bool& unselected);

@@ -1,5 +1,9 @@
 #include "symboltables.h"
 
+#include <QFile>
+
+#include "symbolpadresources.h"
+
 namespace TAVRIN {
 const QString icon_name = QStringLiteral("/usr/share/kestime-qimpanel/kestime-skin/kestime-default/%1");
 }  // namespace TAVRIN
@@ -218,7 +222,14 @@ const SymbolTab kSymbolTabs[kSymbolTabCount] = {
     {"label_tszf", "特殊符号", "tsfhWidget", &textTSFH},
 };
 
-QString skinImage(const char* file) { return TAVRIN::icon_name.arg(QLatin1String(file)); }
+QString skinImage(const char* file) { return skinImageFrom(TAVRIN::icon_name, file); }
+
+QString skinImageFrom(const QString& folderPattern, const char* file) {
+    const QString skin = folderPattern.arg(QLatin1String(file));
+    if (QFile::exists(skin)) return skin;
+    initSymbolpadResources();
+    return QStringLiteral(":/skin/") + QLatin1String(file);
+}
 
 bool isSymbolPlaceholder(const QString& cell) { return cell == kSymbolPlaceholder; }
 

@@ -8,7 +8,7 @@
 typedef QVector<QVector<QString>> SymbolTable;
 
 namespace TAVRIN {
-// Images belong to an outside candidate-panel package; "%1" takes a file name.
+// Images of an outside candidate-panel package; "%1" takes a file name.
 extern const QString icon_name;
 }  // namespace TAVRIN
 
@@ -41,8 +41,11 @@ constexpr int kSymbolTabCount = 13;
 // In tab order (index = place in the tab column and in the page stack).
 extern const SymbolTab kSymbolTabs[kSymbolTabCount];
 
-// Path of a skin image.
+// Path of a skin image: the outside skin folder's file when it is there, else
+// the panel's own picture of that name (":/skin/<file>").
 QString skinImage(const char* file);
+// The same choice with another folder pattern ("%1" takes the file name).
+QString skinImageFrom(const QString& folderPattern, const char* file);
 
 // The extra border rules of the symbol button at row r, cell c: a button drops
 // its right border when a symbol stands to its right and its bottom border when

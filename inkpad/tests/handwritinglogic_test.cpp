@@ -181,6 +181,9 @@ TEST(inkpadLogic, PenValues) {
     EXPECT_EQ(2, penWidthOf(0));
     EXPECT_EQ(4, penWidthOf(1));
     EXPECT_EQ(6, penWidthOf(2));
+    const int widths[][2] = {{0, 0},   {1, 1},          {2, 2},  {3, 2},
+                             {100, 2}, {2147483647, 2}, {-1, 0}, {-2147483647 - 1, 0}};
+    for (const auto& w : widths) EXPECT_EQ(w[1], clampPenWidthIndex(w[0])) << w[0];
     const int delays[][2] = {{0, 1}, {-5, 1}, {1, 1}, {2, 2}, {6, 6}, {7, 6}, {1000, 6}};
     for (const auto& d : delays) EXPECT_EQ(d[1], clampPenLiftDelay(d[0])) << d[0];
     EXPECT_STREQ("4096", mannerOf(0));

@@ -16,6 +16,7 @@
 #include "imehwregionlabel.h"
 #include "mainwindow.h"
 #include "mainwindow_ui.h"
+#include "panellook.h"
 #include "penstyle.h"
 #include "specialsymbol.h"
 
@@ -37,23 +38,36 @@ QPushButton* buttonWithText(const QWidget* page, const QString& text) {
 }
 
 // A cell of the first row of a page's strip (the editing keys at the start).
-// The strip's cells share its width; its grid is laid out only once shown.
 void printStripCell(const char* name, const QWidget* page, int column, const QWidget* window) {
     auto* strip = page->findChild<SpecialSymbol*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!strip || !strip->grid() || strip->grid()->columnCount() <= column) {
+    QLayoutItem* cell = strip && strip->grid() ? strip->grid()->itemAtPosition(0, column) : nullptr;
+    if (!cell) {
         std::printf("%s missing\n", name);
         return;
     }
-    const int width = strip->width() / strip->grid()->columnCount();
-    const int height = strip->height() / strip->grid()->rowCount();
-    const QPoint p = strip->mapTo(window, QPoint(column * width, 0));
-    std::printf("%s %d %d %d %d\n", name, p.x(), p.y(), width, height);
+    // The cells of a refilled strip are shown, and then placed, by the event loop.
+    QApplication::processEvents();
+    strip->grid()->setGeometry(strip->rect());
+    print(name, cell->widget(), window);
+}
+
+// A page's bottom bar: the four category buttons and the expand button (the
+// collapse button takes its place while shown).
+void printBottomBar(const char* page, const QWidget* pageWidget, const QWidget* window) {
+    const char* const buttons[] = {"Ime_function_btn", "Ime_biaodian_btn", "ime_shuzi_btn", "ime_zimu_btn"};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray name = QByteArray(page) + "_category" + QByteArray::number(i);
+        print(name.constData(), pageWidget->findChild<QWidget*>(QLatin1String(buttons[i])), window);
+    }
+    const QByteArray expand = QByteArray(page) + "_expand";
+    print(expand.constData(), pageWidget->findChild<QWidget*>(QStringLiteral("ZhanKaiBtn")), window);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Dtk::Widget::DApplication app(argc, argv);
+    usePanelLook();
     FakeIpc ipc;
     HwrReplyForwarder forwarder(&ipc);
     PenStyle pen;
@@ -72,6 +86,8 @@ int main(int argc, char** argv) {
     print("single_first_screen", buttonWithText(ui->widget, QStringLiteral("首选上屏")), &w);
     print("single_first_word", ui->widget->findChild<QWidget*>(QStringLiteral("label_1")), &w);
     printStripCell("single_backspace", ui->widget, 4, &w);
+    printBottomBar("single", ui->widget, &w);
+    print("settings", ui->HWSetting, &w);
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     print("line_area", ui->widget_2->findChild<QAbstractScrollArea*>()->viewport(), &w);
     print("line_first_screen", buttonWithText(ui->widget_2, QStringLiteral("\n首\n选\n上\n屏")), &w);
+    printBottomBar("line", ui->widget_2, &w);
     std::fflush(stdout);
     return 0;
 }

@@ -257,4 +257,26 @@ TEST_F(inkpadWindow, DefaultsThenCancelStoreNothing) {
     EXPECT_EQ(QDialog::Rejected, d.result());
 }
 
+// A hand-edited width index: the pen stays within the dialog's three widths,
+// the width box shows one of them, and 确定 writes that one back.
+TEST(inkpadPenWidth, StoredIndexIsClampedToTheDialogsRange) {
+    const struct {
+        const char* stored;
+        int index;
+    } cases[] = {{"0", 0},          {"2", 2},  {"3", 2},           {"100", 2}, {"1073741824", 2},
+                 {"2147483647", 2}, {"-1", 0}, {"-2147483648", 0}, {"abc", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSetting(QStringLiteral("handwriting/paint_width"), QString::fromLatin1(c.stored));
+        PenStyle pen;
+        EXPECT_EQ(c.index, pen.getPenWidth());
+        EXPECT_EQ(c.index * 2 + 2, pen.getPenRealWidth());
+        Dialog d(nullptr, &pen);
+        EXPECT_EQ(c.index, d.form()->comboBox->currentIndex());
+        d.form()->pushButton_2->click();  // 确定
+        QSettings file(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod");
+        EXPECT_EQ(QString::number(c.index), file.value("handwriting/paint_width").toString());
+    }
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -134,8 +136,30 @@ TEST(symbolpadTables, TabsInTheirOrder) {
                             "汉字部首",   "生僻汉字",   "拉丁字母",  "俄文字母",  "制表符",
                             "日文平假名", "日文片假名", "特殊符号"};
     for (int i = 0; i < kSymbolTabCount; ++i) EXPECT_STREQ(labels[i], kSymbolTabs[i].text);
-    EXPECT_EQ(QString("/usr/share/kestime-qimpanel/kestime-skin/kestime-default/close.png"),
-              skinImage("close.png"));
+    EXPECT_EQ(QString("/usr/share/kestime-qimpanel/kestime-skin/kestime-default/%1"), TAVRIN::icon_name);
+}
+
+// The skin folder's file when it is there, else the panel's own picture.
+TEST(symbolpadTables, SkinImagesFallBackToThePanelsOwnPictures) {
+    QTemporaryDir skin;
+    ASSERT_TRUE(skin.isValid());
+    const QString pattern = skin.path() + "/%1";
+    QImage(4, 4, QImage::Format_ARGB32).save(skin.path() + "/close.png");
+    EXPECT_EQ(skin.path() + "/close.png", skinImageFrom(pattern, "close.png"));
+    for (const char* file :
+         {"im.png", "usercb-logo.png", "close_red.png", "symbolclear.png", "symbolclear-white.png"}) {
+        SCOPED_TRACE(file);
+        const QString path = skinImageFrom(pattern, file);
+        EXPECT_EQ(QString(":/skin/") + file, path);
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull());
+        // Something is drawn: not every pixel alike.
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = picture.pixel(x, y) != picture.pixel(0, 0);
+        EXPECT_TRUE(drawn);
+    }
 }
 
 struct BorderCase {

@@ -239,3 +239,18 @@ def check_chinese_font():
 def image_size(path):
     """"<width>x<height>" of the image at path."""
     return subprocess.run(["identify", "-format", "%wx%h", path], stdout=subprocess.PIPE).stdout.decode()
+
+
+def settled_screenshot(session, window, path, timeout=30):
+    """A screenshot of the window once it is painted: two shots in a row alike.
+    Returns the image's "<width>x<height>"."""
+    last = [None]
+
+    def settled():
+        session.screenshot(path, window)
+        info = subprocess.run(["identify", "-format", "%wx%h %#", path], stdout=subprocess.PIPE).stdout.decode()
+        same, last[0] = info == last[0], info
+        return same
+
+    wait_for(settled, "the window to settle for %s" % os.path.basename(path), timeout)
+    return last[0].split()[0]

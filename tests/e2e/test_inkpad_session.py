@@ -3,8 +3,8 @@
 headless fcitx session with the build tree's module, and xdotool writes on its
 real window. Strokes of 十 come back with 十 first, "首选上屏" commits it to a
 D-Bus client, the strip's backspace key reaches the focused xev window, and
-the line page recognises 十口木. Screenshots of both tabs stay in the build
-tree. Prints "N passed, N failed".
+the line page recognises 十口木. Screenshots of both tabs in each state of the
+strip, and of the pen dialog, stay in the build tree. Prints "N passed, N failed".
 
     /usr/bin/python3 test_inkpad_session.py --devtree <build>/fcitx-devtree --inkpad <build>/inkpad/inkpad
         --layout-probe <build>/inkpad/tests/inkpad_layout_probe --out-dir <build>/tests/e2e
@@ -22,6 +22,10 @@ import session_test as st  # noqa: E402
 from session_test import Failure, check, check_eq, wait_for  # noqa: E402
 
 WINDOW_SIZE = (620, 430)
+# The pen dialog's fixed form: its size, the pen-lift switch and 取消.
+PEN_DIALOG_SIZE = (470, 300)
+PEN_LIFT_SWITCH = (50, 204)
+PEN_CANCEL = (415, 272)
 # The module logs each recognition's reply; the words only with the decoding log on.
 RESP = re.compile(r"GrpcWapper::onNotifyHwr \| resp: (\{.*\})")
 
@@ -167,6 +171,35 @@ def line_page_recognises_shi_kou_mu(session, ic, panel, keys):
     session.screenshot(os.path.join(ARGS.out_dir, "inkpad_line_page.png"), panel.window)
     panel.click("line_first_screen")
     check_eq(wait_for_commit(ic, "十口木"), "十口木", "committed line")
+
+
+@case
+def every_state_is_shot(session, ic, panel, keys):
+    """A screenshot of each tab with each strip category, as one row and as the
+    full table, then of the pen dialog with the pen-lift switch off and on."""
+    for tab in ("single", "line"):
+        panel.click("%s_tab" % tab)
+        for category in range(4):
+            panel.click("%s_category%d" % (tab, category))
+            shot(session, panel.window, "inkpad_%s_category%d_row.png" % (tab, category))
+            if category == 0:
+                continue
+            panel.click("%s_expand" % tab)
+            shot(session, panel.window, "inkpad_%s_category%d_full.png" % (tab, category))
+            panel.click("%s_expand" % tab)  # the collapse button stands in its place
+    panel.click("settings")
+    dialog = wait_for(lambda: [w for w in session.windows_of(panel.program.pid) if w != panel.window],
+                      "the pen dialog")[0]
+    check_eq(session.window_geometry(dialog)[2:], PEN_DIALOG_SIZE, "pen dialog size")
+    for state in ("off", "on"):
+        shot(session, dialog, "inkpad_pen_dialog_lift_%s.png" % state)
+        session.click(dialog, *PEN_LIFT_SWITCH)
+    session.click(dialog, *PEN_CANCEL)  # the switch is back off; nothing stored
+    wait_for(lambda: dialog not in session.windows_of(panel.program.pid), "the pen dialog to close")
+
+
+def shot(session, window, name):
+    st.settled_screenshot(session, window, os.path.join(ARGS.out_dir, name))
 
 
 def run(session):

@@ -2,9 +2,10 @@
 """End-to-end test of the symbol panel in the private headless fcitx session
 with the build tree's module: a D-Bus client holds fcitx's input focus, an
 xev window holds the keyboard focus, symbolpad is clicked with xdotool. The
-clicked symbol reaches the client's input context, the close button stores
-the recently used row, a restart shows it again. Screenshots of the window
-stay in the build tree. Prints "N passed, N failed".
+clicked symbol reaches the client's input context, the close button shows a
+picture and stores the recently used row, a restart shows it again.
+Screenshots of the window, one per tab, stay in the build tree. Prints
+"N passed, N failed".
 
     /usr/bin/python3 test_symbolpad_session.py --devtree <build>/fcitx-devtree --symbolpad <build>/symbolpad/symbolpad
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
@@ -23,8 +24,11 @@ from session_test import check, check_eq, wait_for  # noqa: E402
 # them to <build>/symbolpad/symbolpad-click-targets.txt).
 WINDOW_SIZE = (580, 493)
 TAB_NUMBERED = (52, 143)   # tab 1, 数字序号
+TAB_COUNT = 13
+TAB_STEP = 26              # tab i is TAB_STEP * i below tab 0 (52, 117)
 SYMBOL_ONE = (168, 125)    # ① on that tab
 CLOSE = (554, 19)          # SymbolCancel
+CLOSE_RECT = (545, 10, 20, 20)
 ROW_PLACE_0 = (32, 74)     # the first place of the recently used row
 ROW_PLACE_0_RECT = (19, 59, 28, 32)
 ONE = "①"
@@ -90,18 +94,9 @@ def crop(png, rect, name):
 
 
 def window_shot(state, name):
-    """The window once painted: two shots in a row alike."""
+    """The window once painted."""
     path = os.path.join(ARGS.out_dir, name)
-    last = [None]
-
-    def settled():
-        state.session.screenshot(path, state.window)
-        info = subprocess.run(["identify", "-format", "%wx%h %#", path], stdout=subprocess.PIPE).stdout.decode()
-        same, last[0] = info == last[0], info
-        return same
-
-    wait_for(settled, "the window of symbolpad to settle", 30)
-    check_eq(last[0].split()[0], "%dx%d" % WINDOW_SIZE, "size of %s" % name)
+    check_eq(st.settled_screenshot(state.session, state.window, path), "%dx%d" % WINDOW_SIZE, "size of %s" % name)
     return path
 
 
@@ -138,6 +133,23 @@ def screenshot_shows_the_symbol_in_the_row(state):
     check(state.row_before[1] == 0 or state.row_after_click[0] != state.row_before[0],
           "the first place of the row looks as before the click")
     check(state.row_after_click[1] > state.row_before[1], "no symbol drawn in the first place of the row")
+
+
+@case
+def every_page_is_shot(state):
+    """One screenshot per tab (each shows other symbols), back on tab 1 at the end."""
+    for i in range(TAB_COUNT):
+        state.session.click(state.window, 52, 117 + TAB_STEP * i)
+        window_shot(state, "symbolpad_page_%02d.png" % i)
+    state.session.click(state.window, *TAB_NUMBERED)
+
+
+@case
+def close_button_is_visible(state):
+    """The frameless window's only way to close shows a picture, skin folder or not."""
+    path = window_shot(state, "symbolpad_header.png")
+    _, spread = crop(path, CLOSE_RECT, "symbolpad_close_button.png")
+    check(spread > 0, "the close button is blank")
 
 
 @case
