@@ -93,10 +93,25 @@ bool IniFile::IsCommentLine(const std::string& str) { return StartWith(str, comm
 // ---- reading --------------------------------------------------------------
 
 int IniFile::Load(const std::string& path) {
+    std::string data;
+    const int rc = sp::read_whole_file(path.c_str(), data);
+    return parseLoaded(path, rc, data);
+}
+
+int IniFile::Load(const std::string& path, size_t maxBytes) {
+    std::string data;
+    const int rc = sp::read_regular_file(path.c_str(), maxBytes, false, data);
+    if (rc == EFBIG) {
+        errMsg = path + " holds more than " + std::to_string(maxBytes) + " bytes";
+        return ERR_FILE_TOO_LARGE;
+    }
+    return parseLoaded(path, rc, data);
+}
+
+int IniFile::parseLoaded(const std::string& path, int readResult, const std::string& data) {
     release();
     iniFilePath = path;
-    std::string data;
-    if (sp::read_whole_file(path.c_str(), data) != 0) {
+    if (readResult != 0) {
         errMsg = "open" + path + " file failed";
         return ERR_OPEN_FILE_FAILED;
     }

@@ -24,6 +24,7 @@ enum IniResult {
     ERR_SECTION_ALREADY_EXISTS = 4,
     ERR_PARSE_KEY_VALUE_FAILED = 5,
     ERR_OPEN_FILE_FAILED = 6,
+    ERR_FILE_TOO_LARGE = 7,  // refused by a bounded load; the document is left as it was
     ERR_NOT_FOUND_KEY = 8,
     ERR_NOT_FOUND_SECTION = 9,
     // Not produced by reading: a save that could not be completed, or a text that
@@ -58,6 +59,10 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     int Load(const std::string& path);
+    // Loads only a regular file of at most maxBytes, read without waiting on it.
+    // A larger one gives ERR_FILE_TOO_LARGE and leaves the document as it was;
+    // anything else that is not a readable regular file, ERR_OPEN_FILE_FAILED.
+    int Load(const std::string& path, size_t maxBytes);
     int Save();
     // Writes through a temporary file in the same folder renamed over the target,
     // so a failed save never leaves a truncated file. 0, or ERR_FAILED.
@@ -118,6 +123,8 @@ private:
     int AddKeyValuePair(const std::string& cleanLine, const std::string& comment,
                         const std::string& rightComment, IniSection* section);
     void release();
+    // Replaces the document by the parse of data, read from path with readResult.
+    int parseLoaded(const std::string& path, int readResult, const std::string& data);
     int getCommentField(const std::string& section, const std::string& key,
                         std::string IniSection::*sectionField, std::string IniItem::*itemField,
                         std::string* comment);

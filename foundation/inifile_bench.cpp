@@ -1,5 +1,8 @@
 // Load time of an INI document by its number of sections, one key each: a file
 // from elsewhere may hold very many, and the module reloads its settings often.
+// Then what the module's settings reload costs at each input reset and focus
+// change, for a settings file as the programs write it and for one of 60 MB
+// (a restore may bring one): read whole every time as it was, and now.
 // Usage: inifile_bench [sections...]   (default: 10000 100000)
 #include <unistd.h>
 
@@ -10,6 +13,63 @@
 #include <vector>
 
 #include "inifile.h"
+#include "kestime_cfg.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+bool writeText(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "w");
+    return f && fwrite(text.data(), 1, text.size(), f) == text.size() && fclose(f) == 0;
+}
+
+// Milliseconds per call of `step`, over `rounds` calls.
+template <typename Step>
+double msPer(int rounds, Step step) {
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) step();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+}
+
+// A settings file with every key the programs write, padded with further keys to `bytes`.
+std::string settingsText(size_t bytes) {
+    std::string text =
+        "[common]\nenzh=1\ninput_mode=1\nstatus_bar_display=1\npreliminary_word_num=5\n"
+        "[phonetic]\nphonetic_habit=1\nfuzzy_syllables=000000000\n[shortcut]\npage_turning_shortcut=111\n";
+    for (long i = 0; text.size() < bytes; ++i) text += "key" + std::to_string(i) + "=value\n";
+    return text;
+}
+
+int resetFigures(const std::string& dir) {
+    const std::string path = dir + "/inputmethod.ini";
+    printf("\n%-26s %14s %14s\n", "settings reload per reset", "read whole ms", "now ms");
+    const struct {
+        const char* what;
+        size_t bytes;
+        int rounds;
+    } files[] = {{"settings file, 1 KB", 1024, 2000}, {"settings file, 60 MB", 60u << 20, 5}};
+    for (const auto& f : files) {
+        if (!writeText(path, settingsText(f.bytes))) return 1;
+        inifile::IniFile ini;
+        const double whole = msPer(f.rounds, [&] { ini.Load(path); });
+        KestimeCfg& cfg = KestimeCfg::instance();
+        cfg.loadCfg(path.c_str());
+        // Once the stamp is old enough to be trusted, a reset only compares it.
+        sleep(1);
+        cfg.reloadCfg();
+        const double now = msPer(f.rounds * 100, [&] {
+            if (cfg.changedOnDisk()) cfg.reloadCfg();
+        });
+        printf("%-26s %14.3f %14.4f\n", f.what, whole, now);
+    }
+    const double refused = msPer(100, [&] { KestimeCfg::instance().reloadCfg(); });
+    printf("%-26s %14s %14.4f\n", "60 MB file, refused again", "", refused);
+    unlink(path.c_str());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<long> counts;
@@ -44,6 +104,7 @@ int main(int argc, char** argv) {
         printf("%-12ld %12.3f %14.0f\n", count, secs, count / secs);
     }
     unlink(path.c_str());
+    if (rc == 0) rc = resetFigures(tmpl);
     rmdir(tmpl);
     return rc;
 }

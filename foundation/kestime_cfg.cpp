@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include "dongle_log.h"
 #include "home_path.h"
 #include "sp_path.h"
@@ -89,6 +91,7 @@ KestimeCfg& KestimeCfg::instance() {
 // Before the first load every number is 0 and every flag false.
 KestimeCfg::KestimeCfg()
     : cfgFileLoadTime_(0),
+      stampTooRecent_(false),
       loadResult_(0),
       documentIsWhole_(false),
       enzh_(0),
@@ -131,13 +134,52 @@ KestimeCfg::FileStamp KestimeCfg::stampOf(const std::string& path) {
     return stamp;
 }
 
+namespace {
+
+// A write within this span of a stamp may share its time (file times advance in
+// clock ticks): such a stamp cannot tell a same-sized write in place after it.
+constexpr long long kStampGraceNs = 1000000000LL;
+
+bool tooRecent(time_t sec, long nsec) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - sec) * 1000000000LL + (now.tv_nsec - nsec);
+    return age < kStampGraceNs;
+}
+
+}  // namespace
+
+void KestimeCfg::noteStamp(const FileStamp& stamp) {
+    cfgFileStamp_ = stamp;
+    stampTooRecent_ = stamp.exists && tooRecent(stamp.sec, stamp.nsec);
+}
+
+bool KestimeCfg::changedOnDisk() {
+    return cfgFile_.empty() || stampTooRecent_ || !(stampOf(cfgFile_) == cfgFileStamp_);
+}
+
 int KestimeCfg::loadCfg(const char* cfgFile) {
     cfgFile_ = cfgFile ? cfgFile : "";
     // Taken before reading: a write that lands during the read is then seen as a
     // change, never hidden behind a stamp of the new content.
     cfgFileLoadTime_ = get_file_mtime(cfgFile_.c_str());
-    cfgFileStamp_ = stampOf(cfgFile_);
-    loadResult_ = int_.Load(cfgFile_);
+    const FileStamp stamp = stampOf(cfgFile_);
+    noteStamp(stamp);
+    const int rc = int_.Load(cfgFile_, kMaxFileBytes);
+    if (rc == inifile::ERR_FILE_TOO_LARGE) {
+        if (!(stamp == refusedStamp_)) {
+            DONGLELOG_ERROR(
+                "KestimeCfg::loadCfg | %s holds %lld bytes, more than %zu: refused, settings kept",
+                cfgFile_.c_str(), stamp.size, kMaxFileBytes);
+        }
+        refusedStamp_ = stamp;
+        loadResult_ = rc;
+        documentIsWhole_ = false;  // never written over: it is not ours to drop
+        readMembers();             // the document is the last one loaded
+        return rc;
+    }
+    refusedStamp_ = FileStamp();
+    loadResult_ = rc;
     // A load that stopped at a bad line holds only the lines before it, and an
     // unreadable file gives nothing at all: writing either back would lose the rest.
     bool missing = loadResult_ == inifile::ERR_OPEN_FILE_FAILED && !cfgFileStamp_.exists;
@@ -209,7 +251,7 @@ int KestimeCfg::saveCfg(const char* cfgFile) {
     if (ownFile) {
         documentIsWhole_ = true;  // the file now holds exactly the document
         cfgFileLoadTime_ = get_file_mtime(path.c_str());
-        cfgFileStamp_ = stampOf(path);
+        noteStamp(stampOf(path));
     }
     return rc;
 }
@@ -217,6 +259,8 @@ int KestimeCfg::saveCfg(const char* cfgFile) {
 bool KestimeCfg::checkCfgUpdated() { return get_file_mtime(cfgFile_.c_str()) > cfgFileLoadTime_; }
 
 void KestimeCfg::reloadIfChangedOnDisk() {
+    // The stamp alone: reloading a file only written just now would drop values
+    // held in memory while the file cannot be written.
     if (cfgFile_.empty() || stampOf(cfgFile_) == cfgFileStamp_) return;
     DONGLELOG_INFO("KestimeCfg::reloadIfChangedOnDisk | %s changed on disk, reloading before saving",
                    cfgFile_.c_str());

@@ -17,11 +17,21 @@ std::string getCfgPath();
 
 class KestimeCfg {
 public:
+    // Far above any real settings file. A larger one is refused: reading and
+    // parsing it at every input reset would stall typing.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+
     static KestimeCfg& instance();
 
-    // Loads the file into the document and every member; the parser's result code.
+    // Loads the file into the document and every member; the parser's result
+    // code. A file above kMaxFileBytes (inifile::ERR_FILE_TOO_LARGE) is not read:
+    // the settings stay as they were (the defaults before any load), the file is
+    // never written over, and the refusal is logged once for each state of the file.
     int loadCfg(const char* cfgFile);
     int reloadCfg();
+    // The file is not as the last load or save left it (size, modification time,
+    // inode), or was written too recently for its stamp to tell a later write.
+    bool changedOnDisk();
     // Writes the whole document to cfgFile (null: the loaded path). 0, or -1 when
     // the file could not be written.
     int saveCfg(const char* cfgFile);
@@ -116,6 +126,8 @@ private:
 
     static const KeyInfo* keyTable(size_t* count);
     static FileStamp stampOf(const std::string& path);
+    // Remembers the file's state as the document now reflects it.
+    void noteStamp(const FileStamp& stamp);
     void readMembers();
     void logMembers();
     void reloadIfChangedOnDisk();
@@ -126,6 +138,8 @@ private:
     std::string cfgFile_;
     time_t cfgFileLoadTime_;
     FileStamp cfgFileStamp_;
+    bool stampTooRecent_;
+    FileStamp refusedStamp_;  // the oversized file last refused and logged
     int loadResult_;
     bool documentIsWhole_;  // the document may be written over cfgFile_
     inifile::IniFile int_;

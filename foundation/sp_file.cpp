@@ -136,6 +136,56 @@ int read_whole_file(const char* file, std::string& data) {
     return rc;
 }
 
+namespace {
+
+// 0 when st describes a regular file of at most max_bytes.
+int checkRegular(const struct stat& st, size_t max_bytes) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max_bytes) return EFBIG;
+    return 0;
+}
+
+// Reads at most max_bytes; EFBIG when the file holds more (it grew since fstat).
+int readAtMost(int fd, size_t max_bytes, std::string& data) {
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (data.size() + static_cast<size_t>(n) > max_bytes) return EFBIG;
+        data.append(buf, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data) {
+    data.clear();
+    if (!file) return EINVAL;
+    // Looked at before opening: opening a device or a FIFO can block or act.
+    struct stat st;
+    if ((no_follow ? ::lstat(file, &st) : ::stat(file, &st)) != 0) return errno;
+    if (int rc = checkRegular(st, max_bytes)) return rc;
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (no_follow ? O_NOFOLLOW : 0));
+    if (fd < 0) return errno;
+    // And again what was opened, which may have been put in place meanwhile.
+    int rc = ::fstat(fd, &st) != 0 ? errno : checkRegular(st, max_bytes);
+    if (rc == 0) {
+        data.reserve(static_cast<size_t>(st.st_size));
+        rc = readAtMost(fd, max_bytes, data);
+    }
+    ::close(fd);
+    if (rc != 0) {
+        data.clear();
+        data.shrink_to_fit();
+    }
+    return rc;
+}
+
 int read_text_file(const char* file, std::string& text) { return read_whole_file(file, text); }
 
 int read_text_file(const char* file, std::wstring& text) {

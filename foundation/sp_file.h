@@ -24,6 +24,13 @@ bool is_text_file(const char* file, size_t maxs);
 // The one whole-file read, byte for byte. 0; else data is empty and the result is
 // the errno of the failed open or read (EISDIR for a folder, EINVAL for null).
 int read_whole_file(const char* file, std::string& data);
+// A regular file read whole, for files that another program, a panel or a
+// restore may have put in place: never waits (a FIFO or a device is refused
+// before it is opened, and opened without blocking), never reads more than
+// max_bytes. 0; EINVAL for anything but a regular file (or a null name);
+// ELOOP for a symbolic link when no_follow; EFBIG when larger than max_bytes;
+// else the errno of the failed open or read. data is empty unless 0.
+int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data);
 // Reads the whole file; 0, or the errno of the failed open or read (read_whole_file).
 int read_text_file(const char* file, std::string& text);
 int read_text_file(const char* file, std::wstring& text);

@@ -7,6 +7,7 @@
 
 #include "custom_phrase_convert.h"
 #include "dongle_log.h"
+#include "kestime_cfg.h"
 #include "nimbo_config.h"
 #include "sp_atomic_file.h"
 #include "sp_file.h"
@@ -212,6 +213,12 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
     }
     if (bytes.size() <= 4) {
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, only %zu bytes, skipped", type, bytes.size());
+        return;
+    }
+    // The module would refuse to read such a settings file: it is not put in place.
+    if (type == RES_USER_CONFIGURATION && bytes.size() > KestimeCfg::kMaxFileBytes) {
+        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, %zu bytes, more than %zu, skipped", type,
+                        bytes.size(), KestimeCfg::kMaxFileBytes);
         return;
     }
     // Only the custom phrases travel as JSON; the other files are kept as they came.

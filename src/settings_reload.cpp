@@ -29,22 +29,26 @@ void publish(const KestimeCfg& cfg) {
 }
 
 ReloadOutcome SettingsReloader::reload(KestimeCfg& cfg, const std::string& path) {
-    // The defaults from the last reload still stand: nothing new to read.
-    if (missingReported_ && fileMissing(path)) return ReloadOutcome::kMissingQuiet;
+    if (loadedOnce_ && !cfg.changedOnDisk()) {
+        // What the last reload gave still stands: nothing new to read or tell.
+        if (last_ == ReloadOutcome::kMissingReported) last_ = ReloadOutcome::kMissingQuiet;
+        return last_ == ReloadOutcome::kLoaded ? ReloadOutcome::kUnchanged : last_;
+    }
+    loadedOnce_ = true;
     const int rc = cfg.reloadCfg();
     publish(cfg);
     if (rc == 0) {
-        missingReported_ = false;
-        return ReloadOutcome::kLoaded;
+        last_ = ReloadOutcome::kLoaded;
+    } else if (rc == inifile::ERR_OPEN_FILE_FAILED && fileMissing(path)) {
+        const bool told = last_ == ReloadOutcome::kMissingReported || last_ == ReloadOutcome::kMissingQuiet;
+        if (!told) DONGLELOG_INFO("FcitxRimeReset | no settings file %s, defaults in use", path.c_str());
+        last_ = told ? ReloadOutcome::kMissingQuiet : ReloadOutcome::kMissingReported;
+    } else {
+        // The settings model has logged a refusal for the file's size itself.
+        if (rc != inifile::ERR_FILE_TOO_LARGE) DONGLELOG_ERROR("FcitxRimeReset | reloadCfg ret:%d", rc);
+        last_ = ReloadOutcome::kFailed;
     }
-    if (rc == inifile::ERR_OPEN_FILE_FAILED && fileMissing(path)) {
-        DONGLELOG_INFO("FcitxRimeReset | no settings file %s, defaults in use", path.c_str());
-        missingReported_ = true;
-        return ReloadOutcome::kMissingReported;
-    }
-    missingReported_ = false;
-    DONGLELOG_ERROR("FcitxRimeReset | reloadCfg ret:%d", rc);
-    return ReloadOutcome::kFailed;
+    return last_;
 }
 
 }  // namespace modsettings

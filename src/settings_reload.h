@@ -17,20 +17,24 @@ void publish(const KestimeCfg& cfg);
 
 enum class ReloadOutcome {
     kLoaded,
+    kUnchanged,        // the file is as last read: the settings stand
     kMissingReported,  // no file: defaults, told once
     kMissingQuiet,     // still no file: nothing to read again
-    kFailed,           // the file exists and cannot be read or parsed
+    kFailed,           // the file exists and cannot be read or parsed, or is too large
 };
 
-// The reload at each input reset. A fresh user has no settings file: that is
-// no fault and is logged once, while a file that exists but cannot be read or
-// parsed stays an error at every reset.
+// The reload at each input reset and focus change. The file is read again only
+// when it changed since the last load, so a reset costs a stat. A fresh user
+// has no settings file: that is no fault and is logged once; a file that exists
+// but cannot be read or parsed, or is refused for its size, is an error logged
+// once for each state of the file, and stays failed until it changes.
 class SettingsReloader {
 public:
     ReloadOutcome reload(KestimeCfg& cfg, const std::string& path);
 
 private:
-    bool missingReported_ = false;
+    ReloadOutcome last_ = ReloadOutcome::kLoaded;
+    bool loadedOnce_ = false;
 };
 
 }  // namespace modsettings

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -411,6 +412,96 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"RepeatedSection", "[common]\nenzh=2\n[common]\n[phonetic]\nphonetic_habit=2\n", 4},
         BadFileCase{"LineWithoutEquals", "[common]\nenzh=2\n;note\n[phonetic]\nphonetic_habit=2\n", 5}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+// ---- size bound ----
+
+// A settings file padded past the bound, with values that must never be taken.
+std::string oversizedSettings() {
+    std::string text = "[common]\nenzh=2\npreliminary_word_num=3\n";
+    text.resize(KestimeCfg::kMaxFileBytes + 1, '#');
+    return text;
+}
+
+TEST_F(KestimeCfgTest, OversizedFileIsRefusedAndTheLastSettingsStay) {
+    dongleLibLogInit();
+    KestimeCfg& cfg = KestimeCfg::instance();
+    writeFile(getCfgPath(), "[common]\npreliminary_word_num=7\n");
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    const std::string big = oversizedSettings();
+    writeFile(cfgPath(), big);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(inifile::ERR_FILE_TOO_LARGE, cfg.reloadCfg());
+    EXPECT_EQ(7, cfg.preliminary_word_num());
+    EXPECT_EQ(1, cfg.enzh());
+    // Not the module's to replace: its own toggles stay in memory.
+    EXPECT_EQ(-1, cfg.status_bar_display(0));
+    EXPECT_EQ(big, readFile(cfgPath()));
+    const std::string log = readFile(tmp_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    const std::string refusal = "holds " + std::to_string(big.size()) + " bytes, more than";
+    const size_t first = log.find(refusal);
+    ASSERT_NE(std::string::npos, first) << log;
+    EXPECT_EQ(std::string::npos, log.find(refusal, first + 1)) << "one line for one file";
+
+    writeFile(cfgPath(), "[common]\npreliminary_word_num=8\n");
+    EXPECT_EQ(0, cfg.reloadCfg());
+    EXPECT_EQ(8, cfg.preliminary_word_num());
+    EXPECT_EQ(0, cfg.status_bar_display(0));
+}
+
+TEST_F(KestimeCfgTest, OversizedFileAtTheFirstLoadGivesTheDefaults) {
+    writeFile(getCfgPath(), oversizedSettings());
+    KestimeCfg& cfg = KestimeCfg::instance();
+    EXPECT_EQ(inifile::ERR_FILE_TOO_LARGE, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(1, cfg.enzh());
+    EXPECT_EQ(5, cfg.preliminary_word_num());
+}
+
+TEST_F(KestimeCfgTest, AFileOfExactlyTheBoundIsRead) {
+    std::string text = "[common]\npreliminary_word_num=6\n";
+    text.resize(KestimeCfg::kMaxFileBytes - 1, '#');
+    text += "\n";
+    writeFile(getCfgPath(), text);
+    EXPECT_EQ(0, KestimeCfg::instance().loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(6, KestimeCfg::instance().preliminary_word_num());
+}
+
+// Sets a file's modification time to whole seconds.
+void setMtime(const std::string& path, time_t seconds) {
+    struct utimbuf times = {seconds, seconds};
+    ASSERT_EQ(0, utime(path.c_str(), &times));
+}
+
+// What the module checks at each input reset before it reads the file again.
+TEST_F(KestimeCfgTest, ChangedOnDiskSeesSizeTimeAndInode) {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    const time_t old = time(nullptr) - 60;  // too old to share a clock tick with a write
+    writeFile(getCfgPath(), "[common]\nenzh=1\n");
+    setMtime(cfgPath(), old);
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_FALSE(cfg.changedOnDisk());
+
+    setMtime(cfgPath(), old + 1);
+    EXPECT_TRUE(cfg.changedOnDisk()) << "time";
+    cfg.reloadCfg();
+    EXPECT_FALSE(cfg.changedOnDisk());
+
+    writeFile(cfgPath(), "[common]\nenzh=22\n");
+    setMtime(cfgPath(), old + 1);
+    EXPECT_TRUE(cfg.changedOnDisk()) << "size";
+    cfg.reloadCfg();
+
+    writeFile(cfgPath() + ".new", "[common]\nenzh=11\n");
+    setMtime(cfgPath() + ".new", old + 1);
+    ASSERT_EQ(0, rename((cfgPath() + ".new").c_str(), cfgPath().c_str()));
+    EXPECT_TRUE(cfg.changedOnDisk()) << "inode";
+    cfg.reloadCfg();
+    EXPECT_EQ(11, cfg.enzh());
+    EXPECT_FALSE(cfg.changedOnDisk());
+
+    // Written just now: its time cannot tell a same-sized write in place after it.
+    writeFile(cfgPath(), "[common]\nenzh=12\n");
+    cfg.reloadCfg();
+    EXPECT_TRUE(cfg.changedOnDisk());
+}
 
 TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {
     EXPECT_EQ(-1, KestimeCfg::instance().enzh(2));

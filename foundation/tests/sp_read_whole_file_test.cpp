@@ -1,6 +1,8 @@
-// The one whole-file read: bytes as they are, or the errno and nothing.
+// The one whole-file read: bytes as they are, or the errno and nothing; and
+// its bounded form for files others may have put in place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -46,6 +48,64 @@ TEST(SpReadWholeFile, ReadsFilesWithoutASize) {
     std::string data;
     ASSERT_EQ(0, sp::read_whole_file("/proc/self/status", data));
     EXPECT_NE(std::string::npos, data.find("Pid:"));
+}
+
+struct RegularCase {
+    const char* what;
+    const char* make;  // "file", "sparse" (a hole past the bound), "fifo", "dir", "link", "missing"
+    size_t bytes;      // the file's size
+    bool noFollow;
+    int expected;
+};
+
+void PrintTo(const RegularCase& c, std::ostream* os) { *os << c.what; }
+
+class SpReadRegularFile : public ::testing::TestWithParam<RegularCase> {};
+
+constexpr size_t kBound = 4096;
+
+// None of these waits: a FIFO without a writer is refused before it is opened.
+TEST_P(SpReadRegularFile, ReadsOnlyRegularFilesWithinTheBound) {
+    const RegularCase& c = GetParam();
+    TempDir tmp;
+    const std::string path = tmp.file("f");
+    const std::string make = c.make;
+    const std::string content(make == "sparse" ? 0 : c.bytes, 'r');
+    if (make == "file") testsupport::writeFile(path, content);
+    if (make == "sparse") {
+        testsupport::writeFile(path, "");
+        ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(c.bytes)));
+    }
+    if (make == "fifo") ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    if (make == "dir") ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+    if (make == "link") {
+        testsupport::writeFile(tmp.file("target"), content);
+        ASSERT_EQ(0, symlink(tmp.file("target").c_str(), path.c_str()));
+    }
+    std::string data = "stale";
+    EXPECT_EQ(c.expected, sp::read_regular_file(path.c_str(), kBound, c.noFollow, data));
+    EXPECT_EQ(c.expected == 0 ? content : std::string(), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpReadRegularFile,
+    ::testing::Values(RegularCase{"empty", "file", 0, true, 0},
+                      RegularCase{"atTheBound", "file", kBound, true, 0},
+                      RegularCase{"aboveTheBound", "file", kBound + 1, true, EFBIG},
+                      RegularCase{"sparseFarAboveTheBound", "sparse", size_t(1) << 31, true, EFBIG},
+                      RegularCase{"fifoWithoutWriter", "fifo", 0, true, EINVAL},
+                      RegularCase{"folder", "dir", 0, true, EINVAL},
+                      RegularCase{"linkRefused", "link", 10, true, ELOOP},
+                      RegularCase{"linkFollowed", "link", 10, false, 0},
+                      RegularCase{"missing", "missing", 0, true, ENOENT}),
+    [](const ::testing::TestParamInfo<RegularCase>& info) { return std::string(info.param.what); });
+
+TEST(SpReadRegularFileDevices, AreRefused) {
+    std::string data;
+    EXPECT_EQ(EINVAL, sp::read_regular_file("/dev/zero", kBound, false, data));
+    EXPECT_EQ(EINVAL, sp::read_regular_file("/dev/null", kBound, false, data));
+    EXPECT_EQ(EINVAL, sp::read_regular_file(nullptr, kBound, false, data));
+    EXPECT_TRUE(data.empty());
 }
 
 }  // namespace

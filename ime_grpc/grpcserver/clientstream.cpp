@@ -1,37 +1,42 @@
 #include "clientstream.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "dongle_log.h"
 
 constexpr size_t ClientStream::kMaxPending;
-constexpr size_t ClientStream::kMaxPendingBytes;
 constexpr std::chrono::seconds ClientStream::kStuckWriteGrace;
 
+namespace {
+std::atomic<uint64_t> nextStreamId{1};
+}  // namespace
+
 ClientStream::ClientStream(grpc::ServerContext* context, ReaderWriter* stream)
-    : context_(context), stream_(stream) {}
+    : id_(nextStreamId.fetch_add(1)), context_(context), stream_(stream) {}
 
 ClientStream::~ClientStream() { shutdown(); }
 
 void ClientStream::start() { writer_ = std::thread(&ClientStream::writeLoop, this); }
 
-int ClientStream::post(std::unique_ptr<Ime::ImeParam> message, const std::string& name) {
+int ClientStream::post(std::unique_ptr<Ime::ImeParam> message, const std::string& name,
+                       StreamBudget::Charge charge) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (closed_) return 1;
-        const size_t bytes = message->ByteSizeLong();
-        // One message always fits an empty backlog, however large it is.
-        if (pending_.size() >= kMaxPending ||
-            (!pending_.empty() && pendingBytes_ + bytes > kMaxPendingBytes)) {
-            DONGLELOG_ERROR("ClientStream::post | clientname:%s, %zu messages of %zu bytes waiting, dropped",
-                            name.c_str(), pending_.size(), pendingBytes_);
+        if (pending_.size() >= kMaxPending) {
+            DONGLELOG_ERROR("ClientStream::post | clientname:%s, %zu messages waiting, dropped", name.c_str(),
+                            pending_.size());
             return -1;
         }
-        pendingBytes_ += bytes;
-        pending_.emplace_back(name, std::move(message));
+        pending_.push_back(Pending{name, std::move(message), std::move(charge)});
     }
     cv_.notify_all();
     return 0;
+}
+
+bool ClientStream::accepting() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return !closed_;
 }
 
 bool ClientStream::takeNext(Pending* next) {
@@ -40,21 +45,22 @@ bool ClientStream::takeNext(Pending* next) {
     if (closed_) return false;
     *next = std::move(pending_.front());
     pending_.pop_front();
-    pendingBytes_ -= std::min(pendingBytes_, next->second->ByteSizeLong());
     writing_ = true;
     return true;
 }
 
 void ClientStream::writeLoop() {
-    Pending next;
-    while (takeNext(&next)) {
-        const bool ok = stream_->Write(*next.second);
+    for (;;) {
+        // Emptied outside the lock: giving its bytes back takes the budget's lock.
+        Pending next;
+        if (!takeNext(&next)) return;
+        const bool ok = stream_->Write(*next.message);
         if (ok) {
-            DONGLELOG_INFO("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, write succ", next.first.c_str());
+            DONGLELOG_INFO("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, write succ", next.name.c_str());
         } else {
-            DONGLELOG_ERROR("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, write false",
-                            next.first.c_str());
+            DONGLELOG_ERROR("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, write false", next.name.c_str());
         }
+        next = Pending();
         {
             std::lock_guard<std::mutex> guard(mutex_);
             writing_ = false;
@@ -63,13 +69,29 @@ void ClientStream::writeLoop() {
     }
 }
 
+void ClientStream::end() {
+    std::deque<Pending> dropped;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_) return;
+        closed_ = true;
+        dropped.swap(pending_);
+        // The read loop still runs (it sets closed_ itself before it returns), so
+        // the context is valid; a write in progress fails at once.
+        context_->TryCancel();
+    }
+    cv_.notify_all();
+    DONGLELOG_WARN("ClientStream::end | stream:%p ended, %zu messages dropped", static_cast<void*>(this),
+                   dropped.size());
+}
+
 void ClientStream::shutdown() {
+    std::deque<Pending> dropped;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (closed_ && !writer_.joinable()) return;
         closed_ = true;
-        pending_.clear();
-        pendingBytes_ = 0;
+        dropped.swap(pending_);
         cv_.notify_all();
         if (!cv_.wait_for(lock, kStuckWriteGrace, [this] { return !writing_; })) {
             DONGLELOG_WARN("ClientStream::shutdown | write stuck, cancelling the call");
@@ -77,12 +99,4 @@ void ClientStream::shutdown() {
         }
     }
     if (writer_.joinable()) writer_.join();
-}
-
-ClientStream::Backlog ClientStream::backlog() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    Backlog backlog;
-    backlog.count = pending_.size();
-    for (const Pending& p : pending_) backlog.bytes += p.second->ByteSizeLong();
-    return backlog;
 }

@@ -6,15 +6,17 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "ime.grpc.pb.h"
+#include "streambudget.h"
 
 class ClientStream {
 public:
@@ -27,42 +29,51 @@ public:
     ClientStream(const ClientStream&) = delete;
     ClientStream& operator=(const ClientStream&) = delete;
 
+    // Unique for the life of the process, unlike the object's address.
+    uint64_t id() const { return id_; }
+
     void start();
-    // Queues a message for the writer; `name` is only for the log.
-    // 0 queued, 1 the stream is closed, -1 too many messages or bytes already waiting.
-    int post(std::unique_ptr<Ime::ImeParam> message, const std::string& name);
+    // Queues a message for the writer, with the bytes it holds in the server;
+    // `name` is only for the log. 0 queued, 1 the stream is closed, -1 too many
+    // messages already waiting.
+    int post(std::unique_ptr<Ime::ImeParam> message, const std::string& name, StreamBudget::Charge charge);
+    // False once the stream is ending: it takes no more messages.
+    bool accepting();
     // Refuses further messages, lets a write in progress end (cancelling the
     // call when the panel does not take it within kStuckWriteGrace) and joins
     // the writer. After it returns the reader-writer is never touched again.
     void shutdown();
+    // Ends the call from the server side: the backlog is dropped now, a write in
+    // progress fails and the read loop returns soon after. Does nothing once the
+    // stream is closed.
+    void end();
     // Ends the call from the server side: the read loop returns soon after.
     // Only while the read loop runs (the context is gRPC's until then).
     void cancel() { context_->TryCancel(); }
+    // The call was cancelled (by either side). Only while the read loop runs.
+    bool cancelled() { return context_->IsCancelled(); }
 
-    struct Backlog {
-        size_t count = 0;
-        size_t bytes = 0;
-    };
-    // The messages waiting for the writer and their encoded size.
-    Backlog backlog();
-
-    // A panel that reads nothing cannot pile up memory without bound.
+    // A panel that reads nothing cannot pile up messages without bound (their
+    // bytes are bounded by the server's budget).
     static constexpr size_t kMaxPending = 10000;
-    static constexpr size_t kMaxPendingBytes = 32u << 20;
     static constexpr std::chrono::seconds kStuckWriteGrace{2};
 
 private:
-    typedef std::pair<std::string, std::unique_ptr<Ime::ImeParam>> Pending;
+    struct Pending {
+        std::string name;
+        std::unique_ptr<Ime::ImeParam> message;
+        StreamBudget::Charge charge;
+    };
 
     void writeLoop();
     bool takeNext(Pending* next);
 
+    const uint64_t id_;
     grpc::ServerContext* context_;
     ReaderWriter* stream_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Pending> pending_;
-    size_t pendingBytes_ = 0;  // encoded size of pending_
     bool closed_ = false;
     bool writing_ = false;
     std::thread writer_;

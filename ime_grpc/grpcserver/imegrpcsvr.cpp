@@ -25,6 +25,10 @@ int ImeGrpcSvr::startGrpcServer(int port, int thdCnt) {
     builder.SetResourceQuota(quota);
     // gRPC shares ports by default; another process must not listen beside us.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    // Each stream's receive window stays small: a panel that sends faster than
+    // the dispatchers take its messages waits in its own socket, instead of
+    // gRPC growing the window and holding megabytes of each stream in the server.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
     int selectedPort = 0;
     builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &selectedPort);
     service_.setServerPort(port);

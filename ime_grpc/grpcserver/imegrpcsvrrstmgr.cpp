@@ -14,6 +14,10 @@
 constexpr int ImeGrpcSvrRstMgr::kGrpcThreads;
 constexpr int ImeGrpcSvrRstMgr::kStartTries;
 constexpr size_t ImeGrpcSvrRstMgr::kQueueCapacity;
+constexpr size_t ImeGrpcSvrRstMgr::kMaxOutgoingPerStream;
+constexpr size_t ImeGrpcSvrRstMgr::kMaxOutgoing;
+constexpr size_t ImeGrpcSvrRstMgr::kMaxIncomingPerStream;
+constexpr size_t ImeGrpcSvrRstMgr::kMaxIncoming;
 
 namespace GrpcServer {
 
@@ -26,7 +30,12 @@ ImeGrpcSvrRstMgr* ImeGrpcSvrRstMgr::instance() {
     return mgr;
 }
 
-ImeGrpcSvrRstMgr::ImeGrpcSvrRstMgr() : result_queue(kQueueCapacity), svr(this), queue_(kQueueCapacity) {}
+ImeGrpcSvrRstMgr::ImeGrpcSvrRstMgr()
+    : result_queue(kQueueCapacity),
+      svr(this),
+      queue_(kQueueCapacity),
+      incoming_("received", kMaxIncomingPerStream, kMaxIncoming),
+      outgoing_("to send", kMaxOutgoingPerStream, kMaxOutgoing) {}
 
 int ImeGrpcSvrRstMgr::startServer() {
     for (int tries = 0; tries < kStartTries; ++tries) {
@@ -71,7 +80,8 @@ int ImeGrpcSvrRstMgr::initalize() {
 int ImeGrpcSvrRstMgr::destroy() {
     mutex_guard<thread_mutex> guard(lifecycleMutex_);
     for (size_t i = 0; i < process_thread.size(); ++i) {
-        result_queue.enqueue(std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true));
+        result_queue.enqueue(
+            Queued{std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true), {}});
     }
     for (auto& thread : process_thread) {
         if (thread->joinable()) thread->join();
@@ -91,24 +101,47 @@ int ImeGrpcSvrRstMgr::setNotify(GrpcServer::GrpcServerNotify* notify) {
     return 0;
 }
 
-void ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body) {
-    // The queue reports a failed block allocation by its result.
-    if (!result_queue.enqueue(body)) {
-        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::push | clientname:%s, not queued, dropped",
-                        body ? body->clientname.c_str() : "");
+bool ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body, const GRPC_STREAM& from) {
+    if (!body) return false;
+    Queued item{body, {}};
+    if (!incoming_.reserveWaiting(from, StreamBudget::sizeOf(*body), &item.charge,
+                                  [&from] { return from->cancelled(); })) {
+        DONGLELOG_WARN("ImeGrpcSvrRstMgr::push | clientname:%s, stream ended, dropped",
+                       body->clientname.c_str());
+        return false;
     }
+    // The queue reports a failed block allocation by its result.
+    if (!result_queue.enqueue(std::move(item))) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::push | clientname:%s, not queued, dropped",
+                        body->clientname.c_str());
+        return false;
+    }
+    return true;
 }
 
 int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
     try {
-        mutex_guard<thread_mutex> guard(clientMgrMutex);
-        if (clientMgr.find(body.clientname) == clientMgr.end()) {
+        GRPC_STREAM stream;
+        {
+            mutex_guard<thread_mutex> guard(clientMgrMutex);
+            auto found = clientMgr.find(body.clientname);
+            if (found != clientMgr.end()) stream = found->second;
+        }
+        Queued item;
+        const int reserved = stream ? outgoing_.reserve(stream, StreamBudget::sizeOf(body), &item.charge) : 1;
+        if (reserved == 1) {
             DONGLELOG_WARN("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, stream:NULL",
                            body.clientname.c_str());
             return 1;
         }
+        if (reserved != 0) {
+            DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, too much waiting, dropped",
+                            body.clientname.c_str());
+            return -1;
+        }
+        item.body = std::make_shared<ImeParamsBody>(body);
         // The queue reports a failed block allocation by its result, not by throwing.
-        if (!queue_.enqueue(std::make_shared<ImeParamsBody>(body))) throw std::bad_alloc();
+        if (!queue_.enqueue(std::move(item))) throw std::bad_alloc();
         return 0;
     } catch (const std::exception&) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, except", body.clientname.c_str());
@@ -118,13 +151,14 @@ int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
 
 void ImeGrpcSvrRstMgr::asyncDataProcess() {
     for (;;) {
-        ImeParamsBodyPtr body;
-        queue_.wait_dequeue(body);
-        if (body) SyncSendData(*body);
+        Queued item;
+        queue_.wait_dequeue(item);
+        if (item.body) SyncSendData(item);
     }
 }
 
-int ImeGrpcSvrRstMgr::SyncSendData(ImeParamsBody& body) {
+int ImeGrpcSvrRstMgr::SyncSendData(Queued& item) {
+    const ImeParamsBody& body = *item.body;
     try {
         GRPC_STREAM stream;
         std::string flag;
@@ -139,28 +173,33 @@ int ImeGrpcSvrRstMgr::SyncSendData(ImeParamsBody& body) {
                            body.clientname.c_str());
             return 1;
         }
+        // Logged in again since the message was queued: its bytes wait for the new stream.
+        outgoing_.transfer(&item.charge, stream);
         std::unique_ptr<Ime::ImeParam> wire(new Ime::ImeParam());
         imeparam::bodyToWire(body, flag, wire.get());
+        const std::string name = body.clientname;
+        item.body.reset();  // the wire message is the one copy from here on
         // The stream's own writer thread writes it; a closed stream drops it.
-        const int posted = stream->post(std::move(wire), body.clientname);
+        const int posted = stream->post(std::move(wire), name, std::move(item.charge));
         if (posted == 1) {
-            DONGLELOG_WARN("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, stream:NULL",
-                           body.clientname.c_str());
+            DONGLELOG_WARN("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, stream:NULL", name.c_str());
         }
         return posted;
     } catch (const std::exception&) {
-        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, except", body.clientname.c_str());
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::SyncSendData | clientname:%s, except",
+                        item.body ? item.body->clientname.c_str() : "");
         return -1;
     }
 }
 
 void ImeGrpcSvrRstMgr::process() {
     for (;;) {
-        ImeParamsBodyPtr body;
-        result_queue.wait_dequeue(body);
-        if (!body) continue;
-        if (body->flag) return;
-        dispatch(*body);
+        // Its bytes are given back once the callback has returned.
+        Queued item;
+        result_queue.wait_dequeue(item);
+        if (!item.body) continue;
+        if (item.body->flag) return;
+        dispatch(*item.body);
     }
 }
 
@@ -212,14 +251,14 @@ void ImeGrpcSvrRstMgr::onStreamClosed(GRPC_STREAM stream) {
     }
 }
 
-ClientStream::Backlog ImeGrpcSvrRstMgr::backlogOf(const std::string& name) {
+size_t ImeGrpcSvrRstMgr::queuedFor(const std::string& name) {
     GRPC_STREAM stream;
     {
         mutex_guard<thread_mutex> guard(clientMgrMutex);
         auto found = clientMgr.find(name);
         if (found != clientMgr.end()) stream = found->second;
     }
-    return stream ? stream->backlog() : ClientStream::Backlog();
+    return stream ? outgoing_.heldBy(*stream) : 0;
 }
 
 void ImeGrpcSvrRstMgr::onHeartbeat(const std::string& name, GRPC_STREAM stream) {

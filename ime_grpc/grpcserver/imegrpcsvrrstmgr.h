@@ -14,6 +14,7 @@
 
 #include "imegrpcservermgri.h"
 #include "imegrpcsvr.h"
+#include "streambudget.h"
 #include "streamstatusnotify.h"
 #include "thread_mutex.h"
 
@@ -33,12 +34,17 @@ public:
     void onStreamClosed(GRPC_STREAM stream) override;
     void onHeartbeat(const std::string& name, GRPC_STREAM stream) override;
 
-    // Queues a received message for the dispatch threads.
-    void push(ImeParamsBodyPtr body);
+    // Queues a message received on `from` for the dispatch threads, waiting
+    // while unhandled messages hold too many bytes (the panel's sends stall, as
+    // with any slow reader). False when the stream ended meanwhile: dropped.
+    bool push(ImeParamsBodyPtr body, const GRPC_STREAM& from);
     // Panel streams whose read loop is running.
     int activeStreams() const { return svr.activeStreams(); }
-    // What waits to be written to the stream of `name` (nothing without one).
-    ClientStream::Backlog backlogOf(const std::string& name);
+    // The bytes of messages on their way to the stream of `name` (0 without one).
+    size_t queuedFor(const std::string& name);
+    // What the messages on either way hold (tests and the benchmark read them).
+    StreamBudget& outgoing() { return outgoing_; }
+    StreamBudget& incoming() { return incoming_; }
 
     // One thread per open stream (at most RouteGuideImpl::kMaxStreams), one more
     // per stream ended at the cap (it keeps its thread until its read loop
@@ -48,9 +54,21 @@ public:
     static constexpr int kGrpcThreads = 2 * RouteGuideImpl::kMaxStreams + 16;
     static constexpr int kStartTries = 5;
     static constexpr size_t kQueueCapacity = 192;
+    // Bytes on the way out (queued, waiting for a stream's writer or being
+    // written), per stream and in all: past the total the stream holding the
+    // most is ended. On the way in (received, not yet handled): a stream waits.
+    static constexpr size_t kMaxOutgoingPerStream = 16u << 20;
+    static constexpr size_t kMaxOutgoing = 32u << 20;
+    static constexpr size_t kMaxIncomingPerStream = 8u << 20;
+    static constexpr size_t kMaxIncoming = 32u << 20;
 
 private:
-    typedef moodycamel::BlockingConcurrentQueue<ImeParamsBodyPtr> BodyQueue;
+    // A message in one of the queues with the bytes it holds there.
+    struct Queued {
+        ImeParamsBodyPtr body;
+        StreamBudget::Charge charge;
+    };
+    typedef moodycamel::BlockingConcurrentQueue<Queued> BodyQueue;
 
     ImeGrpcSvrRstMgr();
     ImeGrpcSvrRstMgr(const ImeGrpcSvrRstMgr&) = delete;
@@ -61,7 +79,7 @@ private:
     void process();
     void dispatch(ImeParamsBody& body);
     void asyncDataProcess();
-    int SyncSendData(ImeParamsBody& body);
+    int SyncSendData(Queued& item);
 
     // Guards the two maps and serverFlag_; held for lookups only, never while
     // writing to a stream, so a stalled panel cannot block anybody else.
@@ -75,6 +93,8 @@ private:
     ImeGrpcSvr svr;
     std::string serverFlag_;
     BodyQueue queue_;
+    StreamBudget incoming_;
+    StreamBudget outgoing_;
     // Serialises initalize and destroy.
     thread_mutex lifecycleMutex_;
     bool senderStarted_ = false;

@@ -83,7 +83,7 @@ void RouteGuideImpl::forget(const GRPC_STREAM& stream) {
     }
 }
 
-void RouteGuideImpl::handleMessage(const Ime::ImeParam& message, const GRPC_STREAM& stream) {
+void RouteGuideImpl::handleMessage(Ime::ImeParam& message, const GRPC_STREAM& stream) {
     if (message.command() == imeipc::kCmdHeartbeat) {
         notify->onHeartbeat(message.clientname(), stream);
         DONGLELOG_INFO("RouteGuideImpl::createRec | heartbeat");
@@ -97,14 +97,18 @@ void RouteGuideImpl::handleMessage(const Ime::ImeParam& message, const GRPC_STRE
         return;
     }
     ImeParamsBodyPtr body = imeparam::wireToBody(message);
+    // The body is the one copy from here on: the reused message would keep its
+    // buffers, as large as the largest message this stream ever sent.
+    Ime::ImeParam().Swap(&message);
     auto str = body->params.find(imeipc::kParamStr);
     if (str != body->params.end()) {
         // The text is what the user typed or picked: log its size only.
         DONGLELOG_INFO("RouteGuideImpl::createRec | str length:%zu", str->second.size());
     }
-    ImeGrpcSvrRstMgr::instance()->push(body);
-    DONGLELOG_INFO("RouteGuideImpl::createRec | clientname:%s, command:%s,", message.clientname().c_str(),
-                   message.command().c_str());
+    // Waits while the stream, or all streams together, hold too much unhandled.
+    if (!ImeGrpcSvrRstMgr::instance()->push(body, stream)) return;
+    DONGLELOG_INFO("RouteGuideImpl::createRec | clientname:%s, command:%s,", body->clientname.c_str(),
+                   body->command.c_str());
 }
 
 grpc::Status RouteGuideImpl::createRec(grpc::ServerContext* context,

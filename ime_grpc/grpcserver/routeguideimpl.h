@@ -32,7 +32,8 @@ public:
 private:
     // Any local user can reach 127.0.0.1: only processes of our own user may talk.
     bool isPeerOurUser(grpc::ServerContext* context);
-    void handleMessage(const Ime::ImeParam& message, const GRPC_STREAM& stream);
+    // Hands the message on; leaves `message` empty.
+    void handleMessage(Ime::ImeParam& message, const GRPC_STREAM& stream);
     // Registers a new stream; at the cap the oldest stream that never logged in
     // makes room. False when every open stream has logged in.
     bool admit(const GRPC_STREAM& stream);

@@ -316,7 +316,7 @@ TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
     ASSERT_TRUE(slow.loginAndSync("slow"));
     // Far more than the slow client's receive window: its writes stall.
     const std::string big(1 << 20, 'x');
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 12; ++i) {
         ImeParamsBody body("slow", "flood", {}, big, false, 0, "", false);
         ASSERT_EQ(server_->AsyncSendData(body), 0);
     }
@@ -345,10 +345,10 @@ TEST_F(ServerTest, TheBacklogOfAClientThatNeverReadsIsBoundedInBytes) {
     IpcTestClient fast(port_);
     ASSERT_TRUE(fast.loginAndSync("fast"));
     const std::string big(1 << 20, 'x');
-    const size_t count = 2 * ClientStream::kMaxPendingBytes / big.size();
+    const size_t count = 2 * ImeGrpcSvrRstMgr::kMaxOutgoingPerStream / big.size();
     for (size_t i = 0; i < count; ++i) {
         ImeParamsBody body("slow", "flood", {}, big, false, 0, "", false);
-        ASSERT_EQ(server_->AsyncSendData(body), 0);
+        server_->AsyncSendData(body);
     }
     // One sender posts in order: once "fast" has its marker, every flood message
     // has been queued on the slow stream or refused.
@@ -356,11 +356,86 @@ TEST_F(ServerTest, TheBacklogOfAClientThatNeverReadsIsBoundedInBytes) {
     Ime::ImeParam got;
     ASSERT_TRUE(fast.read(&got));
     EXPECT_EQ(got.command(), "marker");
-    const ClientStream::Backlog backlog = ImeGrpcSvrRstMgr::instance()->backlogOf("slow");
-    EXPECT_GT(backlog.count, 0u);
-    EXPECT_LE(backlog.bytes, ClientStream::kMaxPendingBytes);
+    const size_t queued = ImeGrpcSvrRstMgr::instance()->queuedFor("slow");
+    EXPECT_GT(queued, 0u);
+    EXPECT_LE(queued, ImeGrpcSvrRstMgr::kMaxOutgoingPerStream);
     EXPECT_TRUE(fast.finish().ok());
     slow.cancel();
+}
+
+// Many panels that never read, each within its own share, together pass the
+// bound of all replies: the stream holding the most is ended and its backlog
+// dropped at once, the others and a reading panel go on.
+TEST_F(ServerTest, PastTheTotalTheStreamHoldingTheMostIsEnded) {
+    const std::string big(1 << 20, 'x');
+    auto flood = [&](const std::string& name, size_t messages) {
+        for (size_t i = 0; i < messages; ++i) {
+            ImeParamsBody body(name, "flood", {}, big, false, 0, "", false);
+            server_->AsyncSendData(body);
+        }
+    };
+    const size_t perStream = ImeGrpcSvrRstMgr::kMaxOutgoingPerStream / big.size();
+    const size_t third = ImeGrpcSvrRstMgr::kMaxOutgoing / big.size() / 3;
+    std::vector<std::unique_ptr<IpcTestClient>> slow;
+    for (const char* name : {"most", "some", "late"}) {
+        slow.emplace_back(new IpcTestClient(port_, /*readWindowLimited=*/true));
+        ASSERT_TRUE(slow.back()->loginAndSync(name));
+    }
+    IpcTestClient fast(port_);
+    ASSERT_TRUE(fast.loginAndSync("fast"));
+
+    flood("most", perStream + 4);  // fills its own share
+    flood("some", third);
+    flood("late", third);  // passes the total: "most" holds the most
+    StreamBudget& outgoing = ImeGrpcSvrRstMgr::instance()->outgoing();
+    EXPECT_LE(outgoing.peak(), ImeGrpcSvrRstMgr::kMaxOutgoing);
+    EXPECT_EQ(sendTo("most", "after"), 1) << "the stream holding the most takes nothing more";
+    EXPECT_EQ(sendTo("some", "after"), 0);
+    EXPECT_EQ(sendTo("late", "after"), 0);
+    // What is left is what the other two hold.
+    const size_t others = 2 * third * (big.size() + 4096);
+    EXPECT_TRUE(waitUntil([&] { return outgoing.total() <= others; })) << "its backlog is given back";
+
+    ASSERT_TRUE(fast.send("fast", "ping"));
+    Ime::ImeParam got;
+    ASSERT_TRUE(fast.read(&got));
+    EXPECT_EQ(got.command(), "ping");
+    EXPECT_TRUE(fast.finish().ok());
+    for (auto& client : slow) client->cancel();
+    EXPECT_TRUE(waitUntil([&] { return outgoing.total() == 0; }))
+        << "every byte back once the panels are gone";
+}
+
+// The way in is bounded too: while the dispatch threads are busy, received
+// messages wait in the panels' streams, not in the server, and none is lost.
+TEST_F(ServerTest, ReceivedMessagesWaitingForTheDispatchersAreBoundedAndKept) {
+    const std::string big(1 << 20, 'x');
+    const int streams = 6;
+    const int perStream = static_cast<int>(ImeGrpcSvrRstMgr::kMaxIncoming / big.size() / 4);
+    dispatcher()->hold();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> senders;
+    std::vector<std::unique_ptr<IpcTestClient>> clients;
+    for (int c = 0; c < streams; ++c) clients.emplace_back(new IpcTestClient(port_));
+    for (int c = 0; c < streams; ++c) {
+        // Not logged in: the echoes have nowhere to go and are dropped.
+        senders.emplace_back([&, c] {
+            for (int i = 0; i < perStream; ++i) {
+                if (!clients[c]->send("bulk" + std::to_string(c), "bulk", {}, big)) ++failures;
+            }
+        });
+    }
+    StreamBudget& incoming = ImeGrpcSvrRstMgr::instance()->incoming();
+    EXPECT_TRUE(
+        waitUntil([&] { return incoming.total() + 2 * big.size() > ImeGrpcSvrRstMgr::kMaxIncoming; }));
+    EXPECT_TRUE(dispatcher()->received().empty());
+    dispatcher()->release();
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(dispatcher()->waitFor(streams * perStream));
+    EXPECT_LE(incoming.peak(), ImeGrpcSvrRstMgr::kMaxIncoming);
+    for (auto& client : clients) client->finishWithoutReading();
+    EXPECT_TRUE(waitUntil([&] { return incoming.total() == 0; }));
 }
 
 // Idle panel streams, however many a crashing and restarting panel leaves, do not

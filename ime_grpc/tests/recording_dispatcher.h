@@ -46,11 +46,29 @@ public:
         return received_;
     }
 
+    // While held, every callback waits before it records its message, so that
+    // received messages pile up in the server.
+    void hold() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            held_ = false;
+        }
+        cv_.notify_all();
+    }
+
     // Called after each message is recorded (e.g. to print it); may be empty.
     std::function<void(const Received&)> onRecorded;
 
 private:
     void handle(const char* slot, ImeParamsBody& body) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cv_.wait(lock, [this] { return !held_; });
+        }
         int echoResult = -2;
         if (echo_) {
             ImeParamsBody reply(body);
@@ -71,6 +89,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Received> received_;
+    bool held_ = false;
 };
 
 }  // namespace ipctest

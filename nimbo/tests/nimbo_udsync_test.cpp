@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kestime_cfg.h"
 #include "nimbo_api.h"
 #include "nimbo_test_fixture.h"
 #include "test_support.h"
@@ -262,6 +263,35 @@ INSTANTIATE_TEST_SUITE_P(
                           R"([{"kind": "reply", "code": "100300", "desc": "no data"}])",
                           100300}),
     [](const ::testing::TestParamInfo<DownloadFaultCase>& info) { return info.param.name; });
+
+// A restored settings file the module would refuse to read is not put in place;
+// one of exactly the bound is, and the other kinds are restored either way.
+TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
+    for (size_t size : {KestimeCfg::kMaxFileBytes + 1, KestimeCfg::kMaxFileBytes}) {
+        for (int type : {2, 18}) writeLocal(type, kOriginal);
+        std::string settings = "[common]\nenzh=2\n";
+        settings.resize(size, '#');
+        Json::Value item18;
+        item18["type"] = "18";
+        item18["content"] = settings;
+        Json::Value item2;
+        item2["type"] = "2";
+        item2["content"] = "new dictionary bytes";
+        Json::Value plan;
+        plan["items"].append(item18);
+        plan["items"].append(item2);
+        Json::Value plans(Json::arrayValue);
+        plans.append(plan);
+        ASSERT_TRUE(fake_.script("1009", Json::writeString(Json::StreamWriterBuilder(), plans)));
+        Types types = {RES_USER_CONFIGURATION, RES_USER_DICT};
+        std::string msg;
+        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), 0) << msg;
+        const bool refused = size > KestimeCfg::kMaxFileBytes;
+        EXPECT_TRUE(readLocal(18) == (refused ? std::string(kOriginal) : settings)) << size;
+        EXPECT_EQ(readLocal(2), "new dictionary bytes") << size;
+        if (refused) EXPECT_NE(nimboLog().find("more than 1048576, skipped"), std::string::npos);
+    }
+}
 
 TEST_F(NimboUdsync, OnlyCustomPhrasesAreConverted) {
     for (int type : {2, 4, 18}) writeLocal(type, kOriginal);

@@ -27,6 +27,8 @@ struct OrrResource {
 class Engine {
 public:
     static constexpr int PER_COUNT = 5;  // the user dictionary is written every fifth learned word
+    // Far above any dictionary of the catalogue; a larger file is refused unread.
+    static constexpr size_t kMaxCloudDictBytes = 64u << 20;
 
     ~Engine();
 
@@ -44,6 +46,14 @@ public:
     // Each cloud dictionary in its own call, so that one bad file keeps no other
     // from loading. 0, or the first failure's code.
     int LoadCloudDictionaries(const std::vector<std::string>& paths);
+    // Reads a cloud dictionary's file: a regular file of at most
+    // kMaxCloudDictBytes, no symbolic link, read without waiting on it (a FIFO or
+    // a device is refused unopened). 0, or sp::read_regular_file's errno.
+    static int ReadCloudDictionary(const std::string& path, std::string* bytes);
+    // Loads a resource whose bytes the caller has read: the engine lock, which
+    // typing waits for, is never held while a file is read. 0, -2 when it holds
+    // too few bytes to be one, else the engine's code.
+    int LoadResourceBytes(const OrrResource& res, const std::string& bytes);
     // One type (the first loaded resource of it), or -1 for all.
     int UnloadResource(int type);
     // A cloud dictionary by path; 0 also when it is not loaded.
@@ -83,6 +93,9 @@ public:
 
 private:
     int loadOne(const OrrResource& res);
+    // Hands bytes read from res.path (malloc'd, or null when missing or too
+    // short) to the engine, which keeps them; under the engine lock.
+    int loadRead(const OrrResource& res, void* data, uint64_t size);
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
     int checkResource(int type, time_t& lastTime);

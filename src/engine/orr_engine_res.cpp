@@ -1,5 +1,6 @@
 // Loading and unloading engine resources; the Engine owns each loaded
 // resource's name copy and bytes until the engine no longer reads them.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "kestime_cfg.h"
 #include "orr_engine.h"
 #include "orr_library.h"
+#include "sp_file.h"
 #include "utf_convert.h"
 
 namespace {
@@ -84,7 +86,10 @@ int Engine::loadOne(const OrrResource& res) {
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
         return -1;
     }
-    uint64_t size = static_cast<uint64_t>(seen);
+    return loadRead(res, data, static_cast<uint64_t>(seen));
+}
+
+int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
     if (!data) {
         if (res.id == RESID_CUSTOM) {
             data = seededCustomPhrases(&size);
@@ -134,11 +139,38 @@ int Engine::LoadResource(const OrrResource* list, int count) {
 int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths) {
     int first = 0;
     for (const std::string& path : paths) {
-        const OrrResource res{path, path, RESID_CLASS_DICT};
-        const int rc = LoadResource(&res, 1);
+        std::string bytes;
+        const int read = ReadCloudDictionary(path, &bytes);
+        int rc = read == ENOENT ? -2 : -1;  // missing: what the engine gives for an unreadable file
+        if (read == 0) {
+            rc = LoadResourceBytes(OrrResource{path, path, RESID_CLASS_DICT}, bytes);
+        } else {
+            DONGLELOG_ERROR("Load resource path: %s, not read, errno: %d", path.c_str(), read);
+        }
         if (rc != 0 && first == 0) first = rc;
     }
     return first;
+}
+
+int Engine::ReadCloudDictionary(const std::string& path, std::string* bytes) {
+    return sp::read_regular_file(path.c_str(), kMaxCloudDictBytes, true, *bytes);
+}
+
+int Engine::LoadResourceBytes(const OrrResource& res, const std::string& bytes) {
+    DONGLELOG_INFO("Load resource path: %s, %zu bytes read", res.path.c_str(), bytes.size());
+    // The engine keeps malloc'd memory; the copy is made before the lock too.
+    void* data = nullptr;
+    if (bytes.size() >= static_cast<size_t>(kMinResourceBytes)) {
+        data = malloc(bytes.size());
+        if (!data) return -1;
+        memcpy(data, bytes.data(), bytes.size());
+    }
+    EngineGuard guard(orrEngineMutex());
+    if (!ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD) || !pInterface_) {
+        free(data);
+        return -1;
+    }
+    return loadRead(res, data, bytes.size());
 }
 
 int Engine::findIndex(int type) const {

@@ -1,5 +1,8 @@
 #include "thesaurus_commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -25,13 +28,58 @@ bool isResourceId(const std::string& id) {
     return true;
 }
 
-// The one file a download of `id` may be written to; empty when there is no home.
-std::string downloadTarget(const std::string& id) {
+// The user's cloud-dictionary folder; empty when there is no home.
+std::string cloudFolder() {
     const std::optional<std::string> home = sp::find_home();
     if (!home || home->empty()) return std::string();
-    return *home + "/.config/tavrin/celldcits/" + id + ".bin";
+    return *home + "/.config/tavrin/celldcits";
+}
+
+// The one file a download of `id` may be written to; empty when there is no home.
+std::string downloadTarget(const std::string& id) {
+    const std::string folder = cloudFolder();
+    return folder.empty() ? folder : folder + "/" + id + ".bin";
+}
+
+bool hasDotDot(const std::string& path) {
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The reply to a dictionary file that could not be read (errno of the read).
+ImeParamsBody readFailure(const ImeParamsBody& msg, const std::string& path, int error) {
+    DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | %s not read, errno: %d", path.c_str(), error);
+    if (error == EFBIG)
+        return ThesaurusCommands::makeReply(msg, imeipc::kRetFailed, ThesaurusCommands::kErrTooLarge);
+    if (error == EINVAL || error == ELOOP)
+        return ThesaurusCommands::makeReply(msg, imeipc::kRetFailed, ThesaurusCommands::kErrNotRegular);
+    // Missing: the engine's code for a file it cannot read.
+    return ThesaurusCommands::makeReply(msg, error == ENOENT ? -2 : imeipc::kRetFailed, imeipc::kErrLoadRes);
 }
 }  // namespace
+
+bool ThesaurusCommands::isCloudDictionaryPath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || hasDotDot(path)) return false;
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    const std::string suffix = ".bin";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    if (!isResourceId(name.substr(0, name.size() - suffix.size()))) return false;
+    const std::string folder = cloudFolder();
+    return !folder.empty() && sameFolder(path.substr(0, slash == 0 ? 1 : slash), folder);
+}
 
 ImeParamsBody ThesaurusCommands::makeReply(const ImeParamsBody& msg, int errcode, const std::string& errstr) {
     return ImeParamsBody(msg.clientname, msg.command, ImeGrpcParam(), std::string(), true, errcode, errstr,
@@ -65,12 +113,18 @@ ImeParamsBody ThesaurusCommands::addRes(const ImeParamsBody& msg) {
         }
         ImeParamsBody failure = makeReply(msg, 0, std::string());
         if (download(msg, id->second, path, failure) != 0) return failure;
+    } else if (!isCloudDictionaryPath(path)) {
+        DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | refused path: %s", path.c_str());
+        return makeReply(msg, imeipc::kRetFailed, kErrBadTarget);
     }
-    OrrResource res;
-    res.name = path;
-    res.path = path;
-    res.id = kCloudDictType;
-    const int rc = engine_->LoadResource(&res, 1);
+    return load(msg, path);
+}
+
+ImeParamsBody ThesaurusCommands::load(const ImeParamsBody& msg, const std::string& path) {
+    std::string bytes;
+    const int read = Engine::ReadCloudDictionary(path, &bytes);
+    if (read != 0) return readFailure(msg, path, read);
+    const int rc = engine_->LoadResourceBytes(OrrResource{path, path, kCloudDictType}, bytes);
     if (rc != 0) {
         DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | LoadResource ret: %d", rc);
         return makeReply(msg, rc, imeipc::kErrLoadRes);

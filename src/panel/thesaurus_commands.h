@@ -12,10 +12,20 @@ class Engine;
 
 class ThesaurusCommands {
 public:
-    // The reply to a download by id whose id or target file is not acceptable.
+    // The reply to a download by id whose id or target file is not acceptable,
+    // and to a path outside the user's cloud-dictionary folder.
     static constexpr char kErrBadTarget[] = "Invalid resource id or path";
+    // The file named is a FIFO, a device, a folder or a symbolic link.
+    static constexpr char kErrNotRegular[] = "Resource is not a regular file";
+    // The file is larger than Engine::kMaxCloudDictBytes.
+    static constexpr char kErrTooLarge[] = "Resource file too large";
 
     explicit ThesaurusCommands(Engine* engine) : engine_(engine) {}
+
+    // A path the settings program may name without an id: "<id>.bin" in the
+    // user's "~/.config/tavrin/celldcits" (the folder itself, however it is
+    // spelt), absolute and without "..".
+    static bool isCloudDictionaryPath(const std::string& path);
 
     // Carries out `msg` and fills `reply`; false when the command gets no reply
     // (an unknown command).
@@ -32,6 +42,8 @@ private:
     int download(const ImeParamsBody& msg, const std::string& id, const std::string& path,
                  ImeParamsBody& reply);
     static void store(const std::string& path, const std::string& bytes);
+    // Reads the file at `path` and loads it, the engine lock held only to load.
+    ImeParamsBody load(const ImeParamsBody& msg, const std::string& path);
 
     Engine* engine_;
 };

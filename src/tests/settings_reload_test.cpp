@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <atomic>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dongle_log.h"
 #include "fcitx_kestime.h"
 #include "kestime_cfg.h"
 #include "test_support.h"
@@ -74,6 +77,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettings,
                          [](const ::testing::TestParamInfo<BrokenCase>& info) {
                              return std::string(info.param.what);
                          });
+
+// Sets a file's modification time to whole seconds.
+void setMtime(const std::string& path, time_t seconds) {
+    struct utimbuf times = {seconds, seconds};
+    ASSERT_EQ(0, utime(path.c_str(), &times));
+}
+
+// Input resets and focus changes come many times a minute: a file that did not
+// change (size, time, inode) is not read again.
+TEST_F(SettingsReload, AnUnchangedFileIsNotReadAgain) {
+    const time_t old = time(nullptr) - 60;
+    testsupport::writeFile(path(), "[common]\npreliminary_word_num=7\n");
+    setMtime(path(), old);
+    EXPECT_EQ(ReloadOutcome::kLoaded, reloader.reload(cfg(), path()));
+    EXPECT_EQ(7, cfg().preliminary_word_num());
+    // Written in place with the same size and time: only a read would see it.
+    testsupport::writeFile(path(), "[common]\npreliminary_word_num=8\n");
+    setMtime(path(), old);
+    EXPECT_EQ(ReloadOutcome::kUnchanged, reloader.reload(cfg(), path()));
+    EXPECT_EQ(7, cfg().preliminary_word_num());
+    setMtime(path(), old + 1);
+    EXPECT_EQ(ReloadOutcome::kLoaded, reloader.reload(cfg(), path()));
+    EXPECT_EQ(8, cfg().preliminary_word_num());
+}
+
+// A restore or another program left a settings file far too large to be real:
+// refused with one error line, typing goes on with the settings it had.
+TEST_F(SettingsReload, AnOversizedFileIsRefusedOnceAndTheSettingsStay) {
+    testsupport::ScopedEnv home("HOME", dir.path().c_str());
+    dongleLibLogInit();
+    testsupport::writeFile(path(), "[common]\npreliminary_word_num=7\n");
+    ASSERT_EQ(ReloadOutcome::kLoaded, reloader.reload(cfg(), path()));
+    std::string big = "[common]\npreliminary_word_num=3\n";
+    big.resize(KestimeCfg::kMaxFileBytes + 1, '#');
+    testsupport::writeFile(path(), big);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ReloadOutcome::kFailed, reloader.reload(cfg(), path()));
+    EXPECT_EQ(7, cfg().preliminary_word_num());
+    const std::string log = testsupport::readFile(dir.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    size_t errors = 0;
+    for (size_t at = log.find("[ERR]"); at != std::string::npos; at = log.find("[ERR]", at + 1)) ++errors;
+    EXPECT_EQ(1u, errors) << log;
+    EXPECT_NE(std::string::npos, log.find("more than 1048576")) << log;
+
+    testsupport::writeFile(path(), "[common]\npreliminary_word_num=9\n");
+    EXPECT_EQ(ReloadOutcome::kLoaded, reloader.reload(cfg(), path()));
+    EXPECT_EQ(9, cfg().preliminary_word_num());
+}
 
 // Dispatch threads log through loggableText while the main thread reloads the
 // settings at every input reset; the setting they read is published atomically

@@ -312,12 +312,18 @@ def shows_cloud_word(ic):
     return shown
 
 
-@case
-def cloud_dictionary_added_and_removed_by_path(session, ic):
-    # An input reset hands the engine to the dispatcher once start-up is done.
+def cloud_folder(session, ic):
+    """The user's cloud-dictionary folder; an input reset first hands the engine
+    to the dispatcher once start-up is done."""
     ic.reset()
     folder = session.path(".config", "tavrin", "celldcits")
     os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+@case
+def cloud_dictionary_added_and_removed_by_path(session, ic):
+    folder = cloud_folder(session, ic)
     path = os.path.join(folder, "90001.bin")
     with open(path, "w", encoding="utf-8") as f:
         f.write("%s\t%s\t1000000\n" % (CLOUD_WORD, " ".join(["ta", "wen", "yun", "ci"])))
@@ -344,9 +350,7 @@ def cloud_dictionary_added_and_removed_by_path(session, ic):
 @case
 def cloud_dictionary_added_twice_then_removed(session, ic):
     # Start-up may have loaded the file already when the dialog's restore adds it again.
-    ic.reset()
-    folder = session.path(".config", "tavrin", "celldcits")
-    os.makedirs(folder, exist_ok=True)
+    folder = cloud_folder(session, ic)
     path = os.path.join(folder, "90002.bin")
     with open(path, "w", encoding="utf-8") as f:
         f.write("%s\t%s\t1000000\n" % (CLOUD_WORD, " ".join(["ta", "wen", "yun", "ci"])))
@@ -368,12 +372,39 @@ def cloud_dictionary_added_twice_then_removed(session, ic):
 
 
 @case
+def cloud_dictionary_naming_a_fifo_is_refused_while_typing_goes_on(session, ic):
+    # A FIFO with no writer where the dialog's dictionary should be: opening it
+    # to read would wait for ever, with the engine lock held that typing needs.
+    fifo = os.path.join(cloud_folder(session, ic), "90003.bin")
+    os.mkfifo(fifo)
+    client = PanelClient(session, "SpecificThesaurus")
+    try:
+        client.send("addRes", data=fifo)
+        ic.pump(0.3)  # the command has reached the module
+        slowest = 0.0
+        for ch in "nihao":
+            start = time.monotonic()
+            ic.key(ord(ch))
+            slowest = max(slowest, time.monotonic() - start)
+        check(ic.candidates and ic.candidates[0] == "你好", "typing answered: %r" % ic.candidates)
+        ic.key(kf.KEY_SPACE)
+        check_eq(ic.take_commits(), "你好", "committed while the command was handled")
+        check_dictionary_reply(client.reply(timeout=10), "addRes", -1, "Resource is not a regular file")
+        print("    slowest key while addRes named a FIFO: %.1f ms" % (slowest * 1000))
+    finally:
+        client.close()
+        try:  # a reader stuck in opening the FIFO is let go
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+        os.unlink(fifo)
+
+
+@case
 def cloud_dictionary_downloaded_by_id(session, ic):
     if not FAKE.running():
         raise Skip("no fake online service (--fake-nimbo-proto)")
-    ic.reset()
-    folder = session.path(".config", "tavrin", "celldcits")
-    os.makedirs(folder, exist_ok=True)
+    folder = cloud_folder(session, ic)
     path = os.path.join(folder, "567.bin")
     client = PanelClient(session, "SpecificThesaurus")
     try:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -53,7 +54,9 @@ protected:
 TEST_F(GrpcWapperTest, DictionaryCommandsWaitForTheEngineOthersAreIgnored) {
     ipctest::IpcTestClient client(port_);
     ASSERT_TRUE(client.loginAndSync(imeipc::kClientThesaurus));
-    const std::string dict = home_.file("1.bin");
+    const std::string folder = home_.path() + "/.config/tavrin/celldcits";
+    ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+    const std::string dict = folder + "/1.bin";
     testsupport::writeFile(dict, "a\tda\n");
 
     // Before the first input reset has handed the engine over: dropped.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "imeipccommands.h"
@@ -95,7 +97,7 @@ protected:
 };
 
 TEST_F(ThesaurusCommandsTest, AddByPathLoadsACloudDictionary) {
-    const std::string path = dicts.file("567.bin");
+    const std::string path = cellPath("567");
     testsupport::writeFile(path, "a\tda\n");
     expectReply(run(imeipc::kCmdAddRes, path, {}), imeipc::kCmdAddRes, 0, imeipc::kErrSuccess);
     const int pos = e.findIndex(RESID_CLASS_DICT);
@@ -106,8 +108,7 @@ TEST_F(ThesaurusCommandsTest, AddByPathLoadsACloudDictionary) {
 }
 
 TEST_F(ThesaurusCommandsTest, AddByPathOfAMissingFileReportsTheEngineCode) {
-    expectReply(run(imeipc::kCmdAddRes, dicts.file("none.bin"), {}), imeipc::kCmdAddRes, -2,
-                imeipc::kErrLoadRes);
+    expectReply(run(imeipc::kCmdAddRes, cellPath("none"), {}), imeipc::kCmdAddRes, -2, imeipc::kErrLoadRes);
     EXPECT_EQ(e.findIndex(RESID_CLASS_DICT), -1);
 }
 
@@ -221,6 +222,88 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"tooLongId", std::string(65, '7'), "<cell>/" + std::string(65, '7') + ".bin"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.what); });
 
+struct PathCase {
+    const char* what;
+    // The file to put in place: "<cell>" stands for the user's folder, "<outside>" for another.
+    std::string path;
+    const char* make;  // "file", "big" (sparse, above the bound), "fifo", "dir", "link-out", "link-in"
+    // The path in the message, when not `path`.
+    std::string sent;
+    int code;
+    const char* text;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.what; }
+
+class ThesaurusAddPaths : public ThesaurusCommandsTest, public ::testing::WithParamInterface<PathCase> {
+protected:
+    std::string expand(const std::string& text) {
+        std::string out = text;
+        const std::pair<const char*, std::string> names[] = {
+            {"<cell>", tmp_.path() + "/.config/tavrin/celldcits"}, {"<outside>", dicts.path()}};
+        for (const auto& n : names) {
+            const size_t at = out.find(n.first);
+            if (at != std::string::npos) out.replace(at, strlen(n.first), n.second);
+        }
+        return out;
+    }
+    void make(const std::string& path, const std::string& kind) {
+        const std::string words = "a\tda\n";
+        if (kind == "file") testsupport::writeFile(path, words);
+        if (kind == "big") {
+            testsupport::writeFile(path, words);
+            ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(Engine::kMaxCloudDictBytes) + 1));
+        }
+        if (kind == "fifo") ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        if (kind == "dir") ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+        if (kind == "link-out" || kind == "link-in") {
+            const std::string target = kind == "link-out" ? dicts.file("target.bin") : path + ".real";
+            testsupport::writeFile(target, words);
+            ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+        }
+        if (kind == "device") ASSERT_EQ(0, symlink("/dev/zero", path.c_str()));
+    }
+};
+
+// The settings program names the file without an id: only a regular file in
+// the user's cloud-dictionary folder is read, never more than the bound, never
+// waiting on it; anything else is refused with a reply saying why.
+TEST_P(ThesaurusAddPaths, OnlyARegularFileInTheUsersFolderIsLoaded) {
+    const PathCase& c = GetParam();
+    cellPath("567");  // the folder exists
+    const std::string path = expand(c.path);
+    make(path, c.make);
+    if (HasFatalFailure()) return;
+    const std::string sent = c.sent.empty() ? path : expand(c.sent);
+    expectReply(run(imeipc::kCmdAddRes, sent, {}), imeipc::kCmdAddRes, c.code, c.text);
+    EXPECT_EQ(e.findIndex(RESID_CLASS_DICT) >= 0, c.code == 0);
+    EXPECT_EQ(fake_.requests().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThesaurusAddPaths,
+    ::testing::Values(
+        PathCase{"inTheFolder", "<cell>/90001.bin", "file", "", 0, imeipc::kErrSuccess},
+        PathCase{"folderSpeltWithDoubleSlash", "<cell>/90001.bin", "file", "<cell>//90001.bin", 0,
+                 imeipc::kErrSuccess},
+        PathCase{"symlinkWithinTheFolder", "<cell>/90001.bin", "link-in", "", -1,
+                 ThesaurusCommands::kErrNotRegular},
+        PathCase{"outsideTheFolder", "<outside>/90001.bin", "file", "", -1, ThesaurusCommands::kErrBadTarget},
+        PathCase{"symlinkOut", "<cell>/90001.bin", "link-out", "", -1, ThesaurusCommands::kErrNotRegular},
+        PathCase{"fifo", "<cell>/90002.bin", "fifo", "", -1, ThesaurusCommands::kErrNotRegular},
+        PathCase{"device", "<cell>/90003.bin", "device", "", -1, ThesaurusCommands::kErrNotRegular},
+        PathCase{"folder", "<cell>/90004.bin", "dir", "", -1, ThesaurusCommands::kErrNotRegular},
+        PathCase{"sparseAboveTheBound", "<cell>/90005.bin", "big", "", -1, ThesaurusCommands::kErrTooLarge},
+        PathCase{"dotDotOut", "<cell>/90001.bin", "file", "<cell>/../celldcits/90001.bin", -1,
+                 ThesaurusCommands::kErrBadTarget},
+        PathCase{"dotDotToOtherFile", "<cell>/../inputmethod.ini", "file", "", -1,
+                 ThesaurusCommands::kErrBadTarget},
+        PathCase{"otherName", "<cell>/dict.txt", "file", "", -1, ThesaurusCommands::kErrBadTarget},
+        PathCase{"relative", "<cell>/90001.bin", "file", "90001.bin", -1, ThesaurusCommands::kErrBadTarget},
+        PathCase{"procFile", "<cell>/90001.bin", "file", "/proc/self/environ", -1,
+                 ThesaurusCommands::kErrBadTarget}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.what); });
+
 TEST_F(ThesaurusCommandsTest, AddByIdAcceptsLettersDigitsUnderscoreAndDash) {
     const std::string id = "Ab_9-" + std::string(59, 'z');  // 64 characters, the longest accepted
     const std::string path = cellPath(id);
@@ -231,8 +314,8 @@ TEST_F(ThesaurusCommandsTest, AddByIdAcceptsLettersDigitsUnderscoreAndDash) {
 }
 
 TEST_F(ThesaurusCommandsTest, DelResUnloadsOnlyThatDictionary) {
-    const std::string a = dicts.file("1.bin");
-    const std::string b = dicts.file("2.bin");
+    const std::string a = cellPath("1");
+    const std::string b = cellPath("2");
     testsupport::writeFile(a, "a\tda\n");
     testsupport::writeFile(b, "b\tdb\n");
     ASSERT_EQ(run(imeipc::kCmdAddRes, a, {}).errcode, 0);
