@@ -2,30 +2,32 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 
 OnlineCalls* OnlineCalls::process() {
     static QPointer<OnlineCalls> calls;
-    if (!calls) calls = new OnlineCalls(QCoreApplication::instance());
+    if (!calls) {
+        QCoreApplication* app = QCoreApplication::instance();
+        calls = new OnlineCalls(app);
+        // The worker is joined when the program leaves its event loop, while the
+        // library it calls still stands (the offscreen tests, which never delete
+        // their application object, send the same signal at their end).
+        connect(app, &QCoreApplication::aboutToQuit, calls, &OnlineCalls::finish);
+    }
     return calls;
 }
 
-OnlineCalls::OnlineCalls(QObject* parent) : QObject(parent), m_thread(new QThread), m_runner(new QObject) {
-    m_thread->setObjectName("onlinecalls");
-    m_runner->moveToThread(m_thread);
-    m_thread->start();
+OnlineCalls::OnlineCalls(QObject* parent) : QObject(parent) {
+    m_thread = std::thread(&OnlineCalls::work, this);
 }
 
 OnlineCalls::~OnlineCalls() { finish(); }
 
 void OnlineCalls::run(QObject* receiver, std::function<void()> call, std::function<void()> answer) {
-    if (m_closing) return;
-    ++m_pending;
     QPointer<QObject> target(receiver);
-    QMetaObject::invokeMethod(
-        m_runner,
-        [this, target, call, answer] {
-            if (m_closing) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing) return;
+        m_queue.push_back([this, target, call, answer] {
             call();
             // Posted to this object, which outlives the worker; the receiver is
             // looked at only on the GUI thread.
@@ -36,17 +38,31 @@ void OnlineCalls::run(QObject* receiver, std::function<void()> call, std::functi
                     if (target) answer();
                 },
                 Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        });
+    }
+    ++m_pending;
+    m_wake.notify_one();
+}
+
+void OnlineCalls::work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+        if (m_closing) return;
+        std::function<void()> next = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        next();
+        lock.lock();
+    }
 }
 
 void OnlineCalls::finish() {
-    if (!m_thread) return;
-    m_closing = true;
-    m_thread->quit();
-    m_thread->wait();
-    delete m_runner;
-    delete m_thread;
-    m_runner = nullptr;
-    m_thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
 }

@@ -6,17 +6,19 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
-
-class QThread;
+#include <mutex>
+#include <thread>
 
 class OnlineCalls : public QObject {
     Q_OBJECT
 
 public:
     // The process's forwarder, made on the GUI thread at first use and owned by
-    // the application object, whose end joins the worker.
+    // the application object; the worker is joined when the program leaves its
+    // event loop, or at the latest when the application object goes.
     static OnlineCalls* process();
 
     ~OnlineCalls() override;
@@ -36,9 +38,15 @@ public:
 
 private:
     explicit OnlineCalls(QObject* parent);
+    void work();
 
-    QThread* m_thread = nullptr;
-    QObject* m_runner = nullptr;  // lives on the worker
-    std::atomic<bool> m_closing{false};
-    int m_pending = 0;
+    // A plain thread, not a QThread: joining it waits until the thread has
+    // really ended, its thread-local clean-up included, so a program may exit
+    // right after finish().
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    bool m_closing = false;
+    int m_pending = 0;  // GUI thread only
 };

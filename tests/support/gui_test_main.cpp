@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     redirectPasswordHome(home, makePrivateFolder("nss"));
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As a program's end does: workers joined on aboutToQuit finish before the
+    // libraries' exit code runs.
+    QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
+    return result;
 }
