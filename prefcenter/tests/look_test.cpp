@@ -97,14 +97,14 @@ Problems shownDialog(const std::function<void(D&)>& prepare = {}) {
 }
 
 struct LookCase {
-    const char* name;
+    std::string name;
     bool loggedIn;
     std::function<Problems(MainWindow&)> look;
 };
 
 template <typename D>
 std::vector<LookCase> accountFormLooks(const char* prefix) {
-    auto named = [prefix](const char* state) { return strdup((std::string(prefix) + state).c_str()); };
+    auto named = [prefix](const char* state) { return std::string(prefix) + state; };
     return {
         {named("Form"), false, [](MainWindow&) { return shownDialog<D>(); }},
         {named("Countdown"), false,
