@@ -180,7 +180,7 @@ class prefcenterLook : public testing::TestWithParam<LookCase> {};
 TEST_P(prefcenterLook, EveryTextFitsAndIsDrawn) {
     const QString folder = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
     QDir().mkpath(folder);
-    screenshot() = folder + "/look-" + GetParam().name + ".png";
+    screenshot() = folder + "/look-" + QString::fromStdString(GetParam().name) + ".png";
     if (GetParam().loggedIn) logIn();
     std::unique_ptr<MainWindow> window(openMainWindow({"prefcenter"}));
     QApplication::processEvents();
