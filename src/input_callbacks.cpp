@@ -153,8 +153,11 @@ void FcitxRimeReset(void* arg) {
         FcitxRimeStopIat();
     }
     if (photkeymgr) photkeymgr->UpdateHotKey();
-    settingsReloader.reload(cfg(), getCfgPath());
-    prepareDictation();
+    // The speech model follows the settings only when they were read again.
+    const modsettings::ReloadOutcome outcome = settingsReloader.reload(cfg(), getCfgPath());
+    if (outcome != modsettings::ReloadOutcome::kUnchanged &&
+        outcome != modsettings::ReloadOutcome::kMissingQuiet)
+        prepareDictation();
     refreshSettingButtons(rime->owner);
     const bool ready = e_ok.load(std::memory_order_acquire);
     if (ready) rime->sess.Reset(&e, true);
