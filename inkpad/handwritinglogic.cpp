@@ -47,10 +47,24 @@ WritingBand writingBand(const ImeMousePoints& points) {
     return WritingBand{static_cast<int>(newTop), static_cast<int>(newBottom)};
 }
 
-ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, QVariantList* results) {
+namespace {
+
+bool answersAnEarlierRequest(const ImeGrpcParam& params, unsigned long long lastRequest) {
+    const auto it = params.find(imeipc::kParamRequest);
+    if (it == params.end()) return false;
+    bool ok = false;
+    const unsigned long long number = QString::fromStdString(it->second).toULongLong(&ok);
+    return !ok || number < lastRequest;
+}
+
+}  // namespace
+
+ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, unsigned long long lastRequest,
+                         QVariantList* results) {
     const auto it = body.params.find(imeipc::kParamRecogManner);
     if (it == body.params.end()) return ReplyOutcome::NoManner;
     if (it->second != manner) return ReplyOutcome::OtherManner;
+    if (answersAnEarlierRequest(body.params, lastRequest)) return ReplyOutcome::Stale;
     if (body.clientname != imeipc::kServerName ||
         (body.command != imeipc::kCmdProcess && body.command != imeipc::kCmdWordAssociation))
         return ReplyOutcome::NotHandled;
@@ -64,6 +78,11 @@ ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, QVariant
     if (found == object.constEnd() || !found->isArray()) return ReplyOutcome::NoResults;
     if (results) *results = found->toArray().toVariantList();
     return ReplyOutcome::Candidates;
+}
+
+bool staleError(const ImeParamsBody& body, const char* manner, unsigned long long lastRequest) {
+    const auto it = body.params.find(imeipc::kParamRecogManner);
+    return it != body.params.end() && it->second == manner && answersAnEarlierRequest(body.params, lastRequest);
 }
 
 int resizeZone(const QPoint& g, const QPoint& tl, const QPoint& br) {

@@ -39,6 +39,7 @@ WritingBand writingBand(const ImeMousePoints& points);
 enum class ReplyOutcome {
     NoManner,     // no "recogManner": logged
     OtherManner,  // the other writing area's reply: dropped silently
+    Stale,        // answers a request older than the area's last one: dropped silently
     NotHandled,   // not from the module, or not "process"/"wordAssociation"
     ParseError,   // data is not JSON: logged
     NotObject,    // JSON but not an object: dropped
@@ -47,8 +48,15 @@ enum class ReplyOutcome {
 };
 
 // Decides what a writing area of `manner` does with a reply that is not an
-// error response.
-ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, QVariantList* results);
+// error response. The module handles a panel's requests on several threads,
+// so replies can come in another order than their requests: a reply numbered
+// below `lastRequest` (the number of the area's last request), or one that is
+// not a number, is stale. A reply without a number is taken as it comes.
+ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, unsigned long long lastRequest,
+                         QVariantList* results);
+// True for an error reply to an earlier request of the area of `manner`: the
+// page keeps the candidates of the later one.
+bool staleError(const ImeParamsBody& body, const char* manner, unsigned long long lastRequest);
 
 // Resize zones of the main window: 0 top, 1 bottom, 2 left, 3 right,
 // 4 top-left, 5 bottom-left, 6 bottom-right, 7 top-right, 8 none.

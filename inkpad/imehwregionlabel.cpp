@@ -87,6 +87,11 @@ void ImeHWRegionLabel::send(const char* command, const ImeGrpcParam& params, con
     m_forwarder->ipc()->AsyncSendData(body);
 }
 
+void ImeHWRegionLabel::request(const char* command, ImeGrpcParam params, const std::string& data) {
+    params[imeipc::kParamRequest] = std::to_string(++m_lastRequest);
+    send(command, params, data);
+}
+
 void ImeHWRegionLabel::notifyOnScreen(QString text) {
     if (text.isEmpty()) {
         qDebug() << "on screen text is null, ignore";
@@ -103,7 +108,7 @@ void ImeHWRegionLabel::association(QString word) {
     }
     m_associationRequested = true;
     emit triggerAssociation(true);
-    send(imeipc::kCmdWordAssociation, {{imeipc::kParamRecogManner, manner()}}, word.toUtf8().toStdString());
+    request(imeipc::kCmdWordAssociation, {{imeipc::kParamRecogManner, manner()}}, word.toUtf8().toStdString());
 }
 
 void ImeHWRegionLabel::invokeEngine() {
@@ -120,7 +125,7 @@ void ImeHWRegionLabel::invokeEngine() {
 
 void ImeHWRegionLabel::invokeOfflineEngine() {
     qDebug() << "invokeOfflineEngine, point sizes=" << m_points.size();
-    send(imeipc::kCmdProcess, {{imeipc::kParamRecogManner, manner()}}, inkpad::pointsJson(m_points));
+    request(imeipc::kCmdProcess, {{imeipc::kParamRecogManner, manner()}}, inkpad::pointsJson(m_points));
 }
 
 void ImeHWRegionLabel::invokeOnlineEngine() {
@@ -140,7 +145,7 @@ void ImeHWRegionLabel::invokeOnlineEngine() {
     }
     params[imeipc::kParamOnline] = imeipc::kOnlineYes;
     m_pending.clear();
-    send(imeipc::kCmdProcess, params, data);
+    request(imeipc::kCmdProcess, params, data);
 }
 
 void ImeHWRegionLabel::setHighLight(bool on) {
@@ -162,12 +167,13 @@ void ImeHWRegionLabel::setHighLight(bool on) {
 
 void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
     QVariantList words;
-    const inkpad::ReplyOutcome outcome = inkpad::filterReply(body, manner(), &words);
+    const inkpad::ReplyOutcome outcome = inkpad::filterReply(body, manner(), m_lastRequest.load(), &words);
     switch (outcome) {
         case inkpad::ReplyOutcome::NoManner:
             qDebug() << "not found recogManner";
             return;
         case inkpad::ReplyOutcome::OtherManner:
+        case inkpad::ReplyOutcome::Stale:
             return;
         default:
             break;
@@ -186,7 +192,7 @@ void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
 }
 
 void ImeHWRegionLabel::onResponse(ImeParamsBody& body) {
-    if (body.errcode == 0) return;
+    if (body.errcode == 0 || inkpad::staleError(body, manner(), m_lastRequest.load())) return;
     qDebug().nospace() << "grpc response errorinfo,errcode=" << body.errcode
                        << ",errstr:" << fromUtf8(body.errstr);
     emit grpc_response(body.errcode);

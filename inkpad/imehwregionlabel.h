@@ -6,6 +6,7 @@
 #include <DLabel>
 #include <QTimer>
 #include <QVariantList>
+#include <atomic>
 
 #include "imegrpcclientmgri.h"
 #include "imemousepoint.h"
@@ -74,6 +75,9 @@ private:
     QPoint position(QMouseEvent* event) const;
     void readPenLift();
     void send(const char* command, const ImeGrpcParam& params, const std::string& data);
+    // Sends a request the module answers, numbered so that only the answer to
+    // the latest one reaches the page.
+    void request(const char* command, ImeGrpcParam params, const std::string& data);
     const char* manner() const;
 
     ImeMousePoints m_points;
@@ -90,6 +94,8 @@ private:
     bool m_associationRequested = false;
     QTimer m_recognitionTimer;
     bool m_onlineRestart = true;
+    // Written on the GUI thread, read on the client library's result thread.
+    std::atomic<unsigned long long> m_lastRequest{0};
     ImeMousePoints m_pending;
     Dtk::Widget::DLabel* m_topShade = nullptr;
     Dtk::Widget::DLabel* m_bottomShade = nullptr;

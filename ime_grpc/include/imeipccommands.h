@@ -34,6 +34,8 @@ constexpr char kParamRight[] = "right";
 constexpr char kParamBottom[] = "bottom";
 constexpr char kParamId[] = "id";
 constexpr char kParamSelect[] = "select";
+// A panel's own number for a request; the module hands it back in the reply.
+constexpr char kParamRequest[] = "request";
 
 // Parameter values.
 constexpr char kRecogMannerSingle[] = "4096";

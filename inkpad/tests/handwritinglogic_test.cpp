@@ -105,6 +105,7 @@ struct ReplyCase {
 TEST(inkpadLogic, ReplyFilterTable) {
     const ImeGrpcParam single{{"recogManner", "4096"}};
     const ImeGrpcParam line{{"recogManner", "8193"}};
+    auto numbered = [](const char* request) { return ImeGrpcParam{{"recogManner", "4096"}, {"request", request}}; };
     const std::string two =
         "{\"results\": [{\"word\":\"十\",\"pinyin\":\"shi\"},{\"word\":\"干\",\"pinyin\":\"gan\"}]}";
     const ReplyCase cases[] = {
@@ -122,16 +123,24 @@ TEST(inkpadLogic, ReplyFilterTable) {
         {"no results key", "kestime", "process", single, "{\"words\": []}", ReplyOutcome::NoResults, 0},
         {"results not an array", "kestime", "process", single, "{\"results\": {}}", ReplyOutcome::NoResults,
          0},
+        {"answers the last request", "kestime", "process", numbered("5"), two, ReplyOutcome::Candidates, 2},
+        {"answers an earlier request", "kestime", "wordAssociation", numbered("4"), two, ReplyOutcome::Stale, 0},
+        {"number not a number", "kestime", "process", numbered("5x"), two, ReplyOutcome::Stale, 0},
+        {"other mode's earlier request", "kestime", "process", {{"recogManner", "8193"}, {"request", "1"}}, two,
+         ReplyOutcome::OtherManner, 0},
     };
     for (const auto& c : cases) {
         ImeParamsBody body(c.client, c.command, c.params, c.data, false, 0, "", false);
         QVariantList list;
-        EXPECT_EQ(c.outcome, filterReply(body, imeipc::kRecogMannerSingle, &list)) << c.name;
+        EXPECT_EQ(c.outcome, filterReply(body, imeipc::kRecogMannerSingle, 5, &list)) << c.name;
+        const bool error = c.outcome == ReplyOutcome::Stale;
+        ImeParamsBody failed(c.client, c.command, c.params, "", true, -1, "Failed to process", false);
+        EXPECT_EQ(error, staleError(failed, imeipc::kRecogMannerSingle, 5)) << c.name;
         EXPECT_EQ(c.count, list.size()) << c.name;
     }
     ImeParamsBody body("kestime", "process", single, two, false, 0, "", false);
     QVariantList list;
-    ASSERT_EQ(ReplyOutcome::Candidates, filterReply(body, "4096", &list));
+    ASSERT_EQ(ReplyOutcome::Candidates, filterReply(body, "4096", 0, &list));
     const QVariantMap first = list[0].toMap();
     EXPECT_EQ(QStringLiteral("十"), first.value("word").toString());
     EXPECT_EQ(QStringLiteral("shi"), first.value("pinyin").toString());

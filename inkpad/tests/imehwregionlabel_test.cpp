@@ -61,7 +61,7 @@ TEST_F(inkpadArea, TwoStrokesSendTheExactRequest) {
     const ImeParamsBody& b = fake.sent[0];
     EXPECT_EQ("SpecificHwr", b.clientname);
     EXPECT_EQ("process", b.command);
-    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}}), b.params);
+    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}, {"request", "1"}}), b.params);
     EXPECT_EQ(
         "{\"points\": [{\"x\":10, \"y\":20},{\"x\":11, \"y\":21},{\"x\":11, \"y\":21},{\"x\":-1,\"y\":-1},"
         "{\"x\":30, \"y\":40},{\"x\":31, \"y\":41},{\"x\":31, \"y\":41},{\"x\":-1,\"y\":-1}]}",
@@ -159,7 +159,7 @@ TEST_F(inkpadArea, LinePagePastThreeHundredPointsGoesOnline) {
         area->recognitionTimeout();
     }
     ASSERT_EQ(2u, fake.sent.size());
-    EXPECT_EQ((ImeGrpcParam{{"recogManner", "8193"}}), params(1));
+    EXPECT_EQ((ImeGrpcParam{{"recogManner", "8193"}, {"request", "2"}}), params(1));
     EXPECT_TRUE(area->topShade()->isHidden());
 
     tallStroke(area.get(), 60);
@@ -171,7 +171,8 @@ TEST_F(inkpadArea, LinePagePastThreeHundredPointsGoesOnline) {
                             {"left", "0"},
                             {"top", "85"},
                             {"right", "7000"},
-                            {"bottom", "217"}}),
+                            {"bottom", "217"},
+                            {"request", "3"}}),
               params(2));
     EXPECT_EQ(inkpad::pointsJson(area->points()), data(2));
     EXPECT_FALSE(area->topShade()->isHidden());
@@ -184,7 +185,7 @@ TEST_F(inkpadArea, LinePagePastThreeHundredPointsGoesOnline) {
     stroke(area.get(), {80, 150}, {{81, 151}});
     area->recognitionTimeout();
     ASSERT_EQ(4u, fake.sent.size());
-    EXPECT_EQ((ImeGrpcParam{{"recogManner", "8193"}, {"online", "1"}}), params(3));
+    EXPECT_EQ((ImeGrpcParam{{"recogManner", "8193"}, {"online", "1"}, {"request", "4"}}), params(3));
     EXPECT_EQ(
         "{\"points\": [{\"x\":80, \"y\":150},{\"x\":81, \"y\":151},{\"x\":81, "
         "\"y\":151},{\"x\":-1,\"y\":-1}]}",
@@ -205,7 +206,7 @@ TEST_F(inkpadArea, SingleCharacterModeNeverGoesOnline) {
     for (int x : {20, 40, 60, 80}) tallStroke(area.get(), x);
     area->recognitionTimeout();
     ASSERT_EQ(1u, fake.sent.size());
-    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}}), params(0));
+    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}, {"request", "1"}}), params(0));
     EXPECT_EQ(nullptr, area->topShade());
 }
 
@@ -219,7 +220,7 @@ TEST_F(inkpadArea, OperatorsSendWhatThePagesAskFor) {
     EXPECT_EQ((ImeGrpcParam{{"str", "十"}}), params(0));
     EXPECT_EQ("", data(0));
     EXPECT_EQ("wordAssociation", fake.sent[1].command);
-    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}}), params(1));
+    EXPECT_EQ((ImeGrpcParam{{"recogManner", "4096"}, {"request", "1"}}), params(1));
     EXPECT_EQ("十", data(1));
     EXPECT_TRUE(area->points().isEmpty());
     EXPECT_TRUE(area->associationRequested());
@@ -240,6 +241,50 @@ TEST_F(inkpadArea, OperatorsSendWhatThePagesAskFor) {
     EXPECT_FALSE(area->associationRequested());
     area->HWOperator("association", QStringLiteral("十"));
     EXPECT_EQ(5u, fake.sent.size());
+}
+
+// The module may answer a panel's requests out of order: only the answer to
+// the latest request reaches the page, whatever came after it.
+TEST_F(inkpadArea, AnswersToEarlierRequestsAreDropped) {
+    auto area = makeArea(0);
+    QSignalSpy words(area.get(), &ImeHWRegionLabel::single_word_callback);
+    QSignalSpy errors(area.get(), &ImeHWRegionLabel::grpc_response);
+    stroke(area.get(), {10, 50}, {{90, 50}});
+    area->recognitionTimeout();
+    stroke(area.get(), {50, 10}, {{50, 90}});
+    area->recognitionTimeout();
+    ASSERT_EQ(2u, fake.sent.size());
+
+    auto answer = [&](size_t i, const std::string& word) {
+        ImeParamsBody body("kestime", "process", params(i),
+                           "{\"results\": [{\"word\":\"" + word + "\",\"pinyin\":\"\"}]}", false, 0, "", false);
+        forwarder.onNotify(body);
+    };
+    auto fail = [&](size_t i) {
+        ImeParamsBody body("kestime", "process", params(i), "", true, -1, "Failed to process", false);
+        forwarder.onResponse(body);
+    };
+    std::thread result([&] {
+        answer(1, "十");
+        answer(0, "一");
+        fail(0);
+    });
+    result.join();
+    ASSERT_EQ(1, words.count());
+    EXPECT_EQ(QStringLiteral("十"), words[0].at(0).toList().value(0).toMap().value("word").toString());
+    EXPECT_EQ(0, errors.count());
+
+    // Picking the word asks for associations: a late recognition answer no
+    // longer replaces them, and an error of the latest request still shows.
+    area->HWOperator("fristscreen", QStringLiteral("十"));
+    ASSERT_EQ(4u, fake.sent.size());
+    std::thread late([&] {
+        answer(1, "一");
+        fail(3);
+    });
+    late.join();
+    EXPECT_EQ(1, words.count());
+    EXPECT_EQ(1, errors.count());
 }
 
 TEST_F(inkpadArea, EachAreaKeepsItsRepliesAndErrorsReachBoth) {

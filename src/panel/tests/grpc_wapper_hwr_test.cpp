@@ -101,7 +101,8 @@ const ImeGrpcParam SINGLE = {{imeipc::kParamRecogManner, imeipc::kRecogMannerSin
 }  // namespace
 
 TEST_F(GrpcWapperHwrTest, OfflineProcessRepliesWordsWithPinyin) {
-    notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS, SHI_DOWN}), SINGLE);
+    // The panel numbers its requests and matches the replies by that number.
+    notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS, SHI_DOWN}), {{"recogManner", "4096"}, {"request", "7"}});
     EXPECT_TRUE(wapper()->hwrReady());
     const Ime::ImeParam r = reply();
     EXPECT_EQ(imeipc::kServerName, r.clientname());
@@ -109,7 +110,7 @@ TEST_F(GrpcWapperHwrTest, OfflineProcessRepliesWordsWithPinyin) {
     EXPECT_FALSE(r.response());
     EXPECT_EQ(0, r.errcode());
     EXPECT_EQ("", r.errstr());
-    const std::map<std::string, std::string> expected = {{"recogManner", "4096"}};
+    const std::map<std::string, std::string> expected = {{"recogManner", "4096"}, {"request", "7"}};
     EXPECT_EQ(expected, params(r));
     // jsoncpp's compact form: no spaces, one line feed at the end.
     ASSERT_EQ('\n', r.data().back());
