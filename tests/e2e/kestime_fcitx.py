@@ -178,16 +178,36 @@ class FcitxSession:
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
         screen = "%dx%dx24" % self.screen_size
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
-                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        self.xvfb_log = os.path.join(self.home, "xvfb.log")
+        with open(self.xvfb_log, "w") as log:
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
+                                     "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=log, stderr=log)
         os.close(write_fd)
         self.procs.append(proc)
+        self.xvfb = proc
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
         if not number:
             raise SessionError("Xvfb did not start")
         self.display = ":" + number
+        _wait_for(self.display_accepts_clients, 20, "a client connection to Xvfb on " + self.display)
+
+    def display_accepts_clients(self):
+        return subprocess.call(["xdpyinfo"], env=self._env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL) == 0
+
+    def display_state(self):
+        """What a program that could not reach the display would want to know."""
+        socket = "/tmp/.X11-unix/X" + self.display.lstrip(":")
+        try:
+            with open(self.xvfb_log, errors="replace") as f:
+                log = f.read()[-1500:]
+        except OSError:
+            log = ""
+        return ("Xvfb %s: %s, socket file %s, a new client %s; Xvfb log:\n%s"
+                % (self.display, "running" if self.xvfb.poll() is None else "exited %s" % self.xvfb.returncode,
+                   "present" if os.path.exists(socket) else "missing",
+                   "connects" if self.display_accepts_clients() else "is refused", log))
 
     def _start_bus(self):
         proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -478,6 +498,10 @@ class InputContext:
         self.pump()
 
 
+# What Qt prints when the X server refuses the connection.
+DISPLAY_REFUSED = "could not connect to display"
+
+
 class Program:
     """A program started in the session; stdout and stderr go to one log file."""
 
@@ -487,10 +511,9 @@ class Program:
         self.name = name or os.path.basename(argv[0])
         logs = os.path.join(session.run_dir, "logs")
         self.log_path = os.path.join(logs, "%s-%d.log" % (self.name, len(os.listdir(logs))))
-        with open(self.log_path, "w") as log:
-            self.proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                         env=env)
-        self.pid = self.proc.pid
+        self.env = env
+        self.restarted = False
+        self._start()
 
     def running(self):
         return self.proc.poll() is None
@@ -510,6 +533,8 @@ class Program:
 
         def seen():
             hit = found()
+            if hit is None and not self.running() and self._restart_when_the_display_refused():
+                return None
             if hit is None and not self.running():
                 raise SessionError("%s exited with %s before printing %r; output:\n%s"
                                    % (self.name, self.proc.returncode, text, self.output()))
@@ -522,9 +547,29 @@ class Program:
                 raise
             raise SessionError("%s; output:\n%s" % (exc, self.output()))
 
+    def _start(self):
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen(self.argv, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                         env=self.env)
+        self.pid = self.proc.pid
+
+    def _restart_when_the_display_refused(self):
+        """A program that found the display refusing its connection at start
+        is started once more (the X server's trouble, not the program's); the
+        state of the display is printed so that it can be looked into."""
+        if self.restarted or DISPLAY_REFUSED not in self.output():
+            return False
+        print("%s could not connect to the display; %s\nstarting it once more" % (self.name,
+                                                                                  self.session.display_state()))
+        self.restarted = True
+        self._start()
+        return True
+
     def window(self, timeout=30):
         """The program's largest visible window, waiting for it to appear."""
         def largest():
+            if not self.running() and self._restart_when_the_display_refused():
+                return None
             if not self.running():
                 raise SessionError("%s exited with %s; output:\n%s" % (self.name, self.proc.returncode, self.output()))
             found = self.session.windows_of(self.pid)
