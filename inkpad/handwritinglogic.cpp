@@ -82,7 +82,8 @@ ReplyOutcome filterReply(const ImeParamsBody& body, const char* manner, unsigned
 
 bool staleError(const ImeParamsBody& body, const char* manner, unsigned long long lastRequest) {
     const auto it = body.params.find(imeipc::kParamRecogManner);
-    return it != body.params.end() && it->second == manner && answersAnEarlierRequest(body.params, lastRequest);
+    return it != body.params.end() && it->second == manner &&
+           answersAnEarlierRequest(body.params, lastRequest);
 }
 
 int resizeZone(const QPoint& g, const QPoint& tl, const QPoint& br) {

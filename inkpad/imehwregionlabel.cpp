@@ -108,7 +108,8 @@ void ImeHWRegionLabel::association(QString word) {
     }
     m_associationRequested = true;
     emit triggerAssociation(true);
-    request(imeipc::kCmdWordAssociation, {{imeipc::kParamRecogManner, manner()}}, word.toUtf8().toStdString());
+    request(imeipc::kCmdWordAssociation, {{imeipc::kParamRecogManner, manner()}},
+            word.toUtf8().toStdString());
 }
 
 void ImeHWRegionLabel::invokeEngine() {

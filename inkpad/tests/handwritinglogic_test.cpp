@@ -105,7 +105,9 @@ struct ReplyCase {
 TEST(inkpadLogic, ReplyFilterTable) {
     const ImeGrpcParam single{{"recogManner", "4096"}};
     const ImeGrpcParam line{{"recogManner", "8193"}};
-    auto numbered = [](const char* request) { return ImeGrpcParam{{"recogManner", "4096"}, {"request", request}}; };
+    auto numbered = [](const char* request) {
+        return ImeGrpcParam{{"recogManner", "4096"}, {"request", request}};
+    };
     const std::string two =
         "{\"results\": [{\"word\":\"十\",\"pinyin\":\"shi\"},{\"word\":\"干\",\"pinyin\":\"gan\"}]}";
     const ReplyCase cases[] = {
@@ -124,10 +126,16 @@ TEST(inkpadLogic, ReplyFilterTable) {
         {"results not an array", "kestime", "process", single, "{\"results\": {}}", ReplyOutcome::NoResults,
          0},
         {"answers the last request", "kestime", "process", numbered("5"), two, ReplyOutcome::Candidates, 2},
-        {"answers an earlier request", "kestime", "wordAssociation", numbered("4"), two, ReplyOutcome::Stale, 0},
+        {"answers an earlier request", "kestime", "wordAssociation", numbered("4"), two, ReplyOutcome::Stale,
+         0},
         {"number not a number", "kestime", "process", numbered("5x"), two, ReplyOutcome::Stale, 0},
-        {"other mode's earlier request", "kestime", "process", {{"recogManner", "8193"}, {"request", "1"}}, two,
-         ReplyOutcome::OtherManner, 0},
+        {"other mode's earlier request",
+         "kestime",
+         "process",
+         {{"recogManner", "8193"}, {"request", "1"}},
+         two,
+         ReplyOutcome::OtherManner,
+         0},
     };
     for (const auto& c : cases) {
         ImeParamsBody body(c.client, c.command, c.params, c.data, false, 0, "", false);

@@ -257,7 +257,8 @@ TEST_F(inkpadArea, AnswersToEarlierRequestsAreDropped) {
 
     auto answer = [&](size_t i, const std::string& word) {
         ImeParamsBody body("kestime", "process", params(i),
-                           "{\"results\": [{\"word\":\"" + word + "\",\"pinyin\":\"\"}]}", false, 0, "", false);
+                           "{\"results\": [{\"word\":\"" + word + "\",\"pinyin\":\"\"}]}", false, 0, "",
+                           false);
         forwarder.onNotify(body);
     };
     auto fail = [&](size_t i) {

@@ -102,7 +102,8 @@ const ImeGrpcParam SINGLE = {{imeipc::kParamRecogManner, imeipc::kRecogMannerSin
 
 TEST_F(GrpcWapperHwrTest, OfflineProcessRepliesWordsWithPinyin) {
     // The panel numbers its requests and matches the replies by that number.
-    notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS, SHI_DOWN}), {{"recogManner", "4096"}, {"request", "7"}});
+    notify(imeipc::kCmdProcess, pointsJson({SHI_ACROSS, SHI_DOWN}),
+           {{"recogManner", "4096"}, {"request", "7"}});
     EXPECT_TRUE(wapper()->hwrReady());
     const Ime::ImeParam r = reply();
     EXPECT_EQ(imeipc::kServerName, r.clientname());
