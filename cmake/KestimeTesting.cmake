@@ -22,8 +22,9 @@ endfunction()
 
 # kestime_add_session_test(<name> SCRIPT <file.py> [GUI] [ARGS <args...>]): a test
 # run by Debian's Python that starts a private headless fcitx with the build
-# tree's module (tests/e2e/kestime_fcitx.py). GUI tests also get nss_wrapper, so
-# the programs they launch see the session's HOME as their password-database home.
+# tree's module (tests/e2e/harness/kestime_fcitx.py). GUI tests also get
+# nss_wrapper, so the programs they launch see the session's HOME as their
+# password-database home.
 function(kestime_add_session_test name)
   if(NOT KESTIME_TESTS OR NOT TARGET fcitx-kestime-devtree)
     return()
@@ -46,7 +47,7 @@ function(kestime_add_session_test name)
     list(APPEND args --preload "${KESTIME_SANITIZER_PRELOAD}")
   endif()
   add_test(NAME ${name} COMMAND /usr/bin/python3 ${S_SCRIPT} ${args})
-  # Scripts beside their program import the session harness by name.
+  # The scripts import the shared session harness by name.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed"
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e")
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e/harness")
 endfunction()

@@ -12,7 +12,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 
 WORDS = ["nihao", "shijie", "zhongguo", "women", "pengyou", "xiexie", "jintian", "tianqi", "hen", "hao",

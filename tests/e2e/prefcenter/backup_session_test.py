@@ -7,7 +7,7 @@ confirmation and progress boxes, clicked with xdotool; the phrases are
 changed, restored through the restore button, and after an input reset the
 module types the restored phrase. Prints "N passed, N failed".
 
-    /usr/bin/python3 backup_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 backup_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <folder for the screenshots>
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]

@@ -6,7 +6,7 @@ page; unticking "减号等号" on the shortcut page stops that after the next
 input reset (the module reloads "inputmethod.ini" there). The window of every
 input page is saved into the build tree. Prints "N passed, N failed".
 
-    /usr/bin/python3 prefcenter_session_test.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 pages_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --out-dir <folder for the screenshots>
         [--click-targets <build>/prefcenter/screenshots/click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
@@ -16,7 +16,7 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import Failure, check, check_eq, settings_file  # noqa: E402

@@ -7,7 +7,7 @@ starts dictation; the D-Bus client must receive the words, and the voice
 status, read from fcitx's kimpanel signals, must return to idle.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 voice_e2e_test.py --devtree <build>/fcitx-devtree [--preload <sanitizer runtimes>]
+    /usr/bin/python3 voice_session_test.py --devtree <build>/fcitx-devtree [--preload <sanitizer runtimes>]
 """
 import os
 import shutil
@@ -20,7 +20,7 @@ import time
 
 import dbus.lowlevel
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import Failure, check  # noqa: E402

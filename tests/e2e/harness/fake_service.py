@@ -10,7 +10,7 @@ import urllib.request
 
 import kestime_fcitx as kf
 
-FAKE_NIMBO_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fake_nimbo")
+FAKE_NIMBO_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "fake_nimbo")
 
 
 class FakeNimbo:

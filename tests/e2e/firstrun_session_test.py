@@ -5,13 +5,13 @@ headless fcitx session with the module, its window is driven with xdotool
 wubi: "wqvb" commits 你好. The finish page is saved into the build tree.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 test_firstrun_session.py --devtree <build>/fcitx-devtree --firstrun <build>/firstrun/firstrun
+    /usr/bin/python3 firstrun_session_test.py --devtree <build>/fcitx-devtree --firstrun <build>/firstrun/firstrun
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402

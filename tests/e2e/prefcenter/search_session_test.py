@@ -6,8 +6,8 @@ navigation entry. Then "独占设置" opens the conflict editor, Escape closes i
 and the list is written back. The screenshots stay in the out folder. Prints
 "N passed, N failed".
 
-    /usr/bin/python3 search_session_e2e.py --devtree <build>/fcitx-devtree
-        --prefcenter <build>/prefcenter/prefcenter --out-dir <build>/prefcenter/tests
+    /usr/bin/python3 search_session_test.py --devtree <build>/fcitx-devtree
+        --prefcenter <build>/prefcenter/prefcenter --out-dir <build>/tests/e2e/prefcenter
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os

@@ -6,7 +6,7 @@ D-Bus client, the strip's backspace key reaches the focused xev window, and
 the line page recognises 十口木. Screenshots of both tabs in each state of the
 strip, and of the pen dialog, stay in the build tree. Prints "N passed, N failed".
 
-    /usr/bin/python3 test_inkpad_session.py --devtree <build>/fcitx-devtree --inkpad <build>/inkpad/inkpad
+    /usr/bin/python3 inkpad_session_test.py --devtree <build>/fcitx-devtree --inkpad <build>/inkpad/inkpad
         --layout-probe <build>/inkpad/tests/inkpad_layout_probe --out-dir <build>/tests/e2e
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
@@ -16,7 +16,7 @@ import re
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import Failure, check, check_eq, wait_for  # noqa: E402

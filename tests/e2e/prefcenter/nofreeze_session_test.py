@@ -11,9 +11,9 @@ private headless fcitx session:
 The limits of the waits are the failure bounds of the expected states; without
 the behaviour each state would take a minute or more. Prints "N passed, N failed".
 
-    /usr/bin/python3 nofreeze_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 nofreeze_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
-        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/tests/e2e/prefcenter
         [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
@@ -22,9 +22,9 @@ import socket
 import sys
 import time
 
+import account_dialogs_session_test as reg
 import account_session as acc
-import account_session_e2e as reg
-import cell_session_e2e as cell
+import cell_session_test as cell
 import session_test as st
 
 DICTIONARY_ID = cell.DICTIONARY_ID

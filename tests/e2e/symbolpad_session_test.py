@@ -7,7 +7,7 @@ picture and stores the recently used row, a restart shows it again.
 Screenshots of the window, one per tab, stay in the build tree. Prints
 "N passed, N failed".
 
-    /usr/bin/python3 test_symbolpad_session.py --devtree <build>/fcitx-devtree --symbolpad <build>/symbolpad/symbolpad
+    /usr/bin/python3 symbolpad_session_test.py --devtree <build>/fcitx-devtree --symbolpad <build>/symbolpad/symbolpad
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import check, check_eq, wait_for  # noqa: E402

@@ -7,9 +7,9 @@ new account logs in and out; the login dialog's recovery button then sets a
 new password, the old one is refused and the new one logs in. The
 screenshots stay in the out folder. Prints "N passed, N failed".
 
-    /usr/bin/python3 account_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 account_dialogs_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
-        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/tests/e2e/prefcenter
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os

@@ -3,7 +3,7 @@
 Kestime module from user add-on folders; a D-Bus client types into an input
 context as a toolkit front end would. Prints "N passed, N failed".
 
-    /usr/bin/python3 e2e_test.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
+    /usr/bin/python3 fcitx_session_test.py --devtree <build>/fcitx-devtree [--grpc-python <build>/ime_grpc/python]
 """
 import configparser
 import os
@@ -12,7 +12,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from fake_service import FakeNimbo  # noqa: E402

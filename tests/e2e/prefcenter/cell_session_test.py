@@ -5,9 +5,9 @@ browser, a click on "下载" installs the typeable dictionary, and the module
 offers its word; "删除" on the dictionary page removes it and the word goes.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 cell_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 cell_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto
-        --out-dir <build>/prefcenter/tests [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
+        --out-dir <build>/tests/e2e/prefcenter [--click-targets <build>/prefcenter/screenshots/cell-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import configparser

@@ -4,14 +4,14 @@ the private headless fcitx session, its window is found by pid, clicked and
 dragged with xdotool while an xev window keeps the keyboard focus, and the
 screen is saved into the build tree. Prints "N passed, N failed".
 
-    /usr/bin/python3 test_gui_session.py --devtree <build>/fcitx-devtree --probe <build>/.../gui_probe
+    /usr/bin/python3 gui_probe_session_test.py --devtree <build>/fcitx-devtree --probe <build>/.../gui_probe
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
 

@@ -5,7 +5,7 @@ abbreviation and phrase are typed with xdotool. The phrase file is checked
 byte for byte, and after an input reset the module offers the phrase for its
 abbreviation. Prints "N passed, N failed".
 
-    /usr/bin/python3 prefcenter_phrase_test.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 phrase_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --out-dir <folder for the screenshots>
         [--click-targets <build>/prefcenter/screenshots/phrase-click-targets.txt]
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
@@ -15,7 +15,7 @@ import re
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import Failure, check, check_eq  # noqa: E402

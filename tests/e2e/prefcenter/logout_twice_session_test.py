@@ -9,9 +9,9 @@ page is logged out, and the user's phrases, dictionary, settings and installed
 cloud dictionary are all as they were. Screenshots stay in the out folder.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 logout_twice_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 logout_twice_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
-        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/tests/e2e/prefcenter
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os

@@ -1,7 +1,7 @@
 """What the account session tests of prefcenter share: the fake online service
 they run against, the program started in the private session, the places of
 the account page's and the dialogs' controls, and the one way of logging in
-through the real login dialog. The scripts put tests/e2e on sys.path first.
+through the real login dialog. The scripts put tests/e2e/harness on sys.path first.
 """
 import time
 

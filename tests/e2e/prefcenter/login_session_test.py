@@ -7,9 +7,9 @@ nickname and the account's files replace the user's; the logout button and its
 confirmation bring the user's files back. Screenshots stay in the out folder.
 Prints "N passed, N failed".
 
-    /usr/bin/python3 login_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 login_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
-        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/prefcenter/tests
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/tests/e2e/prefcenter
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os

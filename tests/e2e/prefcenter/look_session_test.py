@@ -9,7 +9,7 @@ dialog is closed the way a user would: the frameless ones by their visible
 close control, the others by their cancel button. The pictures stay in the
 out folder as look_*.png. Prints "N passed, N failed".
 
-    /usr/bin/python3 look_session_e2e.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 look_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --firstrun <build>/firstrun/firstrun
         --out-dir <build>/prefcenter/screenshots
         [--click-targets <build>/prefcenter/screenshots/look-click-targets.txt]
