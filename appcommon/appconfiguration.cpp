@@ -65,21 +65,21 @@ int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant valu
         qDebug().noquote().nospace() << "not found key=" << key
                                      << " from ini, insert new value=" << value.toString();
     }
-    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    keepOriginalIfUnreadable();
     m_settings->setValue(key, value);
     m_configMap.insert(key, value);
     return syncToDisk("writeConfigurationByNode");
 }
 
 void AppConfiguration::reload() {
-    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    keepOriginalIfUnreadable();
     syncToDisk("reload");
     fillCache();
     init();
 }
 
 void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
-    keepUnreadableCopy(fileOnDiskIsUnreadable());
+    keepOriginalIfUnreadable();
     m_settings->beginGroup("celldict_set");
     if (clear) {
         m_settings->remove("");
@@ -110,6 +110,8 @@ int AppConfiguration::syncToDisk(const char* where) {
     }
     return 0;
 }
+
+void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }
 
 bool AppConfiguration::fileOnDiskIsUnreadable() const {
     // A second settings object on the same path re-reads the file only when it

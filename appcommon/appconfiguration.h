@@ -38,7 +38,12 @@ public:
     // (id -> "count,name"); with clear the group holds exactly these afterwards.
     void setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
 
-    // The settings object; owners may use it directly for group access.
+    // Before a write through m_settings: Qt rewrites the whole file from what it
+    // could parse, so a file it cannot fully read is first copied beside itself.
+    void keepOriginalIfUnreadable();
+
+    // The settings object; owners may use it directly for group access (writers
+    // call keepOriginalIfUnreadable first).
     QSettings* m_settings = nullptr;
     // Every key of the file ("group/name") with its value. Owners read it with
     // operator[]; a key read that way but absent from the file is cached empty.

@@ -61,8 +61,7 @@ void CustomTable::addTableTitle(QVector<QString> titles) {
         setItem(0, i, cell);
     }
     m_store = createStore();
-    if (!m_store) return;
-    for (const UserDict& entry : m_store->getUserDict()) insertEntry(entry);
+    showStore();
 }
 
 void CustomTable::insertEntry(const UserDict& entry) {
@@ -80,6 +79,7 @@ void CustomTable::insertRowContent(QVector<QString> texts) {
     if (texts.size() == 5 && m_store) {
         const int key = m_store->addUserDict(texts[0], texts[1], texts[2]);
         setItem(row, kKeyColumn, new QTableWidgetItem(QString::number(key)));
+        showStoreIfReloaded();
     }
 }
 
@@ -89,6 +89,7 @@ void CustomTable::updateRowContent(int row, QVector<QString> texts) {
     }
     if (m_store && texts.size() >= 3) {
         m_store->updateUserDict(texts[0], texts[1], texts[2], cellText(row, kKeyColumn));
+        showStoreIfReloaded();
     }
 }
 
@@ -96,6 +97,7 @@ void CustomTable::removeRowContent(int row) {
     if (row <= 0 || row >= rowCount()) return;
     if (m_store) m_store->deleteUserDict(cellText(row, kKeyColumn));
     removeRow(row);
+    showStoreIfReloaded();
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             if (QTableWidgetItem* cell = item(r, c)) cell->setBackground(QBrush(r % 2 ? kOddRow : kEvenRow));
@@ -119,10 +121,19 @@ QVector<UserDict>& CustomTable::getUserDict() {
 }
 
 void CustomTable::refresh() {
+    if (m_store) m_store->refresh();
+    showStore();
+}
+
+void CustomTable::showStore() {
     while (rowCount() > 1) removeRow(1);
     if (!m_store) return;
-    m_store->refresh();
     for (const UserDict& entry : m_store->getUserDict()) insertEntry(entry);
+}
+
+void CustomTable::showStoreIfReloaded() {
+    // The rows showed the file the store had read before; they show it as it is now.
+    if (m_store && m_store->takeReloaded()) showStore();
 }
 
 void CustomTable::eventHandle(QTableWidgetItem* clicked) {

@@ -53,6 +53,8 @@ protected:
 
 private:
     void insertEntry(const UserDict& entry);
+    void showStore();
+    void showStoreIfReloaded();
     QString cellText(int row, int column) const;
 
     int m_type = 0;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
+#include <utility>
 
 #include "sp_atomic_file.h"
 #include "sp_home.h"
@@ -103,11 +104,13 @@ DictFile::DictFile(const QString& path) : m_path(path) { init(); }
 
 void DictFile::init() {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    m_exists = file.open(QIODevice::ReadOnly);
+    m_onDisk = m_exists ? file.readAll() : QByteArray();
+    if (!m_exists) {
         return;
     }
     m_counter = 0;
-    const QVector<PhraseLine> lines = prefcenter::parsePhraseFile(file.readAll());
+    const QVector<PhraseLine> lines = prefcenter::parsePhraseFile(m_onDisk);
     for (const PhraseLine& line : lines) {
         ++m_counter;
         m_entries.append(line.entry);
@@ -115,7 +118,45 @@ void DictFile::init() {
     }
 }
 
+bool DictFile::rereadIfReplaced() {
+    QFile file(m_path);
+    const bool exists = file.open(QIODevice::ReadOnly);
+    if (exists == m_exists && (!exists || file.readAll() == m_onDisk)) {
+        return false;
+    }
+    qWarning().noquote() << "DictFile |" << m_path
+                         << "changed since it was read: read again, the change applies to what it holds now";
+    refresh();
+    m_reloaded = true;
+    return true;
+}
+
+bool DictFile::takeReloaded() { return std::exchange(m_reloaded, false); }
+
+int DictFile::indexOfKey(const QString& key) const {
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].fourth == key) return i;
+    }
+    return -1;
+}
+
+int DictFile::currentIndexOf(const QString& key) {
+    const int at = indexOfKey(key);
+    const UserDict named = at >= 0 ? m_entries[at] : UserDict();
+    if (!rereadIfReplaced() || at < 0) {
+        return at;
+    }
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const UserDict& e = m_entries[i];
+        if (e.first == named.first && e.second == named.second && e.third == named.third) return i;
+    }
+    qWarning().noquote() << "DictFile | the entry" << named.first
+                         << "is not in the file read again, left out";
+    return -1;
+}
+
 int DictFile::addUserDict(QString abbreviation, QString phrase, QString position) {
+    rereadIfReplaced();
     ++m_counter;
     PhraseLine line;
     line.entry = {abbreviation, phrase, position, QString::number(m_counter)};
@@ -127,22 +168,19 @@ int DictFile::addUserDict(QString abbreviation, QString phrase, QString position
 }
 
 void DictFile::deleteUserDict(QString key) {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].fourth == key) {
-            m_entries.remove(i);
-            m_lines.remove(i);
-            break;
-        }
+    const int at = currentIndexOf(key);
+    if (at >= 0) {
+        m_entries.remove(at);
+        m_lines.remove(at);
     }
     save();
 }
 
 void DictFile::updateUserDict(QString abbreviation, QString phrase, QString position, QString key) {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].fourth == key) {
-            m_entries[i] = {abbreviation, phrase, position, key};
-            m_lines[i].parsed = true;
-        }
+    const int at = currentIndexOf(key);
+    if (at >= 0) {
+        m_entries[at] = {abbreviation, phrase, position, m_entries[at].fourth};
+        m_lines[at].parsed = true;
     }
     save();
 }
@@ -161,7 +199,10 @@ void DictFile::save() {
                                   static_cast<size_t>(bytes.size()), sp::AtomicWriteOptions::keepingAll(),
                                   &error) != sp::kAtomicWriteOk) {
         qWarning().noquote() << "DictFile::save | not written:" << QString::fromStdString(error);
+        return;
     }
+    m_onDisk = bytes;
+    m_exists = true;
 }
 
 void DictFile::refresh() {

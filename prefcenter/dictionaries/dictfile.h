@@ -41,14 +41,28 @@ public:
     void updateUserDict(QString abbreviation, QString phrase, QString position, QString key) override;
     void save() override;
     void refresh() override;
+    bool takeReloaded() override;
 
     const QString& path() const { return m_path; }
 
 private:
+    // Reads the file again when it is no longer what this store last read or
+    // wrote (a login, logout or restore moves another file into its place), so
+    // a change never writes a list of the old file over the new one.
+    bool rereadIfReplaced();
+    int indexOfKey(const QString& key) const;
+    // The index of the entry a key named, found again by its texts when the
+    // file was read anew (keys are line numbers of a read); -1 when gone.
+    int currentIndexOf(const QString& key);
+
     QVector<UserDict> m_entries;
     // Beside each entry: its line as loaded; an unparsed one is written back
     // as it stood until the entry is replaced.
     QVector<prefcenter::PhraseLine> m_lines;
     QString m_path;
     int m_counter = 0;
+    // The file's bytes as this store last read or wrote them.
+    QByteArray m_onDisk;
+    bool m_exists = false;
+    bool m_reloaded = false;
 };

@@ -16,6 +16,9 @@ public:
     virtual void updateUserDict(QString first, QString second, QString third, QString key) = 0;
     virtual void save() = 0;
     virtual void refresh() = 0;
+    // True once after a change found the file replaced and applied itself to
+    // the file read anew: the table then shows the store again.
+    virtual bool takeReloaded() { return false; }
 
     // The table that owns a store deletes it through this interface.
     virtual ~FileFolderCommon() = default;

@@ -1,6 +1,7 @@
 // The installed cloud dictionaries: the group "celldict_set" read into entries
 // and written back (one table of cases each way), ids that may name a file, and
-// removals that leave a dictionary installed meanwhile alone.
+// removals that leave a dictionary installed meanwhile alone, and a settings
+// file Qt cannot fully read kept beside before a write.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -168,3 +169,20 @@ TEST(prefcenterCellRules, CategoriesAndSteps) {
 }
 
 }  // namespace
+
+// Qt rewrites the whole file from what it parsed: the user's original stays beside it.
+TEST(prefcenterCellFolder, WriteKeepsAFileQtCannotReadBesideIt) {
+    writeIni("[celldict_set]\n5=\"50,five\"\n");
+    CellFolder folder;
+    const QByteArray broken =
+        "[common]\nno equals here at all\ninput_mode=4\n[celldict_set]\n5=\"50,five\"\n";
+    writeIni(broken);
+    folder.addUserDict("6", "six", "60");
+    const QStringList copies =
+        QDir(tavrin()).entryList(QStringList{"inputmethod.ini.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(tavrin() + "/" + copies.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), broken);
+    EXPECT_EQ(groupLines(), (QStringList{"5=\"50,five\"", "6=\"60,six\""}));
+}

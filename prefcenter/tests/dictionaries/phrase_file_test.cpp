@@ -1,6 +1,7 @@
 // "usercustom.bin" byte for byte: the mark, UTF-16LE lines without CR, keys
 // numbered by line, unparsed lines written back unchanged, and the write that
-// never leaves a half file. Every test process has its own home.
+// never leaves a half file; a change after another file was moved into place
+// applies to that file. Every test process has its own home.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <ostream>
 
+#include "customtable.h"
 #include "dictfile.h"
 #include "gui_test_support.h"
 
@@ -202,4 +207,86 @@ TEST_F(prefcenterPhraseFile, SavingLeavesNoTemporaryFileBeside) {
     store.addUserDict("b", "y", "2");
     const QStringList names = QDir(QFileInfo(phrasePath()).path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(names, QStringList{"usercustom.bin"});
+}
+
+namespace {
+
+// A logout moving the user's own file back over the account's copy, as the
+// file swap does it: another file renamed into place.
+void replaceByRename(const QByteArray& bytes) {
+    const QString other = phrasePath() + ".moved-in";
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(rename(QFile::encodeName(other).constData(), QFile::encodeName(phrasePath()).constData()), 0);
+}
+
+struct ReplacedCase {
+    const char* name;
+    std::function<void(DictFile&)> change;
+    QStringList after;  // the file's lines afterwards
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterPhraseFileReplaced : public ::testing::TestWithParam<ReplacedCase> {
+protected:
+    void SetUp() override { QDir().mkpath(QFileInfo(phrasePath()).path()); }
+};
+
+// Read: "acc=1,账号" (key 1), "b=2,共有" (key 2). Moved in: the same "b" line
+// first, then the user's own; key 2 there would name the user's line.
+const QStringList kMovedIn{QString::fromUtf8("b=2,共有"), QString::fromUtf8("my=1,我的")};
+
+const ReplacedCase kReplacedCases[] = {
+    {"addGoesToTheNewFile", [](DictFile& s) { s.addUserDict("n", QString::fromUtf8("新"), "3"); },
+     kMovedIn + QStringList{QString::fromUtf8("n=3,新")}},
+    {"deleteFindsTheLineByItsText", [](DictFile& s) { s.deleteUserDict("2"); },
+     QStringList{QString::fromUtf8("my=1,我的")}},
+    {"deleteOfALineTheNewFileLacks", [](DictFile& s) { s.deleteUserDict("1"); }, kMovedIn},
+    {"updateFindsTheLineByItsText",
+     [](DictFile& s) { s.updateUserDict("bb", QString::fromUtf8("改过"), "4", "2"); },
+     QStringList{QString::fromUtf8("bb=4,改过"), QString::fromUtf8("my=1,我的")}},
+    {"updateOfALineTheNewFileLacks",
+     [](DictFile& s) { s.updateUserDict("acc", QString::fromUtf8("改过"), "1", "1"); }, kMovedIn},
+};
+
+}  // namespace
+
+// A list read before a login, logout or restore moved another file into place
+// is never written over that file: the change applies to the file as it is now.
+TEST_P(prefcenterPhraseFileReplaced, ChangeAppliesToTheFileMovedIn) {
+    writeFile(fileOf({QString::fromUtf8("acc=1,账号"), QString::fromUtf8("b=2,共有")}));
+    DictFile store;
+    replaceByRename(fileOf(kMovedIn));
+    GetParam().change(store);
+    EXPECT_EQ(readFile(), fileOf(GetParam().after));
+    EXPECT_TRUE(store.takeReloaded());
+    EXPECT_FALSE(store.takeReloaded());
+    // The store now holds what it wrote: a further change reads nothing again.
+    store.addUserDict("z", "z", "9");
+    EXPECT_FALSE(store.takeReloaded());
+    EXPECT_EQ(readFile(), fileOf(GetParam().after + QStringList{"z=9,z"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, prefcenterPhraseFileReplaced, ::testing::ValuesIn(kReplacedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The table shows the file read anew, not its old rows, once a change found it replaced.
+TEST_F(prefcenterPhraseFile, TableShowsTheFileMovedInAfterAChange) {
+    writeFile(fileOf({QString::fromUtf8("acc=1,账号"), QString::fromUtf8("b=2,共有")}));
+    CustomTable table;
+    table.setTableType(0);
+    table.setColumnCount(6);
+    table.setRowCount(1);
+    table.addTableTitle({"", "", "", "", "", ""});
+    ASSERT_EQ(table.rowCount(), 3);
+    replaceByRename(fileOf(kMovedIn));
+    table.removeRowContent(2);  // "b", second row of the old file
+    ASSERT_EQ(table.rowCount(), 2);
+    QVector<QString> row;
+    table.getRowContent(1, row);
+    EXPECT_EQ(row, (QVector<QString>{"my", QString::fromUtf8("我的"), "1"}));
+    EXPECT_EQ(readFile(), fileOf({QString::fromUtf8("my=1,我的")}));
 }
