@@ -44,10 +44,13 @@ ANSWER_LIMIT = 10  # the window shows the answer of an action
 
 
 def within(predicate, limit):
-    """True once predicate() holds, False after `limit` seconds."""
-    deadline = time.monotonic() + limit
+    """True once predicate() holds, False after `limit` seconds. Prints how long
+    it took, so a run shows the figures next to the quiet machine's 3 s and 2 s."""
+    start = time.monotonic()
+    deadline = start + limit
     while time.monotonic() < deadline:
         if predicate():
+            print("  held after %.2f s" % (time.monotonic() - start), flush=True)
             return True
         time.sleep(0.05)
     return bool(predicate())
