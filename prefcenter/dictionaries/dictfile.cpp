@@ -102,10 +102,23 @@ DictFile::DictFile() : DictFile(prefcenter::passwordHomePath(prefcenter::kPhrase
 
 DictFile::DictFile(const QString& path) : m_path(path) { init(); }
 
+namespace {
+
+// The file's bytes; false when it cannot be opened.
+bool readWhole(const QString& path, QByteArray* bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        bytes->clear();
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+}  // namespace
+
 void DictFile::init() {
-    QFile file(m_path);
-    m_exists = file.open(QIODevice::ReadOnly);
-    m_onDisk = m_exists ? file.readAll() : QByteArray();
+    m_exists = readWhole(m_path, &m_onDisk);
     if (!m_exists) {
         return;
     }
@@ -119,9 +132,8 @@ void DictFile::init() {
 }
 
 bool DictFile::rereadIfReplaced() {
-    QFile file(m_path);
-    const bool exists = file.open(QIODevice::ReadOnly);
-    if (exists == m_exists && (!exists || file.readAll() == m_onDisk)) {
+    QByteArray now;
+    if (readWhole(m_path, &now) == m_exists && now == m_onDisk) {
         return false;
     }
     qWarning().noquote() << "DictFile |" << m_path

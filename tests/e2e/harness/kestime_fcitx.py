@@ -533,9 +533,7 @@ class Program:
 
         def seen():
             hit = found()
-            if hit is None and not self.running() and self._restart_when_the_display_refused():
-                return None
-            if hit is None and not self.running():
+            if hit is None and self._exited_for_good():
                 raise SessionError("%s exited with %s before printing %r; output:\n%s"
                                    % (self.name, self.proc.returncode, text, self.output()))
             return hit
@@ -565,12 +563,14 @@ class Program:
         self._start()
         return True
 
+    def _exited_for_good(self):
+        """The program has ended and was not started once more."""
+        return not self.running() and not self._restart_when_the_display_refused()
+
     def window(self, timeout=30):
         """The program's largest visible window, waiting for it to appear."""
         def largest():
-            if not self.running() and self._restart_when_the_display_refused():
-                return None
-            if not self.running():
+            if self._exited_for_good():
                 raise SessionError("%s exited with %s; output:\n%s" % (self.name, self.proc.returncode, self.output()))
             found = self.session.windows_of(self.pid)
             if not found:
