@@ -126,18 +126,10 @@ void AccountPage::showFlight(int op) {
     if (m_busy) {
         line->setText(AccountFlight::busyText(AccountFlight::Operation(op)));
         line->show();
-        m_messageShown = false;
-    } else if (!m_messageShown) {
+    } else {
         line->hide();
     }
     applyEnabled();
-}
-
-void AccountPage::showMessage(const QString& text) {
-    QLabel* line = findChild<QLabel*>("label_busy");
-    line->setText(text);
-    line->show();
-    m_messageShown = true;
 }
 
 void AccountPage::showLoggedIn(const QString& nickname) {

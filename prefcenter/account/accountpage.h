@@ -20,8 +20,6 @@ public:
     // times, every control enabled; logged out: the form's texts, disabled.
     void showLoggedIn(const QString& nickname);
     void showLoggedOut();
-    // A line under the login button: what failed (until the next operation).
-    void showMessage(const QString& text);
 
 signals:
     // The login button: the login dialog while nobody is logged in, otherwise
@@ -51,6 +49,4 @@ private:
     // The form's controls start enabled; a read without an account disables them.
     bool m_syncAllowed = true;
     bool m_busy = false;
-    // The line under the login button holds a failure, kept past the flight's end.
-    bool m_messageShown = false;
 };

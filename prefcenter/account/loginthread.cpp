@@ -19,7 +19,7 @@ void LoginThread::run() {
     if (m_mode == Login) {
         login();
     } else {
-        logout(m_mode == UndoLogin);
+        logout();
     }
 }
 
@@ -53,21 +53,15 @@ void LoginThread::login() {
     emit invoke_login(rc, QString::fromStdString(message));
 }
 
-void LoginThread::logout(bool undo) {
-    // The library forgets the account whatever the service answers, so a
-    // logout that failed at the service leaves no session to end: the next
-    // attempt only brings the user's files back.
+void LoginThread::logout() {
+    // The library forgets the account whatever the service answers, so the
+    // user's own files come back whatever it answered too: left aside, they
+    // would stay out of reach once the page shows nobody logged in.
     if (!NimboConfig::getUserId().empty() || !NimboConfig::getNickname().empty()) {
         std::string message;
         const int rc = NimboApi::accountLogout(message);
         qDebug().noquote()
             << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
-        if (rc != 0 && !undo) {
-            qWarning().noquote()
-                << "LoginThread::logout | logout failed at the service, user files left as they are";
-            emit invoke_logout(rc);
-            return;
-        }
     } else {
         qDebug().noquote() << "LoginThread::logout | no account session stored, none to end at the service";
     }

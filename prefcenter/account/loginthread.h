@@ -24,8 +24,8 @@ signals:
     // The result code (after a login that stood: the download's) and the
     // service's message text.
     void invoke_login(int rc, QString message);
-    // 0 once the user's files are back; otherwise the service's failure code,
-    // and nothing local was touched.
+    // Always 0, once the user's files are back: the service's answer, which
+    // only the log keeps, changes nothing here.
     void invoke_logout(int rc);
 
 protected:
@@ -33,7 +33,7 @@ protected:
 
 private:
     void login();
-    void logout(bool undo);
+    void logout();
 
     QString m_userName;
     QString m_password;

@@ -364,9 +364,8 @@ void MainWindow::on_login(QString nickname) {
 
 void MainWindow::on_logout(int rc) {
     if (rc != 0) {
-        // The user's files stay as they are; the page still offers the logout.
-        m_account->showMessage(tr("退出登录失败，请稍后重试"));
-        qDebug().noquote() << "MainWindow::on_logout | logout failed, rc=" << rc;
+        // The worker reports 0 whatever the service answered, once the files are back.
+        qWarning().noquote() << "MainWindow::on_logout | unexpected result, rc=" << rc;
         return;
     }
     m_config.reload();

@@ -274,45 +274,65 @@ TEST_F(LoginTest, MissingFileHasNoBackupAndKeepsTheAccountsCopy) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
 }
 
-// The service refuses the logout: the files stay as they are and the window
-// hears the code. The library has forgotten the session all the same, so the
-// next logout asks the service nothing and brings the user's files back.
-TEST_F(LoginTest, LogoutFailedAtTheServiceKeepsFilesUntilTriedAgain) {
+// ---- every logout outcome brings the user's files back ----
+
+struct LogoutCase {
+    const char* name;
+    const char* plan;  // the fake's answer to the logoff (cmd 103)
+};
+
+void PrintTo(const LogoutCase& c, std::ostream* os) { *os << c.name; }
+
+const LogoutCase kLogouts[] = {
+    {"Accepted", R"([{"kind": "store"}])"},
+    {"Refused", R"([{"kind": "reply", "code": "100234", "desc": "refused"}])"},
+    {"NotLoggedIn", R"([{"kind": "reply", "code": "100104", "desc": "not logged in"}])"},
+    {"ConnectionDropped", R"([{"kind": "drop"}])"},
+};
+
+class LogoutOutcome : public LoginTest, public testing::WithParamInterface<LogoutCase> {};
+
+// The library forgets the account whatever the service answers, so the window
+// must not keep the account's files in place: every answer swaps the user's
+// back, shows the logged-out look, and a later start finds nobody logged in.
+TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
     writeLocalFiles();
-    UserLoginDialog d;
-    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    MainWindow window;
+    // The window has written its defaults into the user's settings by now.
+    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    AccountPage* page = window.accountPage();
+    UserLoginDialog& d = window.loginDialog();
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
-    ASSERT_TRUE(fake_.script("103", R"([{"kind": "reply", "code": "100104", "desc": "not logged in"}])"));
+    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+
+    ASSERT_TRUE(fake_.script("103", GetParam().plan));
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_EQ(logout.at(0).at(0).toInt(), 100104);
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
-    EXPECT_EQ(nickname(), "");
-
-    ASSERT_TRUE(d.logout());
-    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
-    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
-    EXPECT_FALSE(exists(tavrin("userdict.bin.bak")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), settings);
+    for (const char* name : {"usercustom.bin.bak", "userdict.bin.bak", "inputmethod.ini.bak"})
+        EXPECT_FALSE(exists(tavrin(name))) << name;
+    EXPECT_EQ(label(*page, "label_36")->text(), QString("未登录"));
+    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("点击登录"));
+    EXPECT_FALSE(button(*page, "pushButton_13")->isEnabled());
+    EXPECT_TRUE(label(*page, "label_busy")->isHidden());
+    EXPECT_EQ(window.configuration().m_configMap.value("common/input_mode").toString(), QString("2"));
     int logoffs = 0;
     for (const Json::Value& r : fake_.requests()) logoffs += r["cmd"].asString() == "103";
-    EXPECT_EQ(logoffs, 1);
+    // A connection cut on reuse is tried once more by the transport.
+    EXPECT_GE(logoffs, 1);
+
+    MainWindow restarted;
+    EXPECT_EQ(label(*restarted.accountPage(), "label_36")->text(), QString("未登录"));
+    EXPECT_EQ(button(*restarted.accountPage(), "pushButton_11")->text(), QString("点击登录"));
 }
 
-// The window keeps the logged-in look after a failed logout and says so.
-TEST_F(LoginTest, WindowTellsOfAFailedLogout) {
-    MainWindow window;
-    window.accountPage()->showLoggedIn("A");
-    window.on_logout(-2);
-    AccountPage* page = window.accountPage();
-    EXPECT_EQ(button(*page, "pushButton_11")->text(), QString("退出登录"));
-    EXPECT_FALSE(label(*page, "label_busy")->isHidden());
-    EXPECT_EQ(label(*page, "label_busy")->text(), QString("退出登录失败，请稍后重试"));
-}
+INSTANTIATE_TEST_SUITE_P(Answers, LogoutOutcome, testing::ValuesIn(kLogouts),
+                         [](const testing::TestParamInfo<LogoutCase>& info) { return info.param.name; });
 
 // A backup left by a login that was never undone holds the user's own data;
 // the file beside it is a copy from that earlier session. The next login

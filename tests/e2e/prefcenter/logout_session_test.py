@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""Every logout brings the user's own files back, in the real window:
+prefcenter runs in the private headless fcitx session against the fake online
+service, logs in through its login dialog, and the logout is confirmed while
+the fake
+- holds its answer to the logoff call (the button is then pressed again, and
+  a confirmation, should one open, accepted; the answer is let go after),
+- refuses the logoff with a code of its own,
+- drops the connection, as with no network.
+Each time exactly one logoff reaches the service, the page is logged out, the
+user's phrases, dictionary, settings and installed cloud dictionary are as
+they were, no backup is left, and a new start of prefcenter finds nobody
+logged in (its "login" start opens the login dialog, not the logout
+confirmation). Screenshots stay in the out folder. Prints "N passed, N failed".
+
+    /usr/bin/python3 logout_session_test.py --devtree <build>/fcitx-devtree
+        --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
+        --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --out-dir <build>/tests/e2e/prefcenter
+        [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
+"""
+import os
+import sys
+import time
+
+import account_session as acc
+import session_test as st
+
+PHONE = "13800138000"
+PASSWORD = "Secret#4711"
+NICK = "小明"
+LOCAL = {"usercustom.bin": b"\xff\xfeL\x00O\x00C\x00A\x00L\x00", "userdict.bin": b"LOCAL dict \x00\x01\x02"}
+CELL = b"cloud dictionary 9001 \x00\xff"
+CELL_SET = '[celldict_set]\n9001="1200,seeded dictionary"\n'
+SETTINGS = "[common]\ninput_mode=2\n" + CELL_SET
+ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n" + CELL_SET
+CLOSE_BUTTON = (647, 15)  # the main window's pushButton_close
+
+# The fake's answers to the logoff call (cmd 103), one case each.
+CASES = [
+    ("held", [{"hold": True}, {}]),
+    ("refused", [{"kind": "reply", "code": "100234", "desc": "refused"}]),
+    ("dropped", [{"kind": "drop"}]),
+]
+
+
+def seed(home):
+    folder = os.path.join(home, ".config", "tavrin")
+    os.makedirs(os.path.join(folder, "celldcits"), exist_ok=True)
+    for name, data in LOCAL.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(folder, "celldcits", "9001.bin"), "wb") as f:
+        f.write(CELL)
+    st.write_settings(home, SETTINGS)
+
+
+def held(fake):
+    return fake.control("/_fake/account/held")["held"]
+
+
+def start_logged_out(session, program, check, name):
+    """The "login" start of a program with nobody logged in opens the login
+    dialog; with an account stored it would open the logout confirmation."""
+    dialog = acc.find_window(session, program, acc.LOGIN_SIZE)
+    check("%s: the start finds nobody logged in" % name,
+          dialog is not None and acc.find_window(session, program, acc.SURE_SIZE, timeout=1) is None,
+          program.output()[-2000:])
+    return dialog
+
+
+def confirm_logout(session, program, window, check, name):
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    sure = acc.find_window(session, program, acc.SURE_SIZE)
+    check("%s: the logout confirmation opens" % name, sure is not None)
+    if sure is not None:
+        session.click(sure, *acc.SURE_LEFT)
+
+
+def press_again_while_held(session, program, window, fake, args, check):
+    """The impatient second click while the first logoff's answer is held; a
+    confirmation, should one open, is accepted. Then the answer is let go."""
+    st.wait_for(lambda: held(fake) == 1, "the held logoff answer")
+    check("held: the page says a logout runs", acc.wait_output(program, "account busy: 正在退出登录"),
+          program.output()[-2000:])
+    time.sleep(0.5)
+    session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_busy.png"), window)
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    second = acc.find_window(session, program, acc.SURE_SIZE, timeout=3)
+    check("held: no second logout confirmation", second is None)
+    if second is not None:
+        session.click(second, *acc.SURE_LEFT)
+        time.sleep(0.5)
+    fake.control("/_fake/account/release", {})
+
+
+def check_logged_out(session, program, window, fake, logoffs, args, check, name):
+    """`logoffs`: the logoff calls the fake had received before this logout."""
+    check("%s: the account page is logged out" % name, acc.wait_output(program, "account page logged out"),
+          program.output()[-2000:])
+    check("%s: the page is idle again" % name, acc.wait_output(program, "AccountFlight::end"),
+          program.output()[-2000:])
+    # A logout queued behind the first would start at once.
+    acc.wait_for_count(program, "user logout, rc=", 2, timeout=3)
+    sent = len(fake.requests("103")) - logoffs
+    # A connection cut on reuse is tried once more by the transport.
+    check("%s: one logoff call reached the service" % name, sent == 1 or (name == "dropped" and sent == 2),
+          fake.requests("103"))
+    check("%s: one logout ran" % name, program.output().count("user logout, rc=") == 1, program.output()[-2000:])
+    session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_%s_after.png" % name), window)
+    for file_name, data in LOCAL.items():
+        check("%s: %s is the user's own" % (name, file_name), acc.user_file(session, file_name) == data,
+              acc.user_file(session, file_name))
+    settings = (acc.user_file(session, "inputmethod.ini") or b"").decode("utf-8", "replace")
+    check("%s: the user's settings are back" % name, "input_mode=2" in settings and "9001=" in settings, settings)
+    check("%s: the cloud dictionary file is intact" % name, acc.user_file(session, "celldcits", "9001.bin") == CELL)
+    for backup in ("usercustom.bin.bak", "userdict.bin.bak", "inputmethod.ini.bak"):
+        check("%s: no %s is left" % (name, backup), acc.user_file(session, backup) is None)
+    check("%s: no dictionary was unloaded" % name, "delRes" not in program.output(), program.output()[-2000:])
+    check("%s: prefcenter still runs" % name, program.running(), program.output()[-2000:])
+
+
+def run_case(session, fake, env, args, check, name, answers):
+    """One login and logout in a new prefcenter, which is closed at the end."""
+    logoffs = len(fake.requests("103"))
+    program = session.launch([args.prefcenter, "login"], env=env)
+    window = program.window()
+    dialog = start_logged_out(session, program, check, name)
+    if dialog is None:
+        return False
+    check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
+    check("%s: the account's dictionary is in place" % name, acc.user_file(session, "userdict.bin") == b"ACCOUNT dict")
+    fake.control("/_fake/script", {"cmd": "103", "replies": answers})
+    confirm_logout(session, program, window, check, name)
+    if name == "held":
+        press_again_while_held(session, program, window, fake, args, check)
+    check_logged_out(session, program, window, fake, logoffs, args, check, name)
+    program.click(*CLOSE_BUTTON, window=window)
+    check("%s: prefcenter ends after its close button" % name, program.wait(60) == 0, program.output()[-2000:])
+    return True
+
+
+def main():
+    parser = st.arg_parser()
+    acc.add_fake_arguments(parser)
+    args = parser.parse_args()
+
+    tally = st.Tally()
+    check = tally.record
+    fake = None
+    try:
+        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
+        fake.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD, "nickname": NICK}]})
+        fake.control("/_fake/script", {"cmd": "1009", "replies": [{"items": [
+            {"type": "2", "content": "ACCOUNT dict"}, {"type": "4", "content": "ACCOUNT custom"},
+            {"type": "18", "content": ACCOUNT_SETTINGS}]}]})
+        # The held answer must not count as a stalled transfer.
+        env = dict(fake.env(), NIMBO_LOW_SPEED_TIME="120")
+        with st.gui_session(args, seed=seed) as session:
+            for name, answers in CASES:
+                if not run_case(session, fake, env, args, check, name, answers):
+                    break
+            else:
+                # After the last refused or cut logoff, a new start still finds the user's files.
+                program = session.launch([args.prefcenter, "login"], env=env)
+                program.window()
+                start_logged_out(session, program, check, "restart")
+                for file_name, data in LOCAL.items():
+                    check("restart: %s is the user's own" % file_name, acc.user_file(session, file_name) == data)
+                session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_restart.png"), program.window())
+                program.stop()
+    except Exception as exc:  # the session, the fake or the program did not start
+        st.session_failed(exc)
+        tally.failed += 1
+    finally:
+        if fake is not None:
+            fake.stop()
+    return st.summary(tally.passed, tally.failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
