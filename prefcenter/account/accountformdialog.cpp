@@ -141,13 +141,15 @@ void AccountFormDialog::buildForm() {
     m_main->setObjectName("widget_main");
     m_main->setGeometry(9, 30, 401, 299);
 
-    addCaption(m_main, "label_2", "账号", QRect(-10, 18, 81, 20));
+    // The two upper captions end at 71 like the lower ones; their boxes start at
+    // the form's edge (the form's -10 reached past the dialog's left edge).
+    addCaption(m_main, "label_2", "账号", QRect(0, 18, 71, 20));
     m_phone = addField(m_main, "lineEdit", 20, prefcenter::kPhoneMaxLength, "请输入手机号");
     m_phone->setValidator(
         new QRegExpValidator(QRegExp(prefcenter::kPhonePattern, Qt::CaseSensitive), m_phone));
     m_phoneError = addError(m_main, "label_phone", "不能为空", QRect(90, 50, 221, 20));
 
-    addCaption(m_main, "label_3", "验证码", QRect(-10, 68, 81, 20));
+    addCaption(m_main, "label_3", "验证码", QRect(0, 68, 71, 20));
     m_code = addField(m_main, "lineEdit_2", 70, prefcenter::kCodeMaxLength, "请输入验证码");
     m_codeButton = new QPushButton(QString::fromUtf8("获取验证码"), m_main);
     m_codeButton->setObjectName("pushButton_2");

@@ -15,8 +15,10 @@ namespace textcheck {
 
 // The problems of the first modal dialog `open` shows; `shown` tells whether
 // one was shown at all. A non-empty `screenshot` names a PNG file for the dialog.
+// `prepare`, when given, brings the shown dialog into the state to check.
 inline std::vector<TextProblem> checkModalDialog(const std::function<void()>& open, bool* shown = nullptr,
-                                                 const QString& screenshot = QString()) {
+                                                 const QString& screenshot = QString(),
+                                                 const std::function<void(QDialog*)>& prepare = {}) {
     std::vector<TextProblem> problems;
     bool seen = false;
     QTimer poll;
@@ -25,6 +27,10 @@ inline std::vector<TextProblem> checkModalDialog(const std::function<void()>& op
         if (!dialog || seen) return;
         seen = true;
         QApplication::processEvents();
+        if (prepare) {
+            prepare(dialog);
+            QApplication::processEvents();
+        }
         problems = checkWidgetTexts(dialog);
         if (!screenshot.isEmpty()) dialog->grab().save(screenshot);
         dialog->reject();

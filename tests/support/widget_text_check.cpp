@@ -2,21 +2,29 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QGlyphRun>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -358,6 +366,86 @@ bool inOtherWindow(QWidget* top, QWidget* w) {
     return false;
 }
 
+// ---- places ----
+
+// A widget a person reads or uses: a control, or a label that shows a text or
+// a picture. Bare containers, frames, empty labels (coloured bars), disabled
+// buttons with neither text nor icon (blank placeholders) and scroll areas
+// without a frame (containers of what scrolls in them) are not.
+bool showsContent(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return !label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie() ||
+               label->styleSheet().contains(QLatin1String("image"), Qt::CaseInsensitive);
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->isEnabled() || !button->text().isEmpty() || !button->icon().isNull();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) return !group->title().isEmpty();
+    if (auto* area = qobject_cast<QScrollArea*>(w)) return area->frameWidth() > 0;
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+           qobject_cast<QProgressBar*>(w) || qobject_cast<QTabBar*>(w);
+}
+
+// The inner parts of a control (a combo box's edit, a view's header, scroll
+// bars and cell widgets) are placed by the control; the control is checked.
+bool partOfAControl(QWidget* top, QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if ((qobject_cast<QAbstractScrollArea*>(p) && !qobject_cast<QScrollArea*>(p)) ||
+            qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p))
+            return true;
+    return false;
+}
+
+// The viewport of a scroll area: what lies beyond it is scrolled out of sight.
+bool isScrollViewport(QWidget* w) {
+    auto* area = qobject_cast<QScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+QRect placeIn(QWidget* top, QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
+
+QString rectText(const QRect& r) {
+    return QString("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+QString shownText(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text().isEmpty() ? edit->placeholderText() : edit->displayText();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
+    return QString();
+}
+
+// A control must lie wholly inside its window and inside each widget it is
+// placed in (a parent cuts off what lies beyond its edges). In a scroll area
+// only the part in its viewport counts: the rest is reached by scrolling.
+void checkPlace(const Report& r, QWidget* w) {
+    if (!showsContent(w) || partOfAControl(r.top, w)) return;
+    const QRect place = placeIn(r.top, w);
+    QRect shown = place;
+    QWidget* cutBy = nullptr;
+    for (QWidget* p = w->parentWidget(); p && p != r.top; p = p->parentWidget()) {
+        const QRect parent = placeIn(r.top, p);
+        if (isScrollViewport(p)) {
+            shown &= parent;
+            if (shown.isEmpty()) return;  // scrolled out of sight
+        } else if (!cutBy && !parent.contains(shown)) {
+            cutBy = p;
+        }
+    }
+    if (!r.top->rect().contains(shown)) {
+        add(r, w, "outside", shownText(w),
+            QString("%1 lies %2 outside the %3 window")
+                .arg(rectText(place), shown.intersects(r.top->rect()) ? "partly" : "wholly",
+                     sizeText(r.top->size())));
+    } else if (cutBy) {
+        add(r, w, "outside", shownText(w),
+            QString("%1 is cut by %2 of %3")
+                .arg(rectText(place), widgetPath(r.top, cutBy), rectText(placeIn(r.top, cutBy))));
+    }
+}
+
 }  // namespace
 
 QStringList missingGlyphs(const QString& text, const QFont& font) {
@@ -371,6 +459,7 @@ std::vector<TextProblem> checkWidgetTexts(QWidget* top) {
     for (QWidget* w : top->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0 || inOtherWindow(top, w)) continue;
         checkWidget(report, w);
+        checkPlace(report, w);
     }
     return problems;
 }

@@ -7,7 +7,14 @@
 //   - "markup": a label that shows its text plainly holds tags ("<font", "<br>");
 //   - "no glyph": a character that no font of the fallback chain Qt uses for
 //     the widget's font can draw (found from the glyph runs Qt lays out, so it
-//     sees the same fontconfig fallback the screen does).
+//     sees the same fontconfig fallback the screen does);
+//   - "outside": a control (a button, a label with a text or a picture, an
+//     edit, a combo box, a view, ...) that does not lie wholly inside the
+//     window, or is cut by a widget it is placed in, so part of it cannot be
+//     seen. In a scroll area only the part inside its viewport counts (the
+//     rest is reached by scrolling); the inner parts of a control are left to
+//     the control; empty labels, blank disabled buttons and bare containers
+//     are not controls.
 // Each problem names the widget by its object-name path and quotes the text.
 #pragma once
 
@@ -21,10 +28,10 @@ class QWidget;
 namespace textcheck {
 
 struct TextProblem {
-    QString kind;    // "clipped", "markup" or "no glyph"
+    QString kind;    // "clipped", "markup", "no glyph" or "outside"
     QString widget;  // object-name path from the top-level widget, with the class
     QString text;    // the text as the widget holds it
-    QString detail;  // sizes or the characters concerned
+    QString detail;  // sizes, places or the characters concerned
 };
 
 // Every problem under `top` (itself included). Widgets hidden under `top` are

@@ -1,5 +1,5 @@
-// The text checker on small hand-made windows: each case places one widget
-// and names the problem kinds the checker must report (none for a good one).
+// The text checker on small hand-made windows (1000x200): each case places one
+// widget and names the problem kinds the checker must report (none for a good one).
 #include "widget_text_check.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -33,6 +35,13 @@ QLabel* label(QWidget* parent, const QString& text, QSize size, bool wrap = fals
 const QString kRich = "<font color = #333333>清空用户词库后</font><br>将无法恢复";
 // Plane 16 private use: no font draws it.
 const QString kNoGlyph = QString("A") + QString::fromUcs4(U"\U0010FFFD");
+
+// A button that fits its text, placed at x,y.
+QWidget* buttonAt(QWidget* parent, int x, int y) {
+    auto* b = new QPushButton("确定", parent);
+    b->setGeometry(x, y, 80, 24);
+    return b;
+}
 
 const Case kCases[] = {
     {"short label fits",
@@ -130,6 +139,76 @@ const Case kCases[] = {
          return l;
      },
      {}},
+    {"control inside the window", [](QWidget* p) { return buttonAt(p, 920, 176); }, {}},
+    {"control partly outside on the right", [](QWidget* p) { return buttonAt(p, 960, 20); }, {"outside"}},
+    {"control partly outside at the bottom", [](QWidget* p) { return buttonAt(p, 20, 190); }, {"outside"}},
+    {"control wholly outside", [](QWidget* p) { return buttonAt(p, 1100, 250); }, {"outside"}},
+    {"hidden control outside is skipped",
+     [](QWidget* p) {
+         QWidget* b = buttonAt(p, 1100, 20);
+         b->hide();
+         return b;
+     },
+     {}},
+    {"label with a picture partly outside",
+     [](QWidget* p) {
+         auto* l = new QLabel(p);
+         QPixmap picture(40, 40);
+         picture.fill(Qt::blue);
+         l->setPixmap(picture);
+         l->setGeometry(-10, 20, 40, 40);
+         return l;
+     },
+     {"outside"}},
+    {"empty coloured bar wider than the window is decoration",
+     [](QWidget* p) {
+         auto* l = new QLabel(p);
+         l->setStyleSheet("background-color: rgb(25, 135, 246);");
+         l->setGeometry(0, 0, 1200, 2);
+         return l;
+     },
+     {}},
+    {"control cut by the widget it is placed in",
+     [](QWidget* p) {
+         auto* box = new QWidget(p);
+         box->setGeometry(10, 10, 100, 50);
+         buttonAt(box, 60, 10);
+         return box;
+     },
+     {"outside"}},
+    {"blank disabled placeholder outside is decoration",
+     [](QWidget* p) {
+         auto* b = new QPushButton(p);
+         b->setEnabled(false);
+         b->setGeometry(980, 20, 40, 30);
+         return b;
+     },
+     {}},
+    {"control in a scroll area that its container cuts",
+     [](QWidget* p) {
+         auto* box = new QWidget(p);
+         box->setGeometry(10, 10, 100, 100);
+         auto* area = new QScrollArea(box);
+         area->setFrameShape(QFrame::NoFrame);
+         area->setGeometry(0, 0, 200, 100);
+         auto* content = new QWidget;
+         content->resize(200, 100);
+         buttonAt(content, 60, 10);
+         area->setWidget(content);
+         return box;
+     },
+     {"outside"}},
+    {"control scrolled out of a scroll area",
+     [](QWidget* p) {
+         auto* area = new QScrollArea(p);
+         area->setGeometry(10, 10, 200, 100);
+         auto* content = new QWidget;
+         content->resize(600, 600);
+         buttonAt(content, 500, 500);
+         area->setWidget(content);
+         return area;
+     },
+     {}},
 };
 
 class WidgetTextCheck : public ::testing::TestWithParam<Case> {};
@@ -156,6 +235,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetTextCheck, ::testing::ValuesIn(kCases), []
 TEST(WidgetTextCheck, NamesTheCharactersWithoutAGlyph) {
     EXPECT_EQ(textcheck::missingGlyphs(kNoGlyph, QFont()), QStringList{kNoGlyph.mid(1)});
     EXPECT_TRUE(textcheck::missingGlyphs("汉字 abc", QFont()).isEmpty());
+}
+
+// The report of a control outside names it and gives its place and the window's.
+TEST(WidgetTextCheck, NamesTheControlOutsideAndThePlaces) {
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName("window");
+    window->resize(470, 300);
+    QWidget* cancel = buttonAt(window.get(), 430, 260);
+    cancel->setObjectName("pushButton_3");
+    window->show();
+    const auto problems = textcheck::checkWidgetTexts(window.get());
+    ASSERT_EQ(problems.size(), 1u) << textcheck::describe(problems).toStdString();
+    EXPECT_EQ(problems[0].kind, "outside");
+    EXPECT_EQ(problems[0].widget, "window/pushButton_3 (QPushButton)");
+    EXPECT_EQ(problems[0].text, QString::fromUtf8("确定"));
+    EXPECT_EQ(problems[0].detail, "80x24 at 430,260 lies partly outside the 470x300 window");
 }
 
 }  // namespace

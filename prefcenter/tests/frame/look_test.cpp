@@ -1,7 +1,8 @@
 // What the settings program shows, state by state: the seven pages logged in
 // and out, the search results, and every dialog a user can open (each in the
-// states that show other texts) pass the text check: every text fits, no
-// markup is shown as text, every character has a glyph.
+// states that show other texts, built as the program builds it: same parent,
+// same size) pass the text check: every text fits, no markup is shown as
+// text, every character has a glyph, every control lies inside its window.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -75,17 +76,34 @@ Problems shownPage(MainWindow& w, int page) {
     return checked(&w);
 }
 
-// The dialog an action of the window opens, checked while it runs.
-Problems modal(const std::function<void()>& open) {
+// The dialog an action of the window opens, checked while it runs (after
+// `prepare`, when given, has brought it into the state to check).
+Problems modal(const std::function<void()>& open, const std::function<void(QDialog*)>& prepare = {}) {
     bool shown = false;
-    Problems problems = textcheck::checkModalDialog(open, &shown, screenshot());
+    Problems problems = textcheck::checkModalDialog(open, &shown, screenshot(), prepare);
     EXPECT_TRUE(shown) << "no dialog opened";
     return problems;
 }
 
-Problems modalOnPage(MainWindow& w, int page, const char* button) {
+Problems modalOnPage(MainWindow& w, int page, const char* button,
+                     const std::function<void(QDialog*)>& prepare = {}) {
     w.searchItemClicked(QString::fromUtf8(prefcenter::pageEntry(page).searchTitle));
-    return modal([&] { click(w, button); });
+    return modal([&] { click(w, button); }, prepare);
+}
+
+// The double-pinyin scheme chooser as a user opens it: 双拼 chosen on the
+// pinyin page, then 双拼方案设定; it is the window's child at its form's size.
+// (Names repeat across pages: the controls are looked up in the page itself.)
+Problems schemeChooser(MainWindow& w) {
+    w.searchItemClicked(QString::fromUtf8(prefcenter::pageEntry(prefcenter::PinyinPage).searchTitle));
+    QWidget* page = w.findChild<QWidget*>(prefcenter::pageEntry(prefcenter::PinyinPage).widget);
+    click(*page, "radioButton_7");
+    return modal([&] { click(*page, "pushButton_3"); },
+                 [&w](QDialog* chooser) {
+                     EXPECT_NE(qobject_cast<Dialog*>(chooser), nullptr);
+                     EXPECT_EQ(chooser->parentWidget(), &w);
+                     EXPECT_EQ(chooser->size(), QSize(470, 300));
+                 });
 }
 
 template <typename D>
@@ -152,18 +170,14 @@ std::vector<LookCase> looks() {
                    [](MainWindow& w) { return modalOnPage(w, prefcenter::DictionaryPage, "pushButton_2"); }});
     out.push_back({"PhraseEditor", false,
                    [](MainWindow& w) { return modalOnPage(w, prefcenter::DictionaryPage, "pushButton_5"); }});
-    out.push_back({"PhraseEditorWarnings", false, [](MainWindow&) {
-                       return shownDialog<UserDictDialog>(
-                           [](UserDictDialog& d) { click(d, "pushButton_2"); });
+    out.push_back({"PhraseEditorWarnings", false, [](MainWindow& w) {
+                       return modalOnPage(w, prefcenter::DictionaryPage, "pushButton_5",
+                                          [](QDialog* d) { click(*d, "pushButton_2"); });
                    }});
     out.push_back({"CloudDictionaryBrowser", false, [](MainWindow& w) {
                        return modalOnPage(w, prefcenter::DictionaryPage, "pushButton_19");
                    }});
-    out.push_back({"SchemeChooser", false, [](MainWindow&) {
-                       Dialog chooser(1);
-                       chooser.show();
-                       return checked(&chooser);
-                   }});
+    out.push_back({"SchemeChooser", false, schemeChooser});
     out.push_back({"BackupWaiting", false, [](MainWindow&) { return shownDialog<UserUploadDialog>(); }});
     out.push_back({"BackupTimedOut", false, [](MainWindow&) {
                        return shownDialog<UserUploadDialog>([](UserUploadDialog& d) { d.upload_timeout(); });
