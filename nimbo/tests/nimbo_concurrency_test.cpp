@@ -195,7 +195,10 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
                 ASSERT_TRUE(silent.awaitCaller(20000)) << c.name;
                 cancel = true;
             }
-            ASSERT_EQ(call.wait_for(kLimit), std::future_status::ready) << c.name;
+            if (call.wait_for(kLimit) != std::future_status::ready) {
+                silent.close();  // resets the connection, so the failing call ends
+                FAIL() << c.name << " was not given up";
+            }
             const Outcome outcome = call.get();
             EXPECT_EQ(outcome.rc, -1) << c.name;
             EXPECT_TRUE(outcome.untouched) << c.name;
