@@ -135,25 +135,19 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
         req.resType = RES_RECOMMENDED;
         return NimboApi::getThesaurus(req, resp, cancel);
     };
+    auto thesaurus = [&](const std::atomic<bool>& cancel) {
+        ZqThesaurusResponse resp;
+        resp.isEnd = 7;
+        const int rc = catalogue(resp, cancel);
+        return Outcome{rc, resp.isEnd == 7 && resp.resVec.empty()};
+    };
     const struct {
         const char* name;
         bool cancelFirst;
         std::function<Outcome(const std::atomic<bool>&)> call;
     } cases[] = {
-        {"Thesaurus", false,
-         [&](const std::atomic<bool>& cancel) {
-             ZqThesaurusResponse resp;
-             resp.isEnd = 7;
-             const int rc = catalogue(resp, cancel);
-             return Outcome{rc, resp.isEnd == 7 && resp.resVec.empty()};
-         }},
-        {"ThesaurusAlreadyCancelled", true,
-         [&](const std::atomic<bool>& cancel) {
-             ZqThesaurusResponse resp;
-             resp.isEnd = 7;
-             const int rc = catalogue(resp, cancel);
-             return Outcome{rc, resp.isEnd == 7 && resp.resVec.empty()};
-         }},
+        {"Thesaurus", false, thesaurus},
+        {"ThesaurusAlreadyCancelled", true, thesaurus},
         {"AreaCategories", false,
          [](const std::atomic<bool>& cancel) {
              ZqAreaThesaurusCtgResponse resp;

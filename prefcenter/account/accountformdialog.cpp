@@ -325,7 +325,9 @@ void AccountFormDialog::checkCode() {
     const std::string code = m_checkedForm.code.toStdString();
     OnlineCalls::process()->run(
         this,
-        [code, rc, errMsg](const std::atomic<bool>& cancel) { *rc = NimboApi::verifyCode(code, *errMsg, cancel); },
+        [code, rc, errMsg](const std::atomic<bool>& cancel) {
+            *rc = NimboApi::verifyCode(code, *errMsg, cancel);
+        },
         [this, rc, errMsg] { onCodeChecked(*rc, QString::fromStdString(*errMsg)); });
 }
 

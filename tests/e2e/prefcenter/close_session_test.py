@@ -89,11 +89,7 @@ def close_after_a_hung_catalogue_query(session, args, fake, targets, check):
 
 
 def main():
-    parser = st.arg_parser()
-    acc.add_fake_arguments(parser)
-    parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
-    args = parser.parse_args()
-    os.makedirs(args.out_dir, exist_ok=True)
+    args = nf.arguments()
     targets = st.read_click_targets(args.click_targets, nf.CLICK_TARGETS)
 
     def body(session, fake, check):
