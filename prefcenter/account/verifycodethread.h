@@ -14,7 +14,7 @@ public:
     ~verifyCodeThread() override { cancelAndWait(); }
 
     // Gives up a request still out (its result is -1 then) and waits for the
-    // thread, about a second at most; no later start asks the service.
+    // thread; no later start asks the service.
     void cancelAndWait() {
         m_cancel = true;
         wait();
