@@ -21,6 +21,16 @@ int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp) {
 int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp) {
     return CZqNimboMgr::instance().getAreaThesaurusRes(req, resp);
 }
+int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp, const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().getThesaurus(req, resp, &cancel);
+}
+int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().getAreaThesaurusCtg(resp, &cancel);
+}
+int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp,
+                        const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().getAreaThesaurusRes(req, resp, &cancel);
+}
 int downloadResourceByUrl(std::string url, std::string& data) {
     return CZqNimboMgr::instance().downloadResourceByUrl(url, data);
 }
@@ -50,6 +60,13 @@ int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& er
 }
 int verifyCode(std::string code, std::string& errMsg) {
     return CZqNimboMgr::instance().verifyCode(code, errMsg);
+}
+int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
+               const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().sendVerify(flowNo, username, errMsg, &cancel);
+}
+int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().verifyCode(code, errMsg, &cancel);
 }
 int searchAccountInfo(std::string username, std::string& errMsg) {
     return CZqNimboMgr::instance().searchAccountInfo(username, errMsg);

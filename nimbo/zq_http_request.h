@@ -51,6 +51,7 @@ public:
     // While set, the exchanges that follow give up (no body, status as far as it came)
     // soon after `*cancel` turns true; the flag must outlive them. Null: never.
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    bool cancelled() const { return m_cancel && m_cancel->load(); }
     // `*data` receives the body (release with httpFree) or null when the transfer
     // failed; `*status` the HTTP status, 0 when no response arrived. Always 0.
     int httpPerform(void** data, long* len, int* status);

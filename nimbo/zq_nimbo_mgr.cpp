@@ -35,6 +35,11 @@ std::string CZqNimboMgr::udsyncBaseUrl() { return "https://" + NimboSettings::re
 
 int CZqNimboMgr::exchange(const std::string& url, const char* contentType, void* plain, int plainLength,
                           const char* key, int* status, std::unique_ptr<CharBuffer>* reply) {
+    if (m_pHttpRequest->cancelled()) {
+        DONGLELOG_INFO("CZqNimboMgr::exchange | cancelled before sending");
+        *status = 0;
+        return -1;
+    }
     m_pHttpRequest->clearHeader();
     m_pHttpRequest->resetUrl(url.c_str());
     std::unique_ptr<CharBuffer> body(m_oEncrypt.nimboEncrypt(plain, plainLength, key));
@@ -51,7 +56,10 @@ int CZqNimboMgr::exchange(const std::string& url, const char* contentType, void*
     m_pHttpRequest->httpPerform(&raw, &rawLength, &responseStatus);
     m_pHttpRequest->resetBody();
     *status = responseStatus;
-    reply->reset(raw ? m_oEncrypt.nimboDecrypt(raw, rawLength, key) : nullptr);
+    // A reply that came in spite of the cancel is dropped like one cut short.
+    const bool cancelled = m_pHttpRequest->cancelled();
+    if (cancelled) DONGLELOG_INFO("CZqNimboMgr::exchange | cancelled, status:%d", responseStatus);
+    reply->reset(raw && !cancelled ? m_oEncrypt.nimboDecrypt(raw, rawLength, key) : nullptr);
     m_pHttpRequest->httpFree(raw);
     return (*reply && (*reply)->size() > 0) ? 0 : -1;
 }

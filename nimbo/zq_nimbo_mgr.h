@@ -36,19 +36,23 @@ public:
     // (zq_nimbo_mgr_activity.cpp, zq_nimbo_mgr_catalogue.cpp).
     int updateActiveInfo();
     int uploadAllCacheLog();
-    int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp);
+    // A call given `cancel` gives up soon after `*cancel` turns true, and sends nothing
+    // when it is true already: -1, the caller's record or `data` unchanged.
+    int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp,
+                     const std::atomic<bool>* cancel = nullptr);
     int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
-    int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
-    int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
-    // Gives up soon after `*cancel` (when given) turns true: -1, `data` unchanged.
+    int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>* cancel = nullptr);
+    int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp,
+                            const std::atomic<bool>* cancel = nullptr);
     int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>* cancel = nullptr);
     // Accounts and user-data sync (zq_nimbo_mgr_account.cpp, zq_nimbo_mgr_userdata.cpp).
     int accountLogin(std::string username, std::string password, std::string& errMsg);
     int accountRegister(std::string username, std::string password, std::string& errMsg);
     int accountLogout(std::string& errMsg);
     int modifyPassword(std::string username, std::string password, std::string& errMsg);
-    int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg);
-    int verifyCode(std::string code, std::string& errMsg);
+    int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
+                   const std::atomic<bool>* cancel = nullptr);
+    int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>* cancel = nullptr);
     int searchAccountInfo(std::string username, std::string& errMsg);
     int deleteAccount(std::string& errMsg);
     int syncUserdata(std::string& errMsg);
@@ -83,6 +87,21 @@ public:
     thread_mutex& callLock() { return m_callLock; }
 
 private:
+    // Lends a caller's cancel flag to the shared handle for one call. Made under the
+    // call lock, so the flag never reaches another call.
+    class CancelScope {
+    public:
+        CancelScope(ZqHttpRequest& http, const std::atomic<bool>* cancel) : m_http(http) {
+            m_http.setCancelFlag(cancel);
+        }
+        ~CancelScope() { m_http.setCancelFlag(nullptr); }
+        CancelScope(const CancelScope&) = delete;
+        CancelScope& operator=(const CancelScope&) = delete;
+
+    private:
+        ZqHttpRequest& m_http;
+    };
+
     CZqNimboMgr();
 
     // The exchange itself: scrambles `plain`, posts it, unscrambles the reply into `*reply`.

@@ -125,16 +125,19 @@ int CZqNimboMgr::modifyPassword(std::string username, std::string password, std:
     return accountCommand(CZqAccount::UPDATE_USER, reply, errMsg, "modifyPassword");
 }
 
-int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg) {
+int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
+                            const std::atomic<bool>* cancel) {
     mutex_guard<thread_mutex> guard(m_callLock);
+    CancelScope scope(*m_pHttpRequest, cancel);
     m_account.setUserInfo(username, std::string());
     m_account.setFlowNo(flowNo);
     ReplyMap reply;
     return accountCommand(CZqAccount::SEND_VERIFY, reply, errMsg, "sendVerify");
 }
 
-int CZqNimboMgr::verifyCode(std::string code, std::string& errMsg) {
+int CZqNimboMgr::verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>* cancel) {
     mutex_guard<thread_mutex> guard(m_callLock);
+    CancelScope scope(*m_pHttpRequest, cancel);
     m_account.setCode(code);
     ReplyMap reply;
     return accountCommand(CZqAccount::VERIFY_CODE, reply, errMsg, "verifyCode");

@@ -18,8 +18,10 @@ int catalogueCall(CZqNimboMgr& mgr, ZqNimboBusinessBase* business, const char* w
 
 }  // namespace
 
-int CZqNimboMgr::getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp) {
+int CZqNimboMgr::getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp,
+                              const std::atomic<bool>* cancel) {
     mutex_guard<thread_mutex> guard(m_callLock);
+    CancelScope scope(*m_pHttpRequest, cancel);
     m_thesaurus.setReqInfo(req);
     m_thesaurus.resetRespInfo();
     int rc = catalogueCall(*this, &m_thesaurus, "CZqNimboMgr::getThesaurus");
@@ -36,16 +38,19 @@ int CZqNimboMgr::getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurus
     return rc;
 }
 
-int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp) {
+int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>* cancel) {
     mutex_guard<thread_mutex> guard(m_callLock);
+    CancelScope scope(*m_pHttpRequest, cancel);
     m_thesaurusCtg.resetRespInfo();
     int rc = catalogueCall(*this, &m_thesaurusCtg, "CZqNimboMgr::getAreaThesaurusCtg");
     if (rc == 0) m_thesaurusCtg.getRespInfo(resp);
     return rc;
 }
 
-int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp) {
+int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp,
+                                     const std::atomic<bool>* cancel) {
     mutex_guard<thread_mutex> guard(m_callLock);
+    CancelScope scope(*m_pHttpRequest, cancel);
     m_areaThesaurusRes.setReqInfo(req);
     m_areaThesaurusRes.resetRespInfo();
     int rc = catalogueCall(*this, &m_areaThesaurusRes, "CZqNimboMgr::getAreaThesaurusRes");

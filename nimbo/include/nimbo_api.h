@@ -37,6 +37,14 @@ NIMBO_EXPORT int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp
 NIMBO_EXPORT int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
 NIMBO_EXPORT int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
 NIMBO_EXPORT int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
+// The same, given up within about a second once `cancel` turns true; nothing is sent
+// when it is true by the time the call's turn comes. Then -1 and the record
+// unchanged. `cancel` may be set from any thread and must outlive the call.
+NIMBO_EXPORT int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp,
+                              const std::atomic<bool>& cancel);
+NIMBO_EXPORT int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>& cancel);
+NIMBO_EXPORT int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp,
+                                     const std::atomic<bool>& cancel);
 // A plain GET of `url` (http or https): 0 with the body in `data` for status 200 and at
 // least one byte; otherwise -1 and `data` unchanged.
 NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data);
@@ -62,6 +70,10 @@ NIMBO_EXPORT int modifyPassword(std::string username, std::string password, std:
 // next verifyCode of this process.
 NIMBO_EXPORT int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg);
 NIMBO_EXPORT int verifyCode(std::string code, std::string& errMsg);
+// The same, cancelled as the catalogue calls above: -1, `errMsg` unchanged.
+NIMBO_EXPORT int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
+                            const std::atomic<bool>& cancel);
+NIMBO_EXPORT int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>& cancel);
 NIMBO_EXPORT int searchAccountInfo(std::string username, std::string& errMsg);
 // Empties the six account keys once the service confirmed.
 NIMBO_EXPORT int deleteAccount(std::string& errMsg);

@@ -1,6 +1,6 @@
 // Calls from several threads at once through the exported API, against the fake
 // service: a download that runs for long holds up no other call, and a cancelled
-// download ends soon, with the caller's data untouched.
+// download or service call ends soon, with the caller's data untouched.
 //
 // The waits below are failure limits, not measurements: each expected state comes
 // within a fraction of them, and without the behaviour it would take minutes.
@@ -16,6 +16,7 @@
 
 #include "nimbo_api.h"
 #include "nimbo_test_fixture.h"
+#include "silent_service.h"
 #include "test_support.h"
 
 namespace {
@@ -114,6 +115,94 @@ TEST_F(NimboConcurrency, DownloadWithAFlagNeverSet) {
     EXPECT_EQ(NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel),
               0);
     EXPECT_EQ(data.substr(0, 4), std::string("PK\x03\x04", 4));
+}
+
+// The service calls a program gives up when it closes, against a service that
+// takes the connection and never answers. The limits are set far beyond the
+// test's own, so only the cancel can end a call. Afterwards the shared handle
+// serves the next call as before.
+TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
+    // The call's result code, and whether the caller's record kept what it held.
+    struct Outcome {
+        int rc;
+        bool untouched;
+    };
+    const std::string kept = "kept";
+    auto catalogue = [](ZqThesaurusResponse& resp, const std::atomic<bool>& cancel) {
+        ZqThesaurusRequest req;
+        req.moreid = "0";
+        req.size = "10";
+        req.resType = RES_RECOMMENDED;
+        return NimboApi::getThesaurus(req, resp, cancel);
+    };
+    auto thesaurus = [&](const std::atomic<bool>& cancel) {
+        ZqThesaurusResponse resp;
+        resp.isEnd = 7;
+        const int rc = catalogue(resp, cancel);
+        return Outcome{rc, resp.isEnd == 7 && resp.resVec.empty()};
+    };
+    const struct {
+        const char* name;
+        bool cancelFirst;
+        std::function<Outcome(const std::atomic<bool>&)> call;
+    } cases[] = {
+        {"Thesaurus", false, thesaurus},
+        {"ThesaurusAlreadyCancelled", true, thesaurus},
+        {"AreaCategories", false,
+         [](const std::atomic<bool>& cancel) {
+             ZqAreaThesaurusCtgResponse resp;
+             const int rc = NimboApi::getAreaThesaurusCtg(resp, cancel);
+             return Outcome{rc, resp.ctgVec.empty()};
+         }},
+        {"AreaList", false,
+         [](const std::atomic<bool>& cancel) {
+             ZqAreaThesaurusResRequest req;
+             req.ctgId = "3";
+             ZqAreaThesaurusResResponse resp;
+             const int rc = NimboApi::getAreaThesaurusRes(req, resp, cancel);
+             return Outcome{rc, resp.resVec.empty()};
+         }},
+        {"CodeRequest", false,
+         [&](const std::atomic<bool>& cancel) {
+             std::string errMsg = kept;
+             const int rc = NimboApi::sendVerify(FLOWNO_REGISTER, "13800000000", errMsg, cancel);
+             return Outcome{rc, errMsg == kept};
+         }},
+        {"CodeCheck", false,
+         [&](const std::atomic<bool>& cancel) {
+             std::string errMsg = kept;
+             const int rc = NimboApi::verifyCode("123456", errMsg, cancel);
+             return Outcome{rc, errMsg == kept};
+         }},
+    };
+    for (const auto& c : cases) {
+        {
+            testsupport::SilentService silent;
+            testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
+            testsupport::ScopedEnv accounts("NIMBO_ACCOUNT_HOST", silent.host().c_str());
+            testsupport::ScopedEnv connect("NIMBO_CONNECT_TIMEOUT", "9999");
+            testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+            testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+            std::atomic<bool> cancel(c.cancelFirst);
+            auto call = std::async(std::launch::async, [&] { return c.call(cancel); });
+            if (!c.cancelFirst) {
+                ASSERT_TRUE(silent.awaitCaller(20000)) << c.name;
+                cancel = true;
+            }
+            if (call.wait_for(kLimit) != std::future_status::ready) {
+                silent.close();  // resets the connection, so the failing call ends
+                FAIL() << c.name << " was not given up";
+            }
+            const Outcome outcome = call.get();
+            EXPECT_EQ(outcome.rc, -1) << c.name;
+            EXPECT_TRUE(outcome.untouched) << c.name;
+            if (c.cancelFirst) EXPECT_FALSE(silent.awaitCaller(0)) << c.name << ": something was sent";
+        }
+        std::atomic<bool> never(false);
+        ZqThesaurusResponse resp;
+        EXPECT_EQ(catalogue(resp, never), 0) << c.name;
+        EXPECT_FALSE(resp.resVec.empty()) << c.name;
+    }
 }
 
 }  // namespace

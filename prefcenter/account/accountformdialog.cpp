@@ -116,9 +116,10 @@ AccountFormDialog::AccountFormDialog(const Texts& texts, QWidget* parent)
 }
 
 AccountFormDialog::~AccountFormDialog() {
-    // A code request still on its way is waited for: its result must find the
-    // dialog. The derived dialog has joined the operation worker already.
-    m_codeWorker.wait();
+    // A code request still on its way is given up and waited for: its result
+    // must find the dialog. The derived dialog has joined the operation worker
+    // already.
+    m_codeWorker.cancelAndWait();
     if (m_inFlight) AccountFlight::instance().end(AccountFlight::Operation(flightOperation()));
 }
 
@@ -325,7 +326,10 @@ void AccountFormDialog::checkCode() {
     auto errMsg = std::make_shared<std::string>();
     const std::string code = m_checkedForm.code.toStdString();
     OnlineCalls::process()->run(
-        this, [code, rc, errMsg] { *rc = NimboApi::verifyCode(code, *errMsg); },
+        this,
+        [code, rc, errMsg](const std::atomic<bool>& cancel) {
+            *rc = NimboApi::verifyCode(code, *errMsg, cancel);
+        },
         [this, rc, errMsg] { onCodeChecked(*rc, QString::fromStdString(*errMsg)); });
 }
 

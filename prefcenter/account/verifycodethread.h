@@ -4,13 +4,21 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 
 class verifyCodeThread : public QThread {
     Q_OBJECT
 
 public:
     explicit verifyCodeThread(QObject* parent = nullptr) : QThread(parent) {}
-    ~verifyCodeThread() override { wait(); }
+    ~verifyCodeThread() override { cancelAndWait(); }
+
+    // Gives up a request still out (its result is -1 then) and waits for the
+    // thread; no later start asks the service.
+    void cancelAndWait() {
+        m_cancel = true;
+        wait();
+    }
 
     void setValue(int flow, const QString& phone) {
         m_flow = flow;
@@ -26,4 +34,5 @@ protected:
 private:
     int m_flow = 0;
     QString m_phone;
+    std::atomic<bool> m_cancel{false};
 };

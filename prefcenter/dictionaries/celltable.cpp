@@ -88,7 +88,8 @@ void CellTable::insertCatalogueRows(const std::vector<ZqThesaurusResInfo>& entri
     }
 }
 
-void CellTable::showList(std::function<int(ZqThesaurusResponse&)> query, const QVector<UserDict>& installed) {
+void CellTable::showList(std::function<int(ZqThesaurusResponse&, const std::atomic<bool>&)> query,
+                         const QVector<UserDict>& installed) {
     refresh();
     m_loading = true;
     const int number = ++*m_latest;
@@ -98,11 +99,11 @@ void CellTable::showList(std::function<int(ZqThesaurusResponse&)> query, const Q
     auto asked = std::make_shared<bool>(false);
     OnlineCalls::process()->run(
         this,
-        [query, latest, number, response, rc, asked] {
+        [query, latest, number, response, rc, asked](const std::atomic<bool>& cancel) {
             // A list nobody waits for any more is not asked for.
             if (latest->load() != number) return;
             *asked = true;
-            *rc = query(*response);
+            *rc = query(*response, cancel);
         },
         [this, number, response, rc, asked, installed] {
             if (!*asked || m_latest->load() != number) return;
@@ -119,8 +120,8 @@ void CellTable::display(int category, QVector<UserDict>& installed) {
     request.size = "1000";
     request.resType = static_cast<ZqThesaurusResType>(prefcenter::categoryResType(category));
     showList(
-        [request](ZqThesaurusResponse& response) mutable {
-            const int rc = NimboApi::getThesaurus(request, response);
+        [request](ZqThesaurusResponse& response, const std::atomic<bool>& cancel) mutable {
+            const int rc = NimboApi::getThesaurus(request, response, cancel);
             qDebug().noquote() << "getThesaurus rc = " << rc;
             return rc;
         },
@@ -131,8 +132,8 @@ void CellTable::display(QString ctgId, QVector<UserDict>& installed) {
     ZqAreaThesaurusResRequest request;
     request.ctgId = ctgId.toStdString();
     showList(
-        [request, ctgId](ZqThesaurusResponse& response) mutable {
-            const int rc = NimboApi::getAreaThesaurusRes(request, response);
+        [request, ctgId](ZqThesaurusResponse& response, const std::atomic<bool>& cancel) mutable {
+            const int rc = NimboApi::getAreaThesaurusRes(request, response, cancel);
             qDebug().noquote().nospace() << "getAreaThesaurusRes index = " << ctgId << ",rc = " << rc;
             return rc;
         },
@@ -144,8 +145,8 @@ void CellTable::getAllProvices(std::function<void(QMap<QString, QString>&)> done
     auto rc = std::make_shared<int>(-1);
     OnlineCalls::process()->run(
         this,
-        [response, rc] {
-            *rc = NimboApi::getAreaThesaurusCtg(*response);
+        [response, rc](const std::atomic<bool>& cancel) {
+            *rc = NimboApi::getAreaThesaurusCtg(*response, cancel);
             qDebug().noquote() << "getAreaThesaurusCtg rc = " << *rc;
         },
         [response, rc, done] {

@@ -56,7 +56,8 @@ private:
                              const QVector<UserDict>& installed);
     // Empties the table and runs `query` off the GUI thread (skipped when a later
     // list was asked for before it started); its rows are shown if still wanted.
-    void showList(std::function<int(ZqThesaurusResponse&)> query, const QVector<UserDict>& installed);
+    void showList(std::function<int(ZqThesaurusResponse&, const std::atomic<bool>& cancel)> query,
+                  const QVector<UserDict>& installed);
 
     // The number of the list last asked for; read by the worker as well.
     std::shared_ptr<std::atomic<int>> m_latest = std::make_shared<std::atomic<int>>(0);

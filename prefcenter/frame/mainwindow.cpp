@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -311,7 +311,12 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void MainWindow::on_pushButton_min_clicked() { showMinimized(); }
 
-void MainWindow::on_pushButton_close_clicked() { QCoreApplication::quit(); }
+void MainWindow::on_pushButton_close_clicked() {
+    // Gone from the screen at once: an account operation still running finishes
+    // before the program ends, and that may take the service's time.
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    QCoreApplication::quit();
+}
 
 void MainWindow::on_pushButton_4_clicked() { page(m_stack->currentIndex())->restoreDefaults(); }
 

@@ -22,20 +22,21 @@ OnlineCalls::OnlineCalls(QObject* parent) : QObject(parent) {
 
 OnlineCalls::~OnlineCalls() { finish(); }
 
-void OnlineCalls::run(QObject* receiver, std::function<void()> call, std::function<void()> answer) {
+void OnlineCalls::run(QObject* receiver, Call call, std::function<void()> answer) {
     QPointer<QObject> target(receiver);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closing) return;
         m_queue.push_back([this, target, call, answer] {
-            call();
+            call(m_cancel);
             // Posted to this object, which outlives the worker; the receiver is
             // looked at only on the GUI thread.
             QMetaObject::invokeMethod(
                 this,
                 [this, target, answer] {
                     --m_pending;
-                    if (target) answer();
+                    // After finish() the answer of a cancelled call means nothing.
+                    if (target && !m_cancel) answer();
                 },
                 Qt::QueuedConnection);
         });
@@ -63,6 +64,7 @@ void OnlineCalls::finish() {
         m_closing = true;
         m_queue.clear();
     }
+    m_cancel = true;
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,15 +26,20 @@ public:
     OnlineCalls(const OnlineCalls&) = delete;
     OnlineCalls& operator=(const OnlineCalls&) = delete;
 
+    // The flag each call hands to the library: it turns true when the program
+    // closes, and the running call is given up.
+    using Call = std::function<void(const std::atomic<bool>& cancel)>;
+
     // Queues `call` for the worker; afterwards `answer` runs on the GUI thread,
     // unless `receiver` has gone by then.
-    void run(QObject* receiver, std::function<void()> call, std::function<void()> answer);
+    void run(QObject* receiver, Call call, std::function<void()> answer);
 
     // Calls queued or running whose answer has not been handed on yet.
     int pending() const { return m_pending; }
 
-    // Drops the calls not started yet and waits for the running one (bounded by
-    // the library's call time-out).
+    // Drops the calls not started yet, cancels the running one and waits for it
+    // (about a second; longer only while an account operation holds the library).
+    // Answers still on their way are dropped.
     void finish();
 
 private:
@@ -48,5 +54,6 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
     bool m_closing = false;
+    std::atomic<bool> m_cancel{false};
     int m_pending = 0;  // GUI thread only
 };

@@ -466,8 +466,12 @@ TEST_P(AccountDialogs, NewAttemptRefusedWhileTheTimedOutWorkerRuns) {
     EXPECT_EQ(requestsOf(GetParam().operationCmd), 1);
 }
 
-// Destroying the dialog while a request is out waits for its worker.
-TEST_P(AccountDialogs, ClosingWhileACodeRequestRuns) {
+// Destroying the dialog while a code request is out gives the request up: the
+// dialog goes while the service still holds its answer. The library's limits
+// are far beyond the test's, so a request not given up would hang the test.
+TEST_P(AccountDialogs, ClosingWhileACodeRequestRunsGivesItUp) {
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
     ASSERT_TRUE(fake_.script("105", R"([{"hold": true}])"));
     field("lineEdit")->setText(kPhone);
     button("pushButton_2")->click();
@@ -475,7 +479,10 @@ TEST_P(AccountDialogs, ClosingWhileACodeRequestRuns) {
     ASSERT_TRUE(dialog_->workersRunning());
     dialog_->reject();
     EXPECT_NE(dialog_->result(), QDialog::Accepted);
-    destroyWhileHeld();
+    dialog_.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake_.heldAnswers(), 1);
+    ASSERT_TRUE(fake_.releaseHeld());
 }
 
 TEST_P(AccountDialogs, ClosingWhileTheOperationRuns) {

@@ -4,9 +4,6 @@
 // and ids that must be refused, removal on the dictionary page, and downloads
 // still running when the dialog goes.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +39,7 @@
 #include "navigation.h"
 #include "onlinecalls.h"
 #include "recording_dispatcher.h"
+#include "silent_service.h"
 #include "startup.h"
 #include "test_support.h"
 
@@ -439,36 +437,10 @@ TEST_F(prefcenterCellDialog, SlowDownloadHoldsUpNoListAndEndsWithTheBrowser) {
     EXPECT_EQ(messages().size(), 0u);
 }
 
-// A listener that accepts connections (the kernel's backlog) and never answers;
-// closing it resets the connections still waiting.
-class SilentService {
-public:
-    SilentService() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        listen(fd_, 16);
-        socklen_t len = sizeof(addr);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-    }
-    ~SilentService() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    const std::string& host() const { return host_; }
-
-private:
-    int fd_;
-    std::string host_;
-};
-
 // The browser is built without waiting for a service that accepts and never
 // answers: its lists stay empty meanwhile, and the boxes answer.
 TEST(prefcenterCellDialogSilent, BuiltWithoutWaitingForTheService) {
-    SilentService silent;
+    testsupport::SilentService silent;
     testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
     testsupport::ScopedEnv plain("NIMBO_CA_FILE", nullptr);
     auto dialog = std::make_unique<CellDictDialog>();

@@ -170,12 +170,18 @@ def register_answers(session, args, fake, program, window, check):
     session.key("Escape")
 
 
-def main():
+def arguments():
+    """The session's arguments, the fake's and the click targets' file; makes the output folder."""
     parser = st.arg_parser()
     acc.add_fake_arguments(parser)
     parser.add_argument("--click-targets", default="", help="points measured by the offscreen test")
     args = parser.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
+    return args
+
+
+def main():
+    args = arguments()
 
     def body(session, fake, check):
         window_maps_with_a_silent_service(session, args, check)
