@@ -45,6 +45,8 @@ int thread_mutex::acquire(int /*time_out*/) {
     return 0;
 }
 
+bool thread_mutex::tryAcquire() { return !mutex_ || pthread_mutex_trylock(mutex_) == 0; }
+
 int thread_mutex::release() {
     if (mutex_) pthread_mutex_unlock(mutex_);
     return 0;

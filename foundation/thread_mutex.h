@@ -19,6 +19,8 @@ public:
     int close(bool force = false);
     // Waits until the mutex is free (the time-out is unused). Always 0.
     int acquire(int time_out = -1);
+    // Takes the mutex only when it is free (or held by this thread already).
+    bool tryAcquire();
     int release();
 
     // The names the rest of the system uses.

@@ -1,6 +1,8 @@
 #include "zq_nimbo_mgr.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "dongle_log.h"
 #include "nimbo_config.h"
@@ -32,6 +34,30 @@ std::string CZqNimboMgr::resourceBaseUrl() {
 }
 std::string CZqNimboMgr::accountBaseUrl() { return "https://" + NimboSettings::accountHost() + "/account"; }
 std::string CZqNimboMgr::udsyncBaseUrl() { return "https://" + NimboSettings::resourceHost() + "/udsync/do"; }
+
+CZqNimboMgr::CallTurn::CallTurn(CZqNimboMgr& mgr, const std::atomic<bool>* cancel, const char* caller)
+    : m_mgr(mgr) {
+    if (!cancel) {
+        m_mgr.m_callLock.acquire();
+    } else {
+        // The lock has no timed wait; a short step keeps a cancel prompt.
+        while (!m_mgr.m_callLock.tryAcquire()) {
+            if (cancel->load()) {
+                DONGLELOG_INFO("%s | cancelled while waiting for its turn", caller);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    m_taken = true;
+    m_mgr.m_pHttpRequest->setCancelFlag(cancel);
+}
+
+CZqNimboMgr::CallTurn::~CallTurn() {
+    if (!m_taken) return;
+    m_mgr.m_pHttpRequest->setCancelFlag(nullptr);
+    m_mgr.m_callLock.release();
+}
 
 int CZqNimboMgr::exchange(const std::string& url, const char* contentType, void* plain, int plainLength,
                           const char* key, int* status, std::unique_ptr<CharBuffer>* reply) {

@@ -87,19 +87,21 @@ public:
     thread_mutex& callLock() { return m_callLock; }
 
 private:
-    // Lends a caller's cancel flag to the shared handle for one call. Made under the
-    // call lock, so the flag never reaches another call.
-    class CancelScope {
+    // One cancellable call's turn at the shared handle: the call lock, waited for
+    // only while the caller's flag stays false (the call ahead may hang for the
+    // whole stall time), then the flag lent to the handle for this call alone.
+    class CallTurn {
     public:
-        CancelScope(ZqHttpRequest& http, const std::atomic<bool>* cancel) : m_http(http) {
-            m_http.setCancelFlag(cancel);
-        }
-        ~CancelScope() { m_http.setCancelFlag(nullptr); }
-        CancelScope(const CancelScope&) = delete;
-        CancelScope& operator=(const CancelScope&) = delete;
+        CallTurn(CZqNimboMgr& mgr, const std::atomic<bool>* cancel, const char* caller);
+        ~CallTurn();
+        CallTurn(const CallTurn&) = delete;
+        CallTurn& operator=(const CallTurn&) = delete;
+        // False when the flag turned true before the lock was free: nothing to do.
+        bool taken() const { return m_taken; }
 
     private:
-        ZqHttpRequest& m_http;
+        CZqNimboMgr& m_mgr;
+        bool m_taken = false;
     };
 
     CZqNimboMgr();

@@ -127,8 +127,8 @@ int CZqNimboMgr::modifyPassword(std::string username, std::string password, std:
 
 int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
                             const std::atomic<bool>* cancel) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    CancelScope scope(*m_pHttpRequest, cancel);
+    CallTurn turn(*this, cancel, "CZqNimboMgr::sendVerify");
+    if (!turn.taken()) return -1;
     m_account.setUserInfo(username, std::string());
     m_account.setFlowNo(flowNo);
     ReplyMap reply;
@@ -136,8 +136,8 @@ int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, st
 }
 
 int CZqNimboMgr::verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>* cancel) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    CancelScope scope(*m_pHttpRequest, cancel);
+    CallTurn turn(*this, cancel, "CZqNimboMgr::verifyCode");
+    if (!turn.taken()) return -1;
     m_account.setCode(code);
     ReplyMap reply;
     return accountCommand(CZqAccount::VERIFY_CODE, reply, errMsg, "verifyCode");

@@ -20,8 +20,8 @@ int catalogueCall(CZqNimboMgr& mgr, ZqNimboBusinessBase* business, const char* w
 
 int CZqNimboMgr::getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp,
                               const std::atomic<bool>* cancel) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    CancelScope scope(*m_pHttpRequest, cancel);
+    CallTurn turn(*this, cancel, "CZqNimboMgr::getThesaurus");
+    if (!turn.taken()) return -1;
     m_thesaurus.setReqInfo(req);
     m_thesaurus.resetRespInfo();
     int rc = catalogueCall(*this, &m_thesaurus, "CZqNimboMgr::getThesaurus");
@@ -39,8 +39,8 @@ int CZqNimboMgr::getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurus
 }
 
 int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>* cancel) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    CancelScope scope(*m_pHttpRequest, cancel);
+    CallTurn turn(*this, cancel, "CZqNimboMgr::getAreaThesaurusCtg");
+    if (!turn.taken()) return -1;
     m_thesaurusCtg.resetRespInfo();
     int rc = catalogueCall(*this, &m_thesaurusCtg, "CZqNimboMgr::getAreaThesaurusCtg");
     if (rc == 0) m_thesaurusCtg.getRespInfo(resp);
@@ -49,8 +49,8 @@ int CZqNimboMgr::getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std
 
 int CZqNimboMgr::getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp,
                                      const std::atomic<bool>* cancel) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    CancelScope scope(*m_pHttpRequest, cancel);
+    CallTurn turn(*this, cancel, "CZqNimboMgr::getAreaThesaurusRes");
+    if (!turn.taken()) return -1;
     m_areaThesaurusRes.setReqInfo(req);
     m_areaThesaurusRes.resetRespInfo();
     int rc = catalogueCall(*this, &m_areaThesaurusRes, "CZqNimboMgr::getAreaThesaurusRes");

@@ -37,9 +37,10 @@ NIMBO_EXPORT int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp
 NIMBO_EXPORT int getThesaurusRes(std::vector<std::string>& resIdSet, ZqThesaurusResponse& resp);
 NIMBO_EXPORT int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp);
 NIMBO_EXPORT int getAreaThesaurusRes(ZqAreaThesaurusResRequest& req, ZqAreaThesaurusResResponse& resp);
-// The same, given up within about a second once `cancel` turns true; nothing is sent
-// when it is true by the time the call's turn comes. Then -1 and the record
-// unchanged. `cancel` may be set from any thread and must outlive the call.
+// The same, given up within about a second once `cancel` turns true, also while it
+// waits for another thread's call; nothing is sent when it is true by the time the
+// call's turn comes. Then -1 and the record unchanged. `cancel` may be set from any
+// thread and must outlive the call.
 NIMBO_EXPORT int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp,
                               const std::atomic<bool>& cancel);
 NIMBO_EXPORT int getAreaThesaurusCtg(ZqAreaThesaurusCtgResponse& resp, const std::atomic<bool>& cancel);

@@ -196,13 +196,48 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
             const Outcome outcome = call.get();
             EXPECT_EQ(outcome.rc, -1) << c.name;
             EXPECT_TRUE(outcome.untouched) << c.name;
-            if (c.cancelFirst) EXPECT_FALSE(silent.awaitCaller(0)) << c.name << ": something was sent";
+            if (c.cancelFirst) {
+                EXPECT_FALSE(silent.awaitCaller(0)) << c.name << ": something was sent";
+            }
         }
         std::atomic<bool> never(false);
         ZqThesaurusResponse resp;
         EXPECT_EQ(catalogue(resp, never), 0) << c.name;
         EXPECT_FALSE(resp.resVec.empty()) << c.name;
     }
+}
+
+// A cancelled call waiting behind another that hangs (a plain call, which no
+// flag can end) gives up its wait and sends nothing: a program closing one
+// dialog is not held for the other call's whole stall time.
+TEST_F(NimboConcurrency, CancelEndsTheWaitForTheCallAhead) {
+    testsupport::SilentService silent;
+    testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
+    testsupport::ScopedEnv accounts("NIMBO_ACCOUNT_HOST", silent.host().c_str());
+    // The TLS handshake that never comes counts against the connect limit.
+    testsupport::ScopedEnv connect("NIMBO_CONNECT_TIMEOUT", "9999");
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+    auto ahead = std::async(std::launch::async, [] {
+        ZqAreaThesaurusCtgResponse resp;
+        return NimboApi::getAreaThesaurusCtg(resp);
+    });
+    ASSERT_TRUE(silent.awaitCaller(20000));
+
+    std::atomic<bool> cancel(false);
+    std::string errMsg = "kept";
+    auto behind =
+        std::async(std::launch::async, [&] { return NimboApi::verifyCode("123456", errMsg, cancel); });
+    EXPECT_EQ(behind.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    cancel = true;
+    const bool gaveUp = behind.wait_for(kLimit) == std::future_status::ready;
+    const bool sent = silent.awaitCaller(0);
+    silent.close();  // resets the connection: the call ahead ends
+    ahead.wait();
+    ASSERT_TRUE(gaveUp) << "the cancelled call waited for the one ahead";
+    EXPECT_EQ(behind.get(), -1);
+    EXPECT_EQ(errMsg, "kept");
+    EXPECT_FALSE(sent) << "the cancelled call was sent";
 }
 
 }  // namespace

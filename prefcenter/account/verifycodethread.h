@@ -13,8 +13,9 @@ public:
     explicit verifyCodeThread(QObject* parent = nullptr) : QThread(parent) {}
     ~verifyCodeThread() override { cancelAndWait(); }
 
-    // Gives up a request still out (its result is -1 then) and waits for the
-    // thread; no later start asks the service.
+    // Gives up a request still out or waiting behind another call (its result
+    // is -1 then) and waits for the thread, about a second at most; no later
+    // start asks the service.
     void cancelAndWait() {
         m_cancel = true;
         wait();

@@ -38,7 +38,7 @@ public:
     int pending() const { return m_pending; }
 
     // Drops the calls not started yet, cancels the running one and waits for it
-    // (about a second; longer only while an account operation holds the library).
+    // (about a second, also when it waits behind an account operation's call).
     // Answers still on their way are dropped.
     void finish();
 
