@@ -23,6 +23,20 @@ namespace {
 
 constexpr std::chrono::seconds kLimit(20);
 
+// Both service hosts at a listener that never answers, with limits far beyond
+// the test's own, so that only a cancel (or closing the listener) ends a call.
+// The TLS handshake that never comes counts against the connect limit.
+struct SilentHosts {
+    explicit SilentHosts(const testsupport::SilentService& silent)
+        : resources("NIMBO_RESOURCE_HOST", silent.host().c_str()),
+          accounts("NIMBO_ACCOUNT_HOST", silent.host().c_str()) {}
+    testsupport::ScopedEnv resources;
+    testsupport::ScopedEnv accounts;
+    testsupport::ScopedEnv connect{"NIMBO_CONNECT_TIMEOUT", "9999"};
+    testsupport::ScopedEnv stall{"NIMBO_LOW_SPEED_TIME", "9999"};
+    testsupport::ScopedEnv total{"NIMBO_CALL_TIMEOUT", "9999"};
+};
+
 class NimboConcurrency : public NimboTestFixture {
 protected:
     NimboConcurrency() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, "[common]\nuid=U-7\n") {}
@@ -178,11 +192,7 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
     for (const auto& c : cases) {
         {
             testsupport::SilentService silent;
-            testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
-            testsupport::ScopedEnv accounts("NIMBO_ACCOUNT_HOST", silent.host().c_str());
-            testsupport::ScopedEnv connect("NIMBO_CONNECT_TIMEOUT", "9999");
-            testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
-            testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+            const SilentHosts hosts(silent);
             std::atomic<bool> cancel(c.cancelFirst);
             auto call = std::async(std::launch::async, [&] { return c.call(cancel); });
             if (!c.cancelFirst) {
@@ -212,12 +222,7 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
 // dialog is not held for the other call's whole stall time.
 TEST_F(NimboConcurrency, CancelEndsTheWaitForTheCallAhead) {
     testsupport::SilentService silent;
-    testsupport::ScopedEnv resources("NIMBO_RESOURCE_HOST", silent.host().c_str());
-    testsupport::ScopedEnv accounts("NIMBO_ACCOUNT_HOST", silent.host().c_str());
-    // The TLS handshake that never comes counts against the connect limit.
-    testsupport::ScopedEnv connect("NIMBO_CONNECT_TIMEOUT", "9999");
-    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
-    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+    const SilentHosts hosts(silent);
     auto ahead = std::async(std::launch::async, [] {
         ZqAreaThesaurusCtgResponse resp;
         return NimboApi::getAreaThesaurusCtg(resp);

@@ -64,6 +64,20 @@ def run_with_fake(args, body):
     return st.summary(tally.passed, tally.failed)
 
 
+def seed_account(fake, phone, password, nickname, downloads):
+    """One account at the fake, and its answers to the user-data download
+    (cmd 1009) that a login asks for."""
+    fake.control("/_fake/account/seed", {"users": [{"username": phone, "password": password, "nickname": nickname}]})
+    fake.control("/_fake/script", {"cmd": "1009", "replies": downloads})
+
+
+def account_copies(settings):
+    """The fake's answer to a login's download: the account's dictionary,
+    phrases and the given settings."""
+    return [{"items": [{"type": "2", "content": "ACCOUNT dict"}, {"type": "4", "content": "ACCOUNT custom"},
+                       {"type": "18", "content": settings}]}]
+
+
 def add_fake_arguments(parser):
     parser.add_argument("--prefcenter", required=True)
     parser.add_argument("--fake-nimbo-dir", required=True, help="the folder of fake_nimbo.py")

@@ -174,10 +174,9 @@ def main():
     APP = {}  # prefcenter: its program and main window
     try:
         FAKE = acc.FakeService(ARGS.fake_nimbo_dir, ARGS.fake_nimbo_proto)
-        FAKE.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD, "nickname": NICK}]})
         # The login brings the account's settings; later downloads serve what was backed up.
-        FAKE.control("/_fake/script", {"cmd": "1009", "replies": [
-            {"items": [{"type": "18", "content": SETTINGS}]}, {"kind": "store"}]})
+        acc.seed_account(FAKE, PHONE, PASSWORD, NICK,
+                         [{"items": [{"type": "18", "content": SETTINGS}]}, {"kind": "store"}])
     except Exception as exc:
         st.session_failed(exc)
         return st.summary(0, 1)

@@ -54,10 +54,7 @@ def main():
     fake = None
     try:
         fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        fake.control("/_fake/account/seed", {"users": [{"username": PHONE, "password": PASSWORD, "nickname": NICK}]})
-        fake.control("/_fake/script", {"cmd": "1009", "replies": [{"items": [
-            {"type": "2", "content": "ACCOUNT dict"}, {"type": "4", "content": "ACCOUNT custom"},
-            {"type": "18", "content": ACCOUNT_SETTINGS}]}]})
+        acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
         with st.gui_session(args, seed=seed) as session:
             program = session.launch([args.prefcenter, "login"], env=fake.env())
             window = program.window()
