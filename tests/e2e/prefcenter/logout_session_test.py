@@ -6,7 +6,9 @@ the fake
 - holds its answer to the logoff call (the button is then pressed again, and
   a confirmation, should one open, accepted; the answer is let go after),
 - refuses the logoff with a code of its own,
-- drops the connection, as with no network.
+- drops the connection, as with no network,
+- holds its answer while the window is closed: the windows go at once and
+  the program ends once the logout has brought the files back.
 Each time exactly one logoff reaches the service, the page is logged out, the
 user's phrases, dictionary, settings and installed cloud dictionary are as
 they were, no backup is left, and a new start of prefcenter finds nobody
@@ -40,6 +42,7 @@ CASES = [
     ("held", [{"hold": True}, {}]),
     ("refused", [{"kind": "reply", "code": "100234", "desc": "refused"}]),
     ("dropped", [{"kind": "drop"}]),
+    ("closed", [{"hold": True}, {}]),  # the window is closed while the answer is held
 ]
 
 
@@ -119,6 +122,27 @@ def check_logged_out(session, program, window, fake, logoffs, args, check, name)
     check("%s: prefcenter still runs" % name, program.running(), program.output()[-2000:])
 
 
+def close_while_held(session, program, window, fake, logoffs, check):
+    """The close button while the logoff's answer is held: the windows go at
+    once, the program waits for the logout, whose files come back before it
+    ends."""
+    st.wait_for(lambda: held(fake) == 1, "the held logoff answer")
+    program.click(*CLOSE_BUTTON, window=window)
+    deadline = time.monotonic() + 1.0  # generous for a loaded machine
+    while session.windows_of(program.pid) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    check("closed: the windows are gone within 1 s", not session.windows_of(program.pid), program.output()[-2000:])
+    check("closed: prefcenter waits for the logout", program.running(), program.output()[-2000:])
+    fake.control("/_fake/account/release", {})
+    check("closed: prefcenter ends after the answer", program.wait(60) == 0, program.output()[-2000:])
+    check("closed: one logoff call reached the service", len(fake.requests("103")) - logoffs == 1)
+    for file_name, data in LOCAL.items():
+        check("closed: %s is the user's own" % file_name, acc.user_file(session, file_name) == data,
+              acc.user_file(session, file_name))
+    for backup in ("usercustom.bin.bak", "userdict.bin.bak", "inputmethod.ini.bak"):
+        check("closed: no %s is left" % backup, acc.user_file(session, backup) is None)
+
+
 def run_case(session, fake, env, args, check, name, answers):
     """One login and logout in a new prefcenter, which is closed at the end."""
     logoffs = len(fake.requests("103"))
@@ -131,6 +155,9 @@ def run_case(session, fake, env, args, check, name, answers):
     check("%s: the account's dictionary is in place" % name, acc.user_file(session, "userdict.bin") == b"ACCOUNT dict")
     fake.control("/_fake/script", {"cmd": "103", "replies": answers})
     confirm_logout(session, program, window, check, name)
+    if name == "closed":
+        close_while_held(session, program, window, fake, logoffs, check)
+        return True
     if name == "held":
         press_again_while_held(session, program, window, fake, args, check)
     check_logged_out(session, program, window, fake, logoffs, args, check, name)
