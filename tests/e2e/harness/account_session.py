@@ -45,15 +45,16 @@ class FakeService(FakeNimbo):
         return dict(super().env(), ASAN_OPTIONS=st.SANITIZER_ASAN_OPTIONS)
 
 
-def run_with_fake(args, body):
+def run_with_fake(args, body, seed=None):
     """body(session, fake, check) in the private session against the fake
     service, which is stopped afterwards; prints the tally and returns the
-    exit code. A failure other than a check's counts once."""
+    exit code. A failure other than a check's counts once. `seed(home)` fills
+    the session's home first."""
     tally = st.Tally()
     fake = None
     try:
         fake = FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        with st.gui_session(args) as session:
+        with st.gui_session(args, seed=seed) as session:
             body(session, fake, tally.record)
     except Exception as exc:
         st.session_failed(exc)
@@ -62,6 +63,12 @@ def run_with_fake(args, body):
         if fake:
             fake.stop()
     return st.summary(tally.passed, tally.failed)
+
+
+# The account the login and logout tests log in with.
+PHONE = "13800138000"
+PASSWORD = "Secret#4711"
+NICK = "小明"
 
 
 def seed_account(fake, phone, password, nickname, downloads):

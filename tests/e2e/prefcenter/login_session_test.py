@@ -19,9 +19,7 @@ import time
 import account_session as acc
 import session_test as st
 
-PHONE = "13800138000"
-PASSWORD = "Secret#4711"
-NICK = "小明"
+PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
 LOCAL = {"usercustom.bin": "LOCAL custom", "userdict.bin": "LOCAL dict"}
 SETTINGS = "[common]\ninput_mode=2\n"
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"

@@ -27,9 +27,7 @@ import time
 import account_session as acc
 import session_test as st
 
-PHONE = "13800138000"
-PASSWORD = "Secret#4711"
-NICK = "小明"
+PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
 LOCAL = {"usercustom.bin": b"\xff\xfeL\x00O\x00C\x00A\x00L\x00", "userdict.bin": b"LOCAL dict \x00\x01\x02"}
 CELL = b"cloud dictionary 9001 \x00\xff"
 CELL_SET = '[celldict_set]\n9001="1200,seeded dictionary"\n'
@@ -166,39 +164,29 @@ def run_case(session, fake, env, args, check, name, answers):
     return True
 
 
+def logouts(session, fake, args, check):
+    """The cases one after the other, then a last start of prefcenter."""
+    acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
+    # The held answer must not count as a stalled transfer.
+    env = dict(fake.env(), NIMBO_LOW_SPEED_TIME="120")
+    for name, answers in CASES:
+        if not run_case(session, fake, env, args, check, name, answers):
+            return
+    # After the last refused or cut logoff, a new start still finds the user's files.
+    program = session.launch([args.prefcenter, "login"], env=env)
+    program.window()
+    start_logged_out(session, program, check, "restart")
+    for file_name, data in LOCAL.items():
+        check("restart: %s is the user's own" % file_name, acc.user_file(session, file_name) == data)
+    session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_restart.png"), program.window())
+    program.stop()
+
+
 def main():
     parser = st.arg_parser()
     acc.add_fake_arguments(parser)
     args = parser.parse_args()
-
-    tally = st.Tally()
-    check = tally.record
-    fake = None
-    try:
-        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
-        # The held answer must not count as a stalled transfer.
-        env = dict(fake.env(), NIMBO_LOW_SPEED_TIME="120")
-        with st.gui_session(args, seed=seed) as session:
-            for name, answers in CASES:
-                if not run_case(session, fake, env, args, check, name, answers):
-                    break
-            else:
-                # After the last refused or cut logoff, a new start still finds the user's files.
-                program = session.launch([args.prefcenter, "login"], env=env)
-                program.window()
-                start_logged_out(session, program, check, "restart")
-                for file_name, data in LOCAL.items():
-                    check("restart: %s is the user's own" % file_name, acc.user_file(session, file_name) == data)
-                session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_restart.png"), program.window())
-                program.stop()
-    except Exception as exc:  # the session, the fake or the program did not start
-        st.session_failed(exc)
-        tally.failed += 1
-    finally:
-        if fake is not None:
-            fake.stop()
-    return st.summary(tally.passed, tally.failed)
+    return acc.run_with_fake(args, lambda session, fake, check: logouts(session, fake, args, check), seed=seed)
 
 
 if __name__ == "__main__":
