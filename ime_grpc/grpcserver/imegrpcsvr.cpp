@@ -16,7 +16,7 @@ ImeGrpcSvr::~ImeGrpcSvr() {
 int ImeGrpcSvr::startGrpcServer(int port, int thdCnt) {
     DONGLELOG_FUNC_TRACE("ImeGrpcSvr::startGrpcServer");
     if (server_) return 0;
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = std::string(RouteGuideImpl::kListenAddress) + ":" + std::to_string(port);
     DONGLELOG_INFO("ImeGrpcSvr::startGrpcServer | ip_port:%s", address.c_str());
 
     grpc::ServerBuilder builder;  // one per attempt: a failed build cannot be reused

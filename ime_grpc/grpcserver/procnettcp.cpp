@@ -1,7 +1,11 @@
 #include "procnettcp.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "sp_file.h"
@@ -18,30 +22,30 @@ bool isHex(const std::string& s) {
     return true;
 }
 
-// The kernel prints each 32-bit word of an address in host (little-endian)
-// order, so the first octet of 127.x.x.x is the word's last two digits.
-bool isLoopbackV4Word(const std::string& word) {
-    return word.size() == 8 && (word.compare(6, 2, "7F") == 0 || word.compare(6, 2, "7f") == 0);
-}
-
-bool isLoopbackAddress(const std::string& hex) {
-    if (hex.size() == 8) return isLoopbackV4Word(hex);
-    if (hex.size() != 32) return false;
-    if (hex.compare(0, 16, "0000000000000000") != 0) return false;
-    const std::string third = hex.substr(16, 8);
-    const std::string fourth = hex.substr(24, 8);
-    if (third == "00000000") return fourth == "01000000";  // ::1
-    return (third == "FFFF0000" || third == "ffff0000") && isLoopbackV4Word(fourth);
+// The kernel prints each 32-bit word of an address as the number it holds in
+// host order, so the number copied back into memory gives the address's bytes.
+bool parseAddress(const std::string& hex, Address* address) {
+    if (hex.size() != 8 && hex.size() != 32) return false;
+    Address bytes{};
+    unsigned char* out = bytes.data() + (hex.size() == 8 ? 12 : 0);
+    for (size_t i = 0; i < hex.size(); i += 8) {
+        const uint32_t word = static_cast<uint32_t>(std::strtoul(hex.substr(i, 8).c_str(), nullptr, 16));
+        std::memcpy(out + i / 2, &word, sizeof(word));
+    }
+    if (hex.size() == 8) bytes[10] = bytes[11] = 0xFF;
+    *address = bytes;
+    return true;
 }
 
 // "ADDR:PORT" in hexadecimal.
-bool parseEndpoint(const std::string& field, std::string* addr, int* port) {
+bool parseEndpoint(const std::string& field, Endpoint* endpoint) {
     const size_t colon = field.find(':');
     if (colon == std::string::npos) return false;
-    *addr = field.substr(0, colon);
+    const std::string addr = field.substr(0, colon);
     const std::string portHex = field.substr(colon + 1);
-    if (!isHex(*addr) || !isHex(portHex) || portHex.size() > 4) return false;
-    *port = static_cast<int>(std::strtol(portHex.c_str(), nullptr, 16));
+    if (!isHex(addr) || !isHex(portHex) || portHex.size() > 4) return false;
+    if (!parseAddress(addr, &endpoint->address)) return false;
+    endpoint->port = static_cast<int>(std::strtol(portHex.c_str(), nullptr, 16));
     return true;
 }
 
@@ -52,11 +56,11 @@ bool parseLine(const std::string& line, TcpEntry* entry) {
         return false;
     }
     if (slot.empty() || slot.back() != ':') return false;
-    std::string localAddr, remoteAddr;
-    if (!parseEndpoint(local, &localAddr, &entry->localPort)) return false;
-    if (!parseEndpoint(remote, &remoteAddr, &entry->remotePort)) return false;
+    if (!parseEndpoint(local, &entry->local) || !parseEndpoint(remote, &entry->remote)) return false;
     if (!isHex(state) || uid.find_first_not_of("0123456789") != std::string::npos) return false;
-    entry->localLoopback = isLoopbackAddress(localAddr);
+    entry->localPort = entry->local.port;
+    entry->remotePort = entry->remote.port;
+    entry->localLoopback = isLoopback(entry->local.address);
     entry->state = static_cast<int>(std::strtol(state.c_str(), nullptr, 16));
     entry->uid = static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10));
     std::string timeout, inode;
@@ -73,6 +77,29 @@ std::string readWhole(const char* path) {
 }
 
 }  // namespace
+
+bool operator==(const Endpoint& a, const Endpoint& b) { return a.port == b.port && a.address == b.address; }
+
+bool isLoopback(const Address& address) {
+    static const Address v6Loopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (address == v6Loopback) return true;
+    static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    return std::memcmp(address.data(), v4Mapped, sizeof(v4Mapped)) == 0 && address[12] == 127;
+}
+
+bool makeEndpoint(const std::string& address, int port, Endpoint* endpoint) {
+    Address bytes{};
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        bytes[10] = bytes[11] = 0xFF;
+        std::memcpy(bytes.data() + 12, &v4, sizeof(v4));
+    } else if (inet_pton(AF_INET6, address.c_str(), bytes.data()) != 1) {
+        return false;
+    }
+    endpoint->address = bytes;
+    endpoint->port = port;
+    return true;
+}
 
 std::vector<TcpEntry> parseTcpTable(const std::string& text) {
     std::vector<TcpEntry> table;
@@ -92,18 +119,14 @@ std::vector<TcpEntry> readTcpTables() {
     return table;
 }
 
-bool findPeerUid(const std::vector<TcpEntry>& table, int peerPort, int serverPort, uid_t* uid) {
-    // Ports alone can name more than one socket: a client bound to another
-    // loopback address (127.0.0.2) at the server's port matches here, and so
-    // does the server's own accepted end of that connection. The client's real
-    // socket is always among the matches, so every match must agree on the owner.
+bool findPeerUid(const std::vector<TcpEntry>& table, const Endpoint& peer, const Endpoint& server,
+                 uid_t* uid) {
+    // Both endpoints must match: by ports alone, the server's own accepted end
+    // of a connection from another address at the server's port looks alike.
     bool found = false;
     uid_t owner = 0;
     for (const TcpEntry& e : table) {
-        if (!e.localLoopback || e.state == kStateListen || e.localPort != peerPort ||
-            e.remotePort != serverPort) {
-            continue;
-        }
+        if (e.state == kStateListen || !(e.local == peer) || !(e.remote == server)) continue;
         if (found && e.uid != owner) return false;
         owner = e.uid;
         found = true;
@@ -119,15 +142,32 @@ bool isLocalPortInUse(const std::vector<TcpEntry>& table, int port) {
     return false;
 }
 
-int peerUriPort(const std::string& peer) {
+bool parsePeerUri(const std::string& peer, Endpoint* endpoint) {
+    const size_t scheme = peer.find(':');
     const size_t colon = peer.rfind(':');
-    if (colon == std::string::npos || colon + 1 >= peer.size()) return -1;
+    if (scheme == std::string::npos || colon == scheme || colon + 1 >= peer.size()) return false;
+    const std::string kind = peer.substr(0, scheme);
+    if (kind != "ipv4" && kind != "ipv6") return false;
     const std::string digits = peer.substr(colon + 1);
-    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
-        return -1;
-    }
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
     const int port = std::atoi(digits.c_str());
-    return (port > 0 && port <= 65535) ? port : -1;
+    if (port <= 0 || port > 65535) return false;
+    std::string host = peer.substr(scheme + 1, colon - scheme - 1);
+    // gRPC writes the brackets of an IPv6 host plain or percent-encoded.
+    for (const char* open : {"[", "%5B", "%5b"}) {
+        if (host.compare(0, std::strlen(open), open) == 0) {
+            host.erase(0, std::strlen(open));
+            break;
+        }
+    }
+    for (const char* close : {"]", "%5D", "%5d"}) {
+        const size_t n = std::strlen(close);
+        if (host.size() >= n && host.compare(host.size() - n, n, close) == 0) {
+            host.erase(host.size() - n);
+            break;
+        }
+    }
+    return makeEndpoint(host, port, endpoint);
 }
 
 }  // namespace procnet

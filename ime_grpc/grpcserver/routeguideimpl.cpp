@@ -17,15 +17,24 @@ RouteGuideImpl::~RouteGuideImpl() {}
 
 bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context) {
     const std::string peer = context->peer();
-    const int peerPort = procnet::peerUriPort(peer);
-    uid_t uid = 0;
-    if (peerPort < 0 || !procnet::findPeerUid(procnet::readTcpTables(), peerPort, serverPort_.load(), &uid)) {
-        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s not found, refused", peer.c_str());
+    procnet::Endpoint client, server;
+    if (!procnet::parsePeerUri(peer, &client) ||
+        !procnet::makeEndpoint(kListenAddress, serverPort_.load(), &server)) {
+        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s unreadable, refused", peer.c_str());
         return false;
     }
-    if (uid != ::geteuid()) {
-        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s of uid:%u refused", peer.c_str(),
-                       static_cast<unsigned>(uid));
+    uid_t uid = 0;
+    const bool known = procnet::findPeerUid(procnet::readTcpTables(), client, server, &uid);
+    const std::string owner = known ? std::to_string(uid) : std::string("unknown");
+    // A program on this machine that connects to the loopback address has a
+    // loopback address of its own; any other was chosen on purpose.
+    if (!procnet::isLoopback(client.address)) {
+        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s of uid:%s not on a loopback address, refused",
+                       peer.c_str(), owner.c_str());
+        return false;
+    }
+    if (!known || uid != ::geteuid()) {
+        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s of uid:%s refused", peer.c_str(), owner.c_str());
         return false;
     }
     return true;

@@ -17,6 +17,8 @@ public:
     explicit RouteGuideImpl(StreamStatusNotify* notify);
     virtual ~RouteGuideImpl();
 
+    // The server listens here only; a peer's socket is connected to it.
+    static constexpr const char* kListenAddress = "127.0.0.1";
     // The port the server listens on; needed to recognise a peer's socket.
     void setServerPort(int port) { serverPort_ = port; }
     // Open streams in all, and per client name (a panel restarting in a loop).

@@ -517,6 +517,7 @@ TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
 struct PeerUidCase {
     const char* name;
     uid_t uid;
+    const char* via;   // the probe's source address ("network"), or none
     int expectedExit;  // of the probe: 0 refused, 1 answered
 };
 
@@ -530,27 +531,41 @@ TEST_P(PeerUid, OnlyOurOwnUserIsServed) {
     if (geteuid() != 0 && GetParam().uid != geteuid()) GTEST_SKIP() << "needs root to switch uid";
     const uid_t uid = GetParam().uid == 0 ? geteuid() : GetParam().uid;
     const std::string port = std::to_string(port_);
+    const size_t before = dispatcher()->received().size();  // earlier cases of this process
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (uid != geteuid()) {
             if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(10);
         }
-        execl(IPC_TESTCLIENT, IPC_TESTCLIENT, "--probe", "--port", port.c_str(), "intruder",
-              static_cast<char*>(nullptr));
+        if (GetParam().via) {
+            execl(IPC_TESTCLIENT, IPC_TESTCLIENT, "--probe", "--port", port.c_str(), "--via", GetParam().via,
+                  "intruder", static_cast<char*>(nullptr));
+        } else {
+            execl(IPC_TESTCLIENT, IPC_TESTCLIENT, "--probe", "--port", port.c_str(), "intruder",
+                  static_cast<char*>(nullptr));
+        }
         _exit(11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no network address on this machine";
     EXPECT_EQ(WEXITSTATUS(status), GetParam().expectedExit);
     if (GetParam().expectedExit == 0) {
-        for (const auto& r : dispatcher()->received()) EXPECT_NE(r.body.clientname, "intruder");
+        const auto received = dispatcher()->received();
+        for (size_t i = before; i < received.size(); ++i) EXPECT_NE(received[i].body.clientname, "intruder");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PeerUid,
-                         ::testing::Values(PeerUidCase{"sameUser", 0, 1}, PeerUidCase{"nobody", 65534, 0}),
+                         ::testing::Values(PeerUidCase{"sameUser", 0, nullptr, 1},
+                                           PeerUidCase{"nobody", 65534, nullptr, 0},
+                                           // Another user's socket bound to the machine's network
+                                           // address at the server's own port.
+                                           PeerUidCase{"nobodyAtTheServersPort", 65534, "network", 0},
+                                           // Only a loopback client is ever served.
+                                           PeerUidCase{"sameUserFromTheNetworkAddress", 0, "network", 0}),
                          [](const ::testing::TestParamInfo<PeerUidCase>& info) { return info.param.name; });
 
 TEST_F(ServerTest, DestroyJoinsTheDispatchersAndInitalizeRestartsThem) {

@@ -7,15 +7,20 @@
 //       one. Every received message is printed.
 //   ime_ipc_testclient --probe --port N NAME  logs in, sends a heartbeat and
 //       exits 1 when answered, 0 when the server refused the call, 2 otherwise.
+//   --via ADDR  connects from ADDR at the server's own port (ADDR "network":
+//       the machine's network address; exit 3 when it has none), through a
+//       relay in this process, as a program posing as another socket does.
 //
 // Without --port the port is read from "server.ini".
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "bound_relay.h"
 #include "imeconfmgr.h"
 #include "ipc_test_client.h"
 
@@ -73,7 +78,9 @@ bool sendLine(ipctest::IpcTestClient& client, const std::string& name, std::stri
 int interactive(int port, const std::string& name) {
     ipctest::IpcTestClient client(port, false, std::chrono::hours(24 * 365));
     if (!client.login(name)) {
-        std::cerr << "cannot reach 127.0.0.1:" << port << std::endl;
+        // Ended before the login was written: the status tells refused from unreachable.
+        const grpc::Status status = client.finishWithoutReading();
+        std::cout << "status " << status.error_code() << " " << status.error_message() << std::endl;
         return 2;
     }
     std::thread reader([&] {
@@ -98,19 +105,34 @@ int interactive(int port, const std::string& name) {
 int main(int argc, char** argv) {
     bool probeMode = false;
     int port = 0;
-    std::string name;
+    std::string name, via;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--probe") == 0)
             probeMode = true;
         else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--via") == 0 && i + 1 < argc)
+            via = argv[++i];
         else
             name = argv[i];
     }
     if (name.empty()) {
-        std::cerr << "usage: " << argv[0] << " [--probe] [--port N] NAME" << std::endl;
+        std::cerr << "usage: " << argv[0] << " [--probe] [--port N] [--via ADDR] NAME" << std::endl;
         return 2;
     }
     if (port <= 0) port = ImeConfMgr::instance().loadLocalPort();
+    if (via == "network") {
+        via = ipctest::networkAddress();
+        if (via.empty()) {
+            std::cerr << "no network address on this machine" << std::endl;
+            return 3;
+        }
+    }
+    std::unique_ptr<ipctest::BoundRelay> relay;
+    if (!via.empty()) {
+        relay.reset(new ipctest::BoundRelay(via, port, port));
+        if (relay->port() < 0) return 2;
+        port = relay->port();
+    }
     return probeMode ? probe(port, name) : interactive(port, name);
 }

@@ -50,9 +50,23 @@ TEST(ParseTcpTable, ReadsPortsStateUidAndLoopback) {
     EXPECT_EQ(v6[1].inode, 6u);
 }
 
+// Rows of either table, by what they hold. The server listens on 127.0.0.1:40000
+// (9C40) under uid 1000; 192.0.2.2 (020200C0) is the machine's network address.
+std::string row(const char* local, const char* remote, int uid, const char* state = "01") {
+    return std::string("   1: ") + local + " " + remote + " " + state +
+           " 00000000:00000000 00:00000000 00000000  " + std::to_string(uid) + "        0 9 1 0\n";
+}
+
+const char kServer[] = "0100007F:9C40";
+const char kMapped[] = "0000000000000000FFFF00000100007F";      // ::ffff:127.0.0.1
+const char kV6Loopback[] = "00000000000000000000000001000000";  // ::1
+
 struct PeerCase {
     const char* name;
+    std::string rows;
+    const char* peerAddress;
     int peerPort;
+    const char* serverAddress;
     bool found;
     uid_t uid;
 };
@@ -61,84 +75,102 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
 class FindPeerUid : public ::testing::TestWithParam<PeerCase> {};
 
-TEST_P(FindPeerUid, PicksTheClientsEndOfTheConnection) {
-    auto table = procnet::parseTcpTable(kTcp4);
-    auto v6 = procnet::parseTcpTable(kTcp6);
-    table.insert(table.end(), v6.begin(), v6.end());
+TEST_P(FindPeerUid, TakesTheSocketWhoseBothEndsAreThePeersAndOurs) {
+    const PeerCase& c = GetParam();
+    procnet::Endpoint peer, server;
+    ASSERT_TRUE(procnet::makeEndpoint(c.peerAddress, c.peerPort, &peer));
+    ASSERT_TRUE(procnet::makeEndpoint(c.serverAddress, 40000, &server));
+    const std::string table = std::string(kHeader) + row(kServer, "00000000:0000", 1000, "0A") + c.rows;
     uid_t uid = 12345;
-    EXPECT_EQ(procnet::findPeerUid(table, GetParam().peerPort, 40000, &uid), GetParam().found);
-    if (GetParam().found) {
-        EXPECT_EQ(uid, GetParam().uid);
+    EXPECT_EQ(procnet::findPeerUid(procnet::parseTcpTable(table), peer, server, &uid), c.found);
+    if (c.found) {
+        EXPECT_EQ(uid, c.uid);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindPeerUid,
-                         ::testing::Values(PeerCase{"ipv4Client", 50000, true, 1001},
-                                           PeerCase{"dualStackClient", 50001, true, 1002},
-                                           PeerCase{"unknownPort", 50002, false, 0},
-                                           // The server's own listening socket is never taken for a peer.
-                                           PeerCase{"listeningSocket", 40000, false, 0}),
-                         [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
-
-// A client bound to 127.0.0.2 at the server's own port 40000: its socket and the
-// server's accepted end both have local port 40000 and remote port 40000.
-const char kClientEnd1001[] =
-    "   4: 0200007F:9C40 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1001        0 7 1 0\n";
-const char kClientEnd1000[] =
-    "   4: 0200007F:9C40 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 7 1 0\n";
-const char kServerEnd1000[] =
-    "   5: 0100007F:9C40 0200007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 8 1 0\n";
-
-struct SamePortCase {
-    const char* name;
-    std::string table;
-    bool found;
-    uid_t uid;
-};
-
-void PrintTo(const SamePortCase& c, std::ostream* os) { *os << c.name; }
-
-class SamePortPeer : public ::testing::TestWithParam<SamePortCase> {};
-
-TEST_P(SamePortPeer, OwnersOfEveryMatchingSocketMustAgree) {
-    uid_t uid = 12345;
-    EXPECT_EQ(procnet::findPeerUid(procnet::parseTcpTable(GetParam().table), 40000, 40000, &uid),
-              GetParam().found);
-    if (GetParam().found) {
-        EXPECT_EQ(uid, GetParam().uid);
-    }
-}
+const std::string kMappedServer = std::string(kMapped) + ":9C40";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SamePortPeer,
+    Cases, FindPeerUid,
     ::testing::Values(
-        // Whichever of the two the kernel lists first, a foreign client is refused.
-        SamePortCase{"foreignClientFirst", std::string(kHeader) + kClientEnd1001 + kServerEnd1000, false, 0},
-        SamePortCase{"serverEndFirst", std::string(kHeader) + kServerEnd1000 + kClientEnd1001, false, 0},
-        SamePortCase{"ownClient", std::string(kHeader) + kServerEnd1000 + kClientEnd1000, true, 1000}),
-    [](const ::testing::TestParamInfo<SamePortCase>& info) { return info.param.name; });
+        PeerCase{"clientsRow", row("0100007F:C350", kServer, 1001) + row(kServer, "0100007F:C350", 1000),
+                 "127.0.0.1", 50000, "127.0.0.1", true, 1001},
+        // The server's accepted end is never taken for the client's.
+        PeerCase{"onlyTheServersAcceptedRow", row(kServer, "0100007F:C350", 1000), "127.0.0.1", 50000,
+                 "127.0.0.1", false, 0},
+        PeerCase{"unknownPeer", row("0100007F:C350", kServer, 1001), "127.0.0.1", 50002, "127.0.0.1", false,
+                 0},
+        // Another user's socket bound to the network address at the server's port:
+        // both its row and the server's accepted row have ports 40000 and 40000.
+        PeerCase{"networkAddressAtTheServersPort",
+                 row(kServer, "020200C0:9C40", 1000) + row("020200C0:9C40", kServer, 65534), "192.0.2.2",
+                 40000, "127.0.0.1", true, 65534},
+        PeerCase{"otherLoopbackAtTheServersPort",
+                 row(kServer, "0200007F:9C40", 1000) + row("0200007F:9C40", kServer, 1001), "127.0.0.2",
+                 40000, "127.0.0.1", true, 1001},
+        PeerCase{"ownClientAtTheServersPort",
+                 row("0200007F:9C40", kServer, 1000) + row(kServer, "0200007F:9C40", 1000), "127.0.0.2",
+                 40000, "127.0.0.1", true, 1000},
+        // A dual-stack client's socket is listed in tcp6 with mapped addresses.
+        PeerCase{"v4MappedClient", row((std::string(kMapped) + ":C351").c_str(), kMappedServer.c_str(), 1002),
+                 "127.0.0.1", 50001, "127.0.0.1", true, 1002},
+        PeerCase{"ipv6Client",
+                 row((std::string(kV6Loopback) + ":C352").c_str(),
+                     (std::string(kV6Loopback) + ":9C40").c_str(), 1003),
+                 "::1", 50002, "::1", true, 1003},
+        PeerCase{"ipv6ClientOfAnotherServer",
+                 row((std::string(kV6Loopback) + ":C352").c_str(),
+                     (std::string(kV6Loopback) + ":9C40").c_str(), 1003),
+                 "::1", 50002, "127.0.0.1", false, 0},
+        PeerCase{"twoOwners", row("0100007F:C350", kServer, 1000) + row("0100007F:C350", kServer, 1001),
+                 "127.0.0.1", 50000, "127.0.0.1", false, 0},
+        PeerCase{"listeningSocket", "", "127.0.0.1", 40000, "0.0.0.0", false, 0}),
+    [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+
+TEST(IsLoopback, LoopbackOfEitherFamily) {
+    const struct {
+        const char* address;
+        bool loopback;
+    } cases[] = {{"127.0.0.1", true},  {"127.8.9.10", true}, {"::1", true},      {"::ffff:127.0.0.1", true},
+                 {"192.0.2.2", false}, {"::", false},        {"fd00::2", false}, {"::ffff:10.0.0.1", false}};
+    for (const auto& c : cases) {
+        procnet::Endpoint e;
+        ASSERT_TRUE(procnet::makeEndpoint(c.address, 1, &e)) << c.address;
+        EXPECT_EQ(procnet::isLoopback(e.address), c.loopback) << c.address;
+    }
+}
 
 struct UriCase {
     const char* name;
     const char* uri;
+    bool parsed;
+    const char* address;
     int port;
 };
 
 void PrintTo(const UriCase& c, std::ostream* os) { *os << c.name; }
 
-class PeerUriPort : public ::testing::TestWithParam<UriCase> {};
+class ParsePeerUri : public ::testing::TestWithParam<UriCase> {};
 
-TEST_P(PeerUriPort, TakesTheDigitsAfterTheLastColon) {
-    EXPECT_EQ(procnet::peerUriPort(GetParam().uri), GetParam().port);
+TEST_P(ParsePeerUri, ReadsAddressAndPort) {
+    const UriCase& c = GetParam();
+    procnet::Endpoint got, want;
+    ASSERT_EQ(procnet::parsePeerUri(c.uri, &got), c.parsed);
+    if (!c.parsed) return;
+    ASSERT_TRUE(procnet::makeEndpoint(c.address, c.port, &want));
+    EXPECT_TRUE(got == want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PeerUriPort,
-                         ::testing::Values(UriCase{"ipv4", "ipv4:127.0.0.1:5555", 5555},
-                                           UriCase{"ipv6", "ipv6:[::ffff:127.0.0.1]:6000", 6000},
-                                           UriCase{"noPort", "unix:/tmp/sock", -1}, UriCase{"empty", "", -1},
-                                           UriCase{"trailingColon", "ipv4:127.0.0.1:", -1},
-                                           UriCase{"outOfRange", "ipv4:127.0.0.1:70000", -1}),
-                         [](const ::testing::TestParamInfo<UriCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParsePeerUri,
+    ::testing::Values(UriCase{"ipv4", "ipv4:127.0.0.1:5555", true, "127.0.0.1", 5555},
+                      UriCase{"ipv6", "ipv6:[::1]:6000", true, "::1", 6000},
+                      UriCase{"ipv6Encoded", "ipv6:%5B::ffff:127.0.0.1%5D:6001", true, "127.0.0.1", 6001},
+                      UriCase{"unix", "unix:/tmp/sock", false, "", 0}, UriCase{"empty", "", false, "", 0},
+                      UriCase{"trailingColon", "ipv4:127.0.0.1:", false, "", 0},
+                      UriCase{"outOfRange", "ipv4:127.0.0.1:70000", false, "", 0},
+                      UriCase{"notAnAddress", "ipv4:localhost:5555", false, "", 0}),
+    [](const ::testing::TestParamInfo<UriCase>& info) { return info.param.name; });
 
 TEST(IsLocalPortInUse, ExactMatchOnly) {
     auto table = procnet::parseTcpTable(kTcp4);
@@ -177,8 +209,11 @@ TEST(ReadTcpTables, SeesALiveConnectionAndItsOwner) {
     socklen_t len = sizeof(mine);
     ASSERT_EQ(getsockname(client, reinterpret_cast<sockaddr*>(&mine), &len), 0);
 
+    procnet::Endpoint peer, ours;
+    ASSERT_TRUE(procnet::makeEndpoint("127.0.0.1", ntohs(mine.sin_port), &peer));
+    ASSERT_TRUE(procnet::makeEndpoint("127.0.0.1", port, &ours));
     uid_t uid = 12345;
-    ASSERT_TRUE(procnet::findPeerUid(procnet::readTcpTables(), ntohs(mine.sin_port), port, &uid));
+    ASSERT_TRUE(procnet::findPeerUid(procnet::readTcpTables(), peer, ours, &uid));
     EXPECT_EQ(uid, geteuid());
     close(client);
     close(server);

@@ -9,7 +9,7 @@ target_link_libraries(ime_grpc_testsupport INTERFACE ime_grpc_server)
 # A server with a recording, echoing dispatcher, and a client to talk to it.
 add_executable(ime_ipc_testserver ${IME_GRPC_TESTS}/ime_ipc_testserver.cpp)
 target_link_libraries(ime_ipc_testserver PRIVATE ime_grpc_testsupport)
-add_executable(ime_ipc_testclient ${IME_GRPC_TESTS}/ime_ipc_testclient.cpp)
+add_executable(ime_ipc_testclient ${IME_GRPC_TESTS}/ime_ipc_testclient.cpp ${IME_GRPC_TESTS}/bound_relay.cpp)
 target_link_libraries(ime_ipc_testclient PRIVATE ime_grpc_testsupport)
 
 if(KESTIME_BENCHMARKS)
