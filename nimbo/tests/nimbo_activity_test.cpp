@@ -32,7 +32,7 @@ time_t noonDaysAgo(int daysAgo) {
 
 class NimboActivity : public NimboTestFixture {
 protected:
-    NimboActivity() : NimboTestFixture({"NIMBO_LOG_HOST"}, kPlain) {}
+    NimboActivity() : NimboTestFixture({"NIMBO_LOG_HOST"}, kTls) {}
     void writeState(const std::string& text) {
         testsupport::writeFile(stateFile(), text);
         NimboConfig::initConfig();
@@ -50,7 +50,8 @@ TEST_F(NimboActivity, RecordAndEnvelope) {
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
     Json::Value request = onlyRequest();
     EXPECT_EQ(request["path"].asString(), "/do");
-    EXPECT_FALSE(request["tls"].asBool());
+    // The envelope's user id is the account's session id while one is logged in.
+    EXPECT_TRUE(request["tls"].asBool());
     EXPECT_TRUE(std::regex_match(request["query"].asString(), std::regex("v=3\\.1&c=1018&t=[0-9]{14}")));
     const Json::Value& env = request["envelope"];
     EXPECT_EQ(env.getMemberNames().size(), 5u) << env.toStyledString();
