@@ -105,9 +105,10 @@ def refused_report_is_logged_by_the_module(session):
     line = "Ret: %d, errMsg: " % REFUSED_STATUS
     st.wait_for(lambda: line in session.module_log(), "the module's line %r" % line,
                 timeout=30 + PERIOD_SECONDS)
+    # Each later run tries again, so more refusals may have come in meanwhile.
     reports = FAKE.requests("1018")
-    check_eq(len(reports), 2, "activity reports")
-    check(reports[1]["tls"], "the second report came over plain http")
+    check(len(reports) >= 2, "the report sent again: %d reports" % len(reports))
+    check(all(r["tls"] for r in reports), "a report came over plain http")
     check("date=2001-02-03\n" in nimbo_ini(session), "a refused report left the day: %r" % nimbo_ini(session))
     check("main | ActiveInfo error:%d" % REFUSED_CODE in program_log(session), "kestime-nimbo logged the refusal")
 
