@@ -44,12 +44,7 @@ def nimbo_ini(session):
 
 
 def program_log(session):
-    try:
-        with open(session.path(".cache", "tavrin", "ime", "kestime-nimbo.log"), encoding="utf-8",
-                  errors="replace") as f:
-            return f.read()
-    except OSError:
-        return ""
+    return session.ime_log("kestime-nimbo")
 
 
 def successful_runs(session):
