@@ -1,10 +1,11 @@
 // The background program's switch and period: the test build's module reads them
 // from the environment, the installed module never does.
+#include "module_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "module_paths.h"
 #include "test_support.h"
 
 namespace {
