@@ -189,6 +189,15 @@ TEST_F(NimboActivity, SuccessWithoutConfigStoresTimeAndStat) {
     EXPECT_NE(state().find("activeTime="), std::string::npos) << state();
 }
 
+// A log host that speaks plain http only gets no report at all: the report goes over
+// TLS or not at all.
+TEST_F(NimboActivity, PlainListenerGetsNoReport) {
+    writeState("[common]\nuid=SESSION-1\nuserId=7\n");
+    testsupport::ScopedEnv plain("NIMBO_LOG_HOST", fake_.httpHost().c_str());
+    EXPECT_EQ(NimboApi::updateActiveInfo(), -2);
+    EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
+}
+
 // Failures: the code, and "nimbo.ini" byte for byte as it was.
 struct FailCase {
     const char* name;
