@@ -9,6 +9,7 @@
 
 void* CZqAnonyLoginMgr::encodeRequest(int* length) {
     *length = 0;
+    m_carriesSessionId = false;
     CZqNimboBaseInfo* info = CZqNimboBaseInfo::getNimboBaseInfo();
     if (!info) return nullptr;
     AnonLoginRequest request;
@@ -20,6 +21,7 @@ void* CZqAnonyLoginMgr::encodeRequest(int* length) {
     std::string installDf = info->getInstallDf();
     base->set_df(installDf);
     if (!installDf.empty()) request.set_installdf(installDf);
+    m_carriesSessionId = !base->uid().empty() && !base->userid().empty();
     return nimbo::serializeToMalloc(request, length);
 }
 

@@ -12,5 +12,11 @@ public:
     std::string getRequestVersion() override { return "3.1"; }
     std::string getRequestCmd() override { return "1017"; }
     void httpError(int status) override {}
+    // Only while an account is logged in (its user id then names the account), which
+    // the login normally never runs with.
+    bool carriesSessionId() const override { return m_carriesSessionId; }
     virtual ~CZqAnonyLoginMgr() = default;
+
+private:
+    bool m_carriesSessionId = false;
 };

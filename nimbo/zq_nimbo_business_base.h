@@ -20,6 +20,10 @@ public:
     virtual std::string getRequestCmd() = 0;
     // Told the HTTP status when no usable reply arrived.
     virtual void httpError(int status) {}
+    // Whether the request last encoded may carry the account's session id (stored as
+    // the user id while an account is logged in); such a request never travels over
+    // plain http.
+    virtual bool carriesSessionId() const { return true; }
 
 protected:
     ~ZqNimboBusinessBase() = default;

@@ -28,7 +28,7 @@ CZqNimboMgr::CZqNimboMgr() {
 CZqNimboMgr::~CZqNimboMgr() { delete m_pHttpRequest; }
 
 std::string CZqNimboMgr::serviceBaseUrl() { return "http://" + NimboSettings::serviceHost() + "/do"; }
-std::string CZqNimboMgr::logBaseUrl() { return "http://" + NimboSettings::logHost() + "/do"; }
+std::string CZqNimboMgr::logBaseUrl() { return "https://" + NimboSettings::logHost() + "/do"; }
 std::string CZqNimboMgr::resourceBaseUrl() {
     return "https://" + NimboSettings::resourceHost() + "/resource/do";
 }
@@ -106,6 +106,18 @@ int CZqNimboMgr::nimboRequestWithBusiness(ZqNimboBusinessBase* business, int* st
         free(plain);
         *status = 200;
         return 0;
+    }
+    // Whoever reads the account's session id can act as the user; the scrambling step
+    // hides nothing.
+    if (url.compare(0, 7, "http://") == 0 && business->carriesSessionId()) {
+        DONGLELOG_ERROR(
+            "CZqNimboMgr::nimboRequestWithBusiness | command %s would carry the session id over "
+            "plain http, not sent",
+            cmd.c_str());
+        free(plain);
+        *status = 0;
+        business->httpError(*status);
+        return -1;
     }
     std::unique_ptr<CharBuffer> reply;
     int rc = exchange(url, "Content-Type:application/protobuf", plain, length, stamp.c_str(), status, &reply);

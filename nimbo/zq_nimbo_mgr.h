@@ -69,9 +69,9 @@ public:
 
     // Base URLs of the service's endpoints, from the configured host names.
     static std::string serviceBaseUrl();
+    // The activity report and the crash-dump upload: both carry the user id (and
+    // dumps process memory), so the log host is reached over TLS only.
     static std::string logBaseUrl();
-    // The crash-dump upload: the log host over TLS only, since dumps hold process memory.
-    static std::string uplogBaseUrl();
     static std::string resourceBaseUrl();
     static std::string accountBaseUrl();
     static std::string udsyncBaseUrl();

@@ -14,8 +14,6 @@ std::string dumpFolder() { return sp::home_dir("~") + "/.cache/tavrin/dump"; }
 
 }  // namespace
 
-std::string CZqNimboMgr::uplogBaseUrl() { return "https://" + NimboSettings::logHost() + "/do"; }
-
 int CZqNimboMgr::updateActiveInfo() {
     mutex_guard<thread_mutex> guard(m_callLock);
     std::string baseUrl = logBaseUrl();
@@ -43,12 +41,7 @@ int CZqNimboMgr::uploadAllCacheLog() {
     std::vector<std::string> batch = CZqUplogMgr::selectBatch(files);
     if (batch.empty()) return 0;
 
-    std::string baseUrl = uplogBaseUrl();
-    if (baseUrl.compare(0, 8, "https://") != 0) {
-        DONGLELOG_ERROR("CZqNimboMgr::uploadAllCacheLog | dumps travel over https only, refused: %s",
-                        baseUrl.c_str());
-        return -1;
-    }
+    std::string baseUrl = logBaseUrl();
     m_upLog.notifyOperatorLogFile(batch);
     int status = -1;
     std::unordered_map<std::string, std::string> reply;

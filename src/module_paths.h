@@ -1,7 +1,8 @@
 // Where the module finds what is installed beside it. The installed module uses
 // the system folders; the build tree's copy (for the end-to-end test and the
-// demo) is compiled with the build tree's folders instead. Nothing here comes
-// from the environment: a library path must never be chosen by outside input.
+// demo) is compiled with the build tree's folders instead. No path here comes
+// from the environment: a library or program path must never be chosen by
+// outside input.
 #pragma once
 
 namespace modpaths {
@@ -11,4 +12,6 @@ const char* engineLibrary();
 const char* resourceRoot();
 // The background program run every hour; empty when this build runs none.
 const char* backgroundProgram();
+// Seconds between the end of one background run and the start of the next.
+long backgroundPeriodSeconds();
 }  // namespace modpaths

@@ -26,8 +26,6 @@ namespace {
 
 std::thread* pThread = nullptr;
 
-const int kNimboPeriodMinutes = 60;
-
 int copyFile(const std::string& from, const std::string& to) {
     std::string bytes;
     if (sp::read_whole_file(from.c_str(), bytes) != 0) return -1;
@@ -79,7 +77,10 @@ void runBackgroundProgram(const char* program) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (status != 0) DONGLELOG_ERROR("Ret: %d, errMsg: %s", status, "");
+    if (status != 0)
+        DONGLELOG_ERROR("Ret: %d, errMsg: %s", status, "");
+    else
+        DONGLELOG_INFO("threadFunc | %s ended, status:0", program);
 }
 
 }  // namespace
@@ -147,10 +148,11 @@ void threadFunc() {
     e_ok.store(true, std::memory_order_release);
 
     const char* program = modpaths::backgroundProgram();
+    const long period = modpaths::backgroundPeriodSeconds();
     for (;;) {
         DONGLELOG_INFO("Thread function");
         if (program && *program) runBackgroundProgram(program);
-        std::this_thread::sleep_for(std::chrono::minutes(kNimboPeriodMinutes));
+        std::this_thread::sleep_for(std::chrono::seconds(period));
     }
 }
 

@@ -25,7 +25,8 @@ std::string today() {
 
 class KestimeNimbo : public NimboTestFixture {
 protected:
-    KestimeNimbo() : NimboTestFixture({"NIMBO_SERVICE_HOST", "NIMBO_LOG_HOST"}, kPlain) {}
+    // The anonymous login is served over plain http, the activity report over TLS.
+    KestimeNimbo() : NimboTestFixture({{"NIMBO_SERVICE_HOST", kPlain}, {"NIMBO_LOG_HOST", kTls}}) {}
     void SetUp() override {
         NimboTestFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -81,6 +82,28 @@ TEST_F(KestimeNimbo, StoredUidSkipsTheLogin) {
     ASSERT_EQ(commandCount("1018"), 1);
     EXPECT_EQ(fake_.requests()[0]["envelope"]["uid"].asString(), "ACCOUNT-1");
     EXPECT_NE(state().find("uid=ACCOUNT-1\n"), std::string::npos) << state();
+    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+}
+
+// Logged in to an account, the stored user id is its session id: the report reaches
+// the service over TLS and nothing on the plain listener ever holds the id.
+TEST_F(KestimeNimbo, AccountSessionIdTravelsOverTlsOnly) {
+    const char* session = "SESSION-5a7e1d";
+    testsupport::writeFile(stateFile(), std::string("[common]\nuid=") + session +
+                                            "\nuserId=77\nusername=ann\ndate=2001-02-03\n");
+    EXPECT_EQ(run(), 0) << out_ << programLog();
+    Json::Value requests = fake_.requests();
+    int reports = 0;
+    for (const Json::Value& r : requests) {
+        if (r["cmd"].asString() == "1018") {
+            ++reports;
+            EXPECT_TRUE(r["tls"].asBool()) << r.toStyledString();
+            EXPECT_EQ(r["envelope"]["uid"].asString(), session);
+        }
+        if (!r["tls"].asBool())
+            EXPECT_EQ(r.toStyledString().find(session), std::string::npos) << r.toStyledString();
+    }
+    EXPECT_EQ(reports, 1) << requests.toStyledString();
     EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
 }
 

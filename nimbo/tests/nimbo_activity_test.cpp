@@ -32,7 +32,7 @@ time_t noonDaysAgo(int daysAgo) {
 
 class NimboActivity : public NimboTestFixture {
 protected:
-    NimboActivity() : NimboTestFixture({"NIMBO_LOG_HOST"}, kPlain) {}
+    NimboActivity() : NimboTestFixture({"NIMBO_LOG_HOST"}, kTls) {}
     void writeState(const std::string& text) {
         testsupport::writeFile(stateFile(), text);
         NimboConfig::initConfig();
@@ -50,7 +50,8 @@ TEST_F(NimboActivity, RecordAndEnvelope) {
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
     Json::Value request = onlyRequest();
     EXPECT_EQ(request["path"].asString(), "/do");
-    EXPECT_FALSE(request["tls"].asBool());
+    // The envelope's user id is the account's session id while one is logged in.
+    EXPECT_TRUE(request["tls"].asBool());
     EXPECT_TRUE(std::regex_match(request["query"].asString(), std::regex("v=3\\.1&c=1018&t=[0-9]{14}")));
     const Json::Value& env = request["envelope"];
     EXPECT_EQ(env.getMemberNames().size(), 5u) << env.toStyledString();
@@ -186,6 +187,15 @@ TEST_F(NimboActivity, SuccessWithoutConfigStoresTimeAndStat) {
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
     EXPECT_NE(state().find("activeStat=1\n"), std::string::npos) << state();
     EXPECT_NE(state().find("activeTime="), std::string::npos) << state();
+}
+
+// A log host that speaks plain http only gets no report at all: the report goes over
+// TLS or not at all.
+TEST_F(NimboActivity, PlainListenerGetsNoReport) {
+    writeState("[common]\nuid=SESSION-1\nuserId=7\n");
+    testsupport::ScopedEnv plain("NIMBO_LOG_HOST", fake_.httpHost().c_str());
+    EXPECT_EQ(NimboApi::updateActiveInfo(), -2);
+    EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
 }
 
 // Failures: the code, and "nimbo.ini" byte for byte as it was.

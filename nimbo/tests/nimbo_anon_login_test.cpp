@@ -87,6 +87,18 @@ TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
     EXPECT_EQ(NimboConfig::getUid(), "fake-uid-0001");
 }
 
+// While an account is logged in its session id is the stored user id: the login over
+// plain http would carry it in clear, so nothing is sent and the account stays.
+TEST_F(NimboAnonLogin, AccountSessionIdStaysOffPlainHttp) {
+    const std::string account = "[common]\nuid=SESSION-4711\nuserId=77\nusername=ann\n";
+    testsupport::writeFile(stateFile(), account);
+    NimboConfig::initConfig();
+    EXPECT_EQ(NimboApi::getAnonLoginInfo(), -2);
+    EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
+    EXPECT_EQ(state(), account);
+    EXPECT_NE(nimboLog().find("would carry the session id over plain http"), std::string::npos) << nimboLog();
+}
+
 // Success is reported only when the id was stored: a line break in it is dropped (as
 // the account login does), a settings folder that is gone makes the call fail.
 TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {

@@ -7,11 +7,13 @@ void NimboTestFixture::SetUp() {
         ASSERT_EQ(mkdir((tmp_.path() + dir).c_str(), 0700), 0);
     if (initialState_) testsupport::writeFile(stateFile(), initialState_);
     ASSERT_TRUE(fake_.start()) << fake_.error();
-    const std::string host = transport_ == kTls ? fake_.httpsHost() : fake_.httpHost();
-    for (const char* variable : hostVariables_)
-        hosts_.push_back(std::make_unique<testsupport::ScopedEnv>(variable, host.c_str()));
-    if (transport_ == kTls)
-        ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
+    bool tls = false;
+    for (const HostSetting& setting : hostSettings_) {
+        const std::string host = setting.transport == kTls ? fake_.httpsHost() : fake_.httpHost();
+        hosts_.push_back(std::make_unique<testsupport::ScopedEnv>(setting.variable, host.c_str()));
+        tls = tls || setting.transport == kTls;
+    }
+    if (tls) ca_ = std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str());
 }
 
 void NimboTestFixture::TearDown() {

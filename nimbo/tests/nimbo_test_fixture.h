@@ -16,12 +16,22 @@
 class NimboTestFixture : public ::testing::Test {
 protected:
     enum Transport { kPlain, kTls };
+    // A setting that points a service at the fake's listener of that transport.
+    struct HostSetting {
+        const char* variable;
+        Transport transport;
+    };
 
     // `hostVariables` name the settings that point services at the fake;
     // `initialState`, when given, is "nimbo.ini" before the test starts.
-    NimboTestFixture(std::vector<const char*> hostVariables, Transport transport,
+    NimboTestFixture(const std::vector<const char*>& hostVariables, Transport transport,
                      const char* initialState = nullptr)
-        : hostVariables_(std::move(hostVariables)), transport_(transport), initialState_(initialState) {}
+        : initialState_(initialState) {
+        for (const char* variable : hostVariables) hostSettings_.push_back({variable, transport});
+    }
+    // Services on different listeners.
+    NimboTestFixture(std::vector<HostSetting> hostSettings, const char* initialState = nullptr)
+        : hostSettings_(std::move(hostSettings)), initialState_(initialState) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -32,8 +42,7 @@ protected:
         return testsupport::readFile(tmp_.path() + "/.cache/tavrin/ime/nimbo.log");
     }
 
-    std::vector<const char*> hostVariables_;
-    Transport transport_;
+    std::vector<HostSetting> hostSettings_;
     const char* initialState_;
 
     testsupport::TempDir tmp_;

@@ -49,7 +49,9 @@ class FakeNimbo:
         if not self.running():
             return {}
         host = "127.0.0.1:%d" % self.info["https"]
-        return {"NIMBO_ACCOUNT_HOST": host, "NIMBO_RESOURCE_HOST": host, "NIMBO_CA_FILE": self.info["cert"],
+        # The anonymous login is the one call served over plain http.
+        return {"NIMBO_SERVICE_HOST": "127.0.0.1:%d" % self.info["http"], "NIMBO_LOG_HOST": host,
+                "NIMBO_ACCOUNT_HOST": host, "NIMBO_RESOURCE_HOST": host, "NIMBO_CA_FILE": self.info["cert"],
                 "NIMBO_LOW_SPEED_TIME": "5"}
 
     def control(self, path, body=None):
@@ -61,6 +63,9 @@ class FakeNimbo:
 
     def requests(self, cmd):
         return [r for r in self.control("/_fake/requests") if str(r.get("cmd")) == cmd]
+
+    def violations(self):
+        return self.control("/_fake/violations")
 
     def pace_dictionaries(self, chunk, interval):
         """Dictionary files are sent chunk bytes every interval seconds from now on."""

@@ -240,13 +240,16 @@ class FcitxSession:
     def path(self, *parts):
         return os.path.join(self.home, *parts)
 
-    def module_log(self):
+    def ime_log(self, name):
+        """The text of "<name>.log" in the session's log folder; empty while there is none."""
         try:
-            with open(self.path(".cache", "tavrin", "ime", "fcitx-kestime.log"), encoding="utf-8",
-                      errors="replace") as f:
+            with open(self.path(".cache", "tavrin", "ime", name + ".log"), encoding="utf-8", errors="replace") as f:
                 return f.read()
         except OSError:
             return ""
+
+    def module_log(self):
+        return self.ime_log("fcitx-kestime")
 
     def wait_engine_ready(self, timeout=60):
         """Waits until the start-up thread has finished loading (or failed to)."""
