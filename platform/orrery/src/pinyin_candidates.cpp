@@ -25,7 +25,9 @@ void regularSources(const ResourceSet& res, std::vector<WordSource>& out) {
             out.push_back({&l.lexicon, ORR_SRC_CLOUD, kCloudDefaultWeight, 1, 0});
     }
     if (res.userDict().loaded) {
-        out.push_back({&res.userDict().data.lexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
+        const UserDict& user = res.userDict().data;
+        out.push_back({&user.settledLexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
+        out.push_back({&user.recentLexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
     }
 }
 

@@ -226,6 +226,40 @@ TEST(UserDict, RoundTripIsExact) {
     EXPECT_EQ(ORR_E_RES_FORMAT, UserDict::parse(damaged.data(), damaged.size(), back));
 }
 
+// The heaviest weight the user dictionary's search indexes give the text (0: none).
+uint32_t searchedUses(const UserDict& d, const std::u16string& text) {
+    uint32_t best = 0;
+    for (const Lexicon* lex : {&d.settledLexicon(), &d.recentLexicon()}) {
+        for (uint32_t i : lex->findText(text)) best = std::max(best, lex->entry(i).weight);
+    }
+    return best;
+}
+
+// A learned word is searchable at once with its current count, whichever
+// index holds it, across the rebuilds of the settled one; a removed word and
+// a cleared dictionary are gone at once.
+TEST(UserDict, SearchIndexesFollowEveryChange) {
+    UserDict d;
+    std::vector<uint16_t> ids;
+    ASSERT_TRUE(parsePinyin("shi", ids));
+    const size_t n = UserDict::kRecentLimit * 2 + 7;
+    std::vector<std::u16string> words;
+    for (size_t i = 0; i < n; ++i) {
+        words.push_back(u"词" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+        d.learn(words.back(), ids);
+        ASSERT_EQ(1u, searchedUses(d, words.back())) << i;
+    }
+    for (int uses = 2; uses <= 4; ++uses) {
+        d.learn(words.front(), ids);
+        EXPECT_EQ(static_cast<uint32_t>(uses), searchedUses(d, words.front()));
+    }
+    EXPECT_EQ(1u, searchedUses(d, words[n / 2])) << "untouched words stay";
+    ASSERT_TRUE(d.remove(words[1]));
+    EXPECT_EQ(0u, searchedUses(d, words[1]));
+    d.clear();
+    EXPECT_EQ(0u, searchedUses(d, words.front()));
+}
+
 struct PhraseCase {
     const char* line;
     bool valid;
