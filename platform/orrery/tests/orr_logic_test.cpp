@@ -277,7 +277,7 @@ TEST_P(CustomPhraseLines, Parse) {
     if (!GetParam().valid) return;
     const auto found = p.find(GetParam().abbr);
     ASSERT_EQ(1u, found.size());
-    EXPECT_EQ(GetParam().pos, found[0]->position);
+    EXPECT_EQ(GetParam().pos, found[0].position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,6 +295,28 @@ TEST(CustomPhrases, Utf16RoundTrip) {
     const CustomPhrases p = CustomPhrases::parse(text);
     EXPECT_EQ(bytes, p.serializeUtf16le());
     EXPECT_FALSE(CustomPhrases::decodeUtf16le("abc", 3, text));
+}
+
+// The list points into the text it keeps: every phrase is found with its own
+// text and place, also after the list was moved, and in the file's order.
+TEST(CustomPhrases, ManyPhrasesKeepTheirTextsAndOrder) {
+    std::u16string text = u"\xFEFF";
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string n = utf8ToUtf16(std::to_string(i));
+        text += u"Ab=" + utf8ToUtf16(std::to_string(i % 7 + 1)) + u",短语" + n + (i % 2 ? u"\r\n" : u"\n");
+        if (i % 100 == 0) text += u"bad line\n";
+    }
+    CustomPhrases parsed = CustomPhrases::parse(text);
+    const CustomPhrases list = std::move(parsed);
+    ASSERT_EQ(1000u, list.size());
+    const auto found = list.find("ab");
+    ASSERT_EQ(1000u, found.size());
+    for (int i : {0, 1, 500, 999}) {
+        EXPECT_EQ(u"短语" + utf8ToUtf16(std::to_string(i)), std::u16string(found[i].text)) << i;
+        EXPECT_EQ(i % 7 + 1, found[i].position) << i;
+        EXPECT_EQ("ab", found[i].abbreviation);
+    }
+    EXPECT_TRUE(list.find("a").empty());
 }
 
 TEST(CodeTable, ExactThenLongerThenWildcard) {
