@@ -1,17 +1,22 @@
 // The user dictionary's writer: snapshots written on its own thread, the newest
 // last, nothing waiting lost when it ends.
+#include "userdict_writer.h"
+
 #include <gtest/gtest.h>
 
 #include "kestime_cfg.h"
 #include "test_support.h"
-#include "userdict_writer.h"
 
 namespace {
 
-TEST(UserdictWriter, TheNewestSnapshotLandsLast) {
+class UserdictWriterTest : public ::testing::Test {
+protected:
     testsupport::TempDir dir;
     const std::string path = dir.file("userdict.bin");
     UserdictWriter writer;
+};
+
+TEST_F(UserdictWriterTest, TheNewestSnapshotLandsLast) {
     for (int i = 0; i < 50; ++i) writer.submit(path, "snapshot " + std::to_string(i));
     EXPECT_EQ(0, writer.waitIdle());
     EXPECT_FALSE(writer.busy());
@@ -19,10 +24,7 @@ TEST(UserdictWriter, TheNewestSnapshotLandsLast) {
     EXPECT_TRUE(writer.isOwnWrite(path));
 }
 
-TEST(UserdictWriter, AFileReplacedAfterOurWriteIsNotOurs) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("userdict.bin");
-    UserdictWriter writer;
+TEST_F(UserdictWriterTest, AFileReplacedAfterOurWriteIsNotOurs) {
     writer.submit(path, "ours");
     ASSERT_EQ(0, writer.waitIdle());
     ASSERT_TRUE(writer.isOwnWrite(path));
@@ -43,9 +45,7 @@ TEST(UserdictWriter, WhatIsWaitingIsWrittenBeforeTheEnd) {
     EXPECT_EQ("learned last", testsupport::readFile(path));
 }
 
-TEST(UserdictWriter, AFailedWriteIsReported) {
-    testsupport::TempDir dir;
-    UserdictWriter writer;
+TEST_F(UserdictWriterTest, AFailedWriteIsReported) {
     EXPECT_EQ(0, writer.waitIdle()) << "nothing written yet";
     EXPECT_FALSE(writer.lastWriteFailed());
     writer.submit(dir.file("missing-folder/userdict.bin"), "words");
