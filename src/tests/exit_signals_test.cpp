@@ -1,13 +1,13 @@
 // A signal that ends fcitx first has the flush run where it is posted, then
 // reaches the handler that was there before.
+#include "exit_signals.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include "exit_signals.h"
 
 namespace {
 
@@ -21,11 +21,13 @@ void formerHandler(int) {
 }
 
 bool waitFor(const std::atomic<int>& value, int atLeast) {
-    for (int i = 0; i < 500 && value.load() < atLeast; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && value.load() < atLeast; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return value.load() >= atLeast;
 }
 
 struct SignalCase {
+    const char* what;
     int signo;
     bool posted;  // the flush can be posted
     int flushes;  // what the former handler sees
@@ -69,8 +71,10 @@ TEST_P(ExitSignals, FlushRunsBeforeTheFormerHandler) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitSignals,
-                         ::testing::Values(SignalCase{SIGTERM, true, 1}, SignalCase{SIGINT, true, 1},
-                                           SignalCase{SIGTERM, false, 0}));
+                         ::testing::Values(SignalCase{"term", SIGTERM, true, 1},
+                                           SignalCase{"int", SIGINT, true, 1},
+                                           SignalCase{"termWithoutMainLoop", SIGTERM, false, 0}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.what; });
 
 TEST(ExitSignalsUninstall, PutsTheFormerHandlerBack) {
     g_formerCalls = 0;
