@@ -36,9 +36,11 @@ static void read_clock(time_t* secs, int* millis) {
         clock(secs, millis);
         return;
     }
-    *secs = ::time(nullptr);
+    // Seconds and milliseconds from one reading: two readings would give a line
+    // written across a second boundary a time up to a second off.
     struct timeval tv;
     gettimeofday(&tv, nullptr);
+    *secs = tv.tv_sec;
     *millis = static_cast<int>(tv.tv_usec / 1000);
 }
 

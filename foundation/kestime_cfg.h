@@ -39,6 +39,20 @@ public:
     bool checkCfgUpdated();
     // Modification time in whole seconds; 0 for a null path or a file that cannot be read.
     static time_t get_file_mtime(const char* file);
+    // What a file looks like, finer than whole seconds: the settings file at its
+    // last load or save (a saving setter notices any outside write before it
+    // rewrites), the engine's files after its own writes.
+    struct FileStamp {
+        bool exists = false;
+        time_t sec = 0;
+        long nsec = 0;
+        long long size = 0;
+        unsigned long long inode = 0;
+        bool operator==(const FileStamp& o) const {
+            return exists == o.exists && sec == o.sec && nsec == o.nsec && size == o.size && inode == o.inode;
+        }
+    };
+    static FileStamp stampOf(const std::string& path);
 
     // The result of the last load (0, or the parser's code).
     int lastLoadResult() const { return loadResult_; }
@@ -106,18 +120,6 @@ public:
     void auto_sync_userdict_enable(bool value) { auto_sync_userdict_enable_ = value; }
 
 private:
-    // What the file looked like at the last load or save, finer than whole
-    // seconds, so a saving setter notices any outside write before it rewrites.
-    struct FileStamp {
-        bool exists = false;
-        time_t sec = 0;
-        long nsec = 0;
-        long long size = 0;
-        unsigned long long inode = 0;
-        bool operator==(const FileStamp& o) const {
-            return exists == o.exists && sec == o.sec && nsec == o.nsec && size == o.size && inode == o.inode;
-        }
-    };
     struct KeyInfo;
 
     KestimeCfg();
@@ -125,7 +127,6 @@ private:
     KestimeCfg& operator=(const KestimeCfg&) = delete;
 
     static const KeyInfo* keyTable(size_t* count);
-    static FileStamp stampOf(const std::string& path);
     // Remembers the file's state as the document now reflects it.
     void noteStamp(const FileStamp& stamp);
     void readMembers();

@@ -7,6 +7,7 @@
 
 #include "dongle_log.h"
 #include "dump_tool.h"
+#include "exit_signals.h"
 #include "fcitx_kestime.h"
 #include "grpc_wapper.h"
 #include "iat_wapper.h"
@@ -60,8 +61,20 @@ void registerInputMethod(FcitxInstance* instance, _FcitxRime* rime) {
     iface.ReloadConfig = FcitxRimeReloadConfig;
     iface.DoReleaseInput = FcitxRimeDoReleaseInput;
     iface.OnClose = FcitxRimeOnClose;
+    iface.Save = FcitxRimeSave;
     FcitxInstanceRegisterIMv2(instance, rime, KESTIME_IM_NAME, kestimeText("Kestime"), "kestime", iface, 10,
                               "zh_CN");
+}
+
+// A signal that ends fcitx first has the learned words written on the main thread.
+void watchExitSignals() {
+    const int kWaitMs = 3000;
+    exitsignals::install(
+        [](std::function<void()> task) { return MainThreadQueue::instance().post(std::move(task)); },
+        [] {
+            if (e_ok.load(std::memory_order_acquire)) e.FlushUserdictResource();
+        },
+        kWaitMs);
 }
 
 void* FcitxRimeCreate(FcitxInstance* instance) {
@@ -85,6 +98,7 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
     FcitxInstanceRegisterResetInputHook(instance, hook);
     // Without the main-loop add-on, work from other threads reaches fcitx by a timeout.
     MainThreadQueue::instance().attachTimeout(instance);
+    watchExitSignals();
     startStartupThread();
     fillSpeechParams();
     prepareDictation();
@@ -96,6 +110,7 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
 void FcitxRimeDestroy(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
+    exitsignals::uninstall();
     FcitxRimeVoiceForget(rime);
     rime->sess.Destroy(&e);
     if (photkeymgr) {

@@ -187,4 +187,14 @@ void FcitxRimeOnClose(void* arg, FcitxIMCloseEventType type) {
     DONGLELOG_INFO("FcitxRimeOnClose | type:%d", static_cast<int>(type));
 }
 
+void FcitxRimeSave(void* arg) {
+    if (!e_ok.load(std::memory_order_acquire)) return;
+    // fcitx asks for this when it switches away from an input method (the
+    // write may then go on behind typing) and when it ends on request (the
+    // write is then done before returning). Signals are seen in exit_signals.
+    const bool ending = FcitxInstanceGetIsDestroying(static_cast<_FcitxRime*>(arg)->owner);
+    DONGLELOG_INFO("FcitxRimeSave | unsaved words:%d, ending:%d", e.unsavedWords(), ending ? 1 : 0);
+    e.FlushUserdictResource(ending);
+}
+
 void FcitxRimeUpdateStatus(void* arg) { refreshEnzhButton(static_cast<_FcitxRime*>(arg)->owner); }

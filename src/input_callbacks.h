@@ -1,6 +1,6 @@
 // The fcitx input-method callbacks of the module, run on fcitx's main thread:
 // activation, key press and release, candidate list, choice, paging, input
-// reset, configuration reload and close, and the reset-input hook.
+// reset, configuration reload, close and save, and the reset-input hook.
 #pragma once
 
 #include <fcitx/candidate.h>
@@ -21,6 +21,8 @@ void FcitxRimeReset(void* arg);
 void FcitxRimeResetUI(void* arg);
 void FcitxRimeReloadConfig(void* arg);
 void FcitxRimeOnClose(void* arg, FcitxIMCloseEventType type);
+// Writes the learned words not yet on disk.
+void FcitxRimeSave(void* arg);
 void FcitxRimeUpdateStatus(void* arg);
 
 // The log form of a candidate word.

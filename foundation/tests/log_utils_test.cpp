@@ -1,10 +1,13 @@
 // The logging library's own helpers and its file output object.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "dongle_log_io.h"
 #include "dongle_log_open.h"
@@ -272,6 +275,44 @@ TEST(DongleLogUtils, GetpidFollowsFork) {
     waitpid(child, &status, 0);
     EXPECT_EQ(ok, 'y');
     EXPECT_EQ(KEST_DONGLELOG::getpid(), static_cast<int>(::getpid()));
+}
+
+long long nowMillis() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec * 1000LL + tv.tv_usec / 1000;
+}
+
+// Milliseconds since the epoch of a line's time text "%y/%m/%d-%H:%M:%S mmm".
+long long lineTimeMillis(const char* text) {
+    struct tm t = {};
+    const char* rest = strptime(text, "%y/%m/%d-%H:%M:%S", &t);
+    if (!rest) return -1;
+    t.tm_isdst = -1;
+    return mktime(&t) * 1000LL + atoi(rest);
+}
+
+// A line's time comes from one clock reading: taken right across a second
+// boundary it lies between the readings before and after it, never a second off.
+TEST(DongleLogUtils, TimeTakenAcrossASecondBoundaryIsConsistent) {
+    const int kBoundaries = 3;
+    const long long kSpanMs = 5;  // on each side of the boundary
+    for (int i = 0; i < kBoundaries; ++i) {
+        const long long boundary = (nowMillis() / 1000 + 1) * 1000;
+        while (nowMillis() < boundary - kSpanMs) usleep(500);
+        int taken = 0;
+        while (nowMillis() < boundary + kSpanMs) {
+            const long long before = nowMillis();
+            char text[128];
+            KEST_DONGLELOG::cur_time(text, false, false);
+            const long long after = nowMillis();
+            const long long at = lineTimeMillis(text);
+            ASSERT_LE(before, at) << text;
+            ASSERT_LE(at, after) << text;
+            ++taken;
+        }
+        EXPECT_GT(taken, 0);
+    }
 }
 
 TEST(DongleLogIoFile, OpenFailureReportsErrno) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine_inst.h"
+#include "kestime_cfg.h"
 #include "orrery/orr_sdk.h"
+#include "userdict_writer.h"
 
 // A resource to load: the name the engine knows it by (a cloud dictionary's
 // full path), the file to read and its ResType.
@@ -41,7 +43,9 @@ public:
     int Init(const char* resourceDir);
     int Release();
 
-    // Loads in order; 0, or the first failure's code (the items after it are not tried).
+    // Loads in order; 0, or the first failure's code. A failure stops the list,
+    // except for the user's own files: a damaged one is set aside and the
+    // resource starts empty, and the items after it are loaded in any case.
     int LoadResource(const OrrResource* list, int count);
     // Each cloud dictionary in its own call, so that one bad file keeps no other
     // from loading. 0, or the first failure's code.
@@ -78,9 +82,13 @@ public:
     int ModifyUserdictResource(const std::u16string& code, int contextType);
     int ModifyUserdictResource(const std::string& word, int contextType);
     int SaveUserdictResource(int type);
-    // Writes the user dictionary when learned words are not on disk yet; called
-    // before everything is unloaded so no learned word is lost at the end.
-    int FlushUserdictResource();
+    // Writes the user dictionary when learned words are not on disk yet, and
+    // with `wait` waits for the write: before everything is unloaded and when
+    // fcitx ends, so that no learned word is lost at the end.
+    int FlushUserdictResource(bool wait = true);
+    // Waits for the user dictionary's writes under way (they run on a thread
+    // of their own); the last one's result: 0, -3 or -4 as for a save.
+    int WaitUserdictWritten();
 
     // Read-only views of the state.
     const OrrInterface* pInterface() const { return pInterface_; }
@@ -93,13 +101,20 @@ public:
 
 private:
     int loadOne(const OrrResource& res);
+    // The user's file at res.path is damaged: it is kept under another name and
+    // the resource loads as when there is no file. 0, or the failure's code.
+    int loadInPlaceOfDamaged(const OrrResource& res);
     // Hands bytes read from res.path (malloc'd, or null when missing or too
     // short) to the engine, which keeps them; under the engine lock.
     int loadRead(const OrrResource& res, void* data, uint64_t size);
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
     int checkResource(int type, time_t& lastTime);
+    // The file at path is the one our last write of the user dictionary left.
+    bool isOwnUserdictWrite(int type, const std::string& path) const;
     int writeResource(int type);
+    // The resource's bytes as the engine would save them, under the engine lock.
+    int snapshotResource(int pos, std::string* bytes);
     void releaseRecord(size_t pos);
     void releaseAll();
     int convert(bool toPinyin, const std::string& src, std::string& out);
@@ -110,6 +125,6 @@ private:
     time_t userdictMT_ = 0;
     time_t usercustomMT_ = 0;
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;          // learned since the user dictionary was last written
-    time_t userdictWrittenMT_ = 0;  // the file's time after our own last write
+    int unsavedWords_ = 0;   // learned since the user dictionary was last written
+    UserdictWriter writer_;  // declared last, so destroyed first: its writes end before the rest
 };

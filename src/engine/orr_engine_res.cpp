@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dongle_log.h"
+#include "file_aside.h"
 #include "kestime_cfg.h"
 #include "orr_engine.h"
 #include "orr_library.h"
@@ -70,6 +71,9 @@ void* seededCustomPhrases(uint64_t* size) {
     return buf;
 }
 
+// The user's own files: one that cannot be loaded never keeps the rest out.
+bool isUserFile(int id) { return id == RESID_USER_DICT || id == RESID_CUSTOM; }
+
 ResLoadType loadTypeOf(int id) {
     if (id == RESID_CUSTOM) return RES_LOAD_TXT_UNICODE;
     if (id == RESID_EMOJI) return RES_LOAD_TXT;
@@ -86,7 +90,23 @@ int Engine::loadOne(const OrrResource& res) {
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
         return -1;
     }
-    return loadRead(res, data, static_cast<uint64_t>(seen));
+    const bool read = data != nullptr;
+    const int rc = loadRead(res, data, static_cast<uint64_t>(seen));
+    if (rc != ORR_E_RES_FORMAT || !read || !isUserFile(res.id)) return rc;
+    return loadInPlaceOfDamaged(res);
+}
+
+int Engine::loadInPlaceOfDamaged(const OrrResource& res) {
+    const std::string aside = setFileAside(res.path);
+    if (aside.empty()) {
+        // Starting empty here would overwrite the file at the next save.
+        DONGLELOG_ERROR("Engine::loadOne | %s is damaged and cannot be set aside, errno:%d; not loaded",
+                        res.path.c_str(), errno);
+        return ORR_E_RES_FORMAT;
+    }
+    DONGLELOG_ERROR("Engine::loadOne | %s is damaged, kept as %s; starting without it", res.path.c_str(),
+                    aside.c_str());
+    return loadRead(res, nullptr, 0);
 }
 
 int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
@@ -129,11 +149,14 @@ int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
 int Engine::LoadResource(const OrrResource* list, int count) {
     EngineGuard guard(orrEngineMutex());
     if (!ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD) || !pInterface_) return -1;
+    int first = 0;
     for (int i = 0; list && i < count; ++i) {
         const int rc = loadOne(list[i]);
-        if (rc != 0) return rc;
+        if (rc == 0) continue;
+        if (!isUserFile(list[i].id)) return rc;
+        if (first == 0) first = rc;
     }
-    return 0;
+    return first;
 }
 
 int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths) {

@@ -42,7 +42,12 @@ int Engine::checkResource(int type, time_t& lastTime) {
     if (pos < 0) return -1;
     const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
     DONGLELOG_INFO(texts.times, static_cast<int>(mtime), static_cast<int>(lastTime));
-    if (mtime != lastTime) {
+    // While our own save is under way the file is about to change: look at it
+    // again at the next reset.
+    if (mtime != lastTime && type == RESID_USER_DICT && writer_.busy()) return 0;
+    // Our own save changes the file's time too: reading it back would only
+    // cost a full reload of what the engine already holds.
+    if (mtime != lastTime && !isOwnUserdictWrite(type, vecORes_[pos].path)) {
         const OrrResource copy = vecORes_[pos];
         int rc = UnloadResource(type);
         if (rc != 0) {
@@ -54,11 +59,17 @@ int Engine::checkResource(int type, time_t& lastTime) {
             DONGLELOG_ERROR(texts.load, rc);
             return rc;
         }
-        // The engine now holds exactly what the file holds.
+        // The engine now holds exactly what the file holds, and the load noted
+        // the file's time (a damaged file set aside leaves none).
         if (type == RESID_USER_DICT) unsavedWords_ = 0;
+        return 0;
     }
     lastTime = mtime;
     return 0;
+}
+
+bool Engine::isOwnUserdictWrite(int type, const std::string& path) const {
+    return type == RESID_USER_DICT && writer_.isOwnWrite(path);
 }
 
 int Engine::CheckUserdictResource() { return checkResource(RESID_USER_DICT, userdictMT_); }
@@ -120,46 +131,60 @@ int Engine::SaveUserdictResource(int type) {
     return writeResource(type);
 }
 
-int Engine::writeResource(int type) {
-    const int pos = findIndex(type);
-    if (pos < 0) return -1;
+int Engine::snapshotResource(int pos, std::string* bytes) {
     auto fn = ORR_FN(Orr_ResSave, ORR_FN_RES_SAVE);
     if (!fn || !pInterface_) return -1;
+    const int type = vecIRes_[pos].res_type_id;
     const ResSaveType how = type == RESID_CUSTOM ? RES_SAVE_TXT : RES_SAVE_BIN;
     ResSaveParam param{static_cast<ResType>(type), vecIRes_[pos].res_str_id, nullptr, -1};
     int rc = fn(pInterface_, &param, how);
     if (rc != 0) return rc;
     if (param.memorysize < 1) return -2;
     const int32_t capacity = param.memorysize;
-    std::vector<char> buf(static_cast<size_t>(capacity));
-    param.memory = buf.data();
+    bytes->assign(static_cast<size_t>(capacity), '\0');
+    param.memory = &(*bytes)[0];
     rc = fn(pInterface_, &param, how);
     if (rc != 0) return rc;
     // Never trust a size beyond the buffer the engine was given.
-    const int32_t size = (param.memorysize > 0 && param.memorysize < capacity) ? param.memorysize : capacity;
-    const std::string& path = vecORes_[pos].path;
-    rc = replaceFileAtomically(path, buf.data(), static_cast<size_t>(size));
-    if (rc != 0) return rc;
-    if (type == RESID_USER_DICT) {
-        unsavedWords_ = 0;
-        userdictWrittenMT_ = KestimeCfg::get_file_mtime(path.c_str());
-    }
+    if (param.memorysize > 0 && param.memorysize < capacity)
+        bytes->resize(static_cast<size_t>(param.memorysize));
     return 0;
 }
 
-int Engine::FlushUserdictResource() {
+int Engine::writeResource(int type) {
+    const int pos = findIndex(type);
+    if (pos < 0) return -1;
+    std::string bytes;
+    const int rc = snapshotResource(pos, &bytes);
+    if (rc != 0) return rc;
+    const std::string& path = vecORes_[pos].path;
+    if (type != RESID_USER_DICT) return replaceFileAtomically(path, bytes.data(), bytes.size());
+    // The disk is the writer's: typing goes on meanwhile.
+    writer_.submit(path, std::move(bytes));
+    unsavedWords_ = 0;
+    return 0;
+}
+
+int Engine::FlushUserdictResource(bool wait) {
     EngineGuard guard(orrEngineMutex());
-    if (unsavedWords_ == 0) return 0;
+    // A write under way decides what the file holds now.
+    if (wait) writer_.waitIdle();
+    if (unsavedWords_ == 0 && !writer_.lastWriteFailed()) return 0;
     const int pos = findIndex(RESID_USER_DICT);
     if (pos < 0) return -1;
-    const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
-    if (mtime != userdictMT_ && mtime != userdictWrittenMT_) {
+    const std::string& path = vecORes_[pos].path;
+    // While our write is under way the file will be ours whatever it is now.
+    if (!writer_.busy() && KestimeCfg::get_file_mtime(path.c_str()) != userdictMT_ &&
+        !isOwnUserdictWrite(RESID_USER_DICT, path)) {
         // Someone else replaced the file (an account restore, a clearing): theirs wins.
         DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written",
                        unsavedWords_);
         return 0;
     }
-    const int rc = writeResource(RESID_USER_DICT);
+    int rc = writeResource(RESID_USER_DICT);
+    if (rc == 0 && wait) rc = writer_.waitIdle();
     if (rc != 0) DONGLELOG_ERROR("Engine::FlushUserdictResource | write   ret:%d", rc);
     return rc;
 }
+
+int Engine::WaitUserdictWritten() { return writer_.waitIdle(); }

@@ -23,10 +23,11 @@ GOOGLE = "googlepinyin"
 
 class BenchSession(kf.FcitxSession):
     """A session whose profile enables the given input methods; without the
-    module, the build tree's add-on folders are left out."""
+    module, the build tree's add-on folders are left out. `seed(home)` writes
+    user files before fcitx starts."""
 
-    def __init__(self, devtree, ims, current, with_module, with_google):
-        super().__init__(devtree)
+    def __init__(self, devtree, ims, current, with_module, with_google, seed=None):
+        super().__init__(devtree, seed=seed)
         self.ims = ims
         self.current = current
         self.with_module = with_module
@@ -53,6 +54,8 @@ class BenchSession(kf.FcitxSession):
         with open(os.path.join(fcitx_dir, "config"), "w") as f:
             f.write(kf.FCITX_CONFIG)
         os.makedirs(os.path.join(self.home, ".config", "tavrin"), exist_ok=True)
+        if self.seed:
+            self.seed(self.home)
 
     def resident_kb(self):
         with open("/proc/%d/status" % self.fcitx.pid) as f:

@@ -25,7 +25,9 @@ void regularSources(const ResourceSet& res, std::vector<WordSource>& out) {
             out.push_back({&l.lexicon, ORR_SRC_CLOUD, kCloudDefaultWeight, 1, 0});
     }
     if (res.userDict().loaded) {
-        out.push_back({&res.userDict().data.lexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
+        const UserDict& user = res.userDict().data;
+        out.push_back({&user.settledLexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
+        out.push_back({&user.recentLexicon(), ORR_SRC_USER, 0, kUserBaseWeight, kUserWordBoost});
     }
 }
 
@@ -233,8 +235,8 @@ void PinyinCandidates::insertCustomPhrases(const ResourceSet& res) {
     const auto phrases = res.custom().data.find(letters_);
     // Later phrases first, so that equal positions keep the file's order.
     for (auto it = phrases.rbegin(); it != phrases.rend(); ++it) {
-        const size_t at = std::min(items_.size(), static_cast<size_t>((*it)->position - 1));
-        addText((*it)->text, ORR_SRC_CUSTOM);
+        const size_t at = std::min(items_.size(), static_cast<size_t>(it->position - 1));
+        addText(it->text, ORR_SRC_CUSTOM);
         const Item item = items_.back();
         items_.pop_back();
         items_.insert(items_.begin() + static_cast<long>(at), item);

@@ -109,7 +109,7 @@ int ResourceSet::loadCustom(const std::string& name, const void* data, size_t si
     } else if (!CustomPhrases::decodeUtf16le(data, size, text)) {
         return ORR_E_RES_FORMAT;
     }
-    custom_.data = CustomPhrases::parse(text);
+    custom_.data = CustomPhrases::parse(std::move(text));
     custom_.name = name;
     custom_.loaded = true;
     return ORR_OK;

@@ -50,7 +50,8 @@ int UserDict::parse(const void* data, size_t size, UserDict& out) {
     return ORR_OK;
 }
 
-std::string UserDict::serialize() const {
+const std::string& UserDict::serialize() const {
+    if (!serializedStale_) return serialized_;
     ByteWriter w;
     w.bytes("ORUD");
     w.u32(1);
@@ -68,18 +69,26 @@ std::string UserDict::serialize() const {
     std::string out = w.data();
     ByteWriter sum;
     sum.u32(checksum32(out));
-    return out + sum.data();
+    serialized_ = out + sum.data();
+    serializedStale_ = false;
+    return serialized_;
+}
+
+void UserDict::changed() {
+    recentStale_ = true;
+    serializedStale_ = true;
 }
 
 void UserDict::learn(const std::u16string& text, const std::vector<uint16_t>& syllables) {
     // The format keeps lengths in one byte; longer words are not worth learning.
     if (text.empty() || text.size() > 255 || syllables.empty() || joinPinyin(syllables).size() > 255) return;
     Key key{text, syllables};
-    if (!entries_.count(key)) evictIfFull();
+    if (!entries_.count(key) && evictIfFull()) ++evictedSinceBuild_;
     Use& use = entries_[key];
     ++use.count;
     use.lastUsed = ++clock_;
-    lexiconStale_ = true;
+    recentKeys_.insert(std::move(key));
+    changed();
 }
 
 bool UserDict::remove(const std::u16string& text) {
@@ -92,13 +101,17 @@ bool UserDict::remove(const std::u16string& text) {
             ++it;
         }
     }
-    lexiconStale_ = lexiconStale_ || removed;
+    if (removed) {
+        settledStale_ = true;
+        changed();
+    }
     return removed;
 }
 
 void UserDict::clear() {
     entries_.clear();
-    lexiconStale_ = true;
+    settledStale_ = true;
+    changed();
 }
 
 uint32_t UserDict::uses(const std::u16string& text, const std::vector<uint16_t>& syllables) const {
@@ -107,8 +120,8 @@ uint32_t UserDict::uses(const std::u16string& text, const std::vector<uint16_t>&
 }
 
 // Drops the least used word, the oldest among equals.
-void UserDict::evictIfFull() {
-    if (entries_.size() < kCapacity) return;
+bool UserDict::evictIfFull() {
+    if (entries_.size() < kCapacity) return false;
     auto victim = entries_.begin();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->second.count < victim->second.count ||
@@ -116,18 +129,42 @@ void UserDict::evictIfFull() {
             victim = it;
         }
     }
+    recentKeys_.erase(victim->first);
     entries_.erase(victim);
+    return true;
 }
 
-const Lexicon& UserDict::lexicon() const {
-    if (lexiconStale_) {
+void UserDict::refreshLexicons() const {
+    if (settledStale_ || recentKeys_.size() + evictedSinceBuild_ > kRecentLimit) {
         Lexicon lex;
         for (const auto& kv : entries_) lex.add(kv.first.first, kv.first.second, kv.second.count);
         lex.finish();
-        lexicon_ = std::move(lex);
-        lexiconStale_ = false;
+        settled_ = std::move(lex);
+        recentKeys_.clear();
+        evictedSinceBuild_ = 0;
+        settledStale_ = false;
+        recentStale_ = true;
     }
-    return lexicon_;
+    if (recentStale_) {
+        Lexicon lex;
+        for (const Key& key : recentKeys_) {
+            auto it = entries_.find(key);
+            if (it != entries_.end()) lex.add(key.first, key.second, it->second.count);
+        }
+        lex.finish();
+        recent_ = std::move(lex);
+        recentStale_ = false;
+    }
+}
+
+const Lexicon& UserDict::settledLexicon() const {
+    refreshLexicons();
+    return settled_;
+}
+
+const Lexicon& UserDict::recentLexicon() const {
+    refreshLexicons();
+    return recent_;
 }
 
 }  // namespace orrery

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +19,14 @@ namespace orrery {
 class UserDict {
 public:
     static constexpr size_t kCapacity = 60000;
+    // Words changed (learned or evicted) since the last full build of the
+    // search index before the next one.
+    static constexpr size_t kRecentLimit = 512;
 
     // An empty block is an empty dictionary. 0 or ORR_E_RES_FORMAT.
     static int parse(const void* data, size_t size, UserDict& out);
-    std::string serialize() const;
+    // Kept until the next change: the save asks twice (size, then bytes).
+    const std::string& serialize() const;
 
     void learn(const std::u16string& text, const std::vector<uint16_t>& syllables);
     bool remove(const std::u16string& text);  // every reading of the text
@@ -29,8 +34,14 @@ public:
 
     size_t size() const { return entries_.size(); }
     uint32_t uses(const std::u16string& text, const std::vector<uint16_t>& syllables) const;
-    // The words as a searchable lexicon whose weights are the use counts.
-    const Lexicon& lexicon() const;
+    // The words as searchable lexicons whose weights are the use counts. A word
+    // learned costs a rebuild of the small recent one only: the settled one is
+    // rebuilt from every word once kRecentLimit words changed (or one was
+    // removed). A word may be in both; the recent one holds its current, higher
+    // count, so its entry wins wherever both are offered. An evicted word may
+    // stay in the settled one, with its lowest count, until that rebuild.
+    const Lexicon& settledLexicon() const;
+    const Lexicon& recentLexicon() const;
 
 private:
     struct Use {
@@ -38,12 +49,21 @@ private:
         uint32_t lastUsed = 0;
     };
     using Key = std::pair<std::u16string, std::vector<uint16_t>>;
-    void evictIfFull();
+    // Drops the least used word when full; true when one was dropped.
+    bool evictIfFull();
+    void changed();
+    void refreshLexicons() const;
 
     std::map<Key, Use> entries_;
     uint32_t clock_ = 0;
-    mutable Lexicon lexicon_;
-    mutable bool lexiconStale_ = true;
+    mutable Lexicon settled_;
+    mutable Lexicon recent_;
+    mutable std::set<Key> recentKeys_;  // learned since settled_ was built
+    mutable size_t evictedSinceBuild_ = 0;
+    mutable bool settledStale_ = true;
+    mutable bool recentStale_ = true;
+    mutable std::string serialized_;
+    mutable bool serializedStale_ = true;
 };
 
 }  // namespace orrery

@@ -32,7 +32,10 @@ const LexEntry* wholeWord(const ResourceSet& res, const std::u16string& text) {
             bestWeight = e->weight * scale;
         }
     };
-    if (res.userDict().loaded) consider(res.userDict().data.lexicon(), kUserBaseWeight);
+    if (res.userDict().loaded) {
+        consider(res.userDict().data.settledLexicon(), kUserBaseWeight);
+        consider(res.userDict().data.recentLexicon(), kUserBaseWeight);
+    }
     for (const NamedLexicon& l : res.lexicons()) consider(l.lexicon, 1);
     return best;
 }
@@ -119,7 +122,10 @@ std::vector<Candidate> associateWords(const ResourceSet& res, const std::u16stri
         }
     };
     if (word.empty()) return found;
-    if (res.userDict().loaded) collect(res.userDict().data.lexicon(), kUserBaseWeight);
+    if (res.userDict().loaded) {
+        collect(res.userDict().data.settledLexicon(), kUserBaseWeight);
+        collect(res.userDict().data.recentLexicon(), kUserBaseWeight);
+    }
     for (const NamedLexicon& l : res.lexicons()) {
         if (l.role != LexiconRole::Uncommon) collect(l.lexicon, 1);
     }

@@ -226,6 +226,40 @@ TEST(UserDict, RoundTripIsExact) {
     EXPECT_EQ(ORR_E_RES_FORMAT, UserDict::parse(damaged.data(), damaged.size(), back));
 }
 
+// The heaviest weight the user dictionary's search indexes give the text (0: none).
+uint32_t searchedUses(const UserDict& d, const std::u16string& text) {
+    uint32_t best = 0;
+    for (const Lexicon* lex : {&d.settledLexicon(), &d.recentLexicon()}) {
+        for (uint32_t i : lex->findText(text)) best = std::max(best, lex->entry(i).weight);
+    }
+    return best;
+}
+
+// A learned word is searchable at once with its current count, whichever
+// index holds it, across the rebuilds of the settled one; a removed word and
+// a cleared dictionary are gone at once.
+TEST(UserDict, SearchIndexesFollowEveryChange) {
+    UserDict d;
+    std::vector<uint16_t> ids;
+    ASSERT_TRUE(parsePinyin("shi", ids));
+    const size_t n = UserDict::kRecentLimit * 2 + 7;
+    std::vector<std::u16string> words;
+    for (size_t i = 0; i < n; ++i) {
+        words.push_back(u"词" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+        d.learn(words.back(), ids);
+        ASSERT_EQ(1u, searchedUses(d, words.back())) << i;
+    }
+    for (int uses = 2; uses <= 4; ++uses) {
+        d.learn(words.front(), ids);
+        EXPECT_EQ(static_cast<uint32_t>(uses), searchedUses(d, words.front()));
+    }
+    EXPECT_EQ(1u, searchedUses(d, words[n / 2])) << "untouched words stay";
+    ASSERT_TRUE(d.remove(words[1]));
+    EXPECT_EQ(0u, searchedUses(d, words[1]));
+    d.clear();
+    EXPECT_EQ(0u, searchedUses(d, words.front()));
+}
+
 struct PhraseCase {
     const char* line;
     bool valid;
@@ -243,7 +277,7 @@ TEST_P(CustomPhraseLines, Parse) {
     if (!GetParam().valid) return;
     const auto found = p.find(GetParam().abbr);
     ASSERT_EQ(1u, found.size());
-    EXPECT_EQ(GetParam().pos, found[0]->position);
+    EXPECT_EQ(GetParam().pos, found[0].position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,6 +295,28 @@ TEST(CustomPhrases, Utf16RoundTrip) {
     const CustomPhrases p = CustomPhrases::parse(text);
     EXPECT_EQ(bytes, p.serializeUtf16le());
     EXPECT_FALSE(CustomPhrases::decodeUtf16le("abc", 3, text));
+}
+
+// The list points into the text it keeps: every phrase is found with its own
+// text and place, also after the list was moved, and in the file's order.
+TEST(CustomPhrases, ManyPhrasesKeepTheirTextsAndOrder) {
+    std::u16string text = u"\xFEFF";
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string n = utf8ToUtf16(std::to_string(i));
+        text += u"Ab=" + utf8ToUtf16(std::to_string(i % 7 + 1)) + u",短语" + n + (i % 2 ? u"\r\n" : u"\n");
+        if (i % 100 == 0) text += u"bad line\n";
+    }
+    CustomPhrases parsed = CustomPhrases::parse(text);
+    const CustomPhrases list = std::move(parsed);
+    ASSERT_EQ(1000u, list.size());
+    const auto found = list.find("ab");
+    ASSERT_EQ(1000u, found.size());
+    for (int i : {0, 1, 500, 999}) {
+        EXPECT_EQ(u"短语" + utf8ToUtf16(std::to_string(i)), std::u16string(found[i].text)) << i;
+        EXPECT_EQ(i % 7 + 1, found[i].position) << i;
+        EXPECT_EQ("ab", found[i].abbreviation);
+    }
+    EXPECT_TRUE(list.find("a").empty());
 }
 
 TEST(CodeTable, ExactThenLongerThenWildcard) {

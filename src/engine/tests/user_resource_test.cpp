@@ -84,11 +84,13 @@ TEST_F(UserResource, FiveWordsWriteTheDictionaryOnceAtTheFifth) {
     for (const LearnStep& s : steps) {
         ASSERT_EQ(0, learn(s.keys, s.word)) << s.word;
         EXPECT_EQ(++n, e.userwordCount());
+        EXPECT_EQ(0, e.WaitUserdictWritten());
         EXPECT_EQ(s.onDiskAfter, testsupport::fileExists(userdictPath())) << "after " << s.word;
     }
     const std::string written = testsupport::readFile(userdictPath());
     EXPECT_FALSE(written.empty());
     ASSERT_EQ(0, learn("women", "我们"));
+    EXPECT_EQ(0, e.WaitUserdictWritten());
     EXPECT_EQ(written, testsupport::readFile(userdictPath())) << "the sixth word is not written yet";
     for (const std::string& name : folderEntries(home.path())) {
         EXPECT_EQ(std::string::npos, name.find("userdict.bin.")) << "temporary file left: " << name;
@@ -104,8 +106,9 @@ TEST_F(UserResource, FailedLearningIsNotCounted) {
 TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
     ASSERT_EQ("时间", first("shijian"));
     for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, e.WaitUserdictWritten());
     ASSERT_TRUE(testsupport::fileExists(userdictPath()));
-    setMtime(userdictPath(), 30);  // our save, seen as a change of the file
+    setMtime(userdictPath(), 30);  // touched by another program after our save
     const time_t before = e.userdictMT();
     EXPECT_EQ(0, e.CheckUserdictResource());
     EXPECT_NE(before, e.userdictMT());
@@ -117,6 +120,18 @@ TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
     ASSERT_EQ(0, e.LoadCloudDictionaries({cloud}));
     EXPECT_EQ(0, e.CheckUserdictResource());
     EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "unchanged file: no second reload";
+}
+
+TEST_F(UserResource, OwnSaveIsNotReadBackAtTheNextReset) {
+    const int pos = e.findIndex(RESID_USER_DICT);
+    ASSERT_EQ(0, e.userdictMT()) << "no file at start: the save gives it a new time";
+    for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_TRUE(testsupport::fileExists(userdictPath()));
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(pos, e.findIndex(RESID_USER_DICT)) << "the file just written was loaded again";
+    EXPECT_EQ(KestimeCfg::get_file_mtime(userdictPath().c_str()), e.userdictMT());
+    EXPECT_EQ("事件", first("shijian"));
 }
 
 TEST_F(UserResource, WordLearnedBeforeTheFirstCheckIsKept) {
@@ -177,8 +192,75 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     const OrrResource res{"USER_DICT", home.file("missing-folder/userdict.bin"), RESID_USER_DICT};
     ASSERT_EQ(0, e.LoadResource(&res, 1));
     for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
-    EXPECT_EQ(-4, learn("ta", "她"));
+    EXPECT_EQ(0, learn("ta", "她")) << "the write runs on its own thread";
+    EXPECT_EQ(-4, e.WaitUserdictWritten());
     EXPECT_EQ(Engine::PER_COUNT, e.userwordCount());
+    EXPECT_EQ(-4, e.FlushUserdictResource()) << "words the failed write held are tried again at the end";
+}
+
+// The files set aside beside `path`, named "<name>.unreadable-<time>".
+std::vector<std::string> setAside(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : folderEntries(dir)) {
+        if (entry.rfind(name + ".unreadable-", 0) == 0) found.push_back(dir + "/" + entry);
+    }
+    return found;
+}
+
+struct DamagedFile {
+    const char* what;
+    const char* name;  // in the user's folder
+    std::string bytes;
+};
+
+class DamagedUserFile : public UserResource, public ::testing::WithParamInterface<DamagedFile> {};
+
+// A damaged user file is kept under another name; everything else loads and
+// the module goes on as if there had been no file.
+TEST_P(DamagedUserFile, IsSetAsideAndTheRestLoads) {
+    const DamagedFile& c = GetParam();
+    const std::string path = home.file(c.name);
+    e.UnloadResource(-1);
+    testsupport::writeFile(path, c.bytes);
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    EXPECT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
+    EXPECT_EQ(12u, e.vecORes().size()) << "every resource loaded";
+    EXPECT_FALSE(testsupport::fileExists(path));
+    const std::vector<std::string> kept = setAside(home.path(), c.name);
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(c.bytes, testsupport::readFile(kept[0]));
+
+    EXPECT_EQ("塔文栖语", first("qvsy")) << "the phrases load (seeded when theirs was damaged)";
+    for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_TRUE(testsupport::fileExists(userdictPath())) << "learning writes a new dictionary";
+    EXPECT_EQ("事件", first("shijian"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedUserFile,
+                         ::testing::Values(DamagedFile{"userdict", "userdict.bin", "twenty bytes of junk"},
+                                           DamagedFile{"usercustom", "usercustom.bin", "odd-sized"}),
+                         [](const ::testing::TestParamInfo<DamagedFile>& info) { return info.param.what; });
+
+TEST_F(UserResource, DamagedReplacementIsSetAsideAtTheResetAndLearningGoesOn) {
+    testsupport::writeFile(userdictPath(), "twenty bytes of junk");
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(1u, setAside(home.path(), "userdict.bin").size());
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ("事件", first("shijian")) << "the next reset keeps the word learned since";
+    EXPECT_EQ(1, e.unsavedWords());
+}
+
+TEST_F(UserResource, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
+    e.UnloadResource(RESID_USER_DICT);
+    // No longer name fits beside it: the rename fails, also for root.
+    const std::string path = home.file(std::string(240, 'u'));
+    testsupport::writeFile(path, "twenty bytes of junk");
+    const OrrResource res{"USER_DICT", path, RESID_USER_DICT};
+    EXPECT_EQ(ORR_E_RES_FORMAT, e.LoadResource(&res, 1));
+    EXPECT_EQ(-1, e.findIndex(RESID_USER_DICT)) << "an empty dictionary would overwrite it at the next save";
+    EXPECT_EQ("twenty bytes of junk", testsupport::readFile(path));
 }
 
 TEST_F(UserResource, WordAsTextIsLearnedToo) {

@@ -51,6 +51,10 @@ IMSwitchKey=False
 GUI_SCREEN_SIZE = (1280, 1024)
 
 
+# The module's log line once the start-up thread has loaded the engine.
+ENGINE_LOADED = "threadFunc | e.LoadResource"
+
+
 class SessionError(RuntimeError):
     pass
 
@@ -236,6 +240,22 @@ class FcitxSession:
         _wait_for(ready, 20, "fcitx on the bus")
         self.im = dbus.Interface(self.bus.get_object(self.service, "/inputmethod"), "org.fcitx.Fcitx.InputMethod")
 
+    def end_fcitx(self, signo=signal.SIGTERM, timeout=20):
+        """Sends fcitx a signal (a desktop session's end sends SIGTERM) and
+        waits for it to exit; its exit code."""
+        self.fcitx.send_signal(signo)
+        try:
+            return self.fcitx.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("fcitx did not exit within %d s of signal %d" % (timeout, signo))
+
+    def restart_fcitx(self):
+        """Starts fcitx again in the same home after end_fcitx; waits until its
+        start-up thread has loaded the engine again."""
+        starts = self.module_log().count(ENGINE_LOADED)
+        self._start_fcitx()
+        self.wait_engine_ready(starts=starts + 1)
+
     # -- helpers -----------------------------------------------------------
     def path(self, *parts):
         return os.path.join(self.home, *parts)
@@ -251,11 +271,12 @@ class FcitxSession:
     def module_log(self):
         return self.ime_log("fcitx-kestime")
 
-    def wait_engine_ready(self, timeout=60):
-        """Waits until the start-up thread has finished loading (or failed to)."""
+    def wait_engine_ready(self, timeout=60, starts=1):
+        """Waits until the start-up thread has finished loading (or failed to),
+        the given number of fcitx starts so far."""
         def done():
             log = self.module_log()
-            return "threadFunc | e.LoadResource" in log or "threadFunc | e.Init   ret:-" in log
+            return log.count(ENGINE_LOADED) >= starts or log.count("threadFunc | e.Init   ret:-") >= starts
         _wait_for(done, timeout, "the engine start-up")
 
     def current_im(self):

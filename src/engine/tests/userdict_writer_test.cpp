@@ -1,0 +1,56 @@
+// The user dictionary's writer: snapshots written on its own thread, the newest
+// last, nothing waiting lost when it ends.
+#include "userdict_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "kestime_cfg.h"
+#include "test_support.h"
+
+namespace {
+
+class UserdictWriterTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    const std::string path = dir.file("userdict.bin");
+    UserdictWriter writer;
+};
+
+TEST_F(UserdictWriterTest, TheNewestSnapshotLandsLast) {
+    for (int i = 0; i < 50; ++i) writer.submit(path, "snapshot " + std::to_string(i));
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_FALSE(writer.busy());
+    EXPECT_EQ("snapshot 49", testsupport::readFile(path));
+    EXPECT_TRUE(writer.isOwnWrite(path));
+}
+
+TEST_F(UserdictWriterTest, AFileReplacedAfterOurWriteIsNotOurs) {
+    writer.submit(path, "ours");
+    ASSERT_EQ(0, writer.waitIdle());
+    ASSERT_TRUE(writer.isOwnWrite(path));
+    // Another program puts its file in place: same size, new file.
+    testsupport::writeFile(dir.file("other"), "them");
+    ASSERT_EQ(0, rename(dir.file("other").c_str(), path.c_str()));
+    EXPECT_FALSE(writer.isOwnWrite(path));
+}
+
+TEST(UserdictWriter, WhatIsWaitingIsWrittenBeforeTheEnd) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("userdict.bin");
+    {
+        UserdictWriter writer;
+        writer.submit(path, "first");
+        writer.submit(path, "learned last");
+    }
+    EXPECT_EQ("learned last", testsupport::readFile(path));
+}
+
+TEST_F(UserdictWriterTest, AFailedWriteIsReported) {
+    EXPECT_EQ(0, writer.waitIdle()) << "nothing written yet";
+    EXPECT_FALSE(writer.lastWriteFailed());
+    writer.submit(dir.file("missing-folder/userdict.bin"), "words");
+    EXPECT_EQ(-4, writer.waitIdle());
+    EXPECT_TRUE(writer.lastWriteFailed());
+}
+
+}  // namespace
