@@ -76,10 +76,7 @@ TEST_P(ProgramLogFile, IsPrivateOrNotWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramLogFile, testing::ValuesIn(kLogFileCases),
                          [](const testing::TestParamInfo<LogFileCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return testsupport::testName(info.param.name);
                          });
 
 TEST(ProgramLogFile, MissingFoldersAreMadePrivate) {

@@ -124,10 +124,7 @@ TEST_P(LockFolder, IsAFolderOnlyTheUserCanWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Places, LockFolder, testing::ValuesIn(kFolderCases),
                          [](const testing::TestParamInfo<FolderCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return testsupport::testName(info.param.name);
                          });
 
 TEST(LockFolder, RelativeRuntimeOrHomeIsNoPlace) {

@@ -13,7 +13,11 @@ strip, and of the pen dialog, stay in the build tree. Prints "N passed, N failed
 import json
 import os
 import re
+import shutil
+import socket
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -234,14 +238,26 @@ def shot(session, window, name):
 
 
 def plant_foreign_lock(session):
-    """Another user's file under the name the panel's key once had in TMPDIR: it must not stop the panel."""
+    """Another user's lock under the name the toolkit's own check used in TMPDIR,
+    naming that user's running process called "inkpad" (a lock the toolkit
+    honoured): it must not stop the panel. Returns the process, or None when
+    this test cannot act as another user."""
+    if os.geteuid() != 0:
+        return None
+    folder = tempfile.mkdtemp(prefix="kestime-decoy-")
+    os.chmod(folder, 0o755)
+    decoy = os.path.join(folder, "inkpad")
+    shutil.copy("/bin/sleep", decoy)
+    os.chmod(decoy, 0o755)
+    process = subprocess.Popen([decoy, "600"], user=65534, group=65534, extra_groups=[])
+    wait_for(lambda: os.path.basename(os.readlink("/proc/%d/exe" % process.pid)) == "inkpad", "the decoy to run")
     tmp = session.program_env()["TMPDIR"]
     os.chmod(tmp, 0o1777)
     planted = os.path.join(tmp, "_d_dtk_single_instance_%d_inkpad.lock" % os.getuid())
     with open(planted, "w") as f:
-        f.write("1\n")
-    if os.geteuid() == 0:
-        os.chown(planted, 65534, 65534)
+        f.write("%d\ninkpad\n%s\n" % (process.pid, socket.gethostname()))
+    os.chown(planted, 65534, 65534)
+    return process
 
 
 def run(session):
@@ -251,9 +267,15 @@ def run(session):
     # commits go to it.
     ic.reset()
     keys = session.key_recorder()
-    plant_foreign_lock(session)
-    panel = Panel(session)
-    tally = st.run_cases(TESTS, lambda fn: fn(session, ic, panel, keys))
+    decoy = plant_foreign_lock(session)
+    try:
+        panel = Panel(session)
+        tally = st.run_cases(TESTS, lambda fn: fn(session, ic, panel, keys))
+    finally:
+        if decoy:
+            decoy.kill()
+            decoy.wait()
+            shutil.rmtree(os.path.dirname(decoy.args[0]), ignore_errors=True)
     if tally.failed:
         print("--- layout ---\n%r" % panel.layout)
         st.print_tail("inkpad output (tail)", panel.program.output(), 40)
