@@ -1,6 +1,5 @@
 // firstrun: the first-run settings wizard.
 #include <DApplication>
-#include <DLog>
 #include <DTitlebar>
 #include <DWidgetUtil>
 #include <QDebug>
@@ -8,10 +7,11 @@
 
 #include "dump_tool.h"
 #include "firstrunresources.h"
+#include "programlog.h"
+#include "singleinstance.h"
 #include "widget.h"
 
 DWIDGET_USE_NAMESPACE
-DCORE_USE_NAMESPACE
 
 int main(int argc, char* argv[]) {
     DumpTool::getInstance()->setAppName("firstrun");
@@ -27,10 +27,9 @@ int main(int argc, char* argv[]) {
     app.setProductName("kestime");
     app.setApplicationDescription("tavrin inputmethod app on linux.");
 
-    DLogManager::registerConsoleAppender();
-    DLogManager::registerFileAppender();
+    openProgramLog();
 
-    if (!app.setSingleInstance("firstrun")) {
+    if (!claimSingleInstance("firstrun")) {
         qDebug() << "firstrun is already running!";
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "hwrreplyforwarder.h"
 #include "imeipccommands.h"
 #include "penstyle.h"
+#include "programlog.h"
 
 namespace {
 constexpr int kTapMs = 450;
@@ -97,7 +98,7 @@ void ImeHWRegionLabel::notifyOnScreen(QString text) {
         qDebug() << "on screen text is null, ignore";
         return;
     }
-    qDebug() << "on screen:" << text;
+    qDebug().noquote() << "on screen:" << loggableText(text);
     send(imeipc::kCmdCommit, {{imeipc::kParamStr, text.toUtf8().toStdString()}}, "");
 }
 
@@ -182,7 +183,8 @@ void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
     qDebug().nospace() << "ImeHWRegionLabel::onNotify | peername:" << fromUtf8(body.clientname)
                        << " ,cmd: " << fromUtf8(body.command);
     if (outcome == inkpad::ReplyOutcome::ParseError || outcome == inkpad::ReplyOutcome::NoResults) {
-        qDebug() << "json parse fail <<" << fromUtf8(body.data);
+        // The reply holds the candidates of what the user wrote.
+        qDebug().noquote() << "json parse fail <<" << loggableText(fromUtf8(body.data));
         return;
     }
     if (outcome != inkpad::ReplyOutcome::Candidates) return;

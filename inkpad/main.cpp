@@ -1,6 +1,5 @@
 // inkpad: the floating handwriting panel. Start-up order only.
 #include <DApplication>
-#include <DLog>
 #include <DTitlebar>
 #include <DWidgetUtil>
 #include <QDebug>
@@ -8,6 +7,8 @@
 #include "dump_tool.h"
 #include "mainwindow.h"
 #include "panellook.h"
+#include "programlog.h"
+#include "singleinstance.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -22,10 +23,9 @@ int main(int argc, char** argv) {
     a.setAttribute(Qt::AA_UseHighDpiPixmaps);
     a.setProductName("kestime");
     a.setApplicationDescription("tavrin inputmethod app on linux.");
-    Dtk::Core::DLogManager::registerConsoleAppender();
-    Dtk::Core::DLogManager::registerFileAppender();
+    openProgramLog();
 
-    if (!a.setSingleInstance("inkpad")) {
+    if (!claimSingleInstance("inkpad")) {
         qDebug() << "inkpad is already running!";
         return 0;
     }

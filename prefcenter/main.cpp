@@ -1,11 +1,12 @@
 #include <DApplication>
-#include <DLog>
 #include <QDebug>
 #include <QIcon>
 
 #include "dump_tool.h"
 #include "mainwindow.h"
 #include "prefcenterresources.h"
+#include "programlog.h"
+#include "singleinstance.h"
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
@@ -20,10 +21,9 @@ int main(int argc, char* argv[]) {
     app->setProductIcon(QIcon(":/res/im.png"));
     app->setProductName("kestime");
     app->setApplicationDescription("tavrin inputmethod app on linux.");
-    Dtk::Core::DLogManager::registerConsoleAppender();
-    Dtk::Core::DLogManager::registerFileAppender();
+    openProgramLog();
 
-    if (!app->setSingleInstance("prefcenter")) {
+    if (!claimSingleInstance("prefcenter")) {
         qDebug("prefcenter is already running!");
         delete app;
         return 0;

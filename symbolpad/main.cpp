@@ -1,6 +1,5 @@
 // symbolpad: the floating special-symbol panel. Start-up order only.
 #include <DApplication>
-#include <DLog>
 #include <DWidgetUtil>
 #include <QDebug>
 #include <QIcon>
@@ -10,7 +9,9 @@
 #include "loginit.h"
 #include "mainwindow.h"
 #include "panellook.h"
+#include "programlog.h"
 #include "quitonsignal.h"
+#include "singleinstance.h"
 #include "symboltables.h"
 #include "usesymbolconf.h"
 
@@ -31,10 +32,9 @@ int main(int argc, char** argv) {
     a.setProductIcon(icon);
     a.setProductName("kestime");
     a.setApplicationDescription("tavrin inputmethod app on linux.");
-    Dtk::Core::DLogManager::registerConsoleAppender();
-    Dtk::Core::DLogManager::registerFileAppender();
+    openProgramLog();
 
-    if (!a.setSingleInstance("symbolpad")) {
+    if (!claimSingleInstance("symbolpad")) {
         qDebug() << QStringLiteral("symbolpad is already running!");
         return 0;
     }

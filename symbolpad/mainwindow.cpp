@@ -11,6 +11,7 @@
 #include "dongle_log.h"
 #include "imegrpcclientmgri.h"
 #include "imeipccommands.h"
+#include "programlog.h"
 #include "recentrow.h"
 #include "specialsymbol.h"
 #include "symboltables.h"
@@ -189,9 +190,9 @@ void MainWindow::initalizeGrpc() {
 }
 
 void MainWindow::commit(const QString& shown) {
-    const std::string text = recentrow::symbolText(shown).toStdString();
-    ImeGrpcParam params{{imeipc::kParamStr, text}};
-    DONGLELOG_INFO("MainWindow::on_symbolsPress | params:%s", text.c_str());
+    const QString symbol = recentrow::symbolText(shown);
+    ImeGrpcParam params{{imeipc::kParamStr, symbol.toStdString()}};
+    DONGLELOG_INFO("MainWindow::on_symbolsPress | params:%s", loggableText(symbol).toUtf8().constData());
     ImeParamsBody body(imeipc::kClientSymbolPad, imeipc::kCmdCommit, params, "", false, 0, "", false);
     m_ipc->AsyncSendData(body);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <utility>
 
+#include "programlog.h"
 #include "sp_atomic_file.h"
 #include "sp_home.h"
 
@@ -162,7 +163,7 @@ int DictFile::currentIndexOf(const QString& key) {
         const UserDict& e = m_entries[i];
         if (e.first == named.first && e.second == named.second && e.third == named.third) return i;
     }
-    qWarning().noquote() << "DictFile | the entry" << named.first
+    qWarning().noquote() << "DictFile | the entry" << loggableText(named.first)
                          << "is not in the file read again, left out";
     return -1;
 }

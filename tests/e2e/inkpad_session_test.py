@@ -13,7 +13,11 @@ strip, and of the pen dialog, stay in the build tree. Prints "N passed, N failed
 import json
 import os
 import re
+import shutil
+import socket
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -140,8 +144,8 @@ def strokes_of_shi_show_shi_first(session, ic, panel, keys):
 def first_screen_commits_shi(session, ic, panel, keys):
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
-    # The panel sent the first candidate's label.
-    panel.program.wait_for_output(re.compile(r'on screen: "(十|\\u5341)"'), timeout=10)
+    # The panel sent the first candidate's label; the decoding log is on, so its log shows it.
+    panel.program.wait_for_output("on screen: 十", timeout=10)
     check(keys.has_focus(), "the click took the focus from the xev window")
 
 
@@ -198,8 +202,62 @@ def every_state_is_shot(session, ic, panel, keys):
     wait_for(lambda: dialog not in session.windows_of(panel.program.pid), "the pen dialog to close")
 
 
+@case
+def panel_log_is_private_and_shows_no_text_at_the_default_level(session, ic, panel, keys):
+    """With the decoding log off the panel logs a commit by its length only, in
+    a log that only the user can read."""
+    settings = st.settings_file(session)
+    with open(settings, encoding="utf-8") as f:
+        text = f.read()
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text.replace("print_decoding_log=true", "print_decoding_log=false"))
+    log = session.path(".cache", "tavrin", "inkpad", "inkpad.log")
+    start = os.path.getsize(log)
+    panel.click("single_tab")
+    time.sleep(0.5)
+    # The module reads its settings at the next input reset: its replies still show the words.
+    before = len(replies(session))
+    _, _, w, h = panel.rect("single_area")
+    size = min(w, h) - 100
+    panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
+    wait_for_first_word(session, "十", before)
+    panel.click("single_first_screen")
+    check_eq(wait_for_commit(ic, "十"), "十", "committed text")
+    panel.program.wait_for_output("on screen: <3 bytes>", timeout=10)
+    check_eq(os.stat(log).st_mode & 0o777, 0o600, "mode of inkpad.log")
+    check_eq(os.stat(os.path.dirname(log)).st_mode & 0o777, 0o700, "mode of the log's folder")
+    with open(log, "rb") as f:
+        f.seek(start)
+        written = f.read().decode("utf-8", errors="replace")
+    check("on screen: <3 bytes>" in written, "the commit's length in inkpad.log: %r" % written[-2000:])
+    check("十" not in written, "committed text in inkpad.log: %r" % written[-2000:])
+
+
 def shot(session, window, name):
     st.settled_screenshot(session, window, os.path.join(ARGS.out_dir, name))
+
+
+def plant_foreign_lock(session):
+    """Another user's lock under the name the toolkit's own check used in TMPDIR,
+    naming that user's running process called "inkpad" (a lock the toolkit
+    honoured): it must not stop the panel. Returns the process, or None when
+    this test cannot act as another user."""
+    if os.geteuid() != 0:
+        return None
+    folder = tempfile.mkdtemp(prefix="kestime-decoy-")
+    os.chmod(folder, 0o755)
+    decoy = os.path.join(folder, "inkpad")
+    shutil.copy("/bin/sleep", decoy)
+    os.chmod(decoy, 0o755)
+    process = subprocess.Popen([decoy, "600"], user=65534, group=65534, extra_groups=[])
+    wait_for(lambda: os.path.basename(os.readlink("/proc/%d/exe" % process.pid)) == "inkpad", "the decoy to run")
+    tmp = session.program_env()["TMPDIR"]
+    os.chmod(tmp, 0o1777)
+    planted = os.path.join(tmp, "_d_dtk_single_instance_%d_inkpad.lock" % os.getuid())
+    with open(planted, "w") as f:
+        f.write("%d\ninkpad\n%s\n" % (process.pid, socket.gethostname()))
+    os.chown(planted, 65534, 65534)
+    return process
 
 
 def run(session):
@@ -209,8 +267,15 @@ def run(session):
     # commits go to it.
     ic.reset()
     keys = session.key_recorder()
-    panel = Panel(session)
-    tally = st.run_cases(TESTS, lambda fn: fn(session, ic, panel, keys))
+    decoy = plant_foreign_lock(session)
+    try:
+        panel = Panel(session)
+        tally = st.run_cases(TESTS, lambda fn: fn(session, ic, panel, keys))
+    finally:
+        if decoy:
+            decoy.kill()
+            decoy.wait()
+            shutil.rmtree(os.path.dirname(decoy.args[0]), ignore_errors=True)
     if tally.failed:
         print("--- layout ---\n%r" % panel.layout)
         st.print_tail("inkpad output (tail)", panel.program.output(), 40)

@@ -1,5 +1,6 @@
-// main of the offscreen GUI tests: a private HOME and TMPDIR for this process
-// (DTK keeps its single-instance lock in TMPDIR), the password database's home
+// main of the offscreen GUI tests: a private HOME, TMPDIR and XDG_RUNTIME_DIR for
+// this process (the programs keep their single-instance keys in the runtime
+// folder, the test probe's toolkit check in TMPDIR), the password database's home
 // pointed at that HOME through nss_wrapper (preloaded by ctest), then one
 // QApplication that lives until every test has run. Programs the tests start
 // inherit all of it.

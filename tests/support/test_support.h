@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,13 @@ inline void writeFile(const std::string& path, const std::string& data) {
 inline bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// A case's readable name as a parameterised test's name (letters, digits and '_').
+inline std::string testName(std::string text) {
+    for (char& ch : text)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return text;
 }
 
 }  // namespace testsupport
