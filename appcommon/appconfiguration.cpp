@@ -1,11 +1,10 @@
 #include "appconfiguration.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QStringList>
 
 #include "appconfigdefaults.h"
+#include "unreadableini.h"
 
 namespace {
 
@@ -114,12 +113,7 @@ int AppConfiguration::syncToDisk(const char* where) {
 void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }
 
 bool AppConfiguration::fileOnDiskIsUnreadable() const {
-    // A second settings object on the same path re-reads the file only when it
-    // changed on disk, and reports through its own status what it could not parse.
-    // It must run before this object's next setValue: both share Qt's copy of the file.
-    QSettings probe(m_settings->fileName(), QSettings::IniFormat);
-    probe.allKeys();  // Qt parses on first access, not at construction
-    return probe.status() == QSettings::FormatError;
+    return appcommon::iniFileIsUnreadable(m_settings->fileName());
 }
 
 void AppConfiguration::keepUnreadableCopy(bool unreadable) {
@@ -129,9 +123,8 @@ void AppConfiguration::keepUnreadableCopy(bool unreadable) {
         return;
     }
     const QString path = m_settings->fileName();
-    const QString copy = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
-    // QFile::copy writes a temporary file in the target folder and renames it.
-    if (QFile::copy(path, copy)) {
+    const QString copy = appcommon::keepUnreadableIniCopy(path);
+    if (!copy.isEmpty()) {
         qWarning().noquote() << QString(
                                     "AppConfiguration::keepUnreadableCopy | %1 is not fully readable, "
                                     "original kept as %2")
@@ -139,7 +132,7 @@ void AppConfiguration::keepUnreadableCopy(bool unreadable) {
     } else {
         qWarning().noquote() << QString(
                                     "AppConfiguration::keepUnreadableCopy | %1 is not fully readable "
-                                    "and could not be copied to %2")
-                                    .arg(path, copy);
+                                    "and could not be copied beside it")
+                                    .arg(path);
     }
 }

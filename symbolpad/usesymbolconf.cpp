@@ -1,15 +1,27 @@
 #include "usesymbolconf.h"
 
+#include <sys/stat.h>
+
 #include <QSettings>
 #include <QTextCodec>
 
 #include "dongle_log.h"
 #include "dump_tool.h"
+#include "unreadableini.h"
 
 namespace {
 
 const char kGroup[] = "usesymbol";
 const char kKey[] = "symbols";
+
+// Tells a rewrite of the file: Qt's save puts a new file in its place, or
+// writes it in place with a new time. Empty when the file is missing.
+std::string fileStamp(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::string();
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
 
 }  // namespace
 
@@ -29,28 +41,66 @@ void UseSymbolConf::initalizeConf() {
     m_confPath = home + "/.config/tavrin/usersymbol.bin";
     m_settings = new QSettings(QString::fromStdString(m_confPath), QSettings::IniFormat);
     m_settings->setIniCodec(QTextCodec::codecForName("UTF-8"));
-    if (m_settings->status() != QSettings::NoError) {
-        DONGLELOG_WARN("UseSymbolConf::initalizeConf | unreadable %s (status %d), the row starts empty",
+    m_settings->allKeys();  // Qt parses on first access
+    if (m_settings->status() == QSettings::FormatError) {
+        m_readError = true;
+        // Qt keeps every line it could parse; only the others are missing.
+        DONGLELOG_WARN(
+            "UseSymbolConf::initalizeConf | %s is not fully readable, the row keeps what could be read",
+            m_confPath.c_str());
+    } else if (m_settings->status() != QSettings::NoError) {
+        DONGLELOG_WARN("UseSymbolConf::initalizeConf | cannot read %s (status %d), the row starts empty",
                        m_confPath.c_str(), static_cast<int>(m_settings->status()));
     }
 }
 
 QString UseSymbolConf::loadUseSymbolsConf() {
-    if (!m_settings || m_settings->status() != QSettings::NoError) return QString();
+    if (!m_settings || m_settings->status() == QSettings::AccessError) return QString();
     m_settings->beginGroup(kGroup);
     const QString symbols = m_settings->value(kKey).toString();
     m_settings->endGroup();
     return symbols;
 }
 
+bool UseSymbolConf::keepUnreadableOriginal() {
+    const QString path = QString::fromStdString(m_confPath);
+    const QString copy = appcommon::keepUnreadableIniCopy(path);
+    if (copy.isEmpty()) {
+        DONGLELOG_WARN(
+            "UseSymbolConf::saveUseSymbolsConf | %s is not fully readable and could not be copied "
+            "beside it; left as it is",
+            m_confPath.c_str());
+        return false;
+    }
+    DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | %s is not fully readable, original kept as %s",
+                   m_confPath.c_str(), copy.toUtf8().constData());
+    return true;
+}
+
 void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
     if (!m_settings) return;
+    const QString path = QString::fromStdString(m_confPath);
+    // Qt rewrites the whole file from what it could parse, dropping the rest:
+    // such a file is copied aside first.
+    if (m_readError || appcommon::iniFileIsUnreadable(path)) {
+        if (!keepUnreadableOriginal()) return;
+    }
+    const std::string before = fileStamp(m_confPath);
     m_settings->beginGroup(kGroup);
     m_settings->setValue(kKey, symbols);
     m_settings->endGroup();
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
+    // A read error stays in the status for the object's life, where it would
+    // hide a failed write; then the file on disk tells.
+    const QSettings::Status status = m_settings->status();
+    const std::string after = fileStamp(m_confPath);
+    const bool written = status == QSettings::NoError ||
+                         (status == QSettings::FormatError && !after.empty() && after != before);
+    if (written) {
+        m_readError = false;  // Qt's rewrite holds only what it could read
+        DONGLELOG_INFO("UseSymbolConf::saveUseSymbolsConf | row written to %s", m_confPath.c_str());
+    } else {
         DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d)",
-                       m_confPath.c_str(), static_cast<int>(m_settings->status()));
+                       m_confPath.c_str(), static_cast<int>(status));
     }
 }

@@ -21,15 +21,24 @@ public:
 
     // Opens the file; called once before the window exists.
     void initalizeConf();
-    // The stored row; "" when the file, the group or the key is missing or unreadable.
+    // The stored row; "" when the file, the group or the key is missing or
+    // cannot be read. Lines Qt cannot parse do not hide the ones it can.
     QString loadUseSymbolsConf();
-    // Writes the row at once (the file is replaced whole).
+    // Writes the row at once (the file is replaced whole). A file with lines
+    // Qt cannot parse is first copied beside itself ("usersymbol.bin.unreadable-
+    // <time>"), and left alone when that copy fails.
     void saveUseSymbolsConf(const QString& symbols);
 
     const std::string& confPath() const { return m_confPath; }
 
 private:
+    // Copies the file aside before a rewrite; false when it could not be copied.
+    bool keepUnreadableOriginal();
+
     std::string m_homeDir;
     std::string m_confPath;
     QSettings* m_settings = nullptr;
+    // The file held lines Qt could not parse when it was read, and has not
+    // been rewritten since.
+    bool m_readError = false;
 };

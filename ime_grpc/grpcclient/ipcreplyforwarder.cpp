@@ -8,21 +8,25 @@ namespace GrpcClient {
 IpcReplyForwarder::IpcReplyForwarder(ImeGrpcClientMgrI* ipc, std::string clientName)
     : m_ipc(ipc), m_clientName(std::move(clientName)) {}
 
-void IpcReplyForwarder::attach(GrpcClientNotify* listener) {
-    bool start = false;
+void IpcReplyForwarder::start() {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        start = !m_started;
+        if (m_started) return;
         m_started = true;
+    }
+    m_ipc->GlobalInitalizeGrpc();
+    m_ipc->NewGrpcClient(m_clientName);
+    m_ipc->setNotify(this);
+}
+
+void IpcReplyForwarder::attach(GrpcClientNotify* listener) {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
             m_listeners.push_back(listener);
         }
     }
-    if (start) {
-        m_ipc->GlobalInitalizeGrpc();
-        m_ipc->NewGrpcClient(m_clientName);
-        m_ipc->setNotify(this);
-    }
+    start();
 }
 
 void IpcReplyForwarder::detach(GrpcClientNotify* listener) {

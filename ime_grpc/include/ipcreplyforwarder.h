@@ -21,8 +21,10 @@ public:
 
     ImeGrpcClientMgrI* ipc() const { return m_ipc; }
 
-    // The first attach starts the client library under the client name and
-    // registers this forwarder.
+    // Starts the client library under the client name and registers this
+    // forwarder, once; a sender with no listener of its own calls it.
+    void start();
+    // Starts as above and adds the listener.
     void attach(GrpcClientNotify* listener);
     // Once this returns the listener is not called again, and no call into it
     // is still running.

@@ -1,17 +1,17 @@
 #include "celldictdialog.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QComboBox>
 #include <QDebug>
-#include <QFile>
 #include <QLabel>
 #include <QSignalBlocker>
 
-#include "appconfiguration.h"
-#include "celldownload.h"
+#include "celldictcommand.h"
+#include "celldownloads.h"
 #include "cellrules.h"
 #include "celltable.h"
 #include "dialogclosebutton.h"
-#include "imeipccommands.h"
 #include "thesaurusforwarder.h"
 #include "windowtitle.h"
 
@@ -35,7 +35,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 }  // namespace
 
 CellDictDialog::CellDictDialog(QWidget* parent, GrpcClient::ImeGrpcClientMgrI* ipc)
-    : Dtk::Widget::DDialog(parent), m_config(std::make_unique<AppConfiguration>()), m_ipc(ipc) {
+    : Dtk::Widget::DDialog(parent), m_ipc(ipc) {
     buildForm();
     m_table->setRowCount(1);
     m_table->setColumnCount(5);
@@ -45,6 +45,8 @@ CellDictDialog::CellDictDialog(QWidget* parent, GrpcClient::ImeGrpcClientMgrI* i
     m_table->display(0, m_installed);
     connect(m_table, SIGNAL(downloadClicked(UserDict*, QString)), this,
             SLOT(on_download(UserDict*, QString)));
+    connect(m_table, &CellTable::listShown, this, &CellDictDialog::showRunningDownloads);
+    connect(CellDownloads::process(), &CellDownloads::stepReached, this, &CellDictDialog::download_finished);
 
     QMetaObject::connectSlotsByName(this);
     m_table->getAllProvices([this](QMap<QString, QString>& regions) { addRegions(regions); });
@@ -93,36 +95,12 @@ void CellDictDialog::buildForm() {
 }
 
 CellDictDialog::~CellDictDialog() {
-    cancelDownloads();
-    for (const QPointer<CellDownload>& worker : m_workers) {
-        if (!worker) continue;
-        worker->wait();
-        delete worker.data();
-    }
     if (m_forwarder) m_forwarder->detach(this);
-}
-
-void CellDictDialog::cancelDownloads() {
-    for (const QPointer<CellDownload>& worker : m_workers) {
-        if (worker) worker->cancel();
-    }
-}
-
-void CellDictDialog::done(int result) {
-    // Nothing is installed behind a closed browser: its transfers end now.
-    cancelDownloads();
-    Dtk::Widget::DDialog::done(result);
 }
 
 bool CellDictDialog::loading() const { return m_regionsLoading || m_table->loading(); }
 
-int CellDictDialog::runningDownloads() const {
-    int running = 0;
-    for (const QPointer<CellDownload>& worker : m_workers) {
-        if (worker && !worker->isFinished()) ++running;
-    }
-    return running;
-}
+int CellDictDialog::runningDownloads() const { return CellDownloads::process()->running(); }
 
 GrpcClient::ImeGrpcClientMgrI* CellDictDialog::client() {
     if (m_ipc) return m_ipc;
@@ -162,63 +140,35 @@ void CellDictDialog::on_comboBox_2_currentIndexChanged(int) {
 
 void CellDictDialog::on_download(UserDict* dict, QString url) {
     if (!dict) return;
-    m_records.emplace_back(dict);
     m_table->updateRowContent(dict->fourth.toInt(), QString::fromUtf8(kDownloadingText));
-    auto* worker = new CellDownload(nullptr);
-    worker->setInfo(dict, url, m_index);
-    connect(worker, &CellDownload::download_finished, this, &CellDictDialog::download_finished);
-    // Ended workers go; the destructor waits for the others.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_workers.removeAll(QPointer<CellDownload>());
-    m_workers.append(worker);
-    worker->start();
+    CellDownloads::process()->start(dict, url, m_index);
 }
 
-void CellDictDialog::download_finished(UserDict* dict, int rc, int index) {
+void CellDictDialog::download_finished(UserDict* dict, int rc, int /*index*/) {
     if (!dict) return;
-    const int row = dict->fourth.toInt();
-    // The table may show another list by now, even within the same category.
-    if (index == m_index && row > 0 && row < m_table->rowCount() && m_table->item(row, 3) &&
-        m_table->item(row, 3)->text() == dict->first) {
-        m_table->updateRowContent(row, stepText(rc));
-    }
-    if (rc == kStepInstalled) {
-        QMap<QString, QVariant> entry;
-        entry.insert(dict->first, cellGroupValue(*dict));
-        m_config->setCellDicts(entry, false);
-        notifyServer(dict->first, imeipc::kCmdAddRes, false);
-        m_installed.append(*dict);
-    }
+    // The row of its dictionary in whatever list is shown now, also after the
+    // browser was closed and opened again; the row it was clicked in may hold
+    // another dictionary by now.
+    const int row = m_table->rowOf(dict->first);
+    if (row > 0) m_table->updateRowContent(row, stepText(rc));
+    if (rc == kStepInstalled) m_installed.append(*dict);
     m_table->viewport()->update();
-    if (rc == kStepInstalled || rc == kStepInstallFailed || rc == kStepDownloadFailed) {
-        for (auto it = m_records.begin(); it != m_records.end(); ++it) {
-            if (it->get() == dict) {
-                m_records.erase(it);
-                break;
-            }
-        }
+}
+
+void CellDictDialog::showRunningDownloads() {
+    const CellDownloads* downloads = CellDownloads::process();
+    for (int row = 1; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem* id = m_table->item(row, 3);
+        const QString step = id ? downloads->runningText(id->text()) : QString();
+        if (step.isEmpty()) continue;
+        m_table->updateRowContent(row, step);
+        // As a clicked cell looks; a second click starts nothing.
+        m_table->item(row, 2)->setForeground(QBrush(QColor("#666666")));
     }
 }
 
 void CellDictDialog::notifyServer(QString id, QString cmd, bool withId) {
-    if (!isSafeDictionaryId(id)) {
-        qWarning().noquote() << "CellDictDialog::notifyServer | dictionary id refused:" << id.left(80);
-        return;
-    }
-    const QString path = m_folder + id + ".bin";
-    ImeGrpcParam params;
-    if (cmd == imeipc::kCmdAddRes) {
-        if (withId) params[imeipc::kParamId] = id.toStdString();
-    } else {
-        QFile::remove(path);
-        qDebug().noquote() << "delete local file dict = " << path;
-    }
-    ImeParamsBody body(imeipc::kClientThesaurus, cmd.toStdString(), params, path.toUtf8().toStdString(),
-                       false, 0, "", false);
-    if (client()->AsyncSendData(body) != 0) {
-        qWarning().noquote() << "CellDictDialog::notifyServer | not queued:" << cmd << id;
-    }
-    qDebug().noquote() << "notify server celldicts changed, " << cmd << id;
+    sendCellDictCommand(client(), m_folder, id, cmd, withId);
 }
 
 void CellDictDialog::onNotify(ImeParamsBody& body) {

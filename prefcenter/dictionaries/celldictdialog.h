@@ -1,20 +1,17 @@
 // The cloud dictionary browser: twelve categories (regions for "地理信息"),
-// the catalogue table, downloads on worker threads and the dictionary
-// commands to the module ("addRes", "delRes" as "SpecificThesaurus").
+// the catalogue table, the steps of the program's downloads and the dictionary
+// commands to the module ("addRes", "delRes" as "SpecificThesaurus"). The
+// downloads themselves belong to the program (CellDownloads): they go on when
+// the browser closes or goes.
 #pragma once
 
 #include <DDialog>
-#include <QPointer>
 #include <QString>
 #include <QVector>
-#include <memory>
-#include <vector>
 
 #include "imegrpcclientmgri.h"
 #include "userdict.h"
 
-class AppConfiguration;
-class CellDownload;
 class CellTable;
 class QComboBox;
 class ThesaurusForwarder;
@@ -26,7 +23,6 @@ public:
     // Messages go through `ipc` when given (tests), else through the process's
     // client library and its one forwarding listener.
     explicit CellDictDialog(QWidget* parent = nullptr, GrpcClient::ImeGrpcClientMgrI* ipc = nullptr);
-    // Cancels the running downloads and waits for their workers to end.
     ~CellDictDialog() override;
 
     CellDictDialog(const CellDictDialog&) = delete;
@@ -45,19 +41,18 @@ public:
     CellTable* table() const { return m_table; }
     const QVector<UserDict>& installedList() const { return m_installed; }
     int categoryIndex() const { return m_index; }
+    // The program's downloads whose workers have not ended.
     int runningDownloads() const;
     // A list asked for has not arrived yet.
     bool loading() const;
-
-    // Closing the browser cancels the running downloads: nothing of them is
-    // installed or recorded.
-    void done(int result) override;
 
     void onNotify(ImeParamsBody& body) override;
     void onResponse(ImeParamsBody& body) override;
 
 public slots:
     void on_download(UserDict* dict, QString url);
+    // A step of one of the program's downloads: the row of its dictionary in the
+    // list shown, if any, shows it; an install joins the installed list.
     void download_finished(UserDict* dict, int rc, int index);
 
 private slots:
@@ -67,13 +62,13 @@ private slots:
 private:
     void buildForm();
     void addRegions(const QMap<QString, QString>& regions);
-    void cancelDownloads();
+    // Rows of dictionaries still downloading show their step, not "下载".
+    void showRunningDownloads();
     GrpcClient::ImeGrpcClientMgrI* client();
 
     CellTable* m_table = nullptr;
     QComboBox* m_categories = nullptr;
     QComboBox* m_regions = nullptr;
-    std::unique_ptr<AppConfiguration> m_config;
     QVector<UserDict> m_installed;
     GrpcClient::ImeGrpcClientMgrI* m_ipc = nullptr;
     ThesaurusForwarder* m_forwarder = nullptr;
@@ -82,7 +77,4 @@ private:
     // No list was asked for since the ones of the start.
     bool m_startLists = true;
     bool m_regionsLoading = true;
-    // Records of the downloads still reporting, and the workers not yet ended.
-    std::vector<std::unique_ptr<UserDict>> m_records;
-    QVector<QPointer<CellDownload>> m_workers;
 };

@@ -159,6 +159,13 @@ void CellTable::getAllProvices(std::function<void(QMap<QString, QString>&)> done
         });
 }
 
+int CellTable::rowOf(const QString& id) const {
+    for (int row = 1; row < rowCount(); ++row) {
+        if (cellText(row, kIdColumn) == id) return row;
+    }
+    return -1;
+}
+
 QString CellTable::cellText(int row, int column) const {
     const QTableWidgetItem* cell = item(row, column);
     return cell ? cell->text() : QString();

@@ -27,6 +27,8 @@ public:
     void updateRowContent(int row, QString text);
     // Removes every row below the title row.
     void refresh();
+    // The row listing the dictionary of this id; -1 when the list shown has none.
+    int rowOf(const QString& id) const;
 
     // Fill the table from a catalogue query (a category index of the browser)
     // or from the dictionaries of one region. The table is emptied at once; the

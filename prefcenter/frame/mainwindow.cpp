@@ -16,6 +16,8 @@
 #include "appsearchline.h"
 #include "basicpage.h"
 #include "celldictdialog.h"
+#include "celldownloads.h"
+#include "cellrules.h"
 #include "customtable.h"
 #include "dictionarypage.h"
 #include "lookforpwddialog.h"
@@ -116,6 +118,11 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
         qDebug().noquote() << "MainWindow | pages filled again after a restore";
     });
     bindCellDictResync();
+    // An install that ends after the browser closed shows on the page at once,
+    // and the browser opened again marks it installed.
+    connect(CellDownloads::process(), &CellDownloads::stepReached, this, [this](UserDict*, int rc, int) {
+        if (rc == prefcenter::kStepInstalled) m_dictionary->cellTable()->refresh();
+    });
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }

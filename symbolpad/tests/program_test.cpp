@@ -58,4 +58,42 @@ TEST(symbolpadProgram, SecondStartReportsTheFirstAndTerminationKeepsTheRow) {
     EXPECT_TRUE(testsupport::fileExists(home + "/.cache/tavrin/dump/symbolpad"));
 }
 
+// The row of a store with a line Qt cannot parse survives a run of the
+// program, its original is kept beside it, and the log says so.
+TEST(symbolpadProgram, ABadLineInTheStoreKeepsTheRowThroughARun) {
+    const std::string home = guitest::passwordHome();
+    const std::string folder = home + "/.config/tavrin";
+    for (const std::string& dir : {home + "/.config", folder})
+        ASSERT_TRUE(mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) << dir;
+    const std::string store = folder + "/usersymbol.bin";
+    const std::string original = "[usesymbol]\nsymbols=①②③★☆\n[broken section\n";
+    testsupport::writeFile(store, original);
+    const std::string log = home + "/.cache/tavrin/ime/symbolpad.log";
+    const size_t logged = testsupport::readFile(log).size();
+
+    guitest::RunningProgram panel(KESTIME_PROGRAM_SYMBOLPAD);
+    ASSERT_TRUE(panel.started());
+    ASSERT_TRUE(eventually([&] {
+        return testsupport::readFile(log).find("main | symbolpad window shown", logged) !=
+                   std::string::npos ||
+               !panel.running();
+    }));
+    ASSERT_EQ(0, kill(panel.pid(), SIGTERM));
+    EXPECT_EQ(0, panel.wait()) << panel.output();
+
+    const std::string stored = testsupport::readFile(store);
+    EXPECT_NE(std::string::npos, stored.find("symbols=①②③★☆\n")) << stored;
+    const std::string said = testsupport::readFile(log).substr(logged);
+    EXPECT_NE(std::string::npos,
+              said.find("is not fully readable, original kept as " + store + ".unreadable-"))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("row written to " + store)) << said;
+    EXPECT_EQ(std::string::npos, said.find("could not write")) << said;
+    const size_t at = said.find("original kept as ");
+    ASSERT_NE(std::string::npos, at);
+    const size_t end = said.find_first_of(" \r\n", at + 17);
+    const std::string copy = said.substr(at + 17, end - at - 17);
+    EXPECT_EQ(original, testsupport::readFile(copy)) << copy;
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QString>
+#include <QStringList>
 
 #include "test_support.h"
 
@@ -60,6 +62,41 @@ TEST(symbolpadStore, MissingKeyOrUnwritableFolderGivesAnEmptyRow) {
     failing.initalizeConf();
     failing.saveUseSymbolsConf(QString::fromUtf8("①"));
     EXPECT_FALSE(testsupport::fileExists(blocked.path() + "/.config/tavrin/usersymbol.bin"));
+}
+
+// A line Qt cannot parse (a crash, a hand edit) hides none of the lines it can,
+// and the next save keeps the original beside the file before Qt's rewrite.
+TEST(symbolpadStore, ABadLineKeepsTheRowAndTheOriginal) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* row;  // as read
+    } cases[] = {
+        {"bad line after", "[usesymbol]\nsymbols=①②③★☆\n[broken section\n", "①②③★☆"},
+        {"bad line before", "[broken section\n[usesymbol]\nsymbols=①②③★☆\n", "①②③★☆"},
+        // The key now stands in the bad section: nothing to read, the copy holds it.
+        {"bad line inside", "[usesymbol]\n[broken section\nsymbols=①②③★☆\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir home;
+        const std::string folder = home.path() + "/.config/tavrin";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        testsupport::writeFile(folder + "/usersymbol.bin", c.file);
+        UseSymbolConf conf(home.path());
+        conf.initalizeConf();
+        EXPECT_EQ(QString::fromUtf8(c.row), conf.loadUseSymbolsConf());
+        conf.saveUseSymbolsConf(conf.loadUseSymbolsConf());
+
+        const QStringList copies =
+            QDir(QString::fromStdString(folder)).entryList({"usersymbol.bin.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(1, copies.size());
+        EXPECT_EQ(c.file, testsupport::readFile(folder + "/" + copies[0].toStdString()));
+        EXPECT_EQ(QString::fromUtf8(c.row), roundTrip(home.path(), conf.loadUseSymbolsConf()));
+        // The rewritten file reads cleanly: a second save copies nothing more.
+        conf.saveUseSymbolsConf(QString::fromUtf8("①"));
+        EXPECT_EQ(1, QDir(QString::fromStdString(folder)).entryList({"usersymbol.bin.unreadable-*"}).size());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The cloud dictionary browser against the fake online service, with the real
 // IPC client of this process talking to the real panel IPC server started here:
 // the catalogue and regions with their marks, an install step by step, archives
-// and ids that must be refused, removal on the dictionary page, and downloads
-// still running when the dialog goes.
+// and ids that must be refused, removal on the dictionary page, downloads that
+// go on when the browser closes or goes, and the program's end cancelling them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,10 +24,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "appconfiguration.h"
 #include "celldictdialog.h"
 #include "celldictresync.h"
+#include "celldownloads.h"
 #include "celltable.h"
 #include "customtable.h"
 #include "dictionarypage.h"
@@ -388,7 +390,9 @@ TEST_F(prefcenterCellDialog, RemovalOnThePageDeletesTheFileBeforeDelResAndKeepsL
     EXPECT_EQ(cells->item(1, 0)->text(), "567");
 }
 
-TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
+// The downloads belong to the program: a browser that goes leaves them
+// running, and their installs are recorded and announced all the same.
+TEST_F(prefcenterCellDialog, DownloadsOutliveTheBrowser) {
     auto dialog = std::make_unique<CellDictDialog>();
     QVector<UserDict> none;
     dialog->setValue(none);
@@ -398,23 +402,33 @@ TEST_F(prefcenterCellDialog, DialogGoesWhileADownloadRuns) {
     table->eventHandle(table->item(rowOf(table, "567"), 2));
     EXPECT_EQ(dialog->runningDownloads(), 2);
     dialog.reset();
-    // Late reports had no receiver left; nothing was recorded or sent.
-    QApplication::processEvents();
-    EXPECT_FALSE(groupValue("9001").isValid());
-    EXPECT_EQ(messages().size(), 0u);
+    ASSERT_TRUE(waitUntil([] { return CellDownloads::process()->running() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return groupValue("9001").isValid() && groupValue("567").isValid(); }));
+    EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
+    EXPECT_EQ(groupValue("567").toString(), "1200,网络游戏");
+    ASSERT_TRUE(waitForMessages(2));
+    std::set<std::string> announced;
+    for (const auto& r : messages()) {
+        EXPECT_EQ(r.body.command, "addRes");
+        announced.insert(r.body.data);
+    }
+    EXPECT_EQ(announced, (std::set<std::string>{(folder() + "/567.bin").toStdString(),
+                                                (folder() + "/9001.bin").toStdString()}));
 }
 
-// A dictionary crawling in over a slow line: the lists of other categories
-// arrive meanwhile, and closing the browser ends the download at once with
-// nothing installed, recorded or sent. (The limits are failure bounds; the
-// download alone would take minutes.)
-TEST_F(prefcenterCellDialog, SlowDownloadHoldsUpNoListAndEndsWithTheBrowser) {
+// A dictionary coming in over a slow line: the lists of other categories
+// arrive meanwhile; the browser closed and opened again shows it still
+// running (a click on it starts nothing); it is installed, recorded and
+// announced once whole, and the dictionary page lists it at once. (The limits
+// are failure bounds.)
+TEST_F(prefcenterCellDialog, SlowDownloadGoesOnWhenTheBrowserCloses) {
     testsupport::ScopedEnv minSpeed("NIMBO_DOWNLOAD_MIN_SPEED", "1");
-    CellDictDialog dialog;
-    QVector<UserDict> none;
-    dialog.setValue(none);
+    MainWindow window;
+    auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
+    CellDictDialog& dialog = *page->cellDictDialog();
+    dialog.setValue(page->cellTable()->getUserDict());
     ASSERT_TRUE(settled(dialog));
-    ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
+    ASSERT_TRUE(fake_.paceDictionaries(16, 0.3));  // about 3 s for the archive
     CellTable* table = dialog.table();
     table->eventHandle(table->item(rowOf(table, "9001"), 2));
     ASSERT_TRUE(waitUntil([&] {
@@ -422,19 +436,69 @@ TEST_F(prefcenterCellDialog, SlowDownloadHoldsUpNoListAndEndsWithTheBrowser) {
             if (r["path"].asString() == "/dict/9001.zip") return true;
         return false;
     }));
-
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(5);
     EXPECT_TRUE(waitUntil([&] { return !dialog.loading(); }, 10000));
     EXPECT_EQ(rowOf(table, "567"), 1);
-    EXPECT_EQ(dialog.runningDownloads(), 1);
 
     dialog.reject();
-    EXPECT_TRUE(waitUntil([&] { return dialog.runningDownloads() == 0; }, 10000));
     QApplication::processEvents();
+    EXPECT_EQ(dialog.runningDownloads(), 1);
+    dialog.setValue(page->cellTable()->getUserDict());
+    ASSERT_TRUE(settled(dialog));
+    const int row = rowOf(table, "9001");
+    ASSERT_GT(row, 0);
+    EXPECT_TRUE((QStringList{"正在下载...", "下载完成", "正在安装"}.contains(table->item(row, 2)->text())))
+        << table->item(row, 2)->text().toStdString();
+    QSignalSpy clicks(table, &CellTable::downloadClicked);
+    table->eventHandle(table->item(row, 2));
+    EXPECT_EQ(clicks.size(), 0);
+    dialog.reject();
+
+    ASSERT_TRUE(waitUntil([] { return groupValue("9001").isValid(); }, 30000));
+    EXPECT_EQ(groupValue("9001").toString(), "1,塔文测试词库");
+    EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(messages()[0].body.command, "addRes");
+    EXPECT_EQ(messages()[0].body.data, (folder() + "/9001.bin").toStdString());
+    EXPECT_EQ(table->item(row, 2)->text(), "已安装");
+    ASSERT_EQ(page->cellTable()->rowCount(), 2);
+    EXPECT_EQ(page->cellTable()->item(1, 0)->text(), "9001");
+    // Opened again, the browser marks it installed.
+    dialog.setValue(page->cellTable()->getUserDict());
+    ASSERT_TRUE(settled(dialog));
+    EXPECT_EQ(table->item(rowOf(table, "9001"), 2)->text(), "已安装");
+}
+
+// The program's end cancels the downloads still running: no file, no record,
+// no message, and the end does not wait for the transfer.
+TEST_F(prefcenterCellDialog, TheProgramsEndCancelsRunningDownloads) {
+    testsupport::ScopedEnv minSpeed("NIMBO_DOWNLOAD_MIN_SPEED", "1");
+    ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));  // minutes for the archive
+    CellDownloads downloads;
+    QSignalSpy steps(&downloads, &CellDownloads::stepReached);
+    downloads.start(new UserDict{"9001", "塔文测试词库", "1", "1"},
+                    QString::fromStdString("http://" + fake_.httpHost()) + "/dict/9001.zip", 0);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Json::Value& r : fake_.requests())
+            if (r["path"].asString() == "/dict/9001.zip") return true;
+        return false;
+    }));
+    EXPECT_EQ(downloads.runningText("9001"), "正在下载...");
+    QElapsedTimer ending;
+    ending.start();
+    downloads.finish();
+    EXPECT_LT(ending.elapsed(), 10000);
+    EXPECT_EQ(downloads.running(), 0);
+    EXPECT_TRUE(downloads.runningText("9001").isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(steps.size(), 0);
     EXPECT_EQ(filesUnder(folder()), QStringList());
     EXPECT_FALSE(groupValue("9001").isValid());
-    EXPECT_TRUE(dialog.installedList().isEmpty());
     EXPECT_EQ(messages().size(), 0u);
+    // Nothing starts after the end.
+    downloads.start(new UserDict{"567", "网络游戏", "1200", "1"},
+                    QString::fromStdString("http://" + fake_.httpHost()) + "/dict/567.zip", 0);
+    EXPECT_EQ(downloads.running(), 0);
 }
 
 // The browser is built without waiting for a service that accepts and never

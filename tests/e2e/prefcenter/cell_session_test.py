@@ -3,7 +3,9 @@
 headless fcitx session with the fake online service. "添加分类词库" opens the
 browser, a click on "下载" installs the typeable dictionary, and the module
 offers its word; "删除" on the dictionary page removes it and the word goes.
-Prints "N passed, N failed".
+A dictionary sent slowly is still installed, recorded and offered when the
+browser is closed a second into its download; closing the program during a
+download leaves no file and no record. Prints "N passed, N failed".
 
     /usr/bin/python3 cell_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto
@@ -72,7 +74,8 @@ def offered_soon(ic, wanted, what):
 class Settings:
     def __init__(self, session, path):
         self.session = session
-        env = {"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
+        # The slow downloads stay above the minimum speed the program is given.
+        env = {"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS, "NIMBO_DOWNLOAD_MIN_SPEED": "1"}
         env.update(FAKE.env())
         self.program = session.launch([path], env=env)
         self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
@@ -139,24 +142,78 @@ def module_offers_the_installed_word(session, app, ic):
     offered_soon(ic, True, "the installed word")
 
 
-@case
-def removal_takes_the_word_away(session, app, ic):
+def remove_the_dictionary(session, app, ic, shot=None):
     app.scrolled_dictionary_page()
-    session.screenshot(os.path.join(ARGS.out_dir, "cell-page-installed.png"), app.window)
+    if shot:
+        session.screenshot(os.path.join(ARGS.out_dir, shot), app.window)
     app.program.click(*app.targets["cellDelete"], window=app.window)
     st.wait_for(lambda: not os.path.exists(dictionary_file(session)), "the dictionary file removed")
     check_eq(recorded_name(session), None, "the record after the removal")
     offered_soon(ic, False, "the removed word")
 
 
-@case
-def closing_while_a_download_runs_is_clean(session, app, ic):
+def dictionary_requested():
+    return sum(1 for r in FAKE.control("/_fake/requests") if r.get("path") == "/dict/%s.zip" % DICTIONARY_ID)
+
+
+def start_a_slow_download(app, chunk, interval):
+    """Opens the browser, paces the archive and presses "下载"; returns the
+    browser once the fake has the request."""
+    FAKE.pace_dictionaries(chunk, interval)
     browser = app.open_browser()
-    session.click(browser, *app.targets["cellDownload"])
+    asked = dictionary_requested()
+    app.session.click(browser, *app.targets["cellDownload"])
+    st.wait_for(lambda: dictionary_requested() > asked, "the download's request")
+    return browser
+
+
+@case
+def removal_takes_the_word_away(session, app, ic):
+    remove_the_dictionary(session, app, ic, shot="cell-page-installed.png")
+
+
+# The typeable dictionary's archive (about 150 bytes) sent 16 bytes every half
+# second takes about TRANSFER seconds; the install adds its two steps of a
+# second each, and the bound a few seconds on top.
+CHUNK, INTERVAL = 16, 0.5
+TRANSFER = (150 // CHUNK + 1) * INTERVAL
+INSTALL_LIMIT = TRANSFER + 2 + 8
+
+
+@case
+def install_goes_on_after_the_browser_closes(session, app, ic):
+    browser = start_a_slow_download(app, CHUNK, INTERVAL)
+    began = time.monotonic()
+    time.sleep(1)
+    app.close_browser(browser)
+    check(not os.path.exists(dictionary_file(session)), "no file while the archive still comes in")
+    st.wait_for(lambda: os.path.exists(dictionary_file(session)) and recorded_name(session) is not None,
+                "the dictionary installed and recorded behind the closed browser", timeout=INSTALL_LIMIT)
+    print("  installed %.1f s after the download began" % (time.monotonic() - began), flush=True)
+    with open(dictionary_file(session), "rb") as f:
+        check_eq(f.read(), ("%s\tta wen mi ci\t1000000\n" % WORD).encode(), "the installed file")
+    offered_soon(ic, True, "the word of the dictionary installed behind the closed browser")
+    FAKE.control("/_fake/dict_pace", {})
+
+
+@case
+def removal_after_the_background_install(session, app, ic):
+    remove_the_dictionary(session, app, ic)
+
+
+@case
+def closing_the_program_during_a_download_leaves_nothing(session, app, ic):
+    # Two bytes a second (above the minimum speed): the archive would take minutes.
+    browser = start_a_slow_download(app, 1, 0.5)
     app.close_browser(browser)
     app.program.click(*app.targets["pushButton_close"], window=app.window)
     check_eq(app.program.wait(60), 0, "exit code after the close button")
+    FAKE.control("/_fake/dict_pace", {})
     output = app.program.output()
+    check("CellDownloads::finish | cancelled with the program: " + DICTIONARY_ID in output,
+          "the download ended with the program")
+    check(not os.path.exists(dictionary_file(session)), "no dictionary file after the program ended")
+    check_eq(recorded_name(session), None, "the record after the program ended")
     for bad in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
         check(bad not in output, "%s in the program's output" % bad)
 

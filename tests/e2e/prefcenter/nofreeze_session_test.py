@@ -3,11 +3,12 @@
 private headless fcitx session:
 - with a service that accepts connections and never answers, the window maps
   at once;
-- against the fake service sending a dictionary file at one byte a second (a
+- against the fake service sending a dictionary file at two bytes a second (a
   slow line, above the minimum speed the program is given), a category chosen
-  in the browser during the download shows its list, closing the browser ends
-  the download at once with no file and no record left, and the registration
-  dialog's 注册 then answers.
+  in the browser during the download shows its list, the browser closes at
+  once while the download goes on, the registration dialog's 注册 then
+  answers, and the program's close button ends the program and the download
+  with no file and no record left.
 The limits of the waits are the failure bounds of the expected states; without
 the behaviour each state would take a minute or more. Prints "N passed, N failed".
 
@@ -104,7 +105,7 @@ def lists_shown(program):
 
 def browse_during_a_slow_download(session, args, fake, check):
     targets = st.read_click_targets(args.click_targets, CLICK_TARGETS)
-    fake.pace_dictionaries(1, 1.0)
+    fake.pace_dictionaries(1, 0.5)
     env = dict(fake.env(), NIMBO_DOWNLOAD_MIN_SPEED="1")
     program = session.launch([args.prefcenter], env=env)
     window = program.window()
@@ -128,16 +129,17 @@ def browse_during_a_slow_download(session, args, fake, check):
     session.key("Escape")
     check("the browser closes during the download",
           within(lambda: browser not in session.windows_of(program.pid), ANSWER_LIMIT))
-    check("closing the browser ends the download",
-          within(lambda: "CellDownload::run | cancelled: " + DICTIONARY_ID in program.output(), ANSWER_LIMIT),
-          program.output()[-3000:])
-    time.sleep(0.5)
-    check("no dictionary file is left", not os.path.exists(cell.dictionary_file(session)))
-    check("the dictionary is not recorded", cell.recorded_name(session) is None)
 
     register_answers(session, args, fake, program, window, check)
+    check("the download went on behind the closed browser",
+          "downloadResourceByUrl rc = " not in program.output(), program.output()[-3000:])
     program.click(*targets["pushButton_close"], window=window)
     check("the program ends after the close button", program.wait(60) == 0, program.output()[-3000:])
+    check("the download ended with the program",
+          "CellDownloads::finish | cancelled with the program: " + DICTIONARY_ID in program.output(),
+          program.output()[-3000:])
+    check("no dictionary file is left", not os.path.exists(cell.dictionary_file(session)))
+    check("the dictionary is not recorded", cell.recorded_name(session) is None)
 
 
 def register_answers(session, args, fake, program, window, check):

@@ -1,0 +1,22 @@
+#include "unreadableini.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+
+namespace appcommon {
+
+bool iniFileIsUnreadable(const QString& path) {
+    // A second settings object re-reads the file only when it changed on disk,
+    // and reports through its own status what it could not parse.
+    QSettings probe(path, QSettings::IniFormat);
+    probe.allKeys();  // Qt parses on first access, not at construction
+    return probe.status() == QSettings::FormatError;
+}
+
+QString keepUnreadableIniCopy(const QString& path) {
+    const QString copy = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+}  // namespace appcommon

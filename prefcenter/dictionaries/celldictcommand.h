@@ -1,0 +1,19 @@
+// The dictionary commands to the module ("addRes", "delRes" as
+// "SpecificThesaurus"), sent by the browser, the dictionary page, the resync
+// after an account change and the finished downloads alike.
+#pragma once
+
+#include <QString>
+
+#include "imegrpcclientmgri.h"
+
+namespace prefcenter {
+
+// Sends one command for the dictionary's file "<folder><id>.bin" (`folder`
+// with its trailing slash). "addRes" carries the id in its params when
+// `withId`; any other command deletes the file first. An id that could not
+// name a file is refused: false, nothing deleted or sent.
+bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
+                         const QString& cmd, bool withId);
+
+}  // namespace prefcenter
