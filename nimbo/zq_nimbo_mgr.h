@@ -46,10 +46,13 @@ public:
                             const std::atomic<bool>* cancel = nullptr);
     int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>* cancel = nullptr);
     // Accounts and user-data sync (zq_nimbo_mgr_account.cpp, zq_nimbo_mgr_userdata.cpp).
-    int accountLogin(std::string username, std::string password, std::string& errMsg);
-    int accountRegister(std::string username, std::string password, std::string& errMsg);
-    int accountLogout(std::string& errMsg);
-    int modifyPassword(std::string username, std::string password, std::string& errMsg);
+    int accountLogin(std::string username, std::string password, std::string& errMsg,
+                     const std::atomic<bool>* cancel = nullptr);
+    int accountRegister(std::string username, std::string password, std::string& errMsg,
+                        const std::atomic<bool>* cancel = nullptr);
+    int accountLogout(std::string& errMsg, const std::atomic<bool>* cancel = nullptr);
+    int modifyPassword(std::string username, std::string password, std::string& errMsg,
+                       const std::atomic<bool>* cancel = nullptr);
     int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
                    const std::atomic<bool>* cancel = nullptr);
     int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>* cancel = nullptr);
@@ -57,8 +60,10 @@ public:
     int deleteAccount(std::string& errMsg);
     int syncUserdata(std::string& errMsg);
     int syncUserConfiguration(std::string& errMsg);
-    int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
-    int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+    int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                         const std::atomic<bool>* cancel = nullptr);
+    int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                       const std::atomic<bool>* cancel = nullptr);
     int checkUserdata(std::vector<ZqAccountResourceType>& types,
                       std::unordered_map<std::string, std::string>& result, std::string& errMsg);
 

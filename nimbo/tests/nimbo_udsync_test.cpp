@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"Link404",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "missing": true, "compress": "0"}]}])",
-                          0},
+                          NimboApi::kNotStored},
         DownloadFaultCase{"UnrequestedType",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "18", "content": "[common]\nenzh=0\n"}]}])",
@@ -237,17 +237,17 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"FileLink",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "link": "file://@SECRET@", "compress": "0"}]}])",
-                          0},
+                          NimboApi::kNotStored},
         DownloadFaultCase{
             "TruncatedGzip",
             {RES_USER_DICT},
             R"([{"items": [{"type": "2", "content": "a long enough dictionary body", "truncate": true}]}])",
-            0},
+            NimboApi::kNotStored},
         DownloadFaultCase{
             "WrongPhraseVersion",
             {RES_USER_CUSTOM},
             R"([{"items": [{"type": "4", "content": "{\"version\": \"2.0\", \"lexicon\": []}"}]}])",
-            0},
+            NimboApi::kNotStored},
         DownloadFaultCase{
             "EntryWithoutText",
             {RES_USER_DICT},
@@ -285,8 +285,9 @@ TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
         ASSERT_TRUE(fake_.script("1009", Json::writeString(Json::StreamWriterBuilder(), plans)));
         Types types = {RES_USER_CONFIGURATION, RES_USER_DICT};
         std::string msg;
-        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), 0) << msg;
         const bool refused = size > KestimeCfg::kMaxFileBytes;
+        // The kind not stored fails the call; the other one is stored all the same.
+        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), refused ? NimboApi::kNotStored : 0) << msg;
         EXPECT_TRUE(readLocal(18) == (refused ? std::string(kOriginal) : settings)) << size;
         EXPECT_EQ(readLocal(2), "new dictionary bytes") << size;
         if (refused) EXPECT_NE(nimboLog().find("more than 1048576, skipped"), std::string::npos);

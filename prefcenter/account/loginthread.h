@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <string>
 
 class LoginThread : public QThread {
     Q_OBJECT
@@ -34,6 +35,11 @@ protected:
 private:
     void login();
     void logout();
+    // After a login that stood: the user's files aside, the account's copies
+    // in; 0, or why not all of them are.
+    int takeAccountCopies(std::string& message);
+    // The logoff and the swap back.
+    void endSession();
 
     QString m_userName;
     QString m_password;

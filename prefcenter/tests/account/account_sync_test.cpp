@@ -230,13 +230,22 @@ TEST_F(AccountSyncTest, BackupSendsEachKindAloneInOrder) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]["param"]["sortidlist"].asString(), expected[i]);
 }
 
+// Refused, or answered with a link to a file that is not there (404): the box
+// says the restore failed, and the user's file is as it was.
 TEST_F(AccountSyncTest, FailedRestoreLeavesLocalFiles) {
-    writeAllLocal();
-    const std::string before = testsupport::readFile(localPath(18));
-    ASSERT_TRUE(fake_.script("1009", R"([{"kind": "status500"}])"));
-    UserUploadDialog box;
-    runTransfer(box, 2, {RES_USER_CONFIGURATION});
-    EXPECT_EQ(testsupport::readFile(localPath(18)), before);
+    for (const char* plan :
+         {R"([{"kind": "status500"}])", R"([{"items": [{"type": "18", "missing": true}]}])"}) {
+        writeAllLocal();
+        const std::string before = testsupport::readFile(localPath(18));
+        ASSERT_TRUE(fake_.script("1009", plan));
+        UserUploadDialog box;
+        QSignalSpy results(&box, &UserUploadDialog::upload_result);
+        runTransfer(box, 2, {RES_USER_CONFIGURATION});
+        EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步失败") << plan;
+        ASSERT_EQ(results.size(), 1) << plan;
+        EXPECT_FALSE(results.at(0).at(1).toBool()) << plan;
+        EXPECT_EQ(testsupport::readFile(localPath(18)), before) << plan;
+    }
 }
 
 TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
