@@ -13,6 +13,7 @@ void LoginThread::setValue(const QString& userName, const QString& password, int
     m_userName = userName;
     m_password = password;
     m_mode = mode;
+    m_cancel = false;
 }
 
 void LoginThread::run() {
@@ -30,7 +31,7 @@ void LoginThread::login() {
     m_password.fill(QChar(' '));
     m_password.clear();
     // The library wipes the copy it is handed.
-    int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message);
+    int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message, m_cancel);
     qDebug().noquote()
         << QString("user login, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     if (rc == 0) {
@@ -58,7 +59,7 @@ int LoginThread::takeAccountCopies(std::string& message) {
     qDebug().noquote() << "user common data backup success";
     std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
     message.clear();
-    const int rc = NimboApi::downloadUserdata(types, message);
+    const int rc = NimboApi::downloadUserdata(types, message, m_cancel);
     qDebug().noquote() << QString("login success, download user data, rc=%1, errormsg=%2")
                               .arg(rc)
                               .arg(QString::fromStdString(message));
@@ -73,7 +74,7 @@ void LoginThread::endSession() {
     // at its next start and finishes the swap then.
     if (prefcenter::accountStored()) {
         std::string message;
-        const int rc = NimboApi::accountLogout(message);
+        const int rc = NimboApi::accountLogout(message, m_cancel);
         qDebug().noquote()
             << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     } else {

@@ -20,6 +20,10 @@ public:
     void setValue(const QString& userName, const QString& password, int mode);
     // Whether the last login stored the account (and moved the user files aside).
     bool accountStored() const { return m_stored; }
+    // Gives up the online calls of the running operation (from any thread);
+    // the files are swapped back at once all the same. The next setValue
+    // clears it.
+    void cancel() { m_cancel = true; }
 
 signals:
     // The result code (after a login that stood: the download's) and the
@@ -45,4 +49,5 @@ private:
     QString m_password;
     int m_mode = Login;
     std::atomic<bool> m_stored{false};
+    std::atomic<bool> m_cancel{false};
 };
