@@ -5,10 +5,13 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestime_cfg.h"
@@ -263,6 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
                           R"([{"kind": "reply", "code": "100300", "desc": "no data"}])",
                           100300}),
     [](const ::testing::TestParamInfo<DownloadFaultCase>& info) { return info.param.name; });
+
+// A restore given up while its linked files come writes none of them, also
+// not one that had come whole, and returns soon: the local files stay as
+// they were.
+TEST_F(NimboUdsync, CancelledDownloadWritesNoFile) {
+    for (int type : {2, 18}) writeLocal(type, kOriginal);
+    ASSERT_TRUE(fake_.script(
+        "1009", R"([{"items": [{"type": "2", "content": "new dictionary bytes, a line long enough"},
+                               {"type": "18", "content": "[common]\nenzh=2\n# and some more text here\n"}]}])"));
+    ASSERT_TRUE(fake_.paceDictionaries(4, 0.1));
+    std::atomic<bool> cancel{false};
+    std::thread giveUp([&] {
+        // The first file is whole by then (about a second), the second on its way.
+        for (int i = 0; i < 300 && fetches() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    Types types = {RES_USER_DICT, RES_USER_CONFIGURATION};
+    std::string msg;
+    EXPECT_EQ(NimboApi::downloadUserdata(types, msg, cancel), -1);
+    giveUp.join();
+    EXPECT_EQ(fetches(), 2);
+    for (int type : {2, 18}) EXPECT_EQ(readLocal(type), kOriginal) << type;
+    EXPECT_NE(nimboLog().find("cancelled, no file written"), std::string::npos);
+}
 
 // A restored settings file the module would refuse to read is not put in place;
 // one of exactly the bound is, and the other kinds are restored either way.

@@ -248,6 +248,63 @@ TEST_F(AccountSyncTest, FailedRestoreLeavesLocalFiles) {
     }
 }
 
+// ---- the program closed during a transfer ----
+
+struct CloseCase {
+    const char* name;
+    int mode;
+    const char* cmd;
+    const char* plan;
+    bool slowLine;  // the linked files come at 1 byte a second
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class AccountSyncClose : public AccountSyncTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// The window destroyed while the service holds a backup's answer, or while a
+// restore's linked files crawl in: the transfer is given up, so the window
+// goes at once (the library's limits are far beyond the test's, so a transfer
+// not given up would hang it), and the restore writes none of the user's files.
+TEST_P(AccountSyncClose, WindowGoesAndTheTransferIsGivenUp) {
+    const CloseCase& c = GetParam();
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+    writeAllLocal();
+    ASSERT_TRUE(fake_.script(c.cmd, c.plan));
+    if (c.slowLine) ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
+    auto window = std::make_unique<MainWindow>();
+    // The window has written its defaults into the settings by now.
+    std::vector<std::string> before;
+    for (int kind : {2, 4, 18}) before.push_back(testsupport::readFile(localPath(kind)));
+    Kinds kinds{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
+    UserUploadDialog& box = window->accountSync().dialog();
+    ASSERT_TRUE(c.mode == 1 ? box.upload(kinds) : box.download(kinds));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!c.slowLine) return fake_.heldAnswers() == 1;
+            for (const Json::Value& r : fake_.requests())
+                if (r["path"].asString().rfind("/udfile/", 0) == 0) return true;
+            return false;
+        },
+        30000));
+    window.reset();
+    EXPECT_FALSE(AccountFlight::instance().busy());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(testsupport::readFile(localPath(i == 0 ? 2 : i == 1 ? 4 : 18)), before[i]);
+    if (!c.slowLine) EXPECT_TRUE(fake_.releaseHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, AccountSyncClose,
+    ::testing::Values(CloseCase{"HeldBackup", 1, "1010", R"([{"hold": true}, {"kind": "store"}])", false},
+                      CloseCase{"SlowRestore", 2, "1009",
+                                R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
+                                    {"type": "4", "content": "ACCOUNT custom"},
+                                    {"type": "18", "content": "[common]\ninput_mode=2\n"}]}])",
+                                true}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1010", R"([{"kind": "hang"}])"));
