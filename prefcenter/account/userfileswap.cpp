@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "sp_atomic_file.h"
+#include "sp_home.h"
 
 namespace {
 
@@ -52,6 +54,10 @@ bool writeMarker(const QString& marker) {
 }  // namespace
 
 QString UserFileSwap::home() {
+    // The library's own rule, so both name the same folder.
+    if (const std::optional<std::string> library = sp::find_home(sp::kHomeEmptyIsUnset)) {
+        return QFile::decodeName(QByteArray::fromStdString(*library));
+    }
     const struct passwd* entry = getpwuid(getuid());
     return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
 }

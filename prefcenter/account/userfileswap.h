@@ -14,7 +14,10 @@
 
 class UserFileSwap {
 public:
-    // The home of the current user's password-database entry.
+    // The home whose files the online library replaces with the account's
+    // copies, so that exactly those are set aside: HOME, as the library reads
+    // it (set and not empty); the home of the password-database entry when
+    // HOME is unset, where the library stores nothing.
     static QString home();
     // The three files under `home`, in order.
     static QStringList paths(const QString& home);

@@ -278,6 +278,41 @@ TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
 }
 
+// HOME set to another folder than the password database's home (as sudo -E
+// or a sandbox leave it): the files set aside are exactly those the download
+// replaces, in HOME, and the logout brings them back there; the other home's
+// files are never touched.
+TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
+    writeLocalFiles();
+    // The password database's home; HOME changes below.
+    const std::string ownDict = tavrin("userdict.bin"), ownCustom = tavrin("usercustom.bin");
+    const std::string other = guitest::privateHome() + "/other-home";
+    for (const char* dir : {"/.config/tavrin", "/.cache/tavrin/ime"})
+        QDir().mkpath(QString::fromStdString(other + dir));
+    const std::string otherDict = other + "/.config/tavrin/userdict.bin";
+    testsupport::writeFile(otherDict, "OTHER dict");
+    testsupport::ScopedEnv home("HOME", other.c_str());
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(otherDict), "ACCOUNT dict");
+    EXPECT_EQ(testsupport::readFile(otherDict + ".bak"), "OTHER dict");
+    EXPECT_EQ(testsupport::readFile(ownDict), "LOCAL dict");
+    EXPECT_FALSE(exists(ownDict + ".bak"));
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(otherDict), "OTHER dict");
+    // The phrases and settings the user had not in that folder are gone again.
+    EXPECT_FALSE(exists(other + "/.config/tavrin/usercustom.bin"));
+    const QStringList left = QDir(QString::fromStdString(other + "/.config/tavrin"))
+                                 .entryList({"*.bak*", "*.absent"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+    EXPECT_EQ(testsupport::readFile(ownDict), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(ownCustom), "LOCAL custom");
+}
+
 // ---- a login whose account copies cannot all be stored ----
 
 struct UnstoredCase {
