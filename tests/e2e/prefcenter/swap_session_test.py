@@ -10,7 +10,12 @@ the fake online service, one case after the other in the same home:
   the rename named in KESTIME_STOP_AT_RENAME;
 - no-phrases: the user has no usercustom.bin; login, then logout;
 - full-disk: ~/.config/tavrin is a full tmpfs (needs root to mount): the
-  login fails on its dialog.
+  login fails on its dialog;
+- then, logged in, a backup whose answer the fake holds and a restore whose
+  files come at 1 KB/s: the progress box is closed (Escape) and the window's
+  close button pressed: the window goes within 1 s, the program ends within
+  3 s (the figures are printed), the restore wrote nothing, and a new start
+  right after shows its window.
 Afterwards the user's three files hold their seeded bytes (usercustom.bin
 absent where the user had none), no ".bak", dated copy or ".absent" marker
 is left, and a new start with "login" finds nobody logged in (it opens the
@@ -29,6 +34,7 @@ import sys
 import time
 
 import account_session as acc
+import close_session_test as cs
 import session_test as st
 
 PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
@@ -193,11 +199,66 @@ def run_case(session, fake, args, check, case):
     restarted.stop()
 
 
+CLOSE_BUTTON = (647, 15)  # the main window's pushButton_close
+ACCOUNT_ENTRY = (83, 362)  # the navigation's "用户账号" (label_9)
+BIG_DICT = "ACCOUNT dict " + "x" * 30000
+
+
+def close_during(session, fake, args, check, name, button, prepare):
+    """Starts a backup or restore on the logged-in page, closes its box while
+    the transfer runs, then the window; measures, checks the files."""
+    before = {n: acc.user_file(session, n) for n in OWN}
+    program = session.launch([args.prefcenter], env=dict(fake.env(), NIMBO_LOW_SPEED_TIME="120"))
+    window = program.window()
+    session.click(window, *ACCOUNT_ENTRY)
+    prepare()
+    session.click(window, *button)
+    sure = acc.need_window(session, program, acc.SURE_SIZE, "confirmation")
+    session.click(sure, *acc.SURE_LEFT)
+    box = acc.need_window(session, program, acc.UPLOAD_SIZE, "progress box")
+    check("%s: the transfer runs" % name, acc.wait_output(program, "upload user data thread start"))
+    time.sleep(1.0)
+    session.key("Escape")
+    gone = acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None or st.wait_for(
+        lambda: acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None, "the box closed", 5)
+    check("%s: the box closes while the transfer runs" % name, gone)
+    cs.close_and_measure(session, program, window, {"pushButton_close": CLOSE_BUTTON}, name, check)
+    for file_name, data in before.items():
+        check("%s: %s is untouched" % (name, file_name), acc.user_file(session, file_name) == data)
+    again = session.launch([args.prefcenter], env=fake.env())
+    check("%s: a new start right after shows its window" % name, again.window(timeout=15) is not None)
+    again.stop()
+
+
+def transfers_closed(session, fake, args, check):
+    """Logged in, a held backup and a slow restore closed half-way."""
+    seed_files(session, OWN)
+    fake.control("/_fake/script", {"cmd": "1009", "replies": [{"items": [
+        {"type": "2", "content": BIG_DICT}, {"type": "4", "content": "ACCOUNT custom"},
+        {"type": "18", "content": ACCOUNT_SETTINGS}]}]})
+    program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
+    check("transfers: logged in", acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
+    program.click(*CLOSE_BUTTON, window=window)
+    program.wait(30)
+
+    def hold_backup():
+        fake.control("/_fake/script", {"cmd": "1010", "replies": [{"hold": True}, {}]})
+
+    def slow_restore():
+        fake.control("/_fake/dict_pace", {"chunk": 1024, "interval": 1.0})
+
+    close_during(session, fake, args, check, "held backup", acc.BACKUP_BUTTON, hold_backup)
+    fake.control("/_fake/account/release", {})
+    close_during(session, fake, args, check, "slow restore", acc.RESTORE_BUTTON, slow_restore)
+    fake.control("/_fake/dict_pace", {})
+
+
 def swaps(session, fake, args, check):
     os.makedirs(folder(session), exist_ok=True)
     acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
     for case in CASES:
         run_case(session, fake, args, check, case)
+    transfers_closed(session, fake, args, check)
 
 
 def main():
