@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -119,6 +120,14 @@ private:
     // "desc" reaches `errMsg` when a reply with status 200 decoded.
     int accountCommand(CZqAccount::AccountCMD cmd, std::unordered_map<std::string, std::string>& reply,
                        std::string& errMsg, const char* caller);
+    // A command carrying a user name and a password (login, registration, new
+    // password) in its turn at the shared handle; the password copies are wiped
+    // whatever happens. `then` (given the result and the reply) runs in the same
+    // turn and gives the result.
+    int credentialsCommand(
+        CZqAccount::AccountCMD cmd, std::string username, std::string password, std::string& errMsg,
+        const std::atomic<bool>* cancel, const char* caller,
+        const std::function<int(int, std::unordered_map<std::string, std::string>&)>& then = nullptr);
 
     CZqAnonyLoginMgr m_anonyLoginMgr;
     CZqActiveLog m_activeLog;

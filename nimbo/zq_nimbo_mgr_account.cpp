@@ -1,5 +1,6 @@
 // The manager's account road and account operations.
 #include <cstdlib>
+#include <functional>
 
 #include "dongle_log.h"
 #include "nimbo_api.h"
@@ -94,9 +95,11 @@ int CZqNimboMgr::accountCommand(CZqAccount::AccountCMD cmd, ReplyMap& reply, std
     return rc;
 }
 
-int CZqNimboMgr::accountLogin(std::string username, std::string password, std::string& errMsg,
-                              const std::atomic<bool>* cancel) {
-    CallTurn turn(*this, cancel, "CZqNimboMgr::accountLogin");
+int CZqNimboMgr::credentialsCommand(CZqAccount::AccountCMD cmd, std::string username, std::string password,
+                                    std::string& errMsg, const std::atomic<bool>* cancel, const char* caller,
+                                    const std::function<int(int, ReplyMap&)>& then) {
+    const std::string turnName = std::string("CZqNimboMgr::") + caller;
+    CallTurn turn(*this, cancel, turnName.c_str());
     if (!turn.taken()) {
         nimbo::wipeSecret(password);
         return -1;
@@ -104,27 +107,30 @@ int CZqNimboMgr::accountLogin(std::string username, std::string password, std::s
     m_account.setUserInfo(username, std::move(password));
     nimbo::wipeSecret(password);
     ReplyMap reply;
-    int rc = accountCommand(CZqAccount::LOGIN, reply, errMsg, "accountLogin");
-    if (rc == 0 && !storeAccountKeys(reply)) {
-        // A login the next start would not know of: the caller must not act on it.
-        DONGLELOG_ERROR("CZqNimboMgr::accountLogin | account keys not saved, login not kept");
-        clearAccountKeys();
-        return NimboApi::kNotStored;
-    }
-    return rc;
+    int rc = accountCommand(cmd, reply, errMsg, caller);
+    return then ? then(rc, reply) : rc;
+}
+
+int CZqNimboMgr::accountLogin(std::string username, std::string password, std::string& errMsg,
+                              const std::atomic<bool>* cancel) {
+    return credentialsCommand(
+        CZqAccount::LOGIN, username, std::move(password), errMsg, cancel, "accountLogin",
+        [](int rc, ReplyMap& reply) {
+            if (rc == 0 && !storeAccountKeys(reply)) {
+                // A login the next start would not know of: the
+                // caller must not act on it.
+                DONGLELOG_ERROR("CZqNimboMgr::accountLogin | account keys not saved, login not kept");
+                clearAccountKeys();
+                return NimboApi::kNotStored;
+            }
+            return rc;
+        });
 }
 
 int CZqNimboMgr::accountRegister(std::string username, std::string password, std::string& errMsg,
                                  const std::atomic<bool>* cancel) {
-    CallTurn turn(*this, cancel, "CZqNimboMgr::accountRegister");
-    if (!turn.taken()) {
-        nimbo::wipeSecret(password);
-        return -1;
-    }
-    m_account.setUserInfo(username, std::move(password));
-    nimbo::wipeSecret(password);
-    ReplyMap reply;
-    return accountCommand(CZqAccount::REGISTER, reply, errMsg, "accountRegister");
+    return credentialsCommand(CZqAccount::REGISTER, username, std::move(password), errMsg, cancel,
+                              "accountRegister");
 }
 
 int CZqNimboMgr::accountLogout(std::string& errMsg, const std::atomic<bool>* cancel) {
@@ -144,15 +150,8 @@ int CZqNimboMgr::accountLogout(std::string& errMsg, const std::atomic<bool>* can
 
 int CZqNimboMgr::modifyPassword(std::string username, std::string password, std::string& errMsg,
                                 const std::atomic<bool>* cancel) {
-    CallTurn turn(*this, cancel, "CZqNimboMgr::modifyPassword");
-    if (!turn.taken()) {
-        nimbo::wipeSecret(password);
-        return -1;
-    }
-    m_account.setUserInfo(username, std::move(password));
-    nimbo::wipeSecret(password);
-    ReplyMap reply;
-    return accountCommand(CZqAccount::UPDATE_USER, reply, errMsg, "modifyPassword");
+    return credentialsCommand(CZqAccount::UPDATE_USER, username, std::move(password), errMsg, cancel,
+                              "modifyPassword");
 }
 
 int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
