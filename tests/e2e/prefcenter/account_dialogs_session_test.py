@@ -4,8 +4,10 @@ headless fcitx session against the fake online service (started here):
 prefcenter opens its login dialog, whose registration button opens the
 registration dialog; xdotool types into it and the fake sends the code. The
 new account logs in and out; the login dialog's recovery button then sets a
-new password, the old one is refused and the new one logs in. The
-screenshots stay in the out folder. Prints "N passed, N failed".
+new password, the old one is refused and the new one logs in. Last, the
+registration form is closed with its × while the fake holds the registration's
+answer: the form, then the login dialog go and the main window changes page
+on a click, each step timed. The screenshots stay in the out folder. Prints "N passed, N failed".
 
     /usr/bin/python3 account_dialogs_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
