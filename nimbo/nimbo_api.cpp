@@ -44,14 +44,35 @@ int accountLogin(std::string username, std::string password, std::string& errMsg
     nimbo::wipeSecret(password);
     return rc;
 }
+int accountLogin(std::string username, std::string password, std::string& errMsg,
+                 const std::atomic<bool>& cancel) {
+    int rc = CZqNimboMgr::instance().accountLogin(username, password, errMsg, &cancel);
+    nimbo::wipeSecret(password);
+    return rc;
+}
 int accountRegister(std::string username, std::string password, std::string& errMsg) {
     int rc = CZqNimboMgr::instance().accountRegister(username, password, errMsg);
     nimbo::wipeSecret(password);
     return rc;
 }
+int accountRegister(std::string username, std::string password, std::string& errMsg,
+                    const std::atomic<bool>& cancel) {
+    int rc = CZqNimboMgr::instance().accountRegister(username, password, errMsg, &cancel);
+    nimbo::wipeSecret(password);
+    return rc;
+}
 int accountLogout(std::string& errMsg) { return CZqNimboMgr::instance().accountLogout(errMsg); }
+int accountLogout(std::string& errMsg, const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().accountLogout(errMsg, &cancel);
+}
 int modifyPassword(std::string username, std::string password, std::string& errMsg) {
     int rc = CZqNimboMgr::instance().modifyPassword(username, password, errMsg);
+    nimbo::wipeSecret(password);
+    return rc;
+}
+int modifyPassword(std::string username, std::string password, std::string& errMsg,
+                   const std::atomic<bool>& cancel) {
+    int rc = CZqNimboMgr::instance().modifyPassword(username, password, errMsg, &cancel);
     nimbo::wipeSecret(password);
     return rc;
 }
@@ -79,8 +100,16 @@ int syncUserConfiguration(std::string& errMsg) {
 int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
     return CZqNimboMgr::instance().downloadUserdata(types, errMsg);
 }
+int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                     const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().downloadUserdata(types, errMsg, &cancel);
+}
 int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
     return CZqNimboMgr::instance().uploadUserdata(types, errMsg);
+}
+int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                   const std::atomic<bool>& cancel) {
+    return CZqNimboMgr::instance().uploadUserdata(types, errMsg, &cancel);
 }
 int checkUserdata(std::vector<ZqAccountResourceType>& types,
                   std::unordered_map<std::string, std::string>& result, std::string& errMsg) {

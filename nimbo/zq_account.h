@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,13 @@ public:
 
     const std::string& sequenceNo() const { return sequenceno_; }
 
+    // The reply-map key a download sets to the requested kinds it could not
+    // store, "," between them (all of them when it was cancelled).
+    static constexpr const char* kNotStoredKey = "notstored";
+    // Lends a cancel flag to the linked downloads (null: none); the flag must
+    // outlive them.
+    void setCancelFlag(const std::atomic<bool>* cancel) { httpRequest_.setCancelFlag(cancel); }
+
 private:
     // Every request: declaration, then "request" with "cmd", "base" and an empty
     // "param", which is returned for the caller to fill.
@@ -95,8 +103,19 @@ private:
     void decodeCheckUserdataResponse(void* data, int length,
                                      std::unordered_map<std::string, std::string>& result);
 
-    // One linked item of a download reply: fetched, checked, converted and written.
-    void storeLinkedItem(tinyxml2::XMLElement* item);
+    // One linked item of a download reply, fetched, checked and converted,
+    // ready to be written over the local file of its type.
+    struct LinkedCopy {
+        int type = 0;
+        std::string path;
+        std::string bytes;
+    };
+    enum class LinkedFetch {
+        Ready,    // `copy` holds the whole file
+        Failed,   // a requested kind that cannot be stored (`copy->type` says which)
+        Nothing,  // nothing to store: not asked for, unusable, or the account has none
+    };
+    LinkedFetch fetchLinkedItem(tinyxml2::XMLElement* item, LinkedCopy* copy);
     bool typeWasRequested(int type) const;
     // The "type" text of a request: the numbers of `types` joined by ",".
     static std::string typeListText(const std::vector<ZqAccountResourceType>& types);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,10 +47,13 @@ public:
                             const std::atomic<bool>* cancel = nullptr);
     int downloadResourceByUrl(std::string url, std::string& data, const std::atomic<bool>* cancel = nullptr);
     // Accounts and user-data sync (zq_nimbo_mgr_account.cpp, zq_nimbo_mgr_userdata.cpp).
-    int accountLogin(std::string username, std::string password, std::string& errMsg);
-    int accountRegister(std::string username, std::string password, std::string& errMsg);
-    int accountLogout(std::string& errMsg);
-    int modifyPassword(std::string username, std::string password, std::string& errMsg);
+    int accountLogin(std::string username, std::string password, std::string& errMsg,
+                     const std::atomic<bool>* cancel = nullptr);
+    int accountRegister(std::string username, std::string password, std::string& errMsg,
+                        const std::atomic<bool>* cancel = nullptr);
+    int accountLogout(std::string& errMsg, const std::atomic<bool>* cancel = nullptr);
+    int modifyPassword(std::string username, std::string password, std::string& errMsg,
+                       const std::atomic<bool>* cancel = nullptr);
     int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,
                    const std::atomic<bool>* cancel = nullptr);
     int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>* cancel = nullptr);
@@ -57,8 +61,10 @@ public:
     int deleteAccount(std::string& errMsg);
     int syncUserdata(std::string& errMsg);
     int syncUserConfiguration(std::string& errMsg);
-    int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
-    int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+    int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                         const std::atomic<bool>* cancel = nullptr);
+    int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                       const std::atomic<bool>* cancel = nullptr);
     int checkUserdata(std::vector<ZqAccountResourceType>& types,
                       std::unordered_map<std::string, std::string>& result, std::string& errMsg);
 
@@ -114,6 +120,14 @@ private:
     // "desc" reaches `errMsg` when a reply with status 200 decoded.
     int accountCommand(CZqAccount::AccountCMD cmd, std::unordered_map<std::string, std::string>& reply,
                        std::string& errMsg, const char* caller);
+    // A command carrying a user name and a password (login, registration, new
+    // password) in its turn at the shared handle; the password copies are wiped
+    // whatever happens. `then` (given the result and the reply) runs in the same
+    // turn and gives the result.
+    int credentialsCommand(
+        CZqAccount::AccountCMD cmd, std::string username, std::string password, std::string& errMsg,
+        const std::atomic<bool>* cancel, const char* caller,
+        const std::function<int(int, std::unordered_map<std::string, std::string>&)>& then = nullptr);
 
     CZqAnonyLoginMgr m_anonyLoginMgr;
     CZqActiveLog m_activeLog;

@@ -1,7 +1,9 @@
 // The manager's account road and account operations.
 #include <cstdlib>
+#include <functional>
 
 #include "dongle_log.h"
+#include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_result.h"
 #include "nimbo_text.h"
@@ -17,13 +19,16 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 using nimbo::iniSafe;
 
 // The six account keys from a reply; a key the reply lacks becomes empty.
-void storeAccountKeys(ReplyMap& reply) {
-    NimboConfig::setUid(iniSafe(reply["sid"]));
-    NimboConfig::setUserId(iniSafe(reply["userid"]));
-    NimboConfig::setNickname(iniSafe(reply["nickname"]));
-    NimboConfig::setEmail(iniSafe(reply["email"]));
-    NimboConfig::setUsername(iniSafe(reply["username"]));
-    NimboConfig::setGender(iniSafe(reply["gender"]));
+// False when any could not be saved.
+bool storeAccountKeys(ReplyMap& reply) {
+    int failed = 0;
+    failed |= NimboConfig::setUid(iniSafe(reply["sid"]));
+    failed |= NimboConfig::setUserId(iniSafe(reply["userid"]));
+    failed |= NimboConfig::setNickname(iniSafe(reply["nickname"]));
+    failed |= NimboConfig::setEmail(iniSafe(reply["email"]));
+    failed |= NimboConfig::setUsername(iniSafe(reply["username"]));
+    failed |= NimboConfig::setGender(iniSafe(reply["gender"]));
+    return failed == 0;
 }
 
 void clearAccountKeys() {
@@ -90,39 +95,63 @@ int CZqNimboMgr::accountCommand(CZqAccount::AccountCMD cmd, ReplyMap& reply, std
     return rc;
 }
 
-int CZqNimboMgr::accountLogin(std::string username, std::string password, std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
+int CZqNimboMgr::credentialsCommand(CZqAccount::AccountCMD cmd, std::string username, std::string password,
+                                    std::string& errMsg, const std::atomic<bool>* cancel, const char* caller,
+                                    const std::function<int(int, ReplyMap&)>& then) {
+    const std::string turnName = std::string("CZqNimboMgr::") + caller;
+    CallTurn turn(*this, cancel, turnName.c_str());
+    if (!turn.taken()) {
+        nimbo::wipeSecret(password);
+        return -1;
+    }
     m_account.setUserInfo(username, std::move(password));
     nimbo::wipeSecret(password);
     ReplyMap reply;
-    int rc = accountCommand(CZqAccount::LOGIN, reply, errMsg, "accountLogin");
-    if (rc == 0) storeAccountKeys(reply);
-    return rc;
+    int rc = accountCommand(cmd, reply, errMsg, caller);
+    return then ? then(rc, reply) : rc;
 }
 
-int CZqNimboMgr::accountRegister(std::string username, std::string password, std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    m_account.setUserInfo(username, std::move(password));
-    nimbo::wipeSecret(password);
-    ReplyMap reply;
-    return accountCommand(CZqAccount::REGISTER, reply, errMsg, "accountRegister");
+int CZqNimboMgr::accountLogin(std::string username, std::string password, std::string& errMsg,
+                              const std::atomic<bool>* cancel) {
+    return credentialsCommand(
+        CZqAccount::LOGIN, username, std::move(password), errMsg, cancel, "accountLogin",
+        [](int rc, ReplyMap& reply) {
+            if (rc == 0 && !storeAccountKeys(reply)) {
+                // A login the next start would not know of: the
+                // caller must not act on it.
+                DONGLELOG_ERROR("CZqNimboMgr::accountLogin | account keys not saved, login not kept");
+                clearAccountKeys();
+                return NimboApi::kNotStored;
+            }
+            return rc;
+        });
 }
 
-int CZqNimboMgr::accountLogout(std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    ReplyMap reply;
-    int rc = accountCommand(CZqAccount::LOGOUT, reply, errMsg, "accountLogout");
-    // Logged out locally whatever the service said, also when it cannot be reached.
+int CZqNimboMgr::accountRegister(std::string username, std::string password, std::string& errMsg,
+                                 const std::atomic<bool>* cancel) {
+    return credentialsCommand(CZqAccount::REGISTER, username, std::move(password), errMsg, cancel,
+                              "accountRegister");
+}
+
+int CZqNimboMgr::accountLogout(std::string& errMsg, const std::atomic<bool>* cancel) {
+    int rc = -1;
+    {
+        CallTurn turn(*this, cancel, "CZqNimboMgr::accountLogout");
+        if (turn.taken()) {
+            ReplyMap reply;
+            rc = accountCommand(CZqAccount::LOGOUT, reply, errMsg, "accountLogout");
+        }
+    }
+    // Logged out locally whatever the service said, also when it cannot be reached
+    // or the call was given up.
     clearAccountKeys();
     return rc;
 }
 
-int CZqNimboMgr::modifyPassword(std::string username, std::string password, std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
-    m_account.setUserInfo(username, std::move(password));
-    nimbo::wipeSecret(password);
-    ReplyMap reply;
-    return accountCommand(CZqAccount::UPDATE_USER, reply, errMsg, "modifyPassword");
+int CZqNimboMgr::modifyPassword(std::string username, std::string password, std::string& errMsg,
+                                const std::atomic<bool>* cancel) {
+    return credentialsCommand(CZqAccount::UPDATE_USER, username, std::move(password), errMsg, cancel,
+                              "modifyPassword");
 }
 
 int CZqNimboMgr::sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg,

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "dongle_log.h"
+#include "nimbo_api.h"
 #include "sp_home.h"
 #include "zq_nimbo_mgr.h"
 
@@ -31,16 +32,33 @@ void printStep(const char* label) { printf("%s: %ld\n", label, static_cast<long>
 
 }  // namespace
 
-int CZqNimboMgr::downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
+int CZqNimboMgr::downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                                  const std::atomic<bool>* cancel) {
+    CallTurn turn(*this, cancel, "CZqNimboMgr::downloadUserdata");
+    if (!turn.taken()) return -1;
     if (int rc = cannotRequest(types, "downloadUserdata")) return rc;
     m_account.setResType(types);
     ReplyMap reply;
-    return accountCommand(CZqAccount::DOWNLOAD_USERDATA, reply, errMsg, "downloadUserdata");
+    // The linked files come over the account object's own handle.
+    m_account.setCancelFlag(cancel);
+    int rc = accountCommand(CZqAccount::DOWNLOAD_USERDATA, reply, errMsg, "downloadUserdata");
+    m_account.setCancelFlag(nullptr);
+    if (cancel && cancel->load()) {
+        DONGLELOG_INFO("CZqNimboMgr::downloadUserdata | cancelled, rc:%d", rc);
+        return -1;
+    }
+    auto notStored = reply.find(CZqAccount::kNotStoredKey);
+    if (rc == 0 && notStored != reply.end()) {
+        DONGLELOG_ERROR("CZqNimboMgr::downloadUserdata | types not stored: %s", notStored->second.c_str());
+        return NimboApi::kNotStored;
+    }
+    return rc;
 }
 
-int CZqNimboMgr::uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg) {
-    mutex_guard<thread_mutex> guard(m_callLock);
+int CZqNimboMgr::uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                                const std::atomic<bool>* cancel) {
+    CallTurn turn(*this, cancel, "CZqNimboMgr::uploadUserdata");
+    if (!turn.taken()) return -1;
     if (int rc = cannotRequest(types, "uploadUserdata")) return rc;
     m_account.setResType(types);
     ReplyMap reply;

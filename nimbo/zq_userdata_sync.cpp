@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "custom_phrase_convert.h"
 #include "dongle_log.h"
@@ -158,30 +159,71 @@ void CZqAccount::decodeDownloadUserdataResponse(void* data, int length, ReplyMap
     XMLElement* top =
         nimbo::readReplyResult(&doc, data, length, result, "CZqAccount::decodeDownloadUserdataResponse");
     if (!top || result["retcode"] != "000000") return;
+    // Every linked file is fetched before any is written: a transfer given up
+    // half-way leaves all the local files as they were.
+    std::vector<LinkedCopy> ready;
+    std::set<int> failed;
     for (XMLElement* item = top->FirstChildElement("userdata"); item;
-         item = item->NextSiblingElement("userdata"))
-        storeLinkedItem(item);
+         item = item->NextSiblingElement("userdata")) {
+        LinkedCopy copy;
+        switch (fetchLinkedItem(item, &copy)) {
+            case LinkedFetch::Ready:
+                ready.push_back(std::move(copy));
+                break;
+            case LinkedFetch::Failed:
+                failed.insert(copy.type);
+                break;
+            case LinkedFetch::Nothing:
+                break;
+        }
+    }
+    if (httpRequest_.cancelled()) {
+        DONGLELOG_INFO("CZqAccount::decodeDownloadUserdataResponse | cancelled, no file written");
+        result[kNotStoredKey] = typeListText(resTypeVec_);
+        return;
+    }
+    std::set<int> stored;
+    for (const LinkedCopy& copy : ready) {
+        std::string error;
+        if (sp::write_file_atomically(copy.path, copy.bytes, sp::AtomicWriteOptions::keepingAll(), &error) !=
+            0) {
+            DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, file not written: %s", copy.type,
+                            error.c_str());
+            failed.insert(copy.type);
+        } else {
+            stored.insert(copy.type);
+        }
+    }
+    std::string notStored;
+    for (int type : failed)
+        if (!stored.count(type)) notStored += (notStored.empty() ? "" : ",") + std::to_string(type);
+    if (!notStored.empty()) result[kNotStoredKey] = notStored;
 }
 
-void CZqAccount::storeLinkedItem(XMLElement* item) {
+CZqAccount::LinkedFetch CZqAccount::fetchLinkedItem(XMLElement* item, LinkedCopy* copy) {
     if (!item->FirstChildElement("type") || !item->FirstChildElement("linkurl") ||
         !item->FirstChildElement("compress"))
-        return;
+        return LinkedFetch::Nothing;
     std::string typeText = GetChildElementText(item, "type");
     std::string link = GetChildElementText(item, "linkurl");
     std::string compress = GetChildElementText(item, "compress");
     int type = 0;
-    if (!parseType(typeText, &type) || link.empty()) {
-        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | item without a usable type or link, skipped");
-        return;
+    if (!parseType(typeText, &type)) {
+        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | item without a usable type, skipped");
+        return LinkedFetch::Nothing;
     }
     if (!typeWasRequested(type)) {
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d was not asked for, skipped", type);
-        return;
+        return LinkedFetch::Nothing;
     }
-    std::string path;
-    getResourcePath(static_cast<ZqAccountResourceType>(type), path);
-    if (path.empty()) return;
+    // From here on the kind was asked for: whatever keeps it from being
+    // written makes the download fail.
+    copy->type = type;
+    getResourcePath(static_cast<ZqAccountResourceType>(type), copy->path);
+    if (copy->path.empty() || link.empty()) {
+        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, no link or no local path", type);
+        return LinkedFetch::Failed;
+    }
     printf("%s - %s\n", typeText.c_str(), compress.c_str());
 
     httpRequest_.clearHeader();
@@ -193,13 +235,13 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
     httpRequest_.setDownload(true);
     httpRequest_.httpPerform(&raw, &rawLength, &status);
     httpRequest_.resetBody();
-    std::string bytes;
-    bool fetched = raw && status == 200;
+    std::string& bytes = copy->bytes;
+    bool fetched = raw && status == 200 && !httpRequest_.cancelled();
     if (fetched) bytes.assign(static_cast<const char*>(raw), static_cast<size_t>(rawLength));
     httpRequest_.httpFree(raw);
     if (!fetched) {
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, fetch failed, status:%d", type, status);
-        return;
+        return LinkedFetch::Failed;
     }
     if (compress == "1") {
         // Only a complete stream counts: a cut or damaged one yields nothing.
@@ -207,30 +249,29 @@ void CZqAccount::storeLinkedItem(XMLElement* item) {
             encrypt_.nimboDecrypt(&bytes[0], static_cast<long>(bytes.size()), nullptr));
         if (!plain) {
             DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, data does not decompress, skipped", type);
-            return;
+            return LinkedFetch::Failed;
         }
         bytes.assign(plain->begin(), plain->size());
     }
+    // The account holds nothing of this kind: nothing to write, nothing lost.
     if (bytes.size() <= 4) {
-        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, only %zu bytes, skipped", type, bytes.size());
-        return;
+        DONGLELOG_WARN("CZqAccount::storeLinkedItem | type:%d, only %zu bytes, skipped", type, bytes.size());
+        return LinkedFetch::Nothing;
     }
     // The module would refuse to read such a settings file: it is not put in place.
     if (type == RES_USER_CONFIGURATION && bytes.size() > KestimeCfg::kMaxFileBytes) {
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, %zu bytes, more than %zu, skipped", type,
                         bytes.size(), KestimeCfg::kMaxFileBytes);
-        return;
+        return LinkedFetch::Failed;
     }
     // Only the custom phrases travel as JSON; the other files are kept as they came.
     if (type == RES_USER_CUSTOM) {
         std::string image;
         nimbo::PhraseImport rc = nimbo::customPhrasesFromJson(bytes, &image);
-        if (rc == nimbo::PhraseImport::Refused) return;
+        if (rc == nimbo::PhraseImport::Refused) return LinkedFetch::Failed;
         if (rc == nimbo::PhraseImport::Converted) bytes.swap(image);
     }
-    std::string error;
-    if (sp::write_file_atomically(path, bytes, sp::AtomicWriteOptions::keepingAll(), &error) != 0)
-        DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, file not written: %s", type, error.c_str());
+    return LinkedFetch::Ready;
 }
 
 void CZqAccount::decodeCheckUserdataResponse(void* data, int length, ReplyMap& result) {

@@ -18,6 +18,10 @@
 
 namespace NimboApi {
 
+// What an account or user-data call gives when the service answered but its result
+// could not be kept on disk ("nimbo.ini" or a user file not written).
+constexpr int kNotStored = -4;
+
 // Obtains an anonymous user id and stores it under "uid" in "nimbo.ini".
 // The HTTP status is examined first: no response or a status other than 200 is -2.
 NIMBO_EXPORT int getAnonLoginInfo();
@@ -60,13 +64,23 @@ NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data, const
 // with status 200, `errMsg` receives its description. Passwords are sent only as a
 // digest, and the copies handed in are wiped.
 //
-// On success stores sid (under "uid"), userId, nickname, email, username and gender.
+// On success stores sid (under "uid"), userId, nickname, email, username and gender;
+// when they cannot be saved the result is kNotStored and none of them is kept.
 NIMBO_EXPORT int accountLogin(std::string username, std::string password, std::string& errMsg);
 // The new account is not logged in.
 NIMBO_EXPORT int accountRegister(std::string username, std::string password, std::string& errMsg);
 // Empties the six account keys of "nimbo.ini" whatever the service answered.
 NIMBO_EXPORT int accountLogout(std::string& errMsg);
 NIMBO_EXPORT int modifyPassword(std::string username, std::string password, std::string& errMsg);
+// The same, cancelled as the catalogue calls above: -1, `errMsg` unchanged, nothing
+// stored. A cancelled logout still empties the account keys.
+NIMBO_EXPORT int accountLogin(std::string username, std::string password, std::string& errMsg,
+                              const std::atomic<bool>& cancel);
+NIMBO_EXPORT int accountRegister(std::string username, std::string password, std::string& errMsg,
+                                 const std::atomic<bool>& cancel);
+NIMBO_EXPORT int accountLogout(std::string& errMsg, const std::atomic<bool>& cancel);
+NIMBO_EXPORT int modifyPassword(std::string username, std::string password, std::string& errMsg,
+                                const std::atomic<bool>& cancel);
 // Asks the service to send a code and keeps the sequence number it returns, for the
 // next verifyCode of this process.
 NIMBO_EXPORT int sendVerify(ZqAccountFlowNotype flowNo, std::string username, std::string& errMsg);
@@ -89,10 +103,19 @@ NIMBO_EXPORT int syncUserdata(std::string& errMsg);
 // file, else uploads it.
 NIMBO_EXPORT int syncUserConfiguration(std::string& errMsg);
 // Replaces each requested local file by its cloud copy; a file is replaced only by a
-// complete copy (status 200, decompressed in full), through a rename.
+// complete copy (status 200, decompressed in full), through a rename, and only once
+// every linked copy is in. kNotStored when a kind the reply links was not stored
+// (the others are); a kind the reply does not link, or links empty, has nothing to
+// store.
 NIMBO_EXPORT int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
 // Sends the listed files that exist and hold more than 4 bytes; 0 when none does.
 NIMBO_EXPORT int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
+// Both, given up within about a second once `cancel` turns true: -1. A download given
+// up writes no file, also when some linked copies had come.
+NIMBO_EXPORT int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                                  const std::atomic<bool>& cancel);
+NIMBO_EXPORT int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,
+                                const std::atomic<bool>& cancel);
 // Adds "<type>-rescount", "-resbytes", "-lastuptime" (seconds) and "-localtime" (the
 // local file's modification time, 0 when missing) for each reported type.
 NIMBO_EXPORT int checkUserdata(std::vector<ZqAccountResourceType>& types,

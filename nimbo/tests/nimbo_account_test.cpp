@@ -1,9 +1,12 @@
 // The account operations through the exported API against the fake service, which
 // renders each request document on its own and compares it with what arrived.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -361,6 +364,21 @@ TEST_F(NimboAccount, SuccessWithoutUserinfoEmptiesTheKeys) {
     std::string msg;
     EXPECT_EQ(NimboApi::accountLogin(kUser, kPassword, msg), 0);
     for (const char* key : kAccountKeys) EXPECT_EQ(stateValue(key), "") << key;
+}
+
+// A login whose keys cannot be saved (a full disk, say) is no login: the next
+// start would not know of it, so the caller must not act on it either.
+TEST_F(NimboAccount, LoginWhoseKeysCannotBeSavedFails) {
+    registerUser(kUser, kPassword);
+    std::remove(stateFile().c_str());
+    // A folder in its place: no file can be renamed over it.
+    ASSERT_EQ(mkdir(stateFile().c_str(), 0700), 0);
+    std::string msg;
+    EXPECT_EQ(NimboApi::accountLogin(kUser, kPassword, msg), NimboApi::kNotStored);
+    EXPECT_EQ(NimboConfig::getNickname(), "");
+    EXPECT_EQ(NimboConfig::getUserId(), "");
+    EXPECT_NE(nimboLog().find("account keys not saved"), std::string::npos);
+    rmdir(stateFile().c_str());
 }
 
 TEST_F(NimboAccount, ServiceValuesAreStoredWithoutLineBreaks) {

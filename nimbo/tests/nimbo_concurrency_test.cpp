@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nimbo_api.h"
+#include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
 #include "silent_service.h"
 #include "test_support.h"
@@ -187,6 +188,43 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
              std::string errMsg = kept;
              const int rc = NimboApi::verifyCode("123456", errMsg, cancel);
              return Outcome{rc, errMsg == kept};
+         }},
+        {"Registration", false,
+         [&](const std::atomic<bool>& cancel) {
+             std::string errMsg = kept;
+             const int rc = NimboApi::accountRegister("13800000000", "secret1", errMsg, cancel);
+             return Outcome{rc, errMsg == kept};
+         }},
+        {"NewPassword", false,
+         [&](const std::atomic<bool>& cancel) {
+             std::string errMsg = kept;
+             const int rc = NimboApi::modifyPassword("13800000000", "secret1", errMsg, cancel);
+             return Outcome{rc, errMsg == kept};
+         }},
+        // Given up or not, a logout forgets the account here.
+        {"Logout", false,
+         [&](const std::atomic<bool>& cancel) {
+             NimboConfig::setNickname("Nick");
+             std::string errMsg = kept;
+             const int rc = NimboApi::accountLogout(errMsg, cancel);
+             return Outcome{rc, errMsg == kept && NimboConfig::getNickname().empty()};
+         }},
+        {"Backup", false,
+         [&](const std::atomic<bool>& cancel) {
+             testsupport::writeFile(tmp_.path() + "/.config/tavrin/userdict.bin", "a dictionary");
+             std::vector<ZqAccountResourceType> types{RES_USER_DICT};
+             std::string errMsg = kept;
+             const int rc = NimboApi::uploadUserdata(types, errMsg, cancel);
+             return Outcome{rc, errMsg == kept};
+         }},
+        {"Restore", false,
+         [&](const std::atomic<bool>& cancel) {
+             const std::string dict = tmp_.path() + "/.config/tavrin/userdict.bin";
+             testsupport::writeFile(dict, "a dictionary");
+             std::vector<ZqAccountResourceType> types{RES_USER_DICT};
+             std::string errMsg = kept;
+             const int rc = NimboApi::downloadUserdata(types, errMsg, cancel);
+             return Outcome{rc, errMsg == kept && testsupport::readFile(dict) == "a dictionary"};
          }},
     };
     for (const auto& c : cases) {

@@ -5,10 +5,13 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestime_cfg.h"
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"Link404",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "missing": true, "compress": "0"}]}])",
-                          0},
+                          NimboApi::kNotStored},
         DownloadFaultCase{"UnrequestedType",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "18", "content": "[common]\nenzh=0\n"}]}])",
@@ -237,17 +240,17 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"FileLink",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "link": "file://@SECRET@", "compress": "0"}]}])",
-                          0},
+                          NimboApi::kNotStored},
         DownloadFaultCase{
             "TruncatedGzip",
             {RES_USER_DICT},
             R"([{"items": [{"type": "2", "content": "a long enough dictionary body", "truncate": true}]}])",
-            0},
+            NimboApi::kNotStored},
         DownloadFaultCase{
             "WrongPhraseVersion",
             {RES_USER_CUSTOM},
             R"([{"items": [{"type": "4", "content": "{\"version\": \"2.0\", \"lexicon\": []}"}]}])",
-            0},
+            NimboApi::kNotStored},
         DownloadFaultCase{
             "EntryWithoutText",
             {RES_USER_DICT},
@@ -263,6 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
                           R"([{"kind": "reply", "code": "100300", "desc": "no data"}])",
                           100300}),
     [](const ::testing::TestParamInfo<DownloadFaultCase>& info) { return info.param.name; });
+
+// A restore given up while its linked files come writes none of them, also
+// not one that had come whole, and returns soon: the local files stay as
+// they were.
+TEST_F(NimboUdsync, CancelledDownloadWritesNoFile) {
+    for (int type : {2, 18}) writeLocal(type, kOriginal);
+    ASSERT_TRUE(fake_.script(
+        "1009", R"([{"items": [{"type": "2", "content": "new dictionary bytes, a line long enough"},
+                               {"type": "18", "content": "[common]\nenzh=2\n# and some more text here\n"}]}])"));
+    ASSERT_TRUE(fake_.paceDictionaries(4, 0.1));
+    std::atomic<bool> cancel{false};
+    std::thread giveUp([&] {
+        // The first file is whole by then (about a second), the second on its way.
+        for (int i = 0; i < 300 && fetches() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    Types types = {RES_USER_DICT, RES_USER_CONFIGURATION};
+    std::string msg;
+    EXPECT_EQ(NimboApi::downloadUserdata(types, msg, cancel), -1);
+    giveUp.join();
+    EXPECT_EQ(fetches(), 2);
+    for (int type : {2, 18}) EXPECT_EQ(readLocal(type), kOriginal) << type;
+    EXPECT_NE(nimboLog().find("cancelled, no file written"), std::string::npos);
+}
 
 // A restored settings file the module would refuse to read is not put in place;
 // one of exactly the bound is, and the other kinds are restored either way.
@@ -285,8 +313,9 @@ TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
         ASSERT_TRUE(fake_.script("1009", Json::writeString(Json::StreamWriterBuilder(), plans)));
         Types types = {RES_USER_CONFIGURATION, RES_USER_DICT};
         std::string msg;
-        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), 0) << msg;
         const bool refused = size > KestimeCfg::kMaxFileBytes;
+        // The kind not stored fails the call; the other one is stored all the same.
+        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), refused ? NimboApi::kNotStored : 0) << msg;
         EXPECT_TRUE(readLocal(18) == (refused ? std::string(kOriginal) : settings)) << size;
         EXPECT_EQ(readLocal(2), "new dictionary bytes") << size;
         if (refused) EXPECT_NE(nimboLog().find("more than 1048576, skipped"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <string>
 
 class AccountCallThread : public QThread {
@@ -12,9 +13,17 @@ class AccountCallThread : public QThread {
 
 public:
     explicit AccountCallThread(QObject* parent = nullptr) : QThread(parent) {}
-    // Derived destructors wait as well: the call must not outlive the object
+    // Derived destructors do the same: the call must not outlive the object
     // whose call() it runs.
-    ~AccountCallThread() override { wait(); }
+    ~AccountCallThread() override { cancelAndWait(); }
+
+    // Gives up a call still out or waiting behind another one (its result is
+    // -1 then) and waits for the thread, about a second at most; no later
+    // start asks the service.
+    void cancelAndWait() {
+        m_cancel = true;
+        wait();
+    }
 
     void setValue(const QString& phone, const QString& password) {
         m_phone = phone;
@@ -26,12 +35,15 @@ signals:
 
 protected:
     void run() override;
-    // The service call; fills `errMsg` with the service's text.
-    virtual int call(const std::string& phone, const std::string& password, std::string& errMsg) = 0;
+    // The service call, given up once `cancel` turns true; fills `errMsg`
+    // with the service's text.
+    virtual int call(const std::string& phone, const std::string& password, std::string& errMsg,
+                     const std::atomic<bool>& cancel) = 0;
     // The debug line's leading words, e.g. "RegThread::run | user register".
     virtual const char* logPrefix() const = 0;
 
 private:
     QString m_phone;
     QString m_password;
+    std::atomic<bool> m_cancel{false};
 };

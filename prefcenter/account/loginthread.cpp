@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "accountstate.h"
 #include "nimbo_api.h"
-#include "nimbo_config.h"
 #include "userfileswap.h"
 
 void LoginThread::setValue(const QString& userName, const QString& password, int mode) {
     m_userName = userName;
     m_password = password;
     m_mode = mode;
+    m_cancel = false;
 }
 
 void LoginThread::run() {
@@ -30,36 +31,50 @@ void LoginThread::login() {
     m_password.fill(QChar(' '));
     m_password.clear();
     // The library wipes the copy it is handed.
-    int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message);
+    int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message, m_cancel);
     qDebug().noquote()
         << QString("user login, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     if (rc == 0) {
         m_stored = true;
-        if (!UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime())) {
-            // The account's copies would overwrite a file that has no copy
-            // elsewhere; the login stands without them, as after a failed download.
-            qWarning().noquote() << "LoginThread::login | user files not all set aside, nothing downloaded";
-            emit invoke_login(-1, QString());
-            return;
+        rc = takeAccountCopies(message);
+        if (rc != 0) {
+            // The user is told the login failed, so nothing of it may stay: the
+            // user's files come back and the account is forgotten.
+            qWarning().noquote() << "LoginThread::login | the account's copies are not all in place, rc="
+                                 << rc << ", login undone";
+            endSession();
+            m_stored = false;
         }
-        qDebug().noquote() << "user common data backup success";
-        std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
-        message.clear();
-        rc = NimboApi::downloadUserdata(types, message);
-        qDebug().noquote() << QString("login success, download user data, rc=%1, errormsg=%2")
-                                  .arg(rc)
-                                  .arg(QString::fromStdString(message));
     }
     emit invoke_login(rc, QString::fromStdString(message));
 }
 
-void LoginThread::logout() {
+int LoginThread::takeAccountCopies(std::string& message) {
+    if (!UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime())) {
+        // The account's copies would overwrite a file that has no copy elsewhere.
+        qWarning().noquote() << "LoginThread::login | user files not all set aside, nothing downloaded";
+        message.clear();
+        return NimboApi::kNotStored;
+    }
+    qDebug().noquote() << "user common data backup success";
+    std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
+    message.clear();
+    const int rc = NimboApi::downloadUserdata(types, message, m_cancel);
+    qDebug().noquote() << QString("login success, download user data, rc=%1, errormsg=%2")
+                              .arg(rc)
+                              .arg(QString::fromStdString(message));
+    return rc;
+}
+
+void LoginThread::endSession() {
     // The library forgets the account whatever the service answers, so the
     // user's own files come back whatever it answered too: left aside, they
-    // would stay out of reach once the page shows nobody logged in.
-    if (!NimboConfig::getUserId().empty() || !NimboConfig::getNickname().empty()) {
+    // would stay out of reach once the page shows nobody logged in. A program
+    // stopped between the two finds the files set aside with nobody logged in
+    // at its next start and finishes the swap then.
+    if (prefcenter::accountStored()) {
         std::string message;
-        const int rc = NimboApi::accountLogout(message);
+        const int rc = NimboApi::accountLogout(message, m_cancel);
         qDebug().noquote()
             << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     } else {
@@ -67,5 +82,9 @@ void LoginThread::logout() {
     }
     UserFileSwap::restore(UserFileSwap::home());
     qDebug().noquote() << "user common data resume success";
+}
+
+void LoginThread::logout() {
+    endSession();
     emit invoke_logout(0);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <string>
 
 class LoginThread : public QThread {
     Q_OBJECT
@@ -19,6 +20,10 @@ public:
     void setValue(const QString& userName, const QString& password, int mode);
     // Whether the last login stored the account (and moved the user files aside).
     bool accountStored() const { return m_stored; }
+    // Gives up the online calls of the running operation (from any thread);
+    // the files are swapped back at once all the same. The next setValue
+    // clears it.
+    void cancel() { m_cancel = true; }
 
 signals:
     // The result code (after a login that stood: the download's) and the
@@ -34,9 +39,15 @@ protected:
 private:
     void login();
     void logout();
+    // After a login that stood: the user's files aside, the account's copies
+    // in; 0, or why not all of them are.
+    int takeAccountCopies(std::string& message);
+    // The logoff and the swap back.
+    void endSession();
 
     QString m_userName;
     QString m_password;
     int m_mode = Login;
     std::atomic<bool> m_stored{false};
+    std::atomic<bool> m_cancel{false};
 };

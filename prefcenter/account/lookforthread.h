@@ -9,9 +9,10 @@ class LookforThread : public AccountCallThread {
 
 public:
     explicit LookforThread(QObject* parent = nullptr) : AccountCallThread(parent) {}
-    ~LookforThread() override { wait(); }
+    ~LookforThread() override { cancelAndWait(); }
 
 protected:
-    int call(const std::string& phone, const std::string& password, std::string& errMsg) override;
+    int call(const std::string& phone, const std::string& password, std::string& errMsg,
+             const std::atomic<bool>& cancel) override;
     const char* logPrefix() const override { return "LookforThread::run | user look for password"; }
 };

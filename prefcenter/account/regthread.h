@@ -8,9 +8,10 @@ class RegThread : public AccountCallThread {
 
 public:
     explicit RegThread(QObject* parent = nullptr) : AccountCallThread(parent) {}
-    ~RegThread() override { wait(); }
+    ~RegThread() override { cancelAndWait(); }
 
 protected:
-    int call(const std::string& phone, const std::string& password, std::string& errMsg) override;
+    int call(const std::string& phone, const std::string& password, std::string& errMsg,
+             const std::atomic<bool>& cancel) override;
     const char* logPrefix() const override { return "RegThread::run | user register"; }
 };

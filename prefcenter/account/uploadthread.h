@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QThread>
+#include <atomic>
 #include <vector>
 
 #include "nimbo_account_types.h"
@@ -20,6 +21,9 @@ public:
 
     // Called before start(), never while running; the kinds are copied.
     void setType(int mode, const std::vector<ZqAccountResourceType>& types);
+    // Gives up the running transfer (from any thread): a restore given up
+    // writes no file. The next setType clears it.
+    void cancel() { m_cancel = true; }
 
 signals:
     // rc: 0 success, otherwise the failing call's code.
@@ -31,4 +35,5 @@ protected:
 private:
     int m_mode = 0;
     std::vector<ZqAccountResourceType> m_types;
+    std::atomic<bool> m_cancel{false};
 };

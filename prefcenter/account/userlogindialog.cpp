@@ -10,6 +10,7 @@
 
 #include "accountflight.h"
 #include "dialogclosebutton.h"
+#include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "prefcenterresources.h"
 #include "windowtitle.h"
@@ -214,6 +215,11 @@ void UserLoginDialog::on_login(int rc, QString message) {
         case 100016:
             m_phoneMessage->setText(message);
             m_phoneMessage->show();
+            return;
+        case NimboApi::kNotStored:
+            // The user's own files are back in place by now.
+            m_message->setText("账号数据保存失败");
+            m_message->show();
             return;
         case -2:
             m_message->setText("当前网络不可用");

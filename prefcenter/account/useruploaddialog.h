@@ -34,6 +34,8 @@ public:
     // True from a start until its result or time-out.
     bool busy() const { return m_timer.isActive(); }
     const UploadThread& worker() const { return m_worker; }
+    // Gives up a running transfer; its result still arrives (a failure).
+    void giveUp() { m_worker.cancel(); }
 
 signals:
     // Once per transfer that ended before its time-out; mode 1 backup, 2 restore.

@@ -146,6 +146,11 @@ void MainWindow::bindCellDictResync() {
 }
 
 MainWindow::~MainWindow() {
+    // The program is ending: an account operation still running gives up its
+    // online calls (a logout still swaps the files back, at once) instead of
+    // holding the process for the service's time.
+    m_login.worker().cancel();
+    m_sync->dialog().giveUp();
     // Destroying a running process ends the input-method manager started from here.
     delete m_manager;
     // The pages go before the configuration store they write to.
@@ -319,8 +324,8 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 void MainWindow::on_pushButton_min_clicked() { showMinimized(); }
 
 void MainWindow::on_pushButton_close_clicked() {
-    // Gone from the screen at once: an account operation still running finishes
-    // before the program ends, and that may take the service's time.
+    // Gone from the screen at once; an account operation still running gives
+    // up its online calls when the window goes (see the destructor).
     for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
     QCoreApplication::quit();
 }

@@ -3,10 +3,14 @@
 #include <DTitlebar>
 #include <DWidgetUtil>
 
+#include "accountstate.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "userfileswap.h"
 
 MainWindow* openMainWindow(const QStringList& arguments) {
+    // Before the window reads the settings: they may be the ones to come back.
+    prefcenter::finishInterruptedSwap(UserFileSwap::home());
     auto* window = new MainWindow;
     window->setWindowFlags(Qt::FramelessWindowHint);
     window->show();

@@ -1,5 +1,6 @@
-// What main does once the application exists: the window, frameless and
-// centred, on the account page with its login action when asked for.
+// What main does once the application exists: first it finishes bringing back
+// the user's files that a stopped logout left set aside, then the window,
+// frameless and centred, on the account page with its login action when asked for.
 #pragma once
 
 #include <QStringList>

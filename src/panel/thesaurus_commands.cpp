@@ -67,18 +67,37 @@ ImeParamsBody readFailure(const ImeParamsBody& msg, const std::string& path, int
     // Missing: the engine's code for a file it cannot read.
     return ThesaurusCommands::makeReply(msg, error == ENOENT ? -2 : imeipc::kRetFailed, imeipc::kErrLoadRes);
 }
+
+// The file name of `path` when it lies directly in the user's cloud-dictionary
+// folder: absolute, without "..", its folder the same folder (device and inode)
+// as the one HOME gives. So a HOME with a trailing "/", or reached through a
+// symbolic link, names the folder as well as the settings program's path does.
+std::optional<std::string> nameInCloudFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/' || hasDotDot(path)) return std::nullopt;
+    const size_t slash = path.rfind('/');
+    const std::string folder = cloudFolder();
+    if (folder.empty() || !sameFolder(path.substr(0, slash == 0 ? 1 : slash), folder)) return std::nullopt;
+    return path.substr(slash + 1);
+}
+
+// `path` is where a download of `id` may be written: "<id>.bin" in the user's
+// cloud-dictionary folder (named as HOME gives it, or any other way to that folder).
+bool isDownloadTarget(const std::string& id, const std::string& path) {
+    const std::string target = downloadTarget(id);
+    if (target.empty()) return false;
+    if (path == target) return true;
+    const std::optional<std::string> name = nameInCloudFolder(path);
+    return name && *name == id + ".bin";
+}
 }  // namespace
 
 bool ThesaurusCommands::isCloudDictionaryPath(const std::string& path) {
-    if (path.empty() || path[0] != '/' || hasDotDot(path)) return false;
-    const size_t slash = path.rfind('/');
-    const std::string name = path.substr(slash + 1);
+    const std::optional<std::string> name = nameInCloudFolder(path);
     const std::string suffix = ".bin";
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (!name || name->size() <= suffix.size() ||
+        name->compare(name->size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
-    if (!isResourceId(name.substr(0, name.size() - suffix.size()))) return false;
-    const std::string folder = cloudFolder();
-    return !folder.empty() && sameFolder(path.substr(0, slash == 0 ? 1 : slash), folder);
+    return isResourceId(name->substr(0, name->size() - suffix.size()));
 }
 
 ImeParamsBody ThesaurusCommands::makeReply(const ImeParamsBody& msg, int errcode, const std::string& errstr) {
@@ -105,8 +124,7 @@ ImeParamsBody ThesaurusCommands::addRes(const ImeParamsBody& msg) {
     if (id != msg.params.end()) {
         // The id and the path come from a message: a download lands only in the
         // user's cloud-dictionary folder, under the name its id gives.
-        const std::string target = isResourceId(id->second) ? downloadTarget(id->second) : std::string();
-        if (target.empty() || path != target) {
+        if (!isResourceId(id->second) || !isDownloadTarget(id->second, path)) {
             DONGLELOG_ERROR("GrpcWapper::onNotifyThesaurus | refused id: %s, path: %s", id->second.c_str(),
                             path.c_str());
             return makeReply(msg, imeipc::kRetFailed, kErrBadTarget);

@@ -31,7 +31,8 @@ public:
     // Accounts the fake holds from the start; `usersJson` is a JSON array of
     // {"username", "password", ...}.
     bool seedAccounts(const std::string& usersJson);
-    // Dictionary files (/dict/) sent `chunk` bytes every `interval` seconds from now on.
+    // Dictionary files (/dict/) and linked user files (/udfile/) sent `chunk` bytes
+    // every `interval` seconds from now on.
     bool paceDictionaries(int chunk, double interval);
     Json::Value requests();
     // Account answers scripted with "hold": how many wait, and letting them go.

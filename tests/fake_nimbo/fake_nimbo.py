@@ -16,8 +16,9 @@ Control (JSON, on either port):
                           seconds (1.0): fast enough never to look stalled.
   GET  /_fake/requests    every recorded request
   GET  /_fake/violations  every recorded violation
-  POST /_fake/dict_pace   {"chunk": C, "interval": S}: dictionary files (/dict/) are
-                          sent C bytes every S seconds from now on, a slow line;
+  POST /_fake/dict_pace   {"chunk": C, "interval": S}: dictionary files (/dict/) and
+                          linked user files (/udfile/) are sent C bytes every S
+                          seconds from now on, a slow line;
                           {} sends them at once again
   POST /_fake/reset       forget scripts, requests, violations and the pace
 Plain transport endpoints for the HTTP layer: /raw/ok, /raw/notfound, /raw/redirect,

@@ -59,6 +59,11 @@ class UserData:
             data = self.links.get(url.path[len("/udfile/"):])
         if data is None:
             return handler.send(404, b"no such file")
+        # A slow line slows the linked files as it does the dictionaries.
+        with state.lock:
+            pace = state.dict_pace
+        if pace:
+            return handler.drip(200, data, pace["chunk"], pace["interval"])
         return handler.send(200, data)
 
     # ---- answers ------------------------------------------------------------------

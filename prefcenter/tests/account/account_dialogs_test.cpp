@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "accountflight.h"
 #include "accountformdialog.h"
 #include "lookforpwddialog.h"
 #include "nimbo_api.h"
@@ -130,18 +131,6 @@ protected:
 
     // Destroys the dialog while its held answer is released from another
     // thread: the destructor must wait for the worker the answer frees.
-    void destroyWhileHeld() {
-        std::atomic<bool> released{false};
-        std::thread releaser([&] {
-            released = true;
-            fake_.releaseHeld();
-        });
-        dialog_.reset();
-        EXPECT_TRUE(released);
-        releaser.join();
-        QCoreApplication::processEvents();
-    }
-
     // Held answers outlast the fixture's one-second stall limit.
     testsupport::ScopedEnv patience_{"NIMBO_LOW_SPEED_TIME", "60"};
     std::unique_ptr<AccountFormDialog> dialog_;
@@ -485,7 +474,12 @@ TEST_P(AccountDialogs, ClosingWhileACodeRequestRunsGivesItUp) {
     ASSERT_TRUE(fake_.releaseHeld());
 }
 
-TEST_P(AccountDialogs, ClosingWhileTheOperationRuns) {
+// The same for the registration or password change itself: closing the form
+// returns while the service still holds the answer, so the window behind it
+// keeps answering.
+TEST_P(AccountDialogs, ClosingWhileTheOperationRunsGivesItUp) {
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(fake_.script(GetParam().operationCmd, R"([{"hold": true}])"));
@@ -493,7 +487,11 @@ TEST_P(AccountDialogs, ClosingWhileTheOperationRuns) {
     button("pushButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1; }, 30000));
     dialog_->reject();
-    destroyWhileHeld();
+    dialog_.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake_.heldAnswers(), 1);
+    EXPECT_FALSE(AccountFlight::instance().busy());
+    ASSERT_TRUE(fake_.releaseHeld());
 }
 
 TEST_P(AccountDialogs, AgreementLinksOpenThroughTheDesktop) {

@@ -230,14 +230,80 @@ TEST_F(AccountSyncTest, BackupSendsEachKindAloneInOrder) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]["param"]["sortidlist"].asString(), expected[i]);
 }
 
+// Refused, or answered with a link to a file that is not there (404): the box
+// says the restore failed, and the user's file is as it was.
 TEST_F(AccountSyncTest, FailedRestoreLeavesLocalFiles) {
-    writeAllLocal();
-    const std::string before = testsupport::readFile(localPath(18));
-    ASSERT_TRUE(fake_.script("1009", R"([{"kind": "status500"}])"));
-    UserUploadDialog box;
-    runTransfer(box, 2, {RES_USER_CONFIGURATION});
-    EXPECT_EQ(testsupport::readFile(localPath(18)), before);
+    for (const char* plan :
+         {R"([{"kind": "status500"}])", R"([{"items": [{"type": "18", "missing": true}]}])"}) {
+        writeAllLocal();
+        const std::string before = testsupport::readFile(localPath(18));
+        ASSERT_TRUE(fake_.script("1009", plan));
+        UserUploadDialog box;
+        QSignalSpy results(&box, &UserUploadDialog::upload_result);
+        runTransfer(box, 2, {RES_USER_CONFIGURATION});
+        EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步失败") << plan;
+        ASSERT_EQ(results.size(), 1) << plan;
+        EXPECT_FALSE(results.at(0).at(1).toBool()) << plan;
+        EXPECT_EQ(testsupport::readFile(localPath(18)), before) << plan;
+    }
 }
+
+// ---- the program closed during a transfer ----
+
+struct CloseCase {
+    const char* name;
+    int mode;
+    const char* cmd;
+    const char* plan;
+    bool slowLine;  // the linked files come at 1 byte a second
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class AccountSyncClose : public AccountSyncTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// The window destroyed while the service holds a backup's answer, or while a
+// restore's linked files crawl in: the transfer is given up, so the window
+// goes at once (the library's limits are far beyond the test's, so a transfer
+// not given up would hang it), and the restore writes none of the user's files.
+TEST_P(AccountSyncClose, WindowGoesAndTheTransferIsGivenUp) {
+    const CloseCase& c = GetParam();
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
+    testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
+    writeAllLocal();
+    ASSERT_TRUE(fake_.script(c.cmd, c.plan));
+    if (c.slowLine) ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
+    auto window = std::make_unique<MainWindow>();
+    // The window has written its defaults into the settings by now.
+    std::vector<std::string> before;
+    for (int kind : {2, 4, 18}) before.push_back(testsupport::readFile(localPath(kind)));
+    Kinds kinds{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
+    UserUploadDialog& box = window->accountSync().dialog();
+    ASSERT_TRUE(c.mode == 1 ? box.upload(kinds) : box.download(kinds));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!c.slowLine) return fake_.heldAnswers() == 1;
+            for (const Json::Value& r : fake_.requests())
+                if (r["path"].asString().rfind("/udfile/", 0) == 0) return true;
+            return false;
+        },
+        30000));
+    window.reset();
+    EXPECT_FALSE(AccountFlight::instance().busy());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(testsupport::readFile(localPath(i == 0 ? 2 : i == 1 ? 4 : 18)), before[i]);
+    if (!c.slowLine) EXPECT_TRUE(fake_.releaseHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, AccountSyncClose,
+    ::testing::Values(CloseCase{"HeldBackup", 1, "1010", R"([{"hold": true}, {"kind": "store"}])", false},
+                      CloseCase{"SlowRestore", 2, "1009",
+                                R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
+                                    {"type": "4", "content": "ACCOUNT custom"},
+                                    {"type": "18", "content": "[common]\ninput_mode=2\n"}]}])",
+                                true}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
     writeAllLocal();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "accountpage.h"
+#include "accountstate.h"
 #include "celldictresync.h"
 #include "fake_nimbo.h"
 #include "gui_test_support.h"
@@ -255,24 +256,103 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
     EXPECT_EQ(nickname(), "");
 }
 
-// A file the user did not have gets no backup; the logout leaves the
-// account's copy where nothing of the user's can replace it.
-TEST_F(LoginTest, MissingFileHasNoBackupAndKeepsTheAccountsCopy) {
+// A file the user did not have gets a marker instead of a backup, and the
+// logout deletes the account's copy of it with the marker: afterwards the
+// user has no such file again, and the others are the user's own.
+TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     writeLocalFiles(false);
-    ASSERT_TRUE(fake_.script("1009", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
-        {"type": "4", "content": "ACCOUNT custom"}]}])"));
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
+    EXPECT_TRUE(exists(tavrin("usercustom.bin.absent")));
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom");
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
     d.logout();
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom");
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin.absent")));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
 }
+
+// HOME set to another folder than the password database's home (as sudo -E
+// or a sandbox leave it): the files set aside are exactly those the download
+// replaces, in HOME, and the logout brings them back there; the other home's
+// files are never touched.
+TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
+    writeLocalFiles();
+    // The password database's home; HOME changes below.
+    const std::string ownDict = tavrin("userdict.bin"), ownCustom = tavrin("usercustom.bin");
+    const std::string other = guitest::privateHome() + "/other-home";
+    for (const char* dir : {"/.config/tavrin", "/.cache/tavrin/ime"})
+        QDir().mkpath(QString::fromStdString(other + dir));
+    const std::string otherDict = other + "/.config/tavrin/userdict.bin";
+    testsupport::writeFile(otherDict, "OTHER dict");
+    testsupport::ScopedEnv home("HOME", other.c_str());
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(otherDict), "ACCOUNT dict");
+    EXPECT_EQ(testsupport::readFile(otherDict + ".bak"), "OTHER dict");
+    EXPECT_EQ(testsupport::readFile(ownDict), "LOCAL dict");
+    EXPECT_FALSE(exists(ownDict + ".bak"));
+    d.logout();
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(otherDict), "OTHER dict");
+    // The phrases and settings the user had not in that folder are gone again.
+    EXPECT_FALSE(exists(other + "/.config/tavrin/usercustom.bin"));
+    const QStringList left = QDir(QString::fromStdString(other + "/.config/tavrin"))
+                                 .entryList({"*.bak*", "*.absent"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+    EXPECT_EQ(testsupport::readFile(ownDict), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(ownCustom), "LOCAL custom");
+}
+
+// ---- a login whose account copies cannot all be stored ----
+
+struct UnstoredCase {
+    const char* name;
+    const char* download;  // the fake's answer to cmd 1009
+};
+
+void PrintTo(const UnstoredCase& c, std::ostream* os) { *os << c.name; }
+
+const UnstoredCase kUnstored[] = {
+    {"LinkedFileMissing", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
+        {"type": "4", "missing": true}, {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"},
+    {"LinkedFileCut", R"([{"items": [{"type": "2", "content": "ACCOUNT dict", "truncate": true}]}])"},
+};
+
+class LoginUnstored : public LoginTest, public testing::WithParamInterface<UnstoredCase> {};
+
+// The dialog says the login failed, so nothing of it stays: the user's files
+// are back, no backup or marker is left and nobody is logged in.
+TEST_P(LoginUnstored, FailsAndBringsTheUserFilesBack) {
+    writeLocalFiles(false);
+    ASSERT_TRUE(fake_.script("1009", GetParam().download));
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return !label(d, "label_5")->isHidden(); }));
+    EXPECT_EQ(label(d, "label_5")->text(), QString("账号数据保存失败"));
+    EXPECT_EQ(success.count(), 0);
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    const QStringList left = QDir(QDir::homePath() + "/.config/tavrin")
+                                 .entryList({"*.bak*", "*.absent"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+    EXPECT_EQ(nickname(), "");
+    EXPECT_FALSE(d.worker().accountStored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, LoginUnstored, testing::ValuesIn(kUnstored),
+                         [](const testing::TestParamInfo<UnstoredCase>& info) { return info.param.name; });
 
 // ---- every logout outcome brings the user's files back ----
 
@@ -359,6 +439,98 @@ TEST_F(LoginTest, LoginAfterAStaleBackupKeepsItForTheLogout) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
     EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
+}
+
+// ---- the swap's outcomes, file by file ----
+
+struct SwapCase {
+    const char* name;
+    const char* file;    // null: absent
+    const char* backup;  // null: absent
+    bool marker;
+    bool login;         // set aside and the account's copy written first
+    const char* after;  // the file after the swap back; null: absent
+    const char* dated;  // a set-aside copy kept under a dated name; null: none
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+const SwapCase kSwaps[] = {
+    {"OwnFilePresent", "LOCAL", nullptr, false, true, "LOCAL", nullptr},
+    {"OwnFileAbsent", nullptr, nullptr, false, true, nullptr, nullptr},
+    {"MarkerOnly", "ACCOUNT", nullptr, true, false, nullptr, nullptr},
+    {"MarkerWithoutFile", nullptr, nullptr, true, false, nullptr, nullptr},
+    {"BackupOnly", "ACCOUNT", "LOCAL", false, false, "LOCAL", nullptr},
+    {"BackupAndMarker", "ACCOUNT", "LOCAL", true, false, "LOCAL", nullptr},
+    {"NeitherKeepsTheFile", "LOCAL", nullptr, false, false, "LOCAL", nullptr},
+    {"LoginAfterAStaleMarker", "EARLIER", nullptr, true, true, nullptr, "EARLIER"},
+};
+
+class SwapOutcome : public testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
+    const SwapCase& c = GetParam();
+    const QString home = QDir::homePath() + "/swap-" + c.name;
+    QDir(home).removeRecursively();
+    QDir().mkpath(home + "/.config/tavrin");
+    const QString path = UserFileSwap::paths(home)[0];
+    const std::string file = path.toStdString();
+    if (c.file) testsupport::writeFile(file, c.file);
+    if (c.backup) testsupport::writeFile(file + ".bak", c.backup);
+    if (c.marker) testsupport::writeFile(file + ".absent", "");
+    if (c.login) {
+        ASSERT_TRUE(UserFileSwap::moveAside(home, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))));
+        // Whatever the user had is set aside or marked before the copy comes.
+        EXPECT_TRUE(exists(file + ".bak") || exists(file + ".absent"));
+        EXPECT_FALSE(exists(file));
+        testsupport::writeFile(file, "ACCOUNT");
+    }
+    EXPECT_TRUE(UserFileSwap::pending(home) || (!c.backup && !c.marker && !c.login));
+    for (int run = 1; run <= 2; ++run) {
+        UserFileSwap::restore(home);
+        if (c.after) {
+            EXPECT_EQ(testsupport::readFile(file), c.after) << run;
+        } else {
+            EXPECT_FALSE(exists(file)) << run;
+        }
+        EXPECT_FALSE(exists(file + ".bak")) << run;
+        EXPECT_FALSE(exists(file + ".absent")) << run;
+        EXPECT_FALSE(UserFileSwap::pending(home)) << run;
+    }
+    const QStringList dated = QDir(home + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
+    if (c.dated) {
+        ASSERT_EQ(dated.size(), 1);
+        EXPECT_EQ(testsupport::readFile((home + "/.config/tavrin/" + dated[0]).toStdString()), c.dated);
+    } else {
+        EXPECT_TRUE(dated.isEmpty()) << dated.join(" ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SwapOutcome, testing::ValuesIn(kSwaps),
+                         [](const testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
+
+// A start with nobody logged in and the user's files still set aside (a
+// logout stopped after the library forgot the account) finishes the swap;
+// with an account stored the set-aside files belong to its session.
+TEST_F(LoginTest, StartFinishesASwapThatAStoppedLogoutLeft) {
+    writeLocalFiles(false);
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(UserFileSwap::moveAside(home, QDateTime::currentDateTime()));
+    for (const char* name : {"usercustom.bin", "userdict.bin", "inputmethod.ini"})
+        testsupport::writeFile(tavrin(name), std::string("ACCOUNT ") + name);
+
+    NimboConfig::initConfig();
+    ASSERT_EQ(NimboConfig::setNickname(kNick), 0);
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT userdict.bin");
+
+    ASSERT_EQ(NimboConfig::setNickname(""), 0);
+    EXPECT_TRUE(prefcenter::finishInterruptedSwap(home));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_FALSE(UserFileSwap::pending(home));
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
 }
 
 // The local half of a logout run twice: the second run finds no backup and

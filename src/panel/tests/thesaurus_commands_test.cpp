@@ -127,6 +127,47 @@ TEST_F(ThesaurusCommandsTest, AddByIdDownloadsUnpacksWritesAndLoads) {
     EXPECT_EQ(requests[0]["resIds"][0].asString(), "567");
 }
 
+struct HomeCase {
+    const char* what;
+    const char* home;  // HOME: "<tmp>" the folder, "<link>" a symbolic link to it
+    const char* path;  // the folder in the message, as the settings program names it
+};
+
+void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.what; }
+
+class ThesaurusAddHomes : public ThesaurusCommandsTest, public ::testing::WithParamInterface<HomeCase> {};
+
+// The settings program names the folder from the password database's home;
+// the module from HOME. The same folder named another way is the same target:
+// the dictionary is downloaded into it and loaded.
+TEST_P(ThesaurusAddHomes, TheSameFolderNamedAnotherWayIsTheTarget) {
+    const HomeCase& c = GetParam();
+    const std::string real = cellPath("567");
+    const std::string link = dicts.path() + "/home-link";
+    ASSERT_EQ(0, symlink(tmp_.path().c_str(), link.c_str()));
+    auto place = [&](std::string text) {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"<tmp>", tmp_.path()}, {"<link>", link}}) {
+            const size_t at = text.find(mark);
+            if (at != std::string::npos) text.replace(at, mark.size(), value);
+        }
+        return text;
+    };
+    testsupport::ScopedEnv home("HOME", place(c.home).c_str());
+    const std::string path = place(c.path) + "/.config/tavrin/celldcits/567.bin";
+    expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes,
+                ORR_E_RES_FORMAT, imeipc::kErrLoadRes);
+    EXPECT_TRUE(testsupport::readFile(real) == fakeDictionary("567"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThesaurusAddHomes,
+                         ::testing::Values(HomeCase{"homeWithATrailingSlash", "<tmp>/", "<tmp>"},
+                                           HomeCase{"homeThroughASymlink", "<link>", "<tmp>"},
+                                           HomeCase{"pathThroughASymlink", "<tmp>", "<link>"}),
+                         [](const ::testing::TestParamInfo<HomeCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
 TEST_F(ThesaurusCommandsTest, AddByIdIntoAMissingFolderReportsTheLoad) {
     const std::string path = cellPath("567", false);
     expectReply(run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}}), imeipc::kCmdAddRes, -2,

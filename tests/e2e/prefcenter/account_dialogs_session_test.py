@@ -4,8 +4,10 @@ headless fcitx session against the fake online service (started here):
 prefcenter opens its login dialog, whose registration button opens the
 registration dialog; xdotool types into it and the fake sends the code. The
 new account logs in and out; the login dialog's recovery button then sets a
-new password, the old one is refused and the new one logs in. The
-screenshots stay in the out folder. Prints "N passed, N failed".
+new password, the old one is refused and the new one logs in. Last, the
+registration form is closed with its × while the fake holds the registration's
+answer: the form, then the login dialog go and the main window changes page
+on a click, each step timed. The screenshots stay in the out folder. Prints "N passed, N failed".
 
     /usr/bin/python3 account_dialogs_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
@@ -30,6 +32,8 @@ AGREEMENT_BOX = (106, 280)
 REGISTER_BUTTON = (199, 312)
 CONFIRM_BUTTON = (199, 292)
 BACK_TO_LOGIN = (219, 232)
+CLOSE_CROSS = (400, 18)  # the × of the form and of the login dialog (both 420 wide)
+BASIC_ENTRY = (83, 122)  # the navigation's "基本设置"
 
 USER = "13712345678"
 FIRST_PASSWORD = "first123"
@@ -83,6 +87,43 @@ def log_out(session, program, window):
     return acc.wait_output(program, "account page logged out")
 
 
+def close_form_while_registering(session, program, window, fake, check):
+    """注册 pressed while the fake holds the registration's answer, then the
+    form's ×: the form goes, the login dialog behind it closes on its own ×,
+    and the main window changes page on a click, each within 1 s (the
+    figures include the test's own polling)."""
+    session.click(window, *acc.ACCOUNT_BUTTON)
+    login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
+    session.click(login, *acc.REGISTER_LINK)
+    form = acc.need_window(session, program, FORM_SIZE, "register dialog")
+    fill_form(session, form, fake, "13712345679", FIRST_PASSWORD)
+    session.click(form, *AGREEMENT_BOX)
+    fake.control("/_fake/script", {"cmd": "102", "replies": [{"hold": True}, {}]})
+    session.click(form, *REGISTER_BUTTON)
+    st.wait_for(lambda: fake.control("/_fake/account/held")["held"] == 1, "the held registration")
+    steps = []
+
+    def timed(what, act):
+        start = time.monotonic()
+        act()
+        steps.append((what, time.monotonic() - start))
+
+    timed("the form went after its ×", lambda: (session.click(form, *CLOSE_CROSS), st.wait_for(
+        lambda: acc.find_window(session, program, FORM_SIZE, timeout=0.02) is None, "the form gone", 10)))
+    timed("the login dialog went after its ×", lambda: (session.click(login, *CLOSE_CROSS), st.wait_for(
+        lambda: acc.find_window(session, program, acc.LOGIN_SIZE, timeout=0.02) is None, "the login gone", 10)))
+    timed("the main window changed page after a click",
+          lambda: session.click_and_wait_for_change(window, *BASIC_ENTRY, timeout=10))
+    # The form's worker gives its call up within about a second (the transfer
+    # looks at the flag about once a second), which the login dialog's step
+    # may still wait for; 2 s bounds that step.
+    for (what, took), bound in zip(steps, (1.0, 2.0, 1.0)):
+        print("closed form: %s %.2f s" % (what, took), flush=True)
+        check("closed form: %s within %.0f s" % (what, bound), took <= bound, took)
+    fake.control("/_fake/account/release", {})
+    check("closed form: prefcenter still runs", program.running(), program.output()[-2000:])
+
+
 def main():
     parser = st.arg_parser()
     acc.add_fake_arguments(parser)
@@ -117,6 +158,8 @@ def register_and_recover(session, args, fake, check):
     check("no password in the program's output",
           FIRST_PASSWORD not in output and NEW_PASSWORD not in output)
     check("prefcenter still runs", program.running(), output[-2000:])
+    check("the account logs out again", log_out(session, program, window), program.output()[-3000:])
+    close_form_while_registering(session, program, window, fake, check)
 
 
 if __name__ == "__main__":

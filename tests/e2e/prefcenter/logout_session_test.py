@@ -8,7 +8,8 @@ the fake
 - refuses the logoff with a code of its own,
 - drops the connection, as with no network,
 - holds its answer while the window is closed: the windows go at once and
-  the program ends once the logout has brought the files back.
+  the program ends within 3 s, the logoff given up and the files back; a new
+  start right after shows its window.
 Each time exactly one logoff reaches the service, the page is logged out, the
 user's phrases, dictionary, settings and installed cloud dictionary are as
 they were, no backup is left, and a new start of prefcenter finds nobody
@@ -25,6 +26,7 @@ import sys
 import time
 
 import account_session as acc
+import close_session_test as cs
 import session_test as st
 
 PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
@@ -122,18 +124,15 @@ def check_logged_out(session, program, window, fake, logoffs, args, check, name)
 
 def close_while_held(session, program, window, fake, logoffs, check):
     """The close button while the logoff's answer is held: the windows go at
-    once, the program waits for the logout, whose files come back before it
-    ends."""
+    once and the program ends soon after without the answer, the logoff given
+    up and the user's files back."""
     st.wait_for(lambda: held(fake) == 1, "the held logoff answer")
-    program.click(*CLOSE_BUTTON, window=window)
-    deadline = time.monotonic() + 1.0  # generous for a loaded machine
-    while session.windows_of(program.pid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    check("closed: the windows are gone within 1 s", not session.windows_of(program.pid), program.output()[-2000:])
-    check("closed: prefcenter waits for the logout", program.running(), program.output()[-2000:])
+    cs.close_and_measure(session, program, window, {"pushButton_close": CLOSE_BUTTON}, "closed", check)
     fake.control("/_fake/account/release", {})
-    check("closed: prefcenter ends after the answer", program.wait(60) == 0, program.output()[-2000:])
-    check("closed: one logoff call reached the service", len(fake.requests("103")) - logoffs == 1)
+    # The held one reached the service (the fake held it); the fake records a
+    # call once answered, and this one's asker is gone: no more than it.
+    time.sleep(0.5)
+    check("closed: no second logoff call", len(fake.requests("103")) - logoffs <= 1, fake.requests("103"))
     for file_name, data in LOCAL.items():
         check("closed: %s is the user's own" % file_name, acc.user_file(session, file_name) == data,
               acc.user_file(session, file_name))
