@@ -16,12 +16,12 @@ import os
 import random
 import re
 import statistics
-import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
+import user_dictionary  # noqa: E402
 from bench_typing import WORDS, BenchSession  # noqa: E402
 
 # Syllables the engine knows; learned words and cloud words are made of them.
@@ -63,25 +63,13 @@ def random_word(rng, n):
     return text, [rng.choice(SYLLABLES) for _ in range(n)]
 
 
-def fnv1a(data):
-    h = 2166136261
-    for b in data:
-        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
-    return h
-
-
 def userdict_bytes(count, rng):
     """An "ORUD" user dictionary of `count` learned words."""
     entries = {}
     while len(entries) < count:
         text, syllables = random_word(rng, rng.randrange(2, 5))
         entries[(text, "'".join(syllables))] = rng.randrange(1, 6)
-    out = bytearray(b"ORUD" + struct.pack("<III", 1, count, count))
-    for clock, ((text, pinyin), uses) in enumerate(sorted(entries.items())):
-        units = text.encode("utf-16-le")
-        out += struct.pack("<IIB", uses, clock, len(units) // 2) + units
-        out += struct.pack("<B", len(pinyin)) + pinyin.encode("ascii")
-    return bytes(out + struct.pack("<I", fnv1a(out)))
+    return user_dictionary.userdict_bytes([(t, p, uses) for (t, p), uses in entries.items()])
 
 
 def phrases_text(count, rng, marker=""):

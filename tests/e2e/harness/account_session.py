@@ -6,6 +6,7 @@ through the real login dialog. The scripts put tests/e2e/harness on sys.path fir
 import time
 
 import session_test as st
+import user_dictionary
 from fake_service import FakeNimbo
 
 # The login dialog; centres relative to its window.
@@ -78,10 +79,15 @@ def seed_account(fake, phone, password, nickname, downloads):
     fake.control("/_fake/script", {"cmd": "1009", "replies": downloads})
 
 
+# The account's learned words, and the user's own, as the module would have written them.
+ACCOUNT_DICT = user_dictionary.userdict_bytes([("账号词", "zhang'hao'ci", 3)])
+LOCAL_DICT = user_dictionary.userdict_bytes([("本机词", "ben'ji'ci", 2)])
+
+
 def account_copies(settings):
     """The fake's answer to a login's download: the account's dictionary,
     phrases and the given settings."""
-    return [{"items": [{"type": "2", "content": "ACCOUNT dict"}, {"type": "4", "content": "ACCOUNT custom"},
+    return [{"items": [{"type": "2", "content_hex": ACCOUNT_DICT.hex()}, {"type": "4", "content": "ACCOUNT custom"},
                        {"type": "18", "content": settings}]}]
 
 

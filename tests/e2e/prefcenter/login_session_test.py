@@ -20,7 +20,7 @@ import account_session as acc
 import session_test as st
 
 PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
-LOCAL = {"usercustom.bin": "LOCAL custom", "userdict.bin": "LOCAL dict"}
+LOCAL = {"usercustom.bin": b"LOCAL custom", "userdict.bin": acc.LOCAL_DICT}
 SETTINGS = "[common]\ninput_mode=2\n"
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
 
@@ -28,15 +28,15 @@ ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
 def seed(home):
     folder = os.path.join(home, ".config", "tavrin")
     os.makedirs(folder, exist_ok=True)
-    for name, text in LOCAL.items():
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text)
+    for name, data in LOCAL.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
     st.write_settings(home, SETTINGS)
 
 
 def read(session, name):
     try:
-        with open(session.path(".config", "tavrin", name), encoding="utf-8") as f:
+        with open(session.path(".config", "tavrin", name), "rb") as f:
             return f.read()
     except OSError:
         return None
@@ -65,9 +65,9 @@ def main():
                       and "account page shows " + NICK in program.output(), program.output()[-2000:])
                 time.sleep(0.5)
                 session.screenshot(os.path.join(args.out_dir, "prefcenter_login_account.png"), window)
-                check("the account's dictionary replaces the user's", read(session, "userdict.bin") == "ACCOUNT dict")
-                check("the user's dictionary is set aside", read(session, "userdict.bin.bak") == "LOCAL dict")
-                check("the account's settings are in place", "input_mode=1" in (read(session, "inputmethod.ini") or ""))
+                check("the account's dictionary replaces the user's", read(session, "userdict.bin") == acc.ACCOUNT_DICT)
+                check("the user's dictionary is set aside", read(session, "userdict.bin.bak") == acc.LOCAL_DICT)
+                check("the account's settings are in place", b"input_mode=1" in (read(session, "inputmethod.ini") or b""))
 
                 session.click(window, *acc.ACCOUNT_BUTTON)
                 sure = acc.find_window(session, program, acc.SURE_SIZE)
@@ -82,7 +82,7 @@ def main():
                     for name, text in LOCAL.items():
                         check("%s is back" % name, read(session, name) == text, read(session, name))
                     # The window fills in its defaults at start, so the user's key is what counts.
-                    check("the settings are back", "input_mode=2" in (read(session, "inputmethod.ini") or ""),
+                    check("the settings are back", b"input_mode=2" in (read(session, "inputmethod.ini") or b""),
                           read(session, "inputmethod.ini"))
                     check("no backup is left", read(session, "userdict.bin.bak") is None)
             output = program.output()

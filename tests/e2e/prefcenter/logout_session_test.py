@@ -30,7 +30,7 @@ import close_session_test as cs
 import session_test as st
 
 PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
-LOCAL = {"usercustom.bin": b"\xff\xfeL\x00O\x00C\x00A\x00L\x00", "userdict.bin": b"LOCAL dict \x00\x01\x02"}
+LOCAL = {"usercustom.bin": b"\xff\xfeL\x00O\x00C\x00A\x00L\x00", "userdict.bin": acc.LOCAL_DICT}
 CELL = b"cloud dictionary 9001 \x00\xff"
 CELL_SET = '[celldict_set]\n9001="1200,seeded dictionary"\n'
 SETTINGS = "[common]\ninput_mode=2\n" + CELL_SET
@@ -149,7 +149,7 @@ def run_case(session, fake, env, args, check, name, answers):
     if dialog is None:
         return False
     check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
-    check("%s: the account's dictionary is in place" % name, acc.user_file(session, "userdict.bin") == b"ACCOUNT dict")
+    check("%s: the account's dictionary is in place" % name, acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT)
     fake.control("/_fake/script", {"cmd": "103", "replies": answers})
     confirm_logout(session, program, window, check, name)
     if name == "closed":

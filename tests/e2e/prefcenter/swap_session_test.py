@@ -38,7 +38,7 @@ import close_session_test as cs
 import session_test as st
 
 PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
-OWN = {"usercustom.bin": b"\xff\xfeO\x00W\x00N\x00", "userdict.bin": b"OWN dict \x00\x01\x02",
+OWN = {"usercustom.bin": b"\xff\xfeO\x00W\x00N\x00", "userdict.bin": acc.LOCAL_DICT,
        "inputmethod.ini": b"[common]\ninput_mode=2\n"}
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
 
@@ -183,7 +183,7 @@ def run_case(session, fake, args, check, case):
         dialog = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
         check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
         check("%s: the account's dictionary is in place" % name,
-              acc.user_file(session, "userdict.bin") == b"ACCOUNT dict")
+              acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT)
         if stop_at:
             logout_stopped_at(session, program, window, stop_at, sig, check, name)
         else:
