@@ -17,15 +17,15 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <cstring>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -63,7 +63,8 @@ double memoryMb(const char* field) {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) return line.mid(int(strlen(field)) + 1).trimmed().split(' ')[0].toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field)) + 1).trimmed().split(' ')[0].toDouble() / 1024;
     }
     return -1;
 }
@@ -78,7 +79,8 @@ double timedMs(QWidget& window, const std::function<void()>& step) {
 }
 
 void press(BenchWindow& window, int page) {
-    QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     window.eventFilter(window.findChild<AppButtonLabel*>(prefcenter::pageEntry(page).label), &event);
 }
 
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
         while (one && fgets(buffer, sizeof buffer, one)) out += buffer;
         QStringList f;
         for (const QByteArray& line : out.split('\n')) {
-            if (line.startsWith(kMark)) f = QString::fromUtf8(line.mid(int(strlen(kMark)))).trimmed().split(' ');
+            if (line.startsWith(kMark))
+                f = QString::fromUtf8(line.mid(int(strlen(kMark)))).trimmed().split(' ');
         }
         if (!one || pclose(one) != 0 || f.size() != 8) {
             printf("%8s failed\n", qPrintable(size));

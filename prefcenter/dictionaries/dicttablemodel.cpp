@@ -106,7 +106,8 @@ void DictTableModel::removeDataRow(int row, const std::function<void()>& change)
     change();
     endRemoveRows();
     // The rows below changed from odd to even and back.
-    if (row < rowCount()) emit dataChanged(index(row, 0), index(rowCount() - 1, kColumns - 1), {Qt::BackgroundRole});
+    if (row < rowCount())
+        emit dataChanged(index(row, 0), index(rowCount() - 1, kColumns - 1), {Qt::BackgroundRole});
 }
 
 void DictTableModel::changeDataRow(int row, const std::function<void()>& change) {

@@ -27,28 +27,18 @@
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "prefcenter_test_env.h"
 #include "startup.h"
 #include "suredialog.h"
 #include "userdictdialog.h"
+
+using prefcentertest::readBytes;
+using prefcentertest::utf16File;
 
 namespace {
 
 QString tavrinPath(const char* name) {
     return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/" + name;
-}
-
-QByteArray utf16File(const QString& text) {
-    QByteArray out("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -175,7 +165,7 @@ TEST_F(prefcenterPhraseTable, InsertUpdateRemoveReachTheStoreInTheirOrder) {
     table.insertRowContent({"b", "y", "3", CustomTable::kEditMarker, CustomTable::kDeleteMarker});
     EXPECT_EQ(table.cellText(1, 5), "1");
     EXPECT_EQ(table.cellText(3, 5), "3");
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")),
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")),
               utf16File(QString::fromUtf8("nh=2,你好\na=1,x\nb=3,y\n")));
 
     table.updateRowContent(1, {"ni", QString::fromUtf8("您好"), "12"});
@@ -186,7 +176,7 @@ TEST_F(prefcenterPhraseTable, InsertUpdateRemoveReachTheStoreInTheirOrder) {
     EXPECT_EQ(read, (QVector<QString>{"ni", QString::fromUtf8("您好"), "12"}));
 
     table.removeRowContent(2);
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("ni=12,您好\nb=3,y\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("ni=12,您好\nb=3,y\n")));
     ASSERT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.cellText(2, 5), "3");
     for (int column : {0, 3, 4}) {
@@ -371,7 +361,7 @@ TEST(prefcenterPhrasePage, AddEditDeleteThroughTheEditor) {
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(rowTexts(table, 1), (QStringList{"nh", QString::fromUtf8("你好"), "2",
                                                QString::fromUtf8("编辑"), QString::fromUtf8("删除"), "1"}));
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,你好\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,你好\n")));
 
     QStringList shown;
     whenModal([&shown](QWidget* editor) {
@@ -386,12 +376,12 @@ TEST(prefcenterPhrasePage, AddEditDeleteThroughTheEditor) {
     EXPECT_EQ(shown, (QStringList{"nh", QString::fromUtf8("你好"), "2"}));
     EXPECT_EQ(rowTexts(table, 1), (QStringList{"nh", QString::fromUtf8("您好"), "2",
                                                QString::fromUtf8("编辑"), QString::fromUtf8("删除"), "1"}));
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,您好\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,您好\n")));
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualRect(table->model()->index(1, 4)).center());
     EXPECT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), QByteArray("\xFF\xFE", 2));
 }
 
 TEST(prefcenterPhrasePage, EnteringThePageShowsAReplacedFile) {
@@ -482,7 +472,16 @@ TEST(prefcenterPhraseScreens, SaveTheEditorAndItsClickTargets) {
     ASSERT_TRUE(add->isVisible());
     const QPoint centre = add->mapTo(&window, add->rect().center());
     out << "pushButton_5 " << centre.x() << " " << centre.y() << "\n";
-    UserDictDialog* editor = dictionaryPage(window)->editor();
+    // "删除" of the first phrase, with the page scrolled to its top.
+    DictionaryPage* page = dictionaryPage(window);
+    page->addUserDict("ab", "1", "x");
+    CustomTable* table = page->phraseTable();
+    const QPoint del =
+        table->viewport()->mapTo(&window, table->visualRect(table->model()->index(1, 4)).center());
+    EXPECT_EQ(table->indexAt(table->viewport()->mapFrom(&window, del)), table->model()->index(1, 4));
+    out << "phraseDelete " << del.x() << " " << del.y() << "\n";
+    page->notify_delete_table(1);
+    UserDictDialog* editor = page->editor();
     editor->show();
     for (const char* name : {"lineEdit", "comboBox_hx", "lineEdit_2", "pushButton_2"}) {
         QWidget* w = editor->findChild<QWidget*>(name);

@@ -23,6 +23,7 @@
 #include "navigation.h"
 #include "prefcenter_test_env.h"
 #include "suredialog.h"
+#include "widget_text_check.h"
 
 using namespace prefcentertest;
 
@@ -32,24 +33,11 @@ QString phrasePath() {
     return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/usercustom.bin";
 }
 
-QByteArray utf16File(const QString& text) {
-    QByteArray out("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 struct Notice {
     bool shown = false;
     QString content;
     bool cancelShown = true;
+    QString lookProblems;  // texts that are cut or cannot be drawn
 };
 
 // Runs the event loop until the save-failure message is up (or 5 s passed),
@@ -63,12 +51,14 @@ Notice answerSaveFailure() {
         notice.shown = true;
         notice.content = dialog->findChild<QLabel*>("label_3")->text();
         notice.cancelShown = dialog->findChild<QPushButton*>("pushButton_3")->isVisible();
+        notice.lookProblems = textcheck::describe(textcheck::checkWidgetTexts(dialog));
         dialog->findChild<QPushButton*>("pushButton_2")->click();
     });
     poll.start(10);
     QElapsedTimer clock;
     clock.start();
-    while (!notice.shown && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!notice.shown && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // What the message's end leaves queued.
     QCoreApplication::processEvents();
     return notice;
@@ -122,6 +112,7 @@ TEST_P(prefcenterPhraseSaveFails, MessageNamesTheFileAndTheTableShowsTheDisk) {
     EXPECT_TRUE(notice.content.contains("usercustom.bin")) << notice.content.toStdString();
     EXPECT_TRUE(notice.content.contains(QString::fromUtf8("本次修改未生效"))) << notice.content.toStdString();
     EXPECT_FALSE(notice.cancelShown);
+    EXPECT_TRUE(notice.lookProblems.isEmpty()) << notice.lookProblems.toStdString();
     EXPECT_EQ(readBytes(phrasePath()), onDisk);
     EXPECT_EQ(phraseRows(table), shown);
     // With room again, the next change is saved, and only that one.
@@ -131,8 +122,12 @@ TEST_P(prefcenterPhraseSaveFails, MessageNamesTheFileAndTheTableShowsTheDisk) {
 }
 
 const PhraseCase kPhraseCases[] = {
-    {"Add", [](CustomTable*, DictionaryPage* page) { page->addUserDict("nh", "2", QString::fromUtf8("你好")); }},
-    {"Edit", [](CustomTable* table, DictionaryPage*) { table->updateRowContent(2, {"xy", "z", "9"}); }},
+    {"Add",
+     [](CustomTable*, DictionaryPage* page) { page->addUserDict("nh", "2", QString::fromUtf8("你好")); }},
+    {"Edit",
+     [](CustomTable* table, DictionaryPage*) {
+         table->updateRowContent(2, {"xy", "z", "9"});
+     }},
     {"Delete", [](CustomTable*, DictionaryPage* page) { page->notify_delete_table(1); }},
 };
 
@@ -178,6 +173,7 @@ TEST_P(prefcenterSettingSaveFails, MessageNamesTheFileAndTheControlShowsTheDisk)
     ASSERT_TRUE(notice.shown);
     EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
     EXPECT_FALSE(notice.cancelShown);
+    EXPECT_TRUE(notice.lookProblems.isEmpty()) << notice.lookProblems.toStdString();
     EXPECT_EQ(readIni(), onDisk);
     EXPECT_TRUE(c.showsTheFile(window));
     EXPECT_EQ(window.configuration().m_configMap.value(c.key).toString(), onDisk.value(c.key));
@@ -191,8 +187,7 @@ TEST_P(prefcenterSettingSaveFails, MessageNamesTheFileAndTheControlShowsTheDisk)
 }
 
 const SettingCase kSettingCases[] = {
-    {"CheckBox", "common/oneself_mode",
-     [](MainWindow& w) { control<QCheckBox>(w, "checkBox_15")->click(); },
+    {"CheckBox", "common/oneself_mode", [](MainWindow& w) { control<QCheckBox>(w, "checkBox_15")->click(); },
      [](MainWindow& w) { return !control<QCheckBox>(w, "checkBox_15")->isChecked(); }},
     {"FlagRow", "shortcut/page_turning_shortcut",
      [](MainWindow& w) { control<QCheckBox>(w, "checkBox_3")->click(); },
