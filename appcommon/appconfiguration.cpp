@@ -2,9 +2,11 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <utility>
 
 #include "appconfigdefaults.h"
 #include "unreadableini.h"
+#include "writefailure.h"
 
 namespace {
 
@@ -17,9 +19,15 @@ constexpr bool kWithAutoSync = false;
 
 }  // namespace
 
-AppConfiguration::AppConfiguration(QObject* /*parent*/)
-    : QObject(nullptr),
-      m_settings(new QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod")) {
+namespace {
+
+QSettings* openSettings() {
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod");
+}
+
+}  // namespace
+
+AppConfiguration::AppConfiguration(QObject* /*parent*/) : QObject(nullptr), m_settings(openSettings()) {
     fillCache();  // the first access parses the file and sets the status
     keepUnreadableCopy(m_settings->status() == QSettings::FormatError);
     init();
@@ -42,35 +50,61 @@ void AppConfiguration::init() {
         const QString key = QString::fromUtf8(row.key);
         // Ask the file, not the cache: an owner's read may have cached an empty value.
         if (!m_settings->contains(key)) {
-            writeConfigurationByNode(key, row.value());
+            store(key, row.value(), true);
         }
     }
 }
 
 int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant value) {
+    return store(key, std::move(value), false);
+}
+
+int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) {
     if (key.isEmpty()) {
         qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
         return -1;
     }
+    renewIfFailed();
     // A value read from the cache for a missing key is invalid; Qt would store it
     // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
     if (!value.isValid()) {
         value = QString();
     }
-    if (m_settings->contains(key)) {
+    const bool inFile = m_settings->contains(key);
+    if (inFile) {
         qDebug().noquote().nospace() << "found key=" << key
                                      << " from ini, update new value=" << value.toString();
     } else {
         qDebug().noquote().nospace() << "not found key=" << key
                                      << " from ini, insert new value=" << value.toString();
     }
+    const QVariant before = m_settings->value(key);
+    const bool cached = m_configMap.contains(key);
+    const QVariant cachedBefore = m_configMap.value(key);
     keepOriginalIfUnreadable();
     m_settings->setValue(key, value);
     m_configMap.insert(key, value);
-    return syncToDisk("writeConfigurationByNode");
+    return syncToDisk("writeConfigurationByNode", [&] {
+        if (inFile) {
+            m_settings->setValue(key, before);
+        } else {
+            m_settings->remove(key);
+        }
+        // What the owner shows from the cache is the file; a default missing
+        // from the file is what every reader takes for the key, so it stays.
+        if (isDefault) {
+            return;
+        }
+        if (cached) {
+            m_configMap.insert(key, cachedBefore);
+        } else {
+            m_configMap.remove(key);
+        }
+    });
 }
 
 void AppConfiguration::reload() {
+    renewIfFailed();
     keepOriginalIfUnreadable();
     syncToDisk("reload");
     fillCache();
@@ -78,6 +112,7 @@ void AppConfiguration::reload() {
 }
 
 void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
+    renewIfFailed();
     keepOriginalIfUnreadable();
     m_settings->beginGroup("celldict_set");
     if (clear) {
@@ -96,18 +131,38 @@ void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) 
     syncToDisk("setCellDicts");
 }
 
-int AppConfiguration::syncToDisk(const char* where) {
+int AppConfiguration::syncToDisk(const char* where, const std::function<void()>& undo) {
     // Qt writes the whole file through a temporary file and a rename, under its lock file.
     m_settings->sync();
     // A format error concerns what was read (the original is kept aside); only
     // an access error means the file was not written.
-    if (m_settings->status() == QSettings::AccessError) {
-        qWarning().noquote() << QString("AppConfiguration::%1 | writing %2 failed, status %3")
-                                    .arg(QLatin1String(where), m_settings->fileName())
-                                    .arg(int(m_settings->status()));
-        return -1;
+    if (m_settings->status() != QSettings::AccessError) {
+        return 0;
     }
-    return 0;
+    const QString file = m_settings->fileName();
+    const QString reason = appcommon::writeFailureReason(file);
+    qWarning().noquote() << QString("AppConfiguration::%1 | writing %2 failed, status %3: %4")
+                                .arg(QLatin1String(where), file)
+                                .arg(int(m_settings->status()))
+                                .arg(reason);
+    if (undo) {
+        undo();
+    }
+    m_settingsFailed = true;
+    emit saveFailed(file, reason);
+    return -1;
+}
+
+void AppConfiguration::renewIfFailed() {
+    // Qt keeps an object's first error for good. Its replacement starts clean
+    // once the old one's last flush (the file's own values, after the undo)
+    // went through; while the disk still refuses, the new one fails the same.
+    if (!m_settingsFailed) {
+        return;
+    }
+    m_settingsFailed = false;
+    delete m_settings;
+    m_settings = openSettings();
 }
 
 void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class AppConfiguration : public QObject {
     Q_OBJECT
@@ -26,8 +27,8 @@ public:
     void init();
 
     // Stores one value in the file (synced at once) and in the cache. Returns 0;
-    // -1 when the key is empty or the file could not be written (the cache
-    // still holds the value then).
+    // -1 when the key is empty or the file could not be written: the key then
+    // keeps what the file holds, in the cache too, and saveFailed tells why.
     int writeConfigurationByNode(const QString& key, QVariant value);
 
     // Picks up what other programs wrote, rebuilds the cache and restores the
@@ -49,9 +50,22 @@ public:
     // operator[]; a key read that way but absent from the file is cached empty.
     QMap<QString, QVariant> m_configMap;
 
+signals:
+    // A value was not written to `file` (the settings file); `reason` says why,
+    // in words for the user.
+    void saveFailed(QString file, QString reason);
+
 private:
+    // writeConfigurationByNode; a default that cannot be written stays cached.
+    int store(const QString& key, QVariant value, bool isDefault);
     void fillCache();
-    int syncToDisk(const char* where);
+    // 0, or -1 when the file was not written: `undo` then takes the change
+    // back (Qt keeps a failed change pending for the next write) and the
+    // settings object is renewed before its next use.
+    int syncToDisk(const char* where, const std::function<void()>& undo = {});
+    void renewIfFailed();
     void keepUnreadableCopy(bool unreadable);
     bool fileOnDiskIsUnreadable() const;
+
+    bool m_settingsFailed = false;
 };

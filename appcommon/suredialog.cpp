@@ -21,6 +21,11 @@ void SureDialog::setLeftButtonString(const QString& text) { ui->pushButton_2->se
 
 void SureDialog::setRightButtonString(const QString& text) { ui->pushButton_3->setText(text); }
 
+void SureDialog::showLeftButtonOnly() {
+    ui->pushButton_3->hide();
+    ui->pushButton_2->move((width() - ui->pushButton_2->width()) / 2, ui->pushButton_2->y());
+}
+
 void SureDialog::done(int result) {
     Dtk::Widget::DDialog::done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
 }

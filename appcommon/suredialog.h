@@ -20,6 +20,8 @@ public:
     void setContentString(const QString& text);
     void setLeftButtonString(const QString& text);
     void setRightButtonString(const QString& text);
+    // The left button alone, centred: for a message that asks nothing.
+    void showLeftButtonOnly();
 
 protected:
     // DTK ends a dialog closed from its title bar with -1; the owners' contract

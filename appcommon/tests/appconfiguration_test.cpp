@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appcommon_test_env.h"
+#include "file_size_limit.h"
 
 // The handwriting panel's build runs the same cases under names of its own.
 #ifdef EXPECT_AUTO_SYNC
@@ -351,14 +352,45 @@ TEST_F(ConfigTest, ValueReadForMissingKeyIsWrittenAsEmptyText) {
     EXPECT_EQ(text.find("@Invalid"), std::string::npos);
 }
 
-TEST_F(ConfigTest, UnwritableFolderReportsFailureButKeepsCache) {
+TEST_F(ConfigTest, UnwritableFolderReportsFailureAndKeepsTheFilesValue) {
     QDir().mkpath(qs(home_.path() + "/.config"));
     testsupport::writeFile(configDir(), "not a folder");  // the settings folder cannot be made
     AppConfiguration config;
+    // A default that could not be written is still what every reader takes for the key.
     EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+    QStringList failures;
+    QObject::connect(&config, &AppConfiguration::saveFailed,
+                     [&failures](QString file, QString reason) { failures << file << reason; });
     EXPECT_EQ(config.writeConfigurationByNode("common/input_mode", QString("2")), -1);
-    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("2")));
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+    EXPECT_FALSE(config.m_settings->contains("common/input_mode"));
+    EXPECT_EQ(config.writeConfigurationByNode("common/nowhere", QString("x")), -1);
+    EXPECT_FALSE(config.m_configMap.contains("common/nowhere"));
+    ASSERT_EQ(failures.size(), 4);
+    EXPECT_EQ(failures[0], config.m_settings->fileName());
+    EXPECT_FALSE(failures[1].isEmpty());
     EXPECT_EQ(testsupport::readFile(configDir()), "not a folder");
+}
+
+// Qt keeps a failed change pending, and its error for every later write; the
+// next write that succeeds says so and carries only its own change.
+TEST_F(ConfigTest, WriteAfterAFailedOneIsItsOwn) {
+    AppConfiguration config;
+    const std::string before = testsupport::readFile(iniPath());
+    int failures = 0;
+    QObject::connect(&config, &AppConfiguration::saveFailed, [&failures] { ++failures; });
+    {
+        testsupport::FileSizeLimit full;
+        EXPECT_EQ(config.writeConfigurationByNode("common/input_mode", QString("2")), -1);
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(testsupport::readFile(iniPath()), before);
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+    EXPECT_EQ(config.writeConfigurationByNode("common/oneself_mode", QString("1")), 0);
+    EXPECT_EQ(failures, 1);
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("common/input_mode"), QVariant(QString("1")));
+    EXPECT_EQ(reader.value("common/oneself_mode"), QVariant(QString("1")));
 }
 
 TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {

@@ -1,16 +1,19 @@
 // A dictionary list as a six-column table: row 0 titles, then one row per
 // entry (three texts, the "编辑" and "删除" cells, the hidden key). The table
-// owns its store and passes every row change on to it.
+// owns its store and passes every row change on to it; the rows are a view of
+// the store's list, so opening, adding, editing and deleting cost what they
+// change, however long the list.
 #pragma once
 
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVector>
 #include <memory>
 
+#include "dicttablemodel.h"
 #include "filefoldercommon.h"
 
-class CustomTable : public QTableWidget {
+class CustomTable : public QTableView {
     Q_OBJECT
 
 public:
@@ -24,7 +27,8 @@ public:
 
     // Titles into row 0, then the store is made, loaded and shown.
     void addTableTitle(QVector<QString> titles);
-    // Five texts: a new entry, added to the store; six: an entry it holds.
+    // Five texts: a new entry, added to the store and shown. Six texts name
+    // an entry the store holds, which the rows show already.
     void insertRowContent(QVector<QString> texts);
     // Replaces the texts of the row's first cells and updates the store.
     void updateRowContent(int row, QVector<QString> texts);
@@ -35,30 +39,38 @@ public:
     // Shows the store as it is on disk now.
     void refresh();
 
+    // Rows shown, the title row included.
+    int rowCount() const;
+    // The text of a cell as the rows hold it (markers as their literals).
+    QString cellText(int row, int column) const;
+
     FileFolderCommon* store() const { return m_store.get(); }
 
-    static const char kEditMarker[];
-    static const char kDeleteMarker[];
+    static constexpr const char* kEditMarker = DictTableModel::kEditMarker;
+    static constexpr const char* kDeleteMarker = DictTableModel::kDeleteMarker;
 
 signals:
     void updateClicked(int row);
     void deleteClicked(int row);
+    // A change was not written: `file` names it, `reason` says why. The rows
+    // show what the file holds.
+    void saveFailed(QString file, QString reason);
 
 public slots:
-    void eventHandle(QTableWidgetItem* item);
+    void eventHandle(const QModelIndex& index);
 
 protected:
     // The store for the table type: DictFile for 0, CellFolder otherwise.
     virtual std::unique_ptr<FileFolderCommon> createStore();
 
 private:
-    void insertEntry(const UserDict& entry);
-    void showStore();
-    void showStoreIfReloaded();
-    QString cellText(int row, int column) const;
+    // After a change: rows read anew when the store re-read its file (it was
+    // replaced, or a write failed and the store went back to the file).
+    void followStore();
 
     int m_type = 0;
     int m_editColumn = -1;
     int m_deleteColumn = -1;
+    DictTableModel* m_model;
     std::unique_ptr<FileFolderCommon> m_store;
 };

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
+#include <QtEndian>
 #include <utility>
 
 #include "programlog.h"
@@ -18,22 +19,15 @@ const char kPhraseFile[] = "/.config/tavrin/usercustom.bin";
 // Code units as they stand, so text the store does not understand (a lone
 // surrogate) survives a save byte for byte.
 QString decodeUtf16Le(const QByteArray& bytes, int from) {
-    QString text;
-    text.reserve((bytes.size() - from) / 2);
-    for (int i = from; i + 1 < bytes.size(); i += 2) {
-        const auto lo = static_cast<unsigned char>(bytes[i]);
-        const auto hi = static_cast<unsigned char>(bytes[i + 1]);
-        text.append(QChar(static_cast<char16_t>(lo | (hi << 8))));
-    }
+    QString text((bytes.size() - from) / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(bytes.constData() + from, text.size(), text.data());
     return text;
 }
 
 void appendUtf16Le(QByteArray& out, const QString& text) {
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        out.append(static_cast<char>(unit & 0xFF));
-        out.append(static_cast<char>(unit >> 8));
-    }
+    const int at = out.size();
+    out.resize(at + text.size() * 2);
+    qToLittleEndian<char16_t>(text.constData(), text.size(), out.data() + at);
 }
 
 PhraseLine parseLine(const QString& raw, int key) {
@@ -51,6 +45,8 @@ PhraseLine parseLine(const QString& raw, int key) {
     line.entry.third = rest[0];
     line.entry.second = rest[1];
     line.parsed = true;
+    // Rebuilt from the entry when written; a list of many phrases keeps no second copy.
+    line.raw.clear();
     return line;
 }
 
@@ -81,11 +77,19 @@ QVector<PhraseLine> parsePhraseFile(const QByteArray& bytes) {
 }
 
 QByteArray encodePhraseFile(const QVector<PhraseLine>& lines) {
+    static const QString equals('='), comma(','), newline('\n');
     QByteArray out("\xFF\xFE", 2);
+    // Room for a typical line each, so a long list is seldom moved while it grows.
+    out.reserve(2 + lines.size() * 32);
     for (const PhraseLine& line : lines) {
         const UserDict& e = line.entry;
-        appendUtf16Le(out, line.parsed ? e.first + '=' + e.third + ',' + e.second : line.raw);
-        appendUtf16Le(out, QStringLiteral("\n"));
+        if (line.parsed) {
+            for (const QString* part : {&e.first, &equals, &e.third, &comma, &e.second})
+                appendUtf16Le(out, *part);
+        } else {
+            appendUtf16Le(out, line.raw);
+        }
+        appendUtf16Le(out, newline);
     }
     return out;
 }
@@ -119,12 +123,21 @@ bool readWhole(const QString& path, QByteArray* bytes) {
 }  // namespace
 
 void DictFile::init() {
-    m_exists = readWhole(m_path, &m_onDisk);
+    QByteArray bytes;
+    const bool exists = readWhole(m_path, &bytes);
+    load(exists, bytes);
+}
+
+void DictFile::load(bool exists, const QByteArray& bytes) {
+    m_exists = exists;
+    m_onDisk = bytes;
     if (!m_exists) {
         return;
     }
     m_counter = 0;
     const QVector<PhraseLine> lines = prefcenter::parsePhraseFile(m_onDisk);
+    m_entries.reserve(m_entries.size() + lines.size());
+    m_lines.reserve(m_lines.size() + lines.size());
     for (const PhraseLine& line : lines) {
         ++m_counter;
         m_entries.append(line.entry);
@@ -133,18 +146,30 @@ void DictFile::init() {
 }
 
 bool DictFile::rereadIfReplaced() {
-    QByteArray now;
-    if (readWhole(m_path, &now) == m_exists && now == m_onDisk) {
+    if (!refreshIfChanged()) {
         return false;
     }
     qWarning().noquote() << "DictFile |" << m_path
                          << "changed since it was read: read again, the change applies to what it holds now";
-    refresh();
     m_reloaded = true;
     return true;
 }
 
+bool DictFile::refreshIfChanged() {
+    QByteArray now;
+    const bool exists = readWhole(m_path, &now);
+    if (exists == m_exists && now == m_onDisk) {
+        return false;
+    }
+    m_entries.clear();
+    m_lines.clear();
+    load(exists, now);
+    return true;
+}
+
 bool DictFile::takeReloaded() { return std::exchange(m_reloaded, false); }
+
+FileFolderCommon::SaveFailure DictFile::takeSaveFailure() { return std::exchange(m_failure, SaveFailure()); }
 
 int DictFile::indexOfKey(const QString& key) const {
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -211,7 +236,14 @@ void DictFile::save() {
     if (sp::write_file_atomically(QFile::encodeName(m_path).toStdString(), bytes.constData(),
                                   static_cast<size_t>(bytes.size()), sp::AtomicWriteOptions::keepingAll(),
                                   &error) != sp::kAtomicWriteOk) {
-        qWarning().noquote() << "DictFile::save | not written:" << QString::fromStdString(error);
+        qWarning().noquote() << "DictFile::save | not written:" << QString::fromStdString(error)
+                             << "; the list goes back to what" << m_path << "holds";
+        // The writer names the step and the system's reason: the user is told the reason.
+        const QString why = QString::fromStdString(error);
+        const int colon = why.lastIndexOf(QLatin1String(": "));
+        m_failure = {m_path, colon >= 0 ? why.mid(colon + 2) : why};
+        refresh();
+        m_reloaded = true;
         return;
     }
     m_onDisk = bytes;

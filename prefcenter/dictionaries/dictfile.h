@@ -12,7 +12,8 @@
 namespace prefcenter {
 
 // One line of the file. A line that does not split into abbreviation,
-// position and phrase keeps its text, so saving writes it back unchanged.
+// position and phrase keeps its text (`raw`, empty for the others), so saving
+// writes it back unchanged.
 struct PhraseLine {
     UserDict entry;
     bool parsed = false;
@@ -41,11 +42,15 @@ public:
     void updateUserDict(QString abbreviation, QString phrase, QString position, QString key) override;
     void save() override;
     void refresh() override;
+    bool refreshIfChanged() override;
     bool takeReloaded() override;
+    SaveFailure takeSaveFailure() override;
 
     const QString& path() const { return m_path; }
 
 private:
+    // Takes the file's bytes (`exists` false: it could not be read) as the entries.
+    void load(bool exists, const QByteArray& bytes);
     // Reads the file again when it is no longer what this store last read or
     // wrote (a login, logout or restore moves another file into its place), so
     // a change never writes a list of the old file over the new one.
@@ -65,4 +70,5 @@ private:
     QByteArray m_onDisk;
     bool m_exists = false;
     bool m_reloaded = false;
+    SaveFailure m_failure;
 };

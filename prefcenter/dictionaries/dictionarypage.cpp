@@ -10,6 +10,7 @@
 #include "celldictdialog.h"
 #include "customtable.h"
 #include "dictfile.h"
+#include "savefailurenotice.h"
 #include "suredialog.h"
 #include "userdictdialog.h"
 
@@ -83,8 +84,6 @@ void DictionaryPage::buildTables(QWidget* content) {
         table->setTableType(shape.type);
         table->setClickedEvent(shape.editColumn, shape.deleteColumn);
         table->setGeometry(shape.geometry);
-        table->setRowCount(1);
-        table->setColumnCount(6);
         QVector<QString> titles;
         for (int c = 0; c < 6; ++c) {
             table->setColumnWidth(c, shape.widths[c]);
@@ -98,6 +97,11 @@ void DictionaryPage::buildTables(QWidget* content) {
     connect(m_phrases, &CustomTable::updateClicked, this, &DictionaryPage::notify_update_table);
     connect(m_phrases, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_table);
     connect(m_cells, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_cell);
+    // After the click or the editor that made the change has finished.
+    connect(
+        m_phrases, &CustomTable::saveFailed, this,
+        [this](QString file, QString reason) { prefcenter::showSaveFailure(window(), file, reason); },
+        Qt::QueuedConnection);
     m_browser = std::make_unique<CellDictDialog>();
     m_browser->hide();
 }

@@ -17,8 +17,23 @@ public:
     virtual void save() = 0;
     virtual void refresh() = 0;
     // True once after a change found the file replaced and applied itself to
-    // the file read anew: the table then shows the store again.
+    // the file read anew, or could not be written and the store read the file
+    // back: the table then shows the store again.
     virtual bool takeReloaded() { return false; }
+    // Reads the backing data again only when it changed since the store last
+    // read or wrote it; true when it did (the entries are then new).
+    virtual bool refreshIfChanged() {
+        refresh();
+        return true;
+    }
+
+    // The file a change could not be written to, and why; empty when the
+    // last change was written. Taken once.
+    struct SaveFailure {
+        QString file;
+        QString reason;
+    };
+    virtual SaveFailure takeSaveFailure() { return {}; }
 
     // The table that owns a store deletes it through this interface.
     virtual ~FileFolderCommon() = default;

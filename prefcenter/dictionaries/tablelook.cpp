@@ -4,7 +4,7 @@
 
 namespace prefcenter {
 
-void applyTableLook(QTableWidget* table) {
+void applyTableLook(QTableView* table) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
@@ -13,7 +13,8 @@ void applyTableLook(QTableWidget* table) {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setShowGrid(false);
     table->setCursor(Qt::PointingHandCursor);
-    table->setStyleSheet("QTableWidget{border-style:solid;border-width:1px;border-color:#EFF2F7}");
+    // Item tables and views over a model alike.
+    table->setStyleSheet("QTableView{border-style:solid;border-width:1px;border-color:#EFF2F7}");
 }
 
 }  // namespace prefcenter

@@ -2,10 +2,10 @@
 // rows selected, a vertical scroll bar only when needed, a pointing hand.
 #pragma once
 
-#include <QTableWidget>
+#include <QTableView>
 
 namespace prefcenter {
 
-void applyTableLook(QTableWidget* table);
+void applyTableLook(QTableView* table);
 
 }  // namespace prefcenter

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "accountflight.h"
@@ -24,6 +25,7 @@
 #include "navigation.h"
 #include "pinyinpage.h"
 #include "prefcenterresources.h"
+#include "savefailurenotice.h"
 #include "searchcontentwidget.h"
 #include "shortcutpage.h"
 #include "speechpage.h"
@@ -126,6 +128,23 @@ MainWindow::MainWindow(QWidget* parent) : DMainWindow(parent) {
     for (int i = 0; i < prefcenter::kPageCount; ++i) {
         page(i)->hideUnoffered();
     }
+    connect(&m_config, &AppConfiguration::saveFailed, this, &MainWindow::noteSaveFailure);
+}
+
+void MainWindow::noteSaveFailure(const QString& file, const QString& reason) {
+    m_failedFile = file;
+    m_failureReason = reason;
+    if (m_failureNoted) {
+        return;
+    }
+    m_failureNoted = true;
+    QTimer::singleShot(0, this, [this] {
+        // Controls set back from the cache write again; those writes fail the
+        // same way and are covered by this message.
+        init();
+        prefcenter::showSaveFailure(this, m_failedFile, m_failureReason);
+        m_failureNoted = false;
+    });
 }
 
 void MainWindow::bindCellDictResync() {

@@ -81,6 +81,10 @@ private:
     // The installed cloud dictionaries and their sender for the resync.
     void bindCellDictResync();
     void showPage(int index);
+    // A setting that was not written: once the change's handlers are done,
+    // the pages show the file again and the user is told (one message for
+    // the writes of one action).
+    void noteSaveFailure(const QString& file, const QString& reason);
 
     AppConfiguration m_config;
     QProcess* m_manager = nullptr;
@@ -106,4 +110,7 @@ private:
     UserLoginDialog m_login;
     CellDictResync m_resync;
     AccountSync* m_sync = nullptr;
+    QString m_failedFile;
+    QString m_failureReason;
+    bool m_failureNoted = false;
 };

@@ -67,6 +67,22 @@ inline QMap<QString, QString> changedKeys(const QMap<QString, QString>& before,
     return out;
 }
 
+// The bytes of "usercustom.bin" for a text: the mark, then UTF-16LE.
+inline QByteArray utf16File(const QString& text) {
+    QByteArray out("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+// A file's bytes, "<missing>" when it cannot be read.
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 using testsupport::MessageCapture;
 
 }  // namespace prefcentertest

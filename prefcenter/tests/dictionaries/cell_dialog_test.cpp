@@ -357,8 +357,8 @@ TEST_F(prefcenterCellDialog, RemovalOnThePageDeletesTheFileBeforeDelResAndKeepsL
     DictionaryPage page(&config, nullptr);
     CustomTable* cells = page.cellTable();
     ASSERT_EQ(cells->rowCount(), 2);
-    EXPECT_EQ(cells->item(1, 1)->text(), "塔文测试词库");
-    EXPECT_EQ(cells->item(1, 2)->text(), "1");
+    EXPECT_EQ(cells->cellText(1, 1), "塔文测试词库");
+    EXPECT_EQ(cells->cellText(1, 2), "1");
 
     // Installed from the browser after the page's last refresh.
     CellDictDialog* browser = page.cellDictDialog();
@@ -387,7 +387,7 @@ TEST_F(prefcenterCellDialog, RemovalOnThePageDeletesTheFileBeforeDelResAndKeepsL
     EXPECT_EQ(groupValue("567").toString(), "1200,网络游戏");
     page.refreshTables();
     ASSERT_EQ(cells->rowCount(), 2);
-    EXPECT_EQ(cells->item(1, 0)->text(), "567");
+    EXPECT_EQ(cells->cellText(1, 0), "567");
 }
 
 // The downloads belong to the program: a browser that goes leaves them
@@ -597,9 +597,10 @@ TEST_F(prefcenterCellDialog, SaveTheBrowserAndItsClickTargets) {
     out << "pushButton_19 " << addCentre.x() << " " << addCentre.y() << "\n";
     CustomTable* cells = page->cellTable();
     ASSERT_EQ(cells->rowCount(), 2);
-    const QPoint del = cells->viewport()->mapTo(&window, cells->visualItemRect(cells->item(1, 4)).center());
+    const QModelIndex deleteCell = cells->model()->index(1, 4);
+    const QPoint del = cells->viewport()->mapTo(&window, cells->visualRect(deleteCell).center());
     EXPECT_TRUE(viewport.contains(del));
-    EXPECT_EQ(cells->itemAt(cells->viewport()->mapFrom(&window, del)), cells->item(1, 4));
+    EXPECT_EQ(cells->indexAt(cells->viewport()->mapFrom(&window, del)), deleteCell);
     out << "cellDelete " << del.x() << " " << del.y() << "\n";
     EXPECT_TRUE(window.grab().save(dir + "/cell-dictionary-page.png"));
 

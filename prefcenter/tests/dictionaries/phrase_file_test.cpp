@@ -15,6 +15,7 @@
 
 #include "customtable.h"
 #include "dictfile.h"
+#include "file_size_limit.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -182,23 +183,62 @@ const ParseCase kParseCases[] = {
 INSTANTIATE_TEST_SUITE_P(prefcenterFiles, prefcenterPhraseParse, ::testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(prefcenterPhraseFile, UnwritableFolderLeavesTheFileAndKeepsTheChangeInMemory) {
-    if (geteuid() == 0) {
-        // root writes through any mode; a missing folder stands in for it.
-        DictFile store(QDir::tempPath() + "/no-such-folder/usercustom.bin");
-        EXPECT_EQ(store.addUserDict("a", "x", "1"), 1);
-        EXPECT_EQ(store.getUserDict().size(), 1);
-        EXPECT_FALSE(QFile::exists(store.path()));
-        return;
-    }
-    writeFile(fileOf({"a=1,x"}));
-    const QString folder = QFileInfo(phrasePath()).path();
-    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0500), 0);
+namespace {
+
+struct FailedSaveCase {
+    const char* name;
+    std::function<void(DictFile&)> change;
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterPhraseFileFull : public prefcenterPhraseFile,
+                                 public ::testing::WithParamInterface<FailedSaveCase> {};
+
+}  // namespace
+
+// A change that cannot be written leaves the file whole, and the list goes
+// back to what the file holds: the table then shows the disk and the user is
+// told which file and why.
+TEST_P(prefcenterPhraseFileFull, LeavesTheFileAndTheListAsTheDiskHoldsThem) {
+    writeFile(fileOf({"a=1,x", "b=2,y"}));
     DictFile store;
-    store.addUserDict("b", "y", "2");
-    chmod(folder.toLocal8Bit().constData(), 0700);
-    EXPECT_EQ(readFile(), fileOf({"a=1,x"}));
-    EXPECT_EQ(store.getUserDict().size(), 2);
+    {
+        testsupport::FileSizeLimit full;
+        GetParam().change(store);
+    }
+    EXPECT_EQ(readFile(), fileOf({"a=1,x", "b=2,y"}));
+    EXPECT_EQ(entries(store), (QStringList{"a|x|1|1", "b|y|2|2"}));
+    EXPECT_TRUE(store.takeReloaded());
+    const FileFolderCommon::SaveFailure failure = store.takeSaveFailure();
+    EXPECT_EQ(failure.file, phrasePath());
+    EXPECT_FALSE(failure.reason.isEmpty());
+    EXPECT_TRUE(store.takeSaveFailure().file.isEmpty());
+    // With room again the next change is written, and only that one.
+    store.addUserDict("c", "z", "3");
+    EXPECT_EQ(readFile(), fileOf({"a=1,x", "b=2,y", "c=3,z"}));
+    EXPECT_TRUE(store.takeSaveFailure().file.isEmpty());
+}
+
+const FailedSaveCase kFailedSaveCases[] = {
+    {"Add", [](DictFile& s) { s.addUserDict("n", "m", "1"); }},
+    {"Update", [](DictFile& s) { s.updateUserDict("q", "r", "4", "2"); }},
+    {"Delete", [](DictFile& s) { s.deleteUserDict("1"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, prefcenterPhraseFileFull, ::testing::ValuesIn(kFailedSaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(prefcenterPhraseFile, UnchangedFileIsNotReadAgain) {
+    writeFile(fileOf({"a=1,x", "b=2,y"}));
+    DictFile store;
+    store.deleteUserDict("1");
+    // Keys stay as they were while the file is what the store wrote.
+    EXPECT_FALSE(store.refreshIfChanged());
+    EXPECT_EQ(entries(store), (QStringList{"b|y|2|2"}));
+    writeFile(fileOf({"c=3,z"}));
+    EXPECT_TRUE(store.refreshIfChanged());
+    EXPECT_EQ(entries(store), (QStringList{"c|z|3|1"}));
 }
 
 TEST_F(prefcenterPhraseFile, SavingLeavesNoTemporaryFileBeside) {
@@ -278,8 +318,6 @@ TEST_F(prefcenterPhraseFile, TableShowsTheFileMovedInAfterAChange) {
     writeFile(fileOf({QString::fromUtf8("acc=1,账号"), QString::fromUtf8("b=2,共有")}));
     CustomTable table;
     table.setTableType(0);
-    table.setColumnCount(6);
-    table.setRowCount(1);
     table.addTableTitle({"", "", "", "", "", ""});
     ASSERT_EQ(table.rowCount(), 3);
     replaceByRename(fileOf(kMovedIn));

@@ -21,33 +21,24 @@
 #include <memory>
 
 #include "appbuttonlabel.h"
+#include "appconfiguration.h"
 #include "customtable.h"
 #include "dictionarypage.h"
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "prefcenter_test_env.h"
 #include "startup.h"
 #include "suredialog.h"
 #include "userdictdialog.h"
+
+using prefcentertest::readBytes;
+using prefcentertest::utf16File;
 
 namespace {
 
 QString tavrinPath(const char* name) {
     return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/" + name;
-}
-
-QByteArray utf16File(const QString& text) {
-    QByteArray out("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-        out.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return out;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -57,18 +48,24 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-QStringList rowTexts(const QTableWidget* table, int row) {
+QVariant cell(const CustomTable* table, int row, int column, int role) {
+    return table->model()->index(row, column).data(role);
+}
+
+QStringList rowTexts(const CustomTable* table, int row) {
     QStringList out;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        const QTableWidgetItem* cell = table->item(row, c);
-        out << (cell ? cell->text() : QString("<none>"));
-    }
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        out << cell(table, row, c, Qt::DisplayRole).toString();
     return out;
 }
 
-QString background(const QTableWidget* table, int row, int column) {
-    const QBrush brush = table->item(row, column)->background();
+QString colour(const CustomTable* table, int row, int column, int role) {
+    const QBrush brush = qvariant_cast<QBrush>(cell(table, row, column, role));
     return brush.style() == Qt::NoBrush ? QString("none") : brush.color().name().toUpper();
+}
+
+QString background(const CustomTable* table, int row, int column) {
+    return colour(table, row, column, Qt::BackgroundRole);
 }
 
 template <typename T>
@@ -126,8 +123,6 @@ protected:
     void build(CustomTable& table, int type = 0) {
         table.setTableType(type);
         table.setClickedEvent(type == 0 ? 3 : -1, 4);
-        table.setRowCount(1);
-        table.setColumnCount(6);
         table.addTableTitle({"t0", "t1", "t2", "t3", "t4", "t5"});
     }
 };
@@ -144,16 +139,17 @@ TEST_F(prefcenterPhraseTable, LoadedRowsShowMarkersAndKeys) {
                                                 QString::fromUtf8("删除"), "1"}));
     EXPECT_EQ(rowTexts(&table, 2), (QStringList{"cd", QString::fromUtf8("乙"), "3", QString::fromUtf8("编辑"),
                                                 QString::fromUtf8("删除"), "2"}));
-    const QTableWidgetItem* text = table.item(1, 1);
-    const QTableWidgetItem* marker = table.item(1, 3);
-    EXPECT_EQ(text->foreground().color().name().toUpper(), "#666666");
-    EXPECT_EQ(marker->foreground().color().name().toUpper(), "#1987F6");
-    EXPECT_EQ(text->font().pointSize(), 10);
-    EXPECT_EQ(text->font().weight(), QFont::Normal);
-    EXPECT_FALSE(text->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-    EXPECT_EQ(table.item(0, 0)->foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(colour(&table, 1, 1, Qt::ForegroundRole), "#666666");
+    EXPECT_EQ(colour(&table, 1, 3, Qt::ForegroundRole), "#1987F6");
+    EXPECT_EQ(cell(&table, 1, 3, Qt::UserRole).toString(), CustomTable::kEditMarker);
+    const QFont font = qvariant_cast<QFont>(cell(&table, 1, 1, Qt::FontRole));
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_FALSE(table.model()->flags(table.model()->index(1, 1)) &
+                 (Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    EXPECT_EQ(colour(&table, 0, 0, Qt::ForegroundRole), "#000000");
     EXPECT_EQ(background(&table, 0, 0), "#EFF2F7");
-    EXPECT_EQ(background(&table, 1, 0), "none");
+    EXPECT_EQ(background(&table, 1, 0), "#FFFFFF");
     EXPECT_EQ(background(&table, 2, 0), "#EFF2F7");
     EXPECT_EQ(table.editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(table.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -167,9 +163,9 @@ TEST_F(prefcenterPhraseTable, InsertUpdateRemoveReachTheStoreInTheirOrder) {
         {"nh", QString::fromUtf8("你好"), "2", CustomTable::kEditMarker, CustomTable::kDeleteMarker});
     table.insertRowContent({"a", "x", "1", CustomTable::kEditMarker, CustomTable::kDeleteMarker});
     table.insertRowContent({"b", "y", "3", CustomTable::kEditMarker, CustomTable::kDeleteMarker});
-    EXPECT_EQ(table.item(1, 5)->text(), "1");
-    EXPECT_EQ(table.item(3, 5)->text(), "3");
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")),
+    EXPECT_EQ(table.cellText(1, 5), "1");
+    EXPECT_EQ(table.cellText(3, 5), "3");
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")),
               utf16File(QString::fromUtf8("nh=2,你好\na=1,x\nb=3,y\n")));
 
     table.updateRowContent(1, {"ni", QString::fromUtf8("您好"), "12"});
@@ -180,17 +176,18 @@ TEST_F(prefcenterPhraseTable, InsertUpdateRemoveReachTheStoreInTheirOrder) {
     EXPECT_EQ(read, (QVector<QString>{"ni", QString::fromUtf8("您好"), "12"}));
 
     table.removeRowContent(2);
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("ni=12,您好\nb=3,y\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("ni=12,您好\nb=3,y\n")));
     ASSERT_EQ(table.rowCount(), 3);
-    EXPECT_EQ(table.item(2, 5)->text(), "3");
+    EXPECT_EQ(table.cellText(2, 5), "3");
     for (int column : {0, 3, 4}) {
         EXPECT_EQ(background(&table, 0, column), "#EFF2F7");
         EXPECT_EQ(background(&table, 1, column), "#FFFFFF");
         EXPECT_EQ(background(&table, 2, column), "#EFF2F7");
     }
-    // Six texts are an entry the store already holds: shown only.
+    // Six texts name an entry the store already holds: nothing is added.
     table.insertRowContent({"c", "z", "4", CustomTable::kEditMarker, CustomTable::kDeleteMarker, "7"});
     EXPECT_EQ(table.getUserDict().size(), 2);
+    EXPECT_EQ(table.rowCount(), 3);
 }
 
 TEST_F(prefcenterPhraseTable, ClicksOnMarkerColumnsOnly) {
@@ -198,21 +195,27 @@ TEST_F(prefcenterPhraseTable, ClicksOnMarkerColumnsOnly) {
     build(phrases);
     for (int i = 0; i < 2; ++i)
         phrases.insertRowContent({"a", "x", "1", CustomTable::kEditMarker, CustomTable::kDeleteMarker});
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> entry{{"9001", "10,name"}};
+        seed.setCellDicts(entry, true);
+    }
     CustomTable cells;
     build(cells, 1);
-    cells.insertRowContent({"id", "name", "10", CustomTable::kEditMarker, CustomTable::kDeleteMarker, "1"});
+    ASSERT_EQ(cells.rowCount(), 2);
     QSignalSpy phraseEdits(&phrases, &CustomTable::updateClicked);
     QSignalSpy phraseDeletes(&phrases, &CustomTable::deleteClicked);
     QSignalSpy cellEdits(&cells, &CustomTable::updateClicked);
     QSignalSpy cellDeletes(&cells, &CustomTable::deleteClicked);
+    auto at = [](CustomTable& table, int row, int column) { return table.model()->index(row, column); };
     for (int column = 0; column < 6; ++column) {
-        phrases.eventHandle(phrases.item(0, column));
-        cells.eventHandle(cells.item(0, column));
-        cells.eventHandle(cells.item(1, column));
+        phrases.eventHandle(at(phrases, 0, column));
+        cells.eventHandle(at(cells, 0, column));
+        cells.eventHandle(at(cells, 1, column));
     }
-    phrases.eventHandle(phrases.item(2, 4));
-    phrases.eventHandle(phrases.item(1, 3));
-    phrases.eventHandle(phrases.item(1, 1));
+    phrases.eventHandle(at(phrases, 2, 4));
+    phrases.eventHandle(at(phrases, 1, 3));
+    phrases.eventHandle(at(phrases, 1, 1));
     ASSERT_EQ(phraseDeletes.size(), 1);
     EXPECT_EQ(phraseDeletes[0][0].toInt(), 2);
     ASSERT_EQ(phraseEdits.size(), 1);
@@ -358,7 +361,7 @@ TEST(prefcenterPhrasePage, AddEditDeleteThroughTheEditor) {
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(rowTexts(table, 1), (QStringList{"nh", QString::fromUtf8("你好"), "2",
                                                QString::fromUtf8("编辑"), QString::fromUtf8("删除"), "1"}));
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,你好\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,你好\n")));
 
     QStringList shown;
     whenModal([&shown](QWidget* editor) {
@@ -369,16 +372,16 @@ TEST(prefcenterPhrasePage, AddEditDeleteThroughTheEditor) {
         QTest::mouseClick(editor->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
     });
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(table->item(1, 3)).center());
+                      table->visualRect(table->model()->index(1, 3)).center());
     EXPECT_EQ(shown, (QStringList{"nh", QString::fromUtf8("你好"), "2"}));
     EXPECT_EQ(rowTexts(table, 1), (QStringList{"nh", QString::fromUtf8("您好"), "2",
                                                QString::fromUtf8("编辑"), QString::fromUtf8("删除"), "1"}));
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,您好\n")));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=2,您好\n")));
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(table->item(1, 4)).center());
+                      table->visualRect(table->model()->index(1, 4)).center());
     EXPECT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(readFile(tavrinPath("usercustom.bin")), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), QByteArray("\xFF\xFE", 2));
 }
 
 TEST(prefcenterPhrasePage, EnteringThePageShowsAReplacedFile) {
@@ -390,7 +393,7 @@ TEST(prefcenterPhrasePage, EnteringThePageShowsAReplacedFile) {
     writeFile(tavrinPath("usercustom.bin"), utf16File("ab=1,x\n"));
     enterPage(window, prefcenter::DictionaryPage);
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(1, 1)->text(), "x");
+    EXPECT_EQ(table->cellText(1, 1), "x");
 }
 
 struct ClearCase {
@@ -469,7 +472,16 @@ TEST(prefcenterPhraseScreens, SaveTheEditorAndItsClickTargets) {
     ASSERT_TRUE(add->isVisible());
     const QPoint centre = add->mapTo(&window, add->rect().center());
     out << "pushButton_5 " << centre.x() << " " << centre.y() << "\n";
-    UserDictDialog* editor = dictionaryPage(window)->editor();
+    // "删除" of the first phrase, with the page scrolled to its top.
+    DictionaryPage* page = dictionaryPage(window);
+    page->addUserDict("ab", "1", "x");
+    CustomTable* table = page->phraseTable();
+    const QPoint del =
+        table->viewport()->mapTo(&window, table->visualRect(table->model()->index(1, 4)).center());
+    EXPECT_EQ(table->indexAt(table->viewport()->mapFrom(&window, del)), table->model()->index(1, 4));
+    out << "phraseDelete " << del.x() << " " << del.y() << "\n";
+    page->notify_delete_table(1);
+    UserDictDialog* editor = page->editor();
     editor->show();
     for (const char* name : {"lineEdit", "comboBox_hx", "lineEdit_2", "pushButton_2"}) {
         QWidget* w = editor->findChild<QWidget*>(name);

@@ -1,0 +1,25 @@
+#include "savefailurenotice.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include "suredialog.h"
+
+namespace prefcenter {
+
+void showSaveFailure(QWidget* parent, const QString& file, const QString& reason) {
+    qWarning().noquote() << "prefcenter | told the user:" << file << "not saved," << reason;
+    SureDialog notice(parent);
+    notice.setObjectName("saveFailureDialog");
+    notice.setTitleString(QObject::tr("保存失败"));
+    // The name alone: a whole path does not wrap in the message's width.
+    notice.setContentString(
+        QString("<font color = #333333>%1</font><br><font color = #999999>%2</font><br>"
+                "<font color = #333333>%3</font>")
+            .arg(QObject::tr("无法写入 %1").arg(QFileInfo(file).fileName()).toHtmlEscaped(),
+                 reason.toHtmlEscaped(), QObject::tr("本次修改未生效")));
+    notice.showLeftButtonOnly();
+    notice.exec();
+}
+
+}  // namespace prefcenter

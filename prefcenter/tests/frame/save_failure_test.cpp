@@ -1,0 +1,201 @@
+// A change the settings program cannot save (the disk is full): the message
+// names the file and the reason at once, the window shows what the file
+// holds, and the file is left whole; a later change is saved without the
+// failed one. Writes fail through a file-size limit, which stops root too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "customtable.h"
+#include "dictionarypage.h"
+#include "file_size_limit.h"
+#include "gui_test_support.h"
+#include "mainwindow.h"
+#include "navigation.h"
+#include "prefcenter_test_env.h"
+#include "suredialog.h"
+#include "widget_text_check.h"
+
+using namespace prefcentertest;
+
+namespace {
+
+QString phrasePath() {
+    return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/usercustom.bin";
+}
+
+struct Notice {
+    bool shown = false;
+    QString content;
+    bool cancelShown = true;
+    QString lookProblems;  // texts that are cut or cannot be drawn
+};
+
+// Runs the event loop until the save-failure message is up (or 5 s passed),
+// notes it and closes it with its one button.
+Notice answerSaveFailure() {
+    Notice notice;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&notice] {
+        auto* dialog = qobject_cast<SureDialog*>(QApplication::activeModalWidget());
+        if (notice.shown || !dialog || dialog->objectName() != "saveFailureDialog") return;
+        notice.shown = true;
+        notice.content = dialog->findChild<QLabel*>("label_3")->text();
+        notice.cancelShown = dialog->findChild<QPushButton*>("pushButton_3")->isVisible();
+        notice.lookProblems = textcheck::describe(textcheck::checkWidgetTexts(dialog));
+        dialog->findChild<QPushButton*>("pushButton_2")->click();
+    });
+    poll.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!notice.shown && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // What the message's end leaves queued.
+    QCoreApplication::processEvents();
+    return notice;
+}
+
+QStringList phraseRows(CustomTable* table) {
+    QStringList rows;
+    for (int row = 1; row < table->rowCount(); ++row) {
+        rows << table->cellText(row, 0) + "=" + table->cellText(row, 2) + "," + table->cellText(row, 1);
+    }
+    return rows;
+}
+
+DictionaryPage* dictionaryPage(MainWindow& window) {
+    return static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
+}
+
+struct PhraseCase {
+    const char* name;
+    std::function<void(CustomTable*, DictionaryPage*)> change;
+};
+
+void PrintTo(const PhraseCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterPhraseSaveFails : public testing::TestWithParam<PhraseCase> {};
+
+}  // namespace
+
+TEST_P(prefcenterPhraseSaveFails, MessageNamesTheFileAndTheTableShowsTheDisk) {
+    const QByteArray onDisk = utf16File(QString::fromUtf8("ab=1,甲\ncd=3,乙\n"));
+    QDir().mkpath(QFileInfo(phrasePath()).path());
+    {
+        QFile file(phrasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(onDisk);
+    }
+    MainWindow window;
+    window.show();
+    DictionaryPage* page = dictionaryPage(window);
+    CustomTable* table = page->phraseTable();
+    const QStringList shown{QString::fromUtf8("ab=1,甲"), QString::fromUtf8("cd=3,乙")};
+    ASSERT_EQ(phraseRows(table), shown);
+    Notice notice;
+    {
+        testsupport::FileSizeLimit full;
+        GetParam().change(table, page);
+        EXPECT_EQ(phraseRows(table), shown);
+        notice = answerSaveFailure();
+    }
+    ASSERT_TRUE(notice.shown);
+    EXPECT_TRUE(notice.content.contains("usercustom.bin")) << notice.content.toStdString();
+    EXPECT_TRUE(notice.content.contains(QString::fromUtf8("本次修改未生效"))) << notice.content.toStdString();
+    EXPECT_FALSE(notice.cancelShown);
+    EXPECT_TRUE(notice.lookProblems.isEmpty()) << notice.lookProblems.toStdString();
+    EXPECT_EQ(readBytes(phrasePath()), onDisk);
+    EXPECT_EQ(phraseRows(table), shown);
+    // With room again, the next change is saved, and only that one.
+    page->addUserDict("ef", "2", QString::fromUtf8("丙"));
+    EXPECT_EQ(readBytes(phrasePath()), utf16File(QString::fromUtf8("ab=1,甲\ncd=3,乙\nef=2,丙\n")));
+    EXPECT_EQ(phraseRows(table), shown + QStringList{QString::fromUtf8("ef=2,丙")});
+}
+
+const PhraseCase kPhraseCases[] = {
+    {"Add",
+     [](CustomTable*, DictionaryPage* page) { page->addUserDict("nh", "2", QString::fromUtf8("你好")); }},
+    {"Edit",
+     [](CustomTable* table, DictionaryPage*) {
+         table->updateRowContent(2, {"xy", "z", "9"});
+     }},
+    {"Delete", [](CustomTable*, DictionaryPage* page) { page->notify_delete_table(1); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, prefcenterPhraseSaveFails, testing::ValuesIn(kPhraseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct SettingCase {
+    const char* name;
+    const char* key;
+    std::function<void(MainWindow&)> change;
+    // The control shows the file's value again.
+    std::function<bool(MainWindow&)> showsTheFile;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterSettingSaveFails : public testing::TestWithParam<SettingCase> {};
+
+template <typename T>
+T* control(MainWindow& window, const char* name) {
+    T* found = window.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+}  // namespace
+
+TEST_P(prefcenterSettingSaveFails, MessageNamesTheFileAndTheControlShowsTheDisk) {
+    const SettingCase& c = GetParam();
+    MainWindow window;
+    window.show();
+    const QMap<QString, QString> onDisk = readIni();
+    ASSERT_FALSE(onDisk.isEmpty());
+    ASSERT_TRUE(c.showsTheFile(window));
+    Notice notice;
+    {
+        testsupport::FileSizeLimit full;
+        c.change(window);
+        notice = answerSaveFailure();
+    }
+    ASSERT_TRUE(notice.shown);
+    EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+    EXPECT_FALSE(notice.cancelShown);
+    EXPECT_TRUE(notice.lookProblems.isEmpty()) << notice.lookProblems.toStdString();
+    EXPECT_EQ(readIni(), onDisk);
+    EXPECT_TRUE(c.showsTheFile(window));
+    EXPECT_EQ(window.configuration().m_configMap.value(c.key).toString(), onDisk.value(c.key));
+
+    // With room again, another change is written, and the failed one is not.
+    control<QCheckBox>(window, "checkBox_7")->click();  // "z=zh"
+    QCoreApplication::processEvents();
+    QMap<QString, QString> expected = onDisk;
+    expected["phonetic/fuzzy_syllables"] = "100000000";
+    EXPECT_EQ(readIni(), expected);
+}
+
+const SettingCase kSettingCases[] = {
+    {"CheckBox", "common/oneself_mode", [](MainWindow& w) { control<QCheckBox>(w, "checkBox_15")->click(); },
+     [](MainWindow& w) { return !control<QCheckBox>(w, "checkBox_15")->isChecked(); }},
+    {"FlagRow", "shortcut/page_turning_shortcut",
+     [](MainWindow& w) { control<QCheckBox>(w, "checkBox_3")->click(); },
+     [](MainWindow& w) { return control<QCheckBox>(w, "checkBox_3")->isChecked(); }},
+    {"ComboBox", "common/preliminary_word_num",
+     [](MainWindow& w) { control<QComboBox>(w, "comboBox_2")->setCurrentText("7"); },
+     [](MainWindow& w) { return control<QComboBox>(w, "comboBox_2")->currentText() == "5"; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, prefcenterSettingSaveFails, testing::ValuesIn(kSettingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
