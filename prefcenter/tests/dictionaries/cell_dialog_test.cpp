@@ -462,7 +462,7 @@ TEST_F(prefcenterCellDialog, SlowDownloadGoesOnWhenTheBrowserCloses) {
     EXPECT_EQ(messages()[0].body.data, (folder() + "/9001.bin").toStdString());
     EXPECT_EQ(table->item(row, 2)->text(), "已安装");
     ASSERT_EQ(page->cellTable()->rowCount(), 2);
-    EXPECT_EQ(page->cellTable()->item(1, 0)->text(), "9001");
+    EXPECT_EQ(page->cellTable()->cellText(1, 0), "9001");
     // Opened again, the browser marks it installed.
     dialog.setValue(page->cellTable()->getUserDict());
     ASSERT_TRUE(settled(dialog));
