@@ -165,26 +165,16 @@ def ctrl_shift_x_switches_to_wubi(session, ic):
     check_eq(ic.take_commits(), "你好", "pinyin again after switching back")
 
 
-def set_setting(session, section, key, value):
-    path = st.settings_file(session)
-    parser = st.read_settings(session)
-    if not parser.has_section(section):
-        parser.add_section(section)
-    parser.set(section, key, value)
-    with open(path, "w", encoding="utf-8") as f:
-        parser.write(f, space_around_delimiters=False)
-
-
 @case
 def english_mode_from_the_settings_file(session, ic):
     # The settings programs write the file; every input reset reloads it.
-    set_setting(session, "common", "enzh", "2")
+    st.set_settings(session, {("common", "enzh"): "2"})
     try:
         ic.reset()
         check(not ic.key(ord("n")), "in English mode keys reach the application")
         check_eq(ic.preedit, "", "no preedit in English mode")
     finally:
-        set_setting(session, "common", "enzh", "1")
+        st.set_settings(session, {("common", "enzh"): "1"})
         ic.reset()
     ic.type("nihao")
     ic.key(kf.KEY_SPACE)

@@ -22,6 +22,11 @@ TESTS = st.Cases()
 case = TESTS.case
 
 
+# What the buttons switch, as every case starts.
+START = {("common", "enzh"): "1", ("common", "input_mode"): "1", ("common", "status_bar_display"): "1",
+         ("phonetic", "phonetic_habit"): "1"}
+
+
 def seed_user_files(home):
     # The hotkey texts as the settings programs write their defaults (Ctrl+Alt);
     # the module registers them as Ctrl+Shift.
@@ -234,8 +239,12 @@ def run(session):
         try:
             fn(session, ic)
         finally:
+            # A case that failed half-way leaves no setting behind for the next.
             try:
                 ic.key(st.KEY_ESCAPE)
+                if {k: setting(session, *k) for k in START} != START:
+                    st.set_settings(session, START)
+                    ic.reset()
                 ic.ic.DestroyIC()
             except Exception:
                 pass

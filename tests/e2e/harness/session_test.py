@@ -191,6 +191,18 @@ def read_settings(session):
     return parser
 
 
+def set_settings(session, values):
+    """Writes {(section, key): value} into "inputmethod.ini" as the settings
+    programs do, keeping the rest; the module reads it at its next input reset."""
+    parser = read_settings(session)
+    for (section, key), value in values.items():
+        if not parser.has_section(section):
+            parser.add_section(section)
+        parser.set(section, key, value)
+    with open(settings_file(session), "w", encoding="utf-8") as f:
+        parser.write(f, space_around_delimiters=False)
+
+
 def read_click_targets(path, defaults):
     """Window points by object name: defaults, overridden by the lines
     "<name> <x> <y>" of the file an offscreen test wrote, when it is there."""
