@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "kestime_gui_test_env.h"
+#include "kestime_test_paths.h"
+
 namespace {
 
 std::string makePrivateFolder(const char* what) {
