@@ -141,6 +141,8 @@ def run_button_case(c, session, ic):
         ic.type(c.typed)
         check(ic.preedit != "", "input pending before the click")
     click(session, ic, c.button, c.settings, c.texts)
+    others = {k: v for k, v in START.items() if k not in c.settings}
+    check_eq({k: setting(session, *k) for k in others}, others, "the other settings after the click")
     c.next_keys(session, ic)
     click(session, ic, c.button, c.restored, c.restored_texts)
     check_eq(commit_of(ic, "nihao"), "你好", "full pinyin in Chinese mode after the second click")
