@@ -413,20 +413,6 @@ def cloud_dictionary_downloaded_by_id(session, ic):
 FAKE = FakeNimbo()
 
 
-def run(session):
-    def call(fn):
-        ic = session.new_context(fn.__name__)
-        try:
-            fn(session, ic)
-        finally:
-            try:
-                ic.key(0xFF1B)  # leave no input behind for the next case
-                ic.ic.DestroyIC()
-            except Exception:
-                pass
-    return st.run_cases(TESTS, call)
-
-
 def main():
     global ARGS
     parser = st.arg_parser(gui=False)
@@ -440,7 +426,7 @@ def main():
             env.update(FAKE.env())
         with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home) as session:
             session.wait_engine_ready()
-            tally = run(session)
+            tally = st.context_cases(session, TESTS)
             passed, failed, skipped = tally.passed, tally.failed, tally.skipped
             if failed:
                 st.print_tail("module log (tail)", session.module_log(), 40)

@@ -148,15 +148,16 @@ def run_button_case(c, session, ic):
     check_eq(commit_of(ic, "nihao"), "你好", "full pinyin in Chinese mode after the second click")
 
 
-def button_case(c):
-    def fn(session, ic):
-        run_button_case(c, session, ic)
-    fn.__name__ = "button_" + c.name
-    return fn
+def add_table(prefix, rows, runner):
+    """One case per row, named after it."""
+    for row in rows:
+        def fn(session, ic, row=row):
+            runner(row, session, ic)
+        fn.__name__ = prefix + row.name
+        TESTS.append(fn)
 
 
-for _c in BUTTON_CASES:
-    TESTS.append(button_case(_c))
+add_table("button_", BUTTON_CASES, run_button_case)
 
 
 # The buttons are shown while this input method is current, hidden otherwise.
@@ -224,33 +225,14 @@ def run_hotkey_case(c, session, ic):
                  % (c.status, "on" if expected else "off"))
 
 
-def hotkey_case(c):
-    def fn(session, ic):
-        run_hotkey_case(c, session, ic)
-    fn.__name__ = "hotkey_" + c.name
-    return fn
+add_table("hotkey_", HOTKEY_CASES, run_hotkey_case)
 
 
-for _c in HOTKEY_CASES:
-    TESTS.append(hotkey_case(_c))
-
-
-def run(session):
-    def call(fn):
-        ic = session.new_context(fn.__name__)
-        try:
-            fn(session, ic)
-        finally:
-            # A case that failed half-way leaves no setting behind for the next.
-            try:
-                ic.key(st.KEY_ESCAPE)
-                if {k: setting(session, *k) for k in START} != START:
-                    st.set_settings(session, START)
-                    ic.reset()
-                ic.ic.DestroyIC()
-            except Exception:
-                pass
-    return st.run_cases(TESTS, call)
+def restore_start(session, ic):
+    """A case that failed half-way leaves no setting behind for the next."""
+    if {k: setting(session, *k) for k in START} != START:
+        st.set_settings(session, START)
+        ic.reset()
 
 
 def main():
@@ -259,7 +241,7 @@ def main():
         with kf.PanelSession(args.devtree, seed=seed_user_files, env=st.fcitx_env(args.preload),
                              keep_home=args.keep_home) as session:
             session.wait_engine_ready()
-            tally = run(session)
+            tally = st.context_cases(session, TESTS, tidy=restore_start)
             passed, failed = tally.passed, tally.failed
             if failed:
                 st.print_tail("module log (tail)", session.module_log(), 40)
