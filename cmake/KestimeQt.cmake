@@ -81,6 +81,17 @@ if(KESTIME_TESTS)
       "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_qoffscreen.supp:print_suppressions=0")
     list(APPEND KESTIME_GUI_TEST_ENV "LSAN_OPTIONS=${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   endif()
+  # Qt's test library puts the build folder on the command line of every
+  # object that uses it (for QFINDTESTDATA, which no test here uses); without
+  # it the compiler cache shares those objects between clones in other folders.
+  find_package(Qt5 REQUIRED COMPONENTS Test)
+  get_target_property(qt_test_defs Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+  set_property(TARGET Qt5::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${qt_test_defs})
+  # What the GUI tests' main starts itself again with (gui_test_main.cpp).
+  kestime_test_header(kestime_gui_test_env.h "the preloads and leak options of the offscreen GUI tests"
+    KESTIME_GUI_TEST_PRELOAD "${KESTIME_GUI_TEST_PRELOAD}"
+    KESTIME_GUI_TEST_LSAN_OPTIONS "${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   # Every GUI test may look at the texts a window shows (widget_text_check.h).
   add_library(kestime_widget_text_check STATIC ${PROJECT_SOURCE_DIR}/tests/support/widget_text_check.cpp)
   target_link_libraries(kestime_widget_text_check PUBLIC Qt5::Widgets)
@@ -151,13 +162,9 @@ function(kestime_add_gui_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
   kestime_qt_target_properties(${name})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_widget_text_check Qt5::Widgets GTest::gtest
                                         Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    KESTIME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    KESTIME_GUI_TEST_PRELOAD="${KESTIME_GUI_TEST_PRELOAD}"
-    KESTIME_GUI_TEST_LSAN_OPTIONS="${KESTIME_GUI_TEST_LSAN_OPTIONS}")
   foreach(program ${T_PROGRAMS})
     add_dependencies(${name} ${program})
     string(TOUPPER "${program}" macro)

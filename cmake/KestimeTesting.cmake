@@ -3,6 +3,27 @@ if(KESTIME_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  set(KESTIME_TEST_PATHS_DIR ${PROJECT_BINARY_DIR}/generated/test_paths)
+endif()
+
+# kestime_test_header(<file> <what it holds> <MACRO> <value> [<MACRO> <value>...]):
+# a generated header of string macros in KESTIME_TEST_PATHS_DIR, for the few
+# test sources that need paths of this build. On the command line they would
+# reach every object of a test, and the compiler cache could not share those
+# between clones in different folders. An unchanged header is not rewritten.
+function(kestime_test_header file what)
+  set(text "// Generated: ${what}.\n#pragma once\n")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 2 ${last} 2)
+    math(EXPR v "${i} + 1")
+    string(APPEND text "#define ${ARGV${i}} \"${ARGV${v}}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${KESTIME_TEST_PATHS_DIR}/${file} CONTENT "${text}" @ONLY)
+endfunction()
+
+if(KESTIME_TESTS)
+  kestime_test_header(kestime_test_paths.h "where this build's sources and outputs are"
+    KESTIME_SOURCE_DIR "${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR "${PROJECT_BINARY_DIR}")
 endif()
 
 # kestime_add_test(<name> SOURCES <files...> LIBS <libs...>)
@@ -12,10 +33,8 @@ function(kestime_add_test name)
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    KESTIME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()

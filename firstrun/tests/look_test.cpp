@@ -12,6 +12,7 @@
 
 #include "dialog.h"
 #include "firstrun_test_env.h"
+#include "kestime_test_paths.h"
 #include "modal_text_check.h"
 #include "widget.h"
 #include "widget_text_check.h"

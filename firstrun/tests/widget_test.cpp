@@ -27,6 +27,7 @@
 
 #include "dialog.h"
 #include "firstrun_test_env.h"
+#include "kestime_test_paths.h"
 #include "suredialog.h"
 #include "test_support.h"
 

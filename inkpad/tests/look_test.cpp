@@ -19,6 +19,7 @@
 #include "hwrreplyforwarder.h"
 #include "hwwidget.h"
 #include "hwwidget_ui.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "mainwindow_ui.h"
 #include "mwhwwidget.h"

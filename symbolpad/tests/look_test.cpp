@@ -15,6 +15,7 @@
 
 #include "active_look_check.h"
 #include "fake_ipc_client.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "panellook.h"
 #include "symboltables.h"

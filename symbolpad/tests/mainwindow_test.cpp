@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fake_ipc_client.h"
+#include "kestime_test_paths.h"
 #include "recentrow.h"
 #include "specialsymbol.h"
 #include "symboltables.h"

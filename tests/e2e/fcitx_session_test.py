@@ -165,26 +165,16 @@ def ctrl_shift_x_switches_to_wubi(session, ic):
     check_eq(ic.take_commits(), "你好", "pinyin again after switching back")
 
 
-def set_setting(session, section, key, value):
-    path = st.settings_file(session)
-    parser = st.read_settings(session)
-    if not parser.has_section(section):
-        parser.add_section(section)
-    parser.set(section, key, value)
-    with open(path, "w", encoding="utf-8") as f:
-        parser.write(f, space_around_delimiters=False)
-
-
 @case
 def english_mode_from_the_settings_file(session, ic):
     # The settings programs write the file; every input reset reloads it.
-    set_setting(session, "common", "enzh", "2")
+    st.set_settings(session, {("common", "enzh"): "2"})
     try:
         ic.reset()
         check(not ic.key(ord("n")), "in English mode keys reach the application")
         check_eq(ic.preedit, "", "no preedit in English mode")
     finally:
-        set_setting(session, "common", "enzh", "1")
+        st.set_settings(session, {("common", "enzh"): "1"})
         ic.reset()
     ic.type("nihao")
     ic.key(kf.KEY_SPACE)
@@ -423,20 +413,6 @@ def cloud_dictionary_downloaded_by_id(session, ic):
 FAKE = FakeNimbo()
 
 
-def run(session):
-    def call(fn):
-        ic = session.new_context(fn.__name__)
-        try:
-            fn(session, ic)
-        finally:
-            try:
-                ic.key(0xFF1B)  # leave no input behind for the next case
-                ic.ic.DestroyIC()
-            except Exception:
-                pass
-    return st.run_cases(TESTS, call)
-
-
 def main():
     global ARGS
     parser = st.arg_parser(gui=False)
@@ -450,7 +426,7 @@ def main():
             env.update(FAKE.env())
         with kf.FcitxSession(ARGS.devtree, seed=seed_user_files, env=env, keep_home=ARGS.keep_home) as session:
             session.wait_engine_ready()
-            tally = run(session)
+            tally = st.context_cases(session, TESTS)
             passed, failed, skipped = tally.passed, tally.failed, tally.skipped
             if failed:
                 st.print_tail("module log (tail)", session.module_log(), 40)

@@ -18,8 +18,6 @@ import tempfile
 import threading
 import time
 
-import dbus.lowlevel
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
@@ -181,29 +179,8 @@ class Microphone(threading.Thread):
         self.join(timeout=10)
 
 
-class VoiceSession(kf.FcitxSession):
-    """The fcitx session with the test standing in for a kimpanel on the bus,
-    so fcitx's kimpanel UI sends the status buttons as D-Bus signals."""
-
-    def _start_fcitx(self):
-        self.properties = []
-        self.bus.request_name("org.kde.impanel")
-        self.bus.add_signal_receiver(self._on_property, signal_name="UpdateProperty",
-                                     dbus_interface="org.kde.kimpanel.inputmethod")
-        self.bus.add_signal_receiver(self._on_properties, signal_name="RegisterProperties",
-                                     dbus_interface="org.kde.kimpanel.inputmethod")
-        super()._start_fcitx()
-
-    def _on_property(self, prop):
-        self.properties.append(str(prop))
-
-    def _on_properties(self, props):
-        self.properties.extend(str(p) for p in props)
-
-    def announce_panel(self):
-        """fcitx's kimpanel sends the buttons' texts again when a panel
-        starts (a changed text alone is not sent): announce one."""
-        self.bus.send_message(dbus.lowlevel.SignalMessage("/org/kde/impanel", "org.kde.impanel", "PanelCreated"))
+class VoiceSession(kf.PanelSession):
+    """The fcitx session with the test standing in for a kimpanel on the bus."""
 
     def voice_statuses(self):
         """Short texts of the voice button, in the order fcitx sent them:

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <vector>
 
+#include "kestime_gui_test_env.h"
+#include "kestime_test_paths.h"
 #include "private_home.h"
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kestime_test_paths.h"
 #include "orr_client.h"
 #include "test_support.h"
 

@@ -37,6 +37,7 @@
 #include "gui_test_support.h"
 #include "imegrpcclientmgr.h"
 #include "imegrpcservermgri.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "navigation.h"
 #include "onlinecalls.h"

@@ -25,6 +25,7 @@
 #include "customtable.h"
 #include "dictionarypage.h"
 #include "gui_test_support.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "navigation.h"
 #include "prefcenter_test_env.h"

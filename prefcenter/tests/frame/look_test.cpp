@@ -21,6 +21,7 @@
 #include "celldictdialog.h"
 #include "conflictdialog.h"
 #include "dialog.h"
+#include "kestime_test_paths.h"
 #include "lookforpwddialog.h"
 #include "mainwindow.h"
 #include "modal_text_check.h"

@@ -27,6 +27,7 @@
 
 #include "accountpage.h"
 #include "appbuttonlabel.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "navigation.h"
 #include "prefcenter_test_env.h"

@@ -18,6 +18,7 @@ import tempfile
 import time
 
 import dbus
+import dbus.lowlevel
 import dbus.mainloop.glib
 from gi.repository import GLib
 
@@ -444,6 +445,76 @@ class FcitxSession:
         return path
 
 
+def pump_signals(seconds=0.0):
+    """Dispatches the D-Bus signals already received (and those arriving for `seconds`)."""
+    ctx = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while ctx.pending():
+            ctx.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.01)
+
+
+class PanelSession(FcitxSession):
+    """The session with the test standing in for a kimpanel on the bus: fcitx's
+    kimpanel UI sends the status buttons as D-Bus signals, and takes a click on
+    one as a panel sends it."""
+
+    PANEL_PATH = "/org/kde/impanel"
+    PANEL_IFACE = "org.kde.impanel"
+
+    def _start_fcitx(self):
+        self.properties = []  # every property text, in the order fcitx sent them
+        self.registered = []  # the buttons of the latest full list
+        self.registrations = 0
+        self.bus.request_name(self.PANEL_IFACE)
+        self.bus.add_signal_receiver(self._on_property, signal_name="UpdateProperty",
+                                     dbus_interface="org.kde.kimpanel.inputmethod")
+        self.bus.add_signal_receiver(self._on_properties, signal_name="RegisterProperties",
+                                     dbus_interface="org.kde.kimpanel.inputmethod")
+        super()._start_fcitx()
+
+    def _on_property(self, prop):
+        self.properties.append(str(prop))
+
+    def _on_properties(self, props):
+        self.properties.extend(str(p) for p in props)
+        self.registered = [str(p) for p in props]
+        self.registrations += 1
+
+    def _panel_signal(self, name, *args):
+        message = dbus.lowlevel.SignalMessage(self.PANEL_PATH, self.PANEL_IFACE, name)
+        if args:
+            message.append(*args)
+        self.bus.send_message(message)
+
+    def announce_panel(self):
+        """fcitx's kimpanel sends the buttons' texts again when a panel
+        starts (a changed text alone is not sent): announce one."""
+        self._panel_signal("PanelCreated")
+
+    def statuses(self, timeout=10):
+        """The buttons fcitx shows now, {name: (short text, icon, long text)},
+        from the full list it sends to a panel that has just started."""
+        seen = self.registrations
+        self.announce_panel()
+        _wait_for(lambda: pump_signals() or self.registrations > seen, timeout, "the panel's list of buttons")
+        return dict(parse_property(p) for p in self.registered)
+
+    def trigger(self, name):
+        """A click on the button `name`, as a panel reports it."""
+        self._panel_signal("TriggerProperty", dbus.String("/Fcitx/" + name))
+        pump_signals(0.1)
+
+
+def parse_property(text):
+    """'/Fcitx/kestime-enzh:中文::中文:<hints>' -> ('kestime-enzh', ('中文', '', '中文'))."""
+    name, short, icon, long = (text.split(":") + ["", "", ""])[:4]
+    return name[len("/Fcitx/"):] if name.startswith("/Fcitx/") else name, (short, icon, long)
+
+
 class InputContext:
     """One input context, as a toolkit's front end holds one per text field."""
 
@@ -481,14 +552,7 @@ class InputContext:
 
     def pump(self, seconds=0.0):
         """Dispatches the signals already received (and those arriving for `seconds`)."""
-        ctx = GLib.MainContext.default()
-        deadline = time.monotonic() + seconds
-        while True:
-            while ctx.pending():
-                ctx.iteration(False)
-            if time.monotonic() >= deadline:
-                return
-            time.sleep(0.01)
+        pump_signals(seconds)
 
     # -- keys --------------------------------------------------------------
     def key(self, keyval, state=0, release=True):

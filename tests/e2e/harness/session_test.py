@@ -110,6 +110,25 @@ def run_cases(cases, call, stop_on_failure=False):
     return tally
 
 
+def context_cases(session, cases, tidy=None):
+    """Runs fn(session, ic) for each case in an input context of its own;
+    afterwards Escape leaves no input behind and tidy(session, ic), when
+    given, puts back what a failed case may have left. Returns the Tally."""
+    def call(fn):
+        ic = session.new_context(fn.__name__)
+        try:
+            fn(session, ic)
+        finally:
+            try:
+                ic.key(KEY_ESCAPE)
+                if tidy:
+                    tidy(session, ic)
+                ic.ic.DestroyIC()
+            except Exception:
+                pass
+    return run_cases(cases, call)
+
+
 def program_cases(session, app, ic, cases, name, stop_on_failure=False):
     """Runs fn(session, app, ic) for each case against a launched program (app
     with .program); on a failure shows the program's output and the module
@@ -189,6 +208,18 @@ def read_settings(session):
     parser = configparser.ConfigParser(interpolation=None)
     parser.read(settings_file(session), encoding="utf-8")
     return parser
+
+
+def set_settings(session, values):
+    """Writes {(section, key): value} into "inputmethod.ini" as the settings
+    programs do, keeping the rest; the module reads it at its next input reset."""
+    parser = read_settings(session)
+    for (section, key), value in values.items():
+        if not parser.has_section(section):
+            parser.add_section(section)
+        parser.set(section, key, value)
+    with open(settings_file(session), "w", encoding="utf-8") as f:
+        parser.write(f, space_around_delimiters=False)
 
 
 def read_click_targets(path, defaults):

@@ -11,6 +11,7 @@
 #include "dragpad.h"
 #include "dump_tool.h"
 #include "gui_test_support.h"
+#include "kestime_test_paths.h"
 #include "probewindow.h"
 
 namespace {

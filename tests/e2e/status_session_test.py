@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""End-to-end test of the module's status buttons and of the hotkeys that
+switch fcitx's punctuation, simplified/traditional and full-width states, in
+a real headless fcitx. The test stands in for a kimpanel: it reads the
+buttons fcitx shows and clicks them the way a panel does (TriggerProperty
+over D-Bus); a D-Bus input context types. Prints "N passed, N failed".
+
+    /usr/bin/python3 status_session_test.py --devtree <build>/fcitx-devtree
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+from session_test import Failure, check, check_eq  # noqa: E402
+
+BUTTONS = ("kestime-enzh", "kestime-wupin", "kestime-shuangpin", "kestime-statusbar", "kestime-voice")
+CTRL_SHIFT = kf.STATE_CTRL | kf.STATE_SHIFT
+
+TESTS = st.Cases()
+case = TESTS.case
+
+
+# What the buttons switch, as every case starts.
+START = {("common", "enzh"): "1", ("common", "input_mode"): "1", ("common", "status_bar_display"): "1",
+         ("phonetic", "phonetic_habit"): "1"}
+
+
+def seed_user_files(home):
+    # The hotkey texts as the settings programs write their defaults (Ctrl+Alt);
+    # the module registers them as Ctrl+Shift.
+    st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\nstatus_bar_display=1\npreliminary_word_num=5\n"
+                      "[phonetic]\nphonetic_habit=1\ndouble_phonetic_plan=1\n"
+                      "[shortcut]\nchinese_english_punctuation_enable=true\n"
+                      "chinese_english_punctuation_value=Ctrl+Alt+C\n"
+                      "simplified_traditional_enable=true\nsimplified_traditional_value=Ctrl+Alt+M\n"
+                      "full_half_angle_enable=true\nfull_half_angle_value=Ctrl+Alt+N\n")
+
+
+def setting(session, section, key):
+    return st.read_settings(session).get(section, key, fallback=None)
+
+
+def wait_settings(session, ic, expected, what):
+    """Waits until inputmethod.ini holds expected {(section, key): value}."""
+    def current():
+        ic.pump(0.05)
+        return {k: setting(session, *k) for k in expected}
+    try:
+        st.wait_for(lambda: current() == expected, what, timeout=10)
+    except Failure:
+        check_eq(current(), expected, what)
+
+
+def check_texts(session, expected):
+    """expected {button: (short text, long text)} against what fcitx shows."""
+    shown = session.statuses()
+    for name, (short, long) in expected.items():
+        check(name in shown, "button %s shown: %r" % (name, sorted(shown)))
+        check_eq((shown[name][0], shown[name][2]), (short, long), "texts of %s" % name)
+
+
+def click(session, ic, button, settings, texts):
+    """Clicks the button; the settings file and the buttons' texts follow."""
+    session.trigger(button)
+    wait_settings(session, ic, settings, "inputmethod.ini after a click on %s" % button)
+    check_texts(session, texts)
+
+
+def commit_of(ic, keys):
+    ic.type(keys)
+    ic.key(kf.KEY_SPACE)
+    return ic.take_commits()
+
+
+# ---------------------------------------------------------------------------
+# Status buttons. Each row: the button; what comes before the click (typed
+# keys, an earlier click); the settings and texts after it; what the next keys
+# do; the settings and texts after a second click, which restores the start.
+class ButtonCase:
+    def __init__(self, name, button, settings, texts, next_keys, restored, restored_texts, typed="", before=None):
+        self.name, self.button, self.typed, self.before = name, button, typed, before
+        self.settings, self.texts, self.next_keys = settings, texts, next_keys
+        self.restored, self.restored_texts = restored, restored_texts
+
+
+def dropped_input_and_passes_keys(session, ic):
+    check_eq(ic.take_commits(), "", "nothing committed by the click")
+    check_eq(ic.preedit, "", "the pending input is cleared")
+    check(not ic.key(ord("n")), "in English mode the next key reaches the application")
+    check(not ic.key(kf.KEY_SPACE), "space reaches the application: the pending input is gone")
+    check_eq(ic.take_commits(), "", "the pending input is dropped, not committed")
+
+
+def types_double_pinyin(session, ic):
+    ic.type("nihk")
+    check(ic.candidates and ic.candidates[0] == "你好", "double pinyin nihk offers 你好: %r" % ic.candidates)
+    ic.key(kf.KEY_SPACE)
+    check_eq(ic.take_commits(), "你好", "double pinyin commits")
+
+
+def kept_input(session, ic):
+    check_eq(ic.take_commits(), "", "nothing committed by the click")
+    check_eq(ic.preedit, "ni'hao", "the typed input stays")
+    ic.key(kf.KEY_SPACE)
+    check_eq(ic.take_commits(), "你好", "the kept input commits")
+
+
+def switch_to_wubi(session, ic):
+    click(session, ic, "kestime-wupin", {("common", "input_mode"): "2"},
+          {"kestime-wupin": ("塔文五笔", "塔文五笔正在使用")})
+
+
+PINYIN_TEXTS = {"kestime-wupin": ("塔文拼音", "塔文拼音正在使用")}
+
+BUTTON_CASES = [
+    ButtonCase("enzh_drops_pending_input", "kestime-enzh", typed="nihao",
+               settings={("common", "enzh"): "2"}, texts={"kestime-enzh": ("英文", "英文")},
+               next_keys=dropped_input_and_passes_keys,
+               restored={("common", "enzh"): "1"}, restored_texts={"kestime-enzh": ("中文", "中文")}),
+    ButtonCase("shuangpin_from_wubi_returns_to_pinyin", "kestime-shuangpin", before=switch_to_wubi,
+               settings={("phonetic", "phonetic_habit"): "2", ("common", "input_mode"): "1"},
+               texts=dict(PINYIN_TEXTS, **{"kestime-shuangpin": ("塔文双拼", "塔文双拼")}),
+               next_keys=types_double_pinyin,
+               restored={("phonetic", "phonetic_habit"): "1", ("common", "input_mode"): "1"},
+               restored_texts=dict(PINYIN_TEXTS, **{"kestime-shuangpin": ("塔文全拼", "塔文全拼")})),
+    ButtonCase("statusbar_changes_only_its_setting", "kestime-statusbar", typed="nihao",
+               settings={("common", "status_bar_display"): "0"},
+               texts={"kestime-statusbar": ("显示状态栏", "显示状态栏")}, next_keys=kept_input,
+               restored={("common", "status_bar_display"): "1"},
+               restored_texts={"kestime-statusbar": ("隐藏状态栏", "隐藏状态栏")}),
+]
+
+
+def run_button_case(c, session, ic):
+    ic.reset()  # this input method current: its buttons shown
+    if c.before:
+        c.before(session, ic)
+    if c.typed:
+        ic.type(c.typed)
+        check(ic.preedit != "", "input pending before the click")
+    click(session, ic, c.button, c.settings, c.texts)
+    others = {k: v for k, v in START.items() if k not in c.settings}
+    check_eq({k: setting(session, *k) for k in others}, others, "the other settings after the click")
+    c.next_keys(session, ic)
+    click(session, ic, c.button, c.restored, c.restored_texts)
+    check_eq(commit_of(ic, "nihao"), "你好", "full pinyin in Chinese mode after the second click")
+
+
+def add_table(prefix, rows, runner):
+    """One case per row, named after it."""
+    for row in rows:
+        def fn(session, ic, row=row):
+            runner(row, session, ic)
+        fn.__name__ = prefix + row.name
+        TESTS.append(fn)
+
+
+add_table("button_", BUTTON_CASES, run_button_case)
+
+
+# The buttons are shown while this input method is current, hidden otherwise.
+VISIBILITY_CASES = [("kestime", True), ("fcitx-keyboard-us", False), ("kestime", True)]
+
+
+@case
+def buttons_shown_only_with_this_input_method(session, ic):
+    try:
+        for im, visible in VISIBILITY_CASES:
+            session.set_current_im(im)
+            ic.pump(0.2)
+            shown = session.statuses()
+            for name in BUTTONS:
+                check_eq(name in shown, visible, "%s shown with %s current" % (name, im))
+    finally:
+        session.set_current_im("kestime")
+        ic.pump(0.2)
+
+
+# ---------------------------------------------------------------------------
+# Hotkeys of fcitx's own states. Each row: the letter pressed with Ctrl+Shift
+# and its text's key in the settings file, the fcitx status it switches, the
+# keys typed to see it, and what they commit with the state off and on.
+class HotkeyCase:
+    def __init__(self, name, letter, text_key, status, keys, off, on):
+        self.name, self.letter, self.text_key, self.status = name, letter, text_key, status
+        self.keys, self.off, self.on = keys, off, on
+
+
+HOTKEY_CASES = [
+    HotkeyCase("punctuation", "C", "chinese_english_punctuation_value", "punc", ",", ",", "，"),
+    HotkeyCase("simplified_traditional", "M", "simplified_traditional_value", "chttrans", "guo ", "过", "過"),
+    HotkeyCase("full_half_width", "N", "full_half_angle_value", "fullwidth", "1", "1", "１"),
+]
+
+
+def typed_commit(ic, keys):
+    """What the keys commit: the module's commit, or the key itself when it
+    reaches the application."""
+    out = ""
+    for ch in keys:
+        if not ic.key(ord(ch)):
+            out += ch if ch != " " else ""
+    ic.pump(0.1)
+    return ic.take_commits() + out
+
+
+def is_active(session, status):
+    shown = session.statuses()
+    check(status in shown, "fcitx shows its %s status: %r" % (status, sorted(shown)))
+    return shown[status][1].endswith("-active")
+
+
+def run_hotkey_case(c, session, ic):
+    ic.reset()
+    check_eq(setting(session, "shortcut", c.text_key), "Ctrl+Shift+" + c.letter, "hotkey text in inputmethod.ini")
+    first = is_active(session, c.status)
+    check_eq(typed_commit(ic, c.keys), c.on if first else c.off, "typed before the hotkey")
+    for expected in (not first, first):
+        check(ic.key(ord(c.letter), CTRL_SHIFT), "Ctrl+Shift+%s is consumed" % c.letter)
+        check_eq(ic.preedit, "", "the hotkey starts no input")
+        check_eq(is_active(session, c.status), expected, "%s active after Ctrl+Shift+%s" % (c.status, c.letter))
+        check_eq(typed_commit(ic, c.keys), c.on if expected else c.off, "typed with %s %s"
+                 % (c.status, "on" if expected else "off"))
+
+
+add_table("hotkey_", HOTKEY_CASES, run_hotkey_case)
+
+
+def restore_start(session, ic):
+    """A case that failed half-way leaves no setting behind for the next."""
+    if {k: setting(session, *k) for k in START} != START:
+        st.set_settings(session, START)
+        ic.reset()
+
+
+def main():
+    args = st.arg_parser(gui=False).parse_args()
+    try:
+        with kf.PanelSession(args.devtree, seed=seed_user_files, env=st.fcitx_env(args.preload),
+                             keep_home=args.keep_home) as session:
+            session.wait_engine_ready()
+            tally = st.context_cases(session, TESTS, tidy=restore_start)
+            passed, failed = tally.passed, tally.failed
+            if failed:
+                st.print_tail("module log (tail)", session.module_log(), 40)
+            failed += st.fcitx_exited(session)
+    except kf.SessionError as exc:
+        print("FAIL session: %s" % exc)
+        passed, failed = 0, 1
+    return st.summary(passed, failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
