@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kNoStepYet = -100;
 
-bool isLastStep(int rc) { return rc == kStepInstalled || rc == kStepInstallFailed || rc == kStepDownloadFailed; }
+bool isLastStep(int rc) {
+    return rc == kStepInstalled || rc == kStepInstallFailed || rc == kStepDownloadFailed;
+}
 
 }  // namespace
 
