@@ -235,10 +235,20 @@ def restore_start(session, ic):
         ic.reset()
 
 
+def fcitx_env(preload):
+    """fcitx's environment. Its own simplified/traditional module frees with
+    free() the text libopencc allocates with new[]: in the sanitizer build that
+    mismatch, which is none of ours, is let pass in this session only."""
+    env = st.fcitx_env(preload)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":alloc_dealloc_mismatch=0"
+    return env
+
+
 def main():
     args = st.arg_parser(gui=False).parse_args()
     try:
-        with kf.PanelSession(args.devtree, seed=seed_user_files, env=st.fcitx_env(args.preload),
+        with kf.PanelSession(args.devtree, seed=seed_user_files, env=fcitx_env(args.preload),
                              keep_home=args.keep_home) as session:
             session.wait_engine_ready()
             tally = st.context_cases(session, TESTS, tidy=restore_start)

@@ -389,7 +389,8 @@ TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
 
     ASSERT_TRUE(fake_.script("103", GetParam().plan));
     ASSERT_TRUE(d.logout());
-    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    // The page takes down its busy line once the operation's end reaches it.
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1 && label(*page, "label_busy")->isHidden(); }));
     EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
