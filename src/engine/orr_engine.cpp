@@ -16,9 +16,13 @@ typedef mutex_guard<thread_mutex> EngineGuard;
 }  // namespace
 
 Engine::~Engine() {
+    reloader_.dropWaiting();
+    reloader_.waitIdle();
     // At process end the engine may still hold the buffers; they are freed only
     // once nothing can read them any more.
-    if (!pInterface_) releaseAll();
+    if (pInterface_) return;
+    takeCustomReload();
+    releaseAll();
 }
 
 int Engine::LoadLibrary() { return LoadLibrary(ORR_LIBRARY_PATH); }
@@ -41,6 +45,8 @@ int Engine::Release() {
     EngineGuard guard(orrEngineMutex());
     auto fn = ORR_FN(Orr_Destory, ORR_FN_DESTORY);
     if (!fn || !pInterface_) return -1;
+    reloader_.dropWaiting();
+    FinishCustomReload();
     const int rc = fn(pInterface_);
     // The handle is gone whatever the engine answered: never hand it out again,
     // and free what only that engine was reading.

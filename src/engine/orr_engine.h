@@ -6,15 +6,22 @@
 // files (user_resource.cpp).
 //
 // Every operation enters the engine under orrEngineMutex(), so the threads that
-// share the global engine enter it one at a time.
+// share the global engine enter it one at a time. The one exception is the
+// reload of a changed custom-phrase file: it runs on a thread of its own and
+// relies on the engine library serialising its entry points itself, which it
+// does while parsing nothing under its lock; its record is made under the
+// mutex by the next check.
 #pragma once
 
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine_inst.h"
 #include "kestime_cfg.h"
+#include "latest_job_thread.h"
 #include "orrery/orr_sdk.h"
 #include "userdict_writer.h"
 
@@ -77,7 +84,12 @@ public:
 
     // User dictionary and custom phrases.
     int CheckUserdictResource();
+    // A changed file is read and loaded on a thread of its own, the old phrases
+    // serving until then; a small file is done before this returns.
     int CheckUsercustomResource();
+    // Waits for a custom-phrase reload under way and records it; its result,
+    // or 0 when none ran.
+    int FinishCustomReload();
     int CommitUserWord(const std::u16string& code, int contextType);
     int ModifyUserdictResource(const std::u16string& code, int contextType);
     int ModifyUserdictResource(const std::string& word, int contextType);
@@ -99,17 +111,40 @@ public:
     int userwordCount() const { return userwordCount_; }
     int unsavedWords() const { return unsavedWords_; }
 
+    // A changed custom-phrase file of at most this size (some ten thousand
+    // phrases) is waited for, for at most kCustomReloadWaitUs; a larger one
+    // is read behind the keys at once.
+    static constexpr long long kSmallCustomFileBytes = 512 * 1024;
+    static constexpr int kCustomReloadWaitUs = 4000;
+
 private:
+    // A resource loaded into the engine, not yet in the records.
+    struct LoadedFile {
+        OrrResource res;
+        ResLoadParam param{};  // the name and bytes the engine now reads
+        time_t mtime = 0;      // the file's time before it was read
+        int rc = 0;
+    };
+
     int loadOne(const OrrResource& res);
-    // The user's file at res.path is damaged: it is kept under another name and
-    // the resource loads as when there is no file. 0, or the failure's code.
-    int loadInPlaceOfDamaged(const OrrResource& res);
-    // Hands bytes read from res.path (malloc'd, or null when missing or too
-    // short) to the engine, which keeps them; under the engine lock.
+    // Reads res.path and loads it; touches no record, so it also runs on the
+    // reload thread. A damaged user file is kept under another name and the
+    // resource loads as when there is no file.
+    LoadedFile readAndLoad(const OrrResource& res) const;
+    // Hands bytes (malloc'd, or null when missing or too short) to the engine,
+    // which keeps them from then on.
+    int callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const;
+    // Takes over a loaded resource's name and bytes; under the engine lock.
+    void record(LoadedFile& loaded);
+    // callLoad() and record() for bytes the caller read.
     int loadRead(const OrrResource& res, void* data, uint64_t size);
+    int checkUsercustom();
+    void startCustomReload(const OrrResource& res, time_t mtime);
+    void customReloaded(LoadedFile loaded);
+    // Records a finished custom-phrase reload; its code, or 0 when none.
+    int takeCustomReload();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
-    int checkResource(int type, time_t& lastTime);
     // The file at path is the one our last write of the user dictionary left.
     bool isOwnUserdictWrite(int type, const std::string& path) const;
     int writeResource(int type);
@@ -125,6 +160,14 @@ private:
     time_t userdictMT_ = 0;
     time_t usercustomMT_ = 0;
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;   // learned since the user dictionary was last written
-    UserdictWriter writer_;  // declared last, so destroyed first: its writes end before the rest
+    int unsavedWords_ = 0;    // learned since the user dictionary was last written
+    time_t reloadingMT_ = 0;  // the custom-phrase file's time the reload thread was given
+
+    std::mutex reloadedMutex_;  // guards the two below, filled by the reload thread
+    std::unique_ptr<LoadedFile> reloaded_;
+    int reloadRc_ = 0;
+
+    // Declared last, so ended first: their work ends before the state it uses.
+    LatestJobThread reloader_;
+    UserdictWriter writer_;
 };

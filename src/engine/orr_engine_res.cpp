@@ -83,33 +83,42 @@ ResLoadType loadTypeOf(int id) {
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
+    LoadedFile loaded = readAndLoad(res);
+    if (loaded.rc == 0) record(loaded);
+    return loaded.rc;
+}
+
+Engine::LoadedFile Engine::readAndLoad(const OrrResource& res) const {
     DONGLELOG_INFO("Load resource path: %s", res.path.c_str());
+    LoadedFile out;
+    out.res = res;
+    // Taken before the read: a file replaced meanwhile differs at the next check.
+    out.mtime = KestimeCfg::get_file_mtime(res.path.c_str());
     void* data = nullptr;
     long seen = 0;
     if (readResourceFile(res.path, &data, &seen) != 0) {
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
-        return -1;
+        out.rc = -1;
+        return out;
     }
     const bool read = data != nullptr;
-    const int rc = loadRead(res, data, static_cast<uint64_t>(seen));
-    if (rc != ORR_E_RES_FORMAT || !read || !isUserFile(res.id)) return rc;
-    return loadInPlaceOfDamaged(res);
-}
-
-int Engine::loadInPlaceOfDamaged(const OrrResource& res) {
+    out.rc = callLoad(res, data, static_cast<uint64_t>(seen), &out.param);
+    if (out.rc != ORR_E_RES_FORMAT || !read || !isUserFile(res.id)) return out;
     const std::string aside = setFileAside(res.path);
     if (aside.empty()) {
         // Starting empty here would overwrite the file at the next save.
         DONGLELOG_ERROR("Engine::loadOne | %s is damaged and cannot be set aside, errno:%d; not loaded",
                         res.path.c_str(), errno);
-        return ORR_E_RES_FORMAT;
+        return out;
     }
     DONGLELOG_ERROR("Engine::loadOne | %s is damaged, kept as %s; starting without it", res.path.c_str(),
                     aside.c_str());
-    return loadRead(res, nullptr, 0);
+    out.mtime = 0;  // no file there now
+    out.rc = callLoad(res, nullptr, 0, &out.param);
+    return out;
 }
 
-int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
+int Engine::callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const {
     if (!data) {
         if (res.id == RESID_CUSTOM) {
             data = seededCustomPhrases(&size);
@@ -118,32 +127,45 @@ int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
             return -2;
         }
     }
-    ResLoadParam param{static_cast<ResType>(res.id), copyName(res.name), data, size};
+    *param = ResLoadParam{static_cast<ResType>(res.id), copyName(res.name), data, size};
     auto fn = ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD);
-    const int rc = fn(pInterface_, &param, loadTypeOf(res.id));
+    const int rc = fn(pInterface_, param, loadTypeOf(res.id));
     if (rc != 0) {
-        free(const_cast<char*>(param.res_str_id));
-        free(const_cast<void*>(param.memory));
+        free(const_cast<char*>(param->res_str_id));
+        free(const_cast<void*>(param->memory));
+        *param = ResLoadParam{};
         DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), rc);
-        return rc;
     }
+    return rc;
+}
+
+void Engine::record(LoadedFile& loaded) {
+    const OrrResource& res = loaded.res;
     // The engine replaces a resource of the same name in place: so does the
     // record, or a second load of one file would leave a stale copy behind.
     const int pos = findRecord(res.id, res.name);
     if (pos >= 0) {
         free(const_cast<char*>(vecIRes_[pos].res_str_id));
         free(const_cast<void*>(vecIRes_[pos].memory));
-        vecIRes_[pos] = param;
+        vecIRes_[pos] = loaded.param;
         vecORes_[pos] = res;
     } else {
-        vecIRes_.push_back(param);
+        vecIRes_.push_back(loaded.param);
         vecORes_.push_back(res);
     }
+    loaded.param = ResLoadParam{};
     // Remember which file the engine now holds, so that a word learned before
     // the first check is not dropped by a needless reload of the same file.
-    if (res.id == RESID_USER_DICT) userdictMT_ = KestimeCfg::get_file_mtime(res.path.c_str());
-    if (res.id == RESID_CUSTOM) usercustomMT_ = KestimeCfg::get_file_mtime(res.path.c_str());
-    return 0;
+    if (res.id == RESID_USER_DICT) userdictMT_ = loaded.mtime;
+    if (res.id == RESID_CUSTOM) usercustomMT_ = loaded.mtime;
+}
+
+int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
+    LoadedFile loaded;
+    loaded.res = res;
+    loaded.rc = callLoad(res, data, size, &loaded.param);
+    if (loaded.rc == 0) record(loaded);
+    return loaded.rc;
 }
 
 int Engine::LoadResource(const OrrResource* list, int count) {
@@ -231,6 +253,11 @@ void Engine::releaseAll() {
 
 int Engine::UnloadResource(int type) {
     EngineGuard guard(orrEngineMutex());
+    // A reload under way would load the phrases again behind the unload.
+    if (type == -1 || type == RESID_CUSTOM) {
+        reloader_.dropWaiting();
+        FinishCustomReload();
+    }
     if (type == -1) {
         FlushUserdictResource();
         for (const ResLoadParam& p : vecIRes_) unLoadRes(p.res_type_id, p.res_str_id);

@@ -4,20 +4,17 @@
 // always lands last. Each file is replaced atomically.
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "kestime_cfg.h"
+#include "latest_job_thread.h"
 
 class UserdictWriter {
 public:
     UserdictWriter() = default;
     UserdictWriter(const UserdictWriter&) = delete;
     UserdictWriter& operator=(const UserdictWriter&) = delete;
-    // Writes what is still waiting, then ends the thread.
-    ~UserdictWriter();
 
     // Queues the bytes for `path`, dropping a snapshot not yet started.
     void submit(const std::string& path, std::string bytes);
@@ -32,18 +29,12 @@ public:
     bool lastWriteFailed() const;
 
 private:
-    void run();
-    void writeOne(std::unique_lock<std::mutex>& lock);
+    void write(const std::string& path, const std::string& bytes);
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::thread thread_;  // started by the first snapshot
-    bool pending_ = false;
-    bool writing_ = false;
-    bool stop_ = false;
-    std::string pendingPath_;
-    std::string pendingBytes_;
+    mutable std::mutex mutex_;  // guards the two below
     KestimeCfg::FileStamp written_;
     int lastResult_ = 0;
+    // Declared last, so ended first: what is still waiting is written, then
+    // the thread ends before the state its writes record.
+    LatestJobThread thread_;
 };

@@ -6,7 +6,8 @@ of given sizes, built in the engine's own formats (learned words in
 start-up (fcitx's create callback to the engine loaded), the daemon's resident
 size after typing, the median and worst key, the commit key that writes the
 user dictionary (every fifth learned word), the first key after a commit, and
-the input reset after the phrase file changed. Not a test.
+the input reset after the phrase file changed, the key after it and the time
+until the changed phrase is offered. Not a test.
 
     /usr/bin/python3 bench_user_data.py --devtree <build>/fcitx-devtree [--cases words60k,phrases100k]
 """
@@ -157,20 +158,35 @@ def type_words(ic, rounds):
 
 
 def phrase_resets(session, ic, phrases, count):
-    """The input reset after "usercustom.bin" changed, and the key after it."""
+    """The input reset after "usercustom.bin" changed, the key after it, and
+    the time from the reset until the new phrase is offered."""
     path = session.path(".config", "tavrin", "usercustom.bin")
     rng = random.Random(11)
-    resets = []
+    resets, keys, offered = [], [], []
     for i in range(count):
-        write_phrases(path, phrases_text(max(phrases, 1), rng, marker=str(i)))
+        marker = str(i)
+        write_phrases(path, phrases_text(max(phrases, 1), rng, marker=marker))
         stamp = time.time() + 10 + i  # a new time to the second each round
         os.utime(path, (stamp, stamp))
         t0 = time.perf_counter()
         ic.reset()
+        t1 = time.perf_counter()
         ic.key(ord(PHRASE_ABBR[0]))
-        resets.append((time.perf_counter() - t0) * 1000.0)
+        keys.append((time.perf_counter() - t1) * 1000.0)
+        resets.append((t1 - t0) * 1000.0)
         ic.key(0xFF1B)
-    return resets
+        while "塔文短语" + marker not in offered_for(ic, PHRASE_ABBR):
+            if time.perf_counter() - t0 > 30:
+                raise RuntimeError("the changed phrase was never offered")
+        offered.append((time.perf_counter() - t0) * 1000.0)
+    return resets, keys, offered
+
+
+def offered_for(ic, keys):
+    ic.type(keys)
+    words = list(ic.candidates)
+    ic.key(0xFF1B)
+    return words
 
 
 def run_case(devtree, name, sizes, rounds):
@@ -181,7 +197,7 @@ def run_case(devtree, name, sizes, rounds):
         ic = session.new_context("bench")
         type_words(ic, 1)  # warm-up
         keys, saving, after_commit = type_words(ic, rounds)
-        resets = phrase_resets(session, ic, phrases, 5)
+        resets, reset_keys, offered = phrase_resets(session, ic, phrases, 5)
         ic.pump(0.3)
         return {
             "case": name,
@@ -195,6 +211,9 @@ def run_case(devtree, name, sizes, rounds):
             "after commit max": max(after_commit),
             "reset med": statistics.median(resets),
             "reset max": max(resets),
+            "key after med": statistics.median(reset_keys),
+            "key after max": max(reset_keys),
+            "phrase in med": statistics.median(offered),
             "keys": len(keys),
         }
 
@@ -205,7 +224,8 @@ def print_table(rows):
     for r in rows:
         print("  ".join("%12s" % (r[c] if isinstance(r[c], (str, int)) else "%.1f" % r[c]) for c in columns))
     print("times in ms (keys: a D-Bus key press as the application waits for it); "
-          "reset: the input reset after the phrase file changed, with the key after it")
+          "reset: the input reset after the phrase file changed; key after: the key after it; "
+          "phrase in: from that reset until the changed phrase is offered")
 
 
 def main():

@@ -47,7 +47,9 @@ CustomPhrases CustomPhrases::parse(std::u16string text) {
     CustomPhrases out;
     out.text_ = std::move(text);
     const std::u16string_view all(out.text_);
-    out.entries_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), u'\n')) + 1);
+    const size_t lines = static_cast<size_t>(std::count(all.begin(), all.end(), u'\n')) + 1;
+    out.entries_.reserve(lines);
+    out.abbrs_.reserve(lines * 4);
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(u'\n', start);
@@ -79,9 +81,11 @@ CustomPhrases CustomPhrases::parse(std::u16string text) {
 bool CustomPhrases::decodeUtf16le(const void* data, size_t size, std::u16string& out) {
     if (size % 2 != 0) return false;
     const auto* b = static_cast<const uint8_t*>(data);
-    out.resize(size / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
-    if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
+    const auto unit = [b](size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
+    const size_t units = size / 2;
+    const size_t first = units > 0 && unit(0) == 0xFEFF ? 1 : 0;  // the byte-order mark is not text
+    out.resize(units - first);
+    for (size_t i = first; i < units; ++i) out[i - first] = unit(i);
     return true;
 }
 

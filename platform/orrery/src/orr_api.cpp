@@ -1,6 +1,7 @@
 // The C entry points of liborrery.so. Handles are checked against the live
 // engines and instances, so a null, stale or foreign handle yields
-// ORR_E_INVALID_ARG instead of a crash; one lock serialises all calls.
+// ORR_E_INVALID_ARG instead of a crash; one lock serialises all calls. Only a
+// resource's parsing runs outside it, as it reads nothing but the caller's bytes.
 #include <cstring>
 #include <map>
 #include <memory>
@@ -41,17 +42,25 @@ InputSession* instanceOf(OrrInstHandle* handle) {
     return r.instances.count(handle) ? reinterpret_cast<InputSession*>(handle) : nullptr;
 }
 
-// Runs `body` under the lock, turning exceptions into result codes.
+// Runs `body`, turning exceptions into result codes.
 template <class Body>
-int guarded(Body body) {
+int caught(Body body) {
     try {
-        std::lock_guard<std::mutex> hold(registry().lock);
         return body();
     } catch (const std::bad_alloc&) {
         return ORR_E_NO_MEMORY;
     } catch (...) {
         return ORR_E_INTERNAL;
     }
+}
+
+// The same under the lock.
+template <class Body>
+int guarded(Body body) {
+    return caught([&] {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        return body();
+    });
 }
 
 bool validText(const pyUInt16* p, int32_t len) { return p != nullptr && len > 0 && len <= kMaxTextUnits; }
@@ -96,11 +105,24 @@ ORR_API int Orr_Destory(OrrInterface* engine) {
 }
 
 ORR_API int Orr_ResLoad(OrrInterface* engine, ResLoadParam* param, ResLoadType type) {
-    return guarded([&] {
+    int rc = guarded([&] { return engineOf(engine) && param ? ORR_OK : ORR_E_INVALID_ARG; });
+    if (rc != ORR_OK) return rc;
+    // A large resource parsed on one thread must not hold up keys on another.
+    orrery::PreparedResource prepared;
+    rc = caught([&] { return OrrEngine::prepare(*param, type, prepared); });
+    if (rc != ORR_OK) return rc;
+    rc = guarded([&] {
         OrrEngine* e = engineOf(engine);
-        if (!e || !param) return static_cast<int>(ORR_E_INVALID_ARG);
-        return e->load(*param, type);
+        if (!e) return static_cast<int>(ORR_E_INVALID_ARG);  // released meanwhile
+        e->install(*param, prepared);
+        return static_cast<int>(ORR_OK);
     });
+    caught([&] {
+        prepared = nullptr;  // frees what the load replaced
+        OrrEngine::releaseFreePages();
+        return static_cast<int>(ORR_OK);
+    });
+    return rc;
 }
 
 ORR_API int Orr_ResUnLoad(OrrInterface* engine, ResUnLoadParam* param) {

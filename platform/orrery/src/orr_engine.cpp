@@ -33,17 +33,11 @@ bool readFile(const std::string& path, std::string& out) {
 
 size_t OrrEngine::maxResourceBytes() { return kMaxResourceBytes; }
 
-namespace {
-
-// Parsing a resource leaves many small freed blocks behind; hand the free
-// pages back so that the loaded engine's resident size is what it keeps.
-void releaseFreePages() {
+void OrrEngine::releaseFreePages() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
-
-}  // namespace
 
 int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>& out) {
     struct stat st;
@@ -64,14 +58,25 @@ int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>
 }
 
 int OrrEngine::load(const ResLoadParam& param, int loadType) {
+    PreparedResource prepared;
+    const int rc = prepare(param, loadType, prepared);
+    if (rc == ORR_OK) install(param, prepared);
+    prepared = nullptr;  // what the load replaced
+    releaseFreePages();
+    return rc;
+}
+
+int OrrEngine::prepare(const ResLoadParam& param, int loadType, PreparedResource& prepared) {
     if (param.res_str_id == nullptr || loadType < RES_LOAD_BIN || loadType > RES_LOAD_TXT_UNICODE) {
         return ORR_E_INVALID_ARG;
     }
     if (param.memorysize > maxResourceBytes()) return ORR_E_INVALID_ARG;
-    const int rc = res_.load(param.res_type_id, param.res_str_id, param.memory,
-                             static_cast<size_t>(param.memorysize), loadType);
-    releaseFreePages();
-    return rc;
+    return ResourceSet::prepare(param.res_type_id, param.memory, static_cast<size_t>(param.memorysize),
+                                loadType, prepared);
+}
+
+void OrrEngine::install(const ResLoadParam& param, const PreparedResource& prepared) {
+    res_.install(prepared, param.res_str_id);
 }
 
 int OrrEngine::unload(const ResUnLoadParam& param) {

@@ -20,112 +20,116 @@ LexiconRole roleOf(int type) {
     return LexiconRole::Main;
 }
 
-// Parses into a fresh value and replaces the slot only on success, so a bad
-// file never leaves a half-loaded resource behind.
-template <class T, class Parse>
-int loadSlot(ResourceSlot<T>& slot, const std::string& name, const void* data, size_t size, Parse parse) {
-    T value;
-    const int rc = parse(data, size, value);
-    if (rc != ORR_OK) return rc;
-    slot.data = std::move(value);
-    slot.name = name;
-    slot.loaded = true;
-    return ORR_OK;
-}
-
 }  // namespace
 
 int ResourceSet::load(int type, const std::string& name, const void* data, size_t size, int loadType) {
+    PreparedResource prepared;
+    const int rc = prepare(type, data, size, loadType, prepared);
+    if (rc == ORR_OK) install(prepared, name);
+    return rc;
+}
+
+int ResourceSet::prepare(int type, const void* data, size_t size, int loadType, PreparedResource& prepared) {
     // A user dictionary without bytes (the file is missing or too short to be
     // one) starts empty; every other resource needs its bytes.
     if (data == nullptr && type == RESID_USER_DICT) size = 0;
     if (data == nullptr && type != RESID_USER_DICT) return ORR_E_INVALID_ARG;
-    int rc = ORR_E_RES_UNSUPPORTED;
-    if (isLexiconType(type))
-        rc = loadLexicon(type, name, data, size);
-    else
-        switch (type) {
-            case RESID_USER_DICT:
-                rc = loadSlot(userDict_, name, data, size, UserDict::parse);
-                break;
-            case RESID_CUSTOM:
-                rc = loadCustom(name, data, size, loadType);
-                break;
-            case RESID_SYLLABLE_TABLE:
-                rc = loadSlot(aliases_, name, data, size, SpellingTable::parse);
-                break;
-            case RESID_SEQUENCE_CORRECT:
-                rc = loadSlot(corrections_, name, data, size, SpellingTable::parse);
-                break;
-            case RESID_STROKE:
-                rc = loadSlot(stroke_, name, data, size, CodeTable::parse);
-                break;
-            case RESID_TRAD_SIMPLE:
-                rc = loadSlot(tradSimple_, name, data, size, TradSimpleTable::parse);
-                break;
-            case RESID_UNI_PINYIN:
-                rc = loadSlot(readings_, name, data, size, CharReadings::parse);
-                break;
-            case RESID_ENG_DICT:
-                rc = loadSlot(english_, name, data, size, WordList::parse);
-                break;
-            case RESID_SYMBOL_MAP:
-                rc = loadSlot(symbols_, name, data, size, SymbolMap::parse);
-                break;
-            case RESID_EMOJI:
-                rc = loadSlot(emoji_, name, data, size, SymbolMap::parse);
-                break;
-            case RESID_BLACKLIST:
-                rc = loadBlacklist(name, data, size);
-                break;
-            default:
-                break;
-        }
-    if (rc == ORR_OK) touch();
-    return rc;
+    if (isLexiconType(type)) return prepareLexicon(type, data, size, prepared);
+    switch (type) {
+        case RESID_USER_DICT:
+            return prepareSlot(&ResourceSet::userDict_, data, size, UserDict::parse, prepared);
+        case RESID_CUSTOM:
+            return prepareCustom(data, size, loadType, prepared);
+        case RESID_SYLLABLE_TABLE:
+            return prepareSlot(&ResourceSet::aliases_, data, size, SpellingTable::parse, prepared);
+        case RESID_SEQUENCE_CORRECT:
+            return prepareSlot(&ResourceSet::corrections_, data, size, SpellingTable::parse, prepared);
+        case RESID_STROKE:
+            return prepareSlot(&ResourceSet::stroke_, data, size, CodeTable::parse, prepared);
+        case RESID_TRAD_SIMPLE:
+            return prepareSlot(&ResourceSet::tradSimple_, data, size, TradSimpleTable::parse, prepared);
+        case RESID_UNI_PINYIN:
+            return prepareSlot(&ResourceSet::readings_, data, size, CharReadings::parse, prepared);
+        case RESID_ENG_DICT:
+            return prepareSlot(&ResourceSet::english_, data, size, WordList::parse, prepared);
+        case RESID_SYMBOL_MAP:
+            return prepareSlot(&ResourceSet::symbols_, data, size, SymbolMap::parse, prepared);
+        case RESID_EMOJI:
+            return prepareSlot(&ResourceSet::emoji_, data, size, SymbolMap::parse, prepared);
+        case RESID_BLACKLIST:
+            return prepareSlot(&ResourceSet::blacklist_, data, size, parseBlacklist, prepared);
+        default:
+            return ORR_E_RES_UNSUPPORTED;
+    }
 }
 
-int ResourceSet::loadLexicon(int type, const std::string& name, const void* data, size_t size) {
-    NamedLexicon entry;
-    entry.type = type;
-    entry.name = name;
-    entry.role = roleOf(type);
-    const int rc = parseLexicon(data, size, entry.lexicon, nullptr);
+void ResourceSet::install(const PreparedResource& prepared, const std::string& name) {
+    prepared(*this, name);
+    touch();
+}
+
+// Putting a value in place swaps it with the slot's old one, which is then
+// freed with the prepared resource, outside any lock.
+template <class T>
+PreparedResource ResourceSet::slotInstaller(ResourceSlot<T> ResourceSet::*slot, std::shared_ptr<T> value) {
+    return [slot, value](ResourceSet& set, const std::string& name) {
+        ResourceSlot<T>& target = set.*slot;
+        std::swap(target.data, *value);
+        target.name = name;
+        target.loaded = true;
+    };
+}
+
+// Parses into a fresh value, so a bad file never leaves a half-loaded
+// resource behind.
+template <class T, class Parse>
+int ResourceSet::prepareSlot(ResourceSlot<T> ResourceSet::*slot, const void* data, size_t size, Parse parse,
+                             PreparedResource& prepared) {
+    auto value = std::make_shared<T>();
+    const int rc = parse(data, size, *value);
     if (rc != ORR_OK) return rc;
-    for (NamedLexicon& existing : lexicons_) {
-        if (existing.type == type && existing.name == name) {
-            existing = std::move(entry);
-            return ORR_OK;
-        }
-    }
-    lexicons_.push_back(std::move(entry));
+    prepared = slotInstaller(slot, std::move(value));
     return ORR_OK;
 }
 
-int ResourceSet::loadCustom(const std::string& name, const void* data, size_t size, int loadType) {
+int ResourceSet::prepareLexicon(int type, const void* data, size_t size, PreparedResource& prepared) {
+    auto entry = std::make_shared<NamedLexicon>();
+    entry->type = type;
+    entry->role = roleOf(type);
+    const int rc = parseLexicon(data, size, entry->lexicon, nullptr);
+    if (rc != ORR_OK) return rc;
+    prepared = [entry](ResourceSet& set, const std::string& name) {
+        entry->name = name;
+        for (NamedLexicon& existing : set.lexicons_) {
+            if (existing.type == entry->type && existing.name == name) {
+                std::swap(existing, *entry);
+                return;
+            }
+        }
+        set.lexicons_.push_back(std::move(*entry));
+    };
+    return ORR_OK;
+}
+
+int ResourceSet::prepareCustom(const void* data, size_t size, int loadType, PreparedResource& prepared) {
     std::u16string text;
     if (loadType == RES_LOAD_TXT) {
         text = utf8ToUtf16(std::string(static_cast<const char*>(data), size));
     } else if (!CustomPhrases::decodeUtf16le(data, size, text)) {
         return ORR_E_RES_FORMAT;
     }
-    custom_.data = CustomPhrases::parse(std::move(text));
-    custom_.name = name;
-    custom_.loaded = true;
+    prepared = slotInstaller(&ResourceSet::custom_,
+                             std::make_shared<CustomPhrases>(CustomPhrases::parse(std::move(text))));
     return ORR_OK;
 }
 
-int ResourceSet::loadBlacklist(const std::string& name, const void* data, size_t size) {
-    std::set<std::u16string, std::less<>> words;
+int ResourceSet::parseBlacklist(const void* data, size_t size, std::set<std::u16string, std::less<>>& words) {
     std::istringstream in(std::string(static_cast<const char*>(data), size));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] != '#') words.insert(utf8ToUtf16(line));
     }
-    blacklist_.data = std::move(words);
-    blacklist_.name = name;
-    blacklist_.loaded = true;
     return ORR_OK;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +33,13 @@ struct NamedLexicon {
     Lexicon lexicon;
 };
 
+class ResourceSet;
+
+// A resource parsed from its bytes, not yet in use: handing it to a set puts
+// it in place under the given name. Parsing reads nothing of any set, so it
+// can run while other threads use the engine.
+using PreparedResource = std::function<void(ResourceSet&, const std::string& name)>;
+
 template <class T>
 struct ResourceSlot {
     bool loaded = false;
@@ -41,6 +50,10 @@ struct ResourceSlot {
 class ResourceSet {
 public:
     int load(int type, const std::string& name, const void* data, size_t size, int loadType);
+    // The two halves of load(): parsing, which touches no set, and putting the
+    // result in place. What it replaces lives on in `prepared` until that goes.
+    static int prepare(int type, const void* data, size_t size, int loadType, PreparedResource& prepared);
+    void install(const PreparedResource& prepared, const std::string& name);
     int unload(int type, const std::string& name);
     // Entry count of a loaded resource, or -1.
     int entryCount(int type, const std::string& name) const;
@@ -71,9 +84,14 @@ public:
     void touch() { ++generation_; }
 
 private:
-    int loadLexicon(int type, const std::string& name, const void* data, size_t size);
-    int loadCustom(const std::string& name, const void* data, size_t size, int loadType);
-    int loadBlacklist(const std::string& name, const void* data, size_t size);
+    template <class T>
+    static PreparedResource slotInstaller(ResourceSlot<T> ResourceSet::*slot, std::shared_ptr<T> value);
+    template <class T, class Parse>
+    static int prepareSlot(ResourceSlot<T> ResourceSet::*slot, const void* data, size_t size, Parse parse,
+                           PreparedResource& prepared);
+    static int prepareLexicon(int type, const void* data, size_t size, PreparedResource& prepared);
+    static int prepareCustom(const void* data, size_t size, int loadType, PreparedResource& prepared);
+    static int parseBlacklist(const void* data, size_t size, std::set<std::u16string, std::less<>>& words);
     template <class T>
     int unloadSlot(ResourceSlot<T>& slot, const std::string& name);
 

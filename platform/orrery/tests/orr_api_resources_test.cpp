@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "orr_client.h"
 #include "test_support.h"
@@ -189,6 +191,37 @@ TEST_F(Resources, LoadedResourceChangesAnOpenInstance) {
     testsupport::writeFile(a, "塔文栖语\tta wen qi yu\t100\n");
     ASSERT_EQ(0, engine.loadFile(RESID_CLASS_DICT, a, a));
     EXPECT_EQ("塔文栖语", in.first());
+}
+
+// Phrases loaded on one thread while another types: each key sees one whole
+// list or the other (parsing runs outside the engine's lock; the sanitizer
+// build checks the hand-over).
+TEST_F(Resources, PhrasesLoadedOnAnotherThreadWhileTyping) {
+    std::string filler;
+    for (int i = 0; i < 5000; ++i)
+        filler += "zz" + std::string(1, static_cast<char>('a' + i % 26)) + "=1,填充\n";
+    const std::string lists[] = {utf16le(filler + "kst=1,卡斯特\n"), utf16le("kst=1,克斯特\n" + filler)};
+    ASSERT_EQ(0, engine.loadBytes(RESID_CUSTOM, "USER_CUSTOM", lists[1], RES_LOAD_TXT_UNICODE));
+    std::atomic<bool> done{false};
+    std::atomic<int> failedLoads{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 30; ++i) {
+            if (engine.loadBytes(RESID_CUSTOM, "USER_CUSTOM", lists[i % 2], RES_LOAD_TXT_UNICODE) != 0)
+                ++failedLoads;
+        }
+        done = true;
+    });
+    int typed = 0;
+    while (!done) {
+        Instance in(engine, ORR_METHOD_PINYIN);
+        in.type("kst");
+        const std::string word = in.first();
+        EXPECT_TRUE(word == "卡斯特" || word == "克斯特") << word;
+        ++typed;
+    }
+    loader.join();
+    EXPECT_EQ(0, failedLoads.load());
+    EXPECT_GT(typed, 0);
 }
 
 TEST_F(Resources, Association) {

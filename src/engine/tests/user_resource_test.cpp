@@ -1,7 +1,13 @@
 // Learning words into the user dictionary, writing it every fifth word (and at
 // the end), and reloading the user's files when they were replaced.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "kestime_cfg.h"
@@ -56,6 +62,13 @@ protected:
     std::string first(const std::string& keys) {
         const auto c = candidates(keys);
         return c.empty() ? std::string() : c[0].first;
+    }
+    // An input reset's check of the phrases, and the reload it started (which
+    // may go on behind the check on a slow machine).
+    int checkPhrases() {
+        const int rc = e.CheckUsercustomResource();
+        const int reloaded = e.FinishCustomReload();
+        return rc != 0 ? rc : reloaded;
     }
     std::u16string codeOf(const std::string& keys, const std::string& word) {
         for (const auto& c : candidates(keys)) {
@@ -143,19 +156,71 @@ TEST_F(UserResource, WordLearnedBeforeTheFirstCheckIsKept) {
 TEST_F(UserResource, ReplacedOrDeletedCustomPhrasesReload) {
     testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
     setMtime(usercustomPath(), 100);
-    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ(0, checkPhrases());
     EXPECT_EQ("卡斯特", first("kst"));
     EXPECT_NE("塔文栖语", first("qvsy"));
 
     testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,克斯特\n"));
     setMtime(usercustomPath(), 50);
-    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ(0, checkPhrases());
     EXPECT_EQ("克斯特", first("kst"));
 
     ASSERT_EQ(0, remove(usercustomPath().c_str()));
-    EXPECT_EQ(0, e.CheckUsercustomResource());
+    EXPECT_EQ(0, checkPhrases());
     EXPECT_EQ("塔文栖语", first("qvsy")) << "a deleted file brings back the seeded phrase";
     EXPECT_EQ(0, e.usercustomMT());
+}
+
+// Opens the write end of the FIFO at `path` once its reader is waiting in open.
+int openWriterOf(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A FIFO in place of the file stands for a read that takes long (a large file,
+// a slow disk): the reset and the keys after it do not wait for it.
+TEST_F(UserResource, AChangedPhraseFileIsReadBehindTheKeys) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    setMtime(usercustomPath(), 100);
+    ASSERT_EQ(0, checkPhrases());
+    ASSERT_EQ(0, remove(usercustomPath().c_str()));
+    ASSERT_EQ(0, mkfifo(usercustomPath().c_str(), 0600));
+    setMtime(usercustomPath(), 50);
+
+    EXPECT_EQ(0, e.CheckUsercustomResource()) << "the reset goes on while the file is read";
+    EXPECT_EQ("卡斯特", first("kst")) << "the old phrases serve meanwhile";
+    EXPECT_EQ(0, e.CheckUsercustomResource()) << "a second reset starts no second read of the same file";
+
+    const int fd = openWriterOf(usercustomPath());
+    ASSERT_GE(fd, 0) << "the file is being read";
+    close(fd);  // nothing in it: read as no phrases of the user's
+    EXPECT_EQ(0, e.FinishCustomReload());
+    EXPECT_EQ("塔文栖语", first("qvsy"));
+    EXPECT_EQ(KestimeCfg::get_file_mtime(usercustomPath().c_str()), e.usercustomMT());
+    EXPECT_EQ(0, e.CheckUsercustomResource()) << "the file read is not read again";
+    EXPECT_EQ(0, e.FinishCustomReload());
+}
+
+TEST_F(UserResource, APhraseFileThatFailsToLoadKeepsTheOldPhrases) {
+    e.UnloadResource(RESID_CUSTOM);
+    // No longer name fits beside it: a damaged file cannot be set aside.
+    const std::string path = home.file(std::string(240, 'c'));
+    testsupport::writeFile(path, utf16leFile("kst=1,卡斯特\n"));
+    const OrrResource res{"USER_CUSTOM", path, RESID_CUSTOM};
+    ASSERT_EQ(0, e.LoadResource(&res, 1));
+    const time_t loaded = e.usercustomMT();
+
+    testsupport::writeFile(path, "odd-sized");
+    setMtime(path, 50);
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkPhrases());
+    EXPECT_EQ("卡斯特", first("kst"));
+    EXPECT_EQ(loaded, e.usercustomMT()) << "the next reset tries again";
+    EXPECT_EQ("odd-sized", testsupport::readFile(path));
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkPhrases());
 }
 
 TEST_F(UserResource, NoDictionaryLoadedFailsTheCheck) {

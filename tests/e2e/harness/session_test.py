@@ -248,6 +248,24 @@ def offered(ic, keys):
     return words
 
 
+def offered_after_reset(ic, keys, settled, timeout=10):
+    """The candidates for the keys after an input reset, once settled(words)
+    holds, else the last ones seen: the module reads a changed phrase file
+    behind the reset, so the first keys after it may still see the old phrases."""
+    last = []
+
+    def attempt():
+        ic.reset()
+        last[:] = offered(ic, keys)
+        return settled(last)
+
+    try:
+        kf._wait_for(attempt, timeout, "the candidates for %r" % keys)
+    except kf.SessionError:
+        pass
+    return last
+
+
 def wait_for(predicate, what, timeout=30):
     """predicate's first true value; a Failure when it does not come in time."""
     try:

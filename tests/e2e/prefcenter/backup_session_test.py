@@ -110,8 +110,8 @@ def keep_only_the_custom_phrases(session, ic):
 def back_up_the_phrases(session, ic):
     write_phrase(session, BACKED_UP)
     time.sleep(1.1)  # the module compares the file's time in seconds
-    ic.reset()
-    check(BACKED_UP in st.offered(ic, ABBREVIATION), "the phrase before the backup")
+    words = st.offered_after_reset(ic, ABBREVIATION, lambda words: BACKED_UP in words)
+    check(BACKED_UP in words, "the phrase before the backup: %r" % words)
     transfer(session, acc.BACKUP_BUTTON, "result shown, mode 1 success", "backup")
     sent = FAKE.requests("1010")
     check_eq([r["param"]["sortidlist"] for r in sent], ["4"], "kinds uploaded")
@@ -122,8 +122,7 @@ def back_up_the_phrases(session, ic):
 def change_the_phrases(session, ic):
     write_phrase(session, CHANGED)
     time.sleep(1.1)
-    ic.reset()
-    words = st.offered(ic, ABBREVIATION)
+    words = st.offered_after_reset(ic, ABBREVIATION, lambda words: CHANGED in words and BACKED_UP not in words)
     check(CHANGED in words and BACKED_UP not in words, "candidates after the change: %r" % words)
 
 
@@ -144,10 +143,9 @@ def restore_the_phrases(session, ic):
 @case
 def module_types_the_restored_phrase(session, ic):
     time.sleep(1.1)
-    ic.reset()
-    ic.type(ABBREVIATION)
-    words = list(ic.candidates)
+    words = st.offered_after_reset(ic, ABBREVIATION, lambda words: BACKED_UP in words and CHANGED not in words)
     check(BACKED_UP in words and CHANGED not in words, "candidates after the restore: %r" % words)
+    ic.type(ABBREVIATION)
     ic.key(ord("1") + words.index(BACKED_UP))
     check_eq(ic.take_commits(), BACKED_UP, "committed text")
     check(PASSWORD not in APP["program"].output(), "the password in the program's output")

@@ -112,8 +112,7 @@ def add_a_phrase_through_the_editor(session, app, ic):
 def module_offers_the_phrase_after_a_reset(session, app, ic):
     # The module compares the file's time in seconds.
     time.sleep(1.1)
-    ic.reset()
-    words = st.offered(ic, ABBREVIATION)
+    words = st.offered_after_reset(ic, ABBREVIATION, lambda words: PHRASE in words)
     check(PHRASE in words, "candidates for %r: %r" % (ABBREVIATION, words))
 
 
