@@ -103,8 +103,7 @@ TEST_P(symbolpadRowSaveFails, TheFileStaysWholeAndTheUserIsToldWhenClosing) {
 }
 
 const SaveCase kSaveCases[] = {
-    {"CloseButton",
-     [](MainWindow& w) { w.findChild<QAbstractButton*>("SymbolCancel")->click(); }, true},
+    {"CloseButton", [](MainWindow& w) { w.findChild<QAbstractButton*>("SymbolCancel")->click(); }, true},
     // What the end of the session, a termination signal and the quit run.
     {"ProgramEnds", [](MainWindow& w) { w.saveRecentRow(); }, false},
 };
