@@ -126,8 +126,9 @@ void UseSymbolConf::noteFailedSave(bool had, const QVariant& before, int status)
     }
     m_settings->endGroup();
     m_failure = appcommon::writeFailureReason(QString::fromStdString(m_confPath));
-    DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d): %s; it keeps its row",
-                   m_confPath.c_str(), status, m_failure.toUtf8().constData());
+    DONGLELOG_WARN(
+        "UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d): %s; the file keeps its row",
+        m_confPath.c_str(), status, m_failure.toUtf8().constData());
 }
 
 QString UseSymbolConf::takeSaveFailure() {

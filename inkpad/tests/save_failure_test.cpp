@@ -30,7 +30,9 @@ QByteArray settingsFile() {
 }
 
 QString stored(const char* key) {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod").value(key).toString();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrin", "inputmethod")
+        .value(key)
+        .toString();
 }
 
 // The dialog shows the settings of a first start: the first colour, the
