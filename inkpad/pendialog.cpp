@@ -5,6 +5,7 @@
 #include "handwritinglogic.h"
 #include "pendialog_ui.h"
 #include "penstyle.h"
+#include "savefailurenotice.h"
 #include "windowtitle.h"
 
 namespace {
@@ -118,9 +119,15 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
         ui->comboBox->addItem(QIcon(), QString(), inkpad::penWidthOf(index));
     ui->comboBox->setLineEdit(new PenLineEdit(ui->comboBox));
 
+    loadControls();
+    connect(&m_pen->configuration(), &AppConfiguration::saveFailed, this, &Dialog::noteSaveFailure);
+}
+
+void Dialog::loadControls() {
     m_selectedColor = m_pen->getPenColor();
-    if (ColorButton* selected = ui->colorButton(m_selectedColor))
-        selected->setStyleSheet(QString::fromLatin1(kSwatchSelected));
+    for (int id = 1; id <= inkpad::kColorCount; ++id)
+        ui->colorButton(id)->setStyleSheet(
+            QString::fromLatin1(id == m_selectedColor ? kSwatchSelected : kSwatchPlain));
     ui->comboBox->setCurrentIndex(m_pen->getPenWidth());
     int delay = 2;
     bool enabled = false;
@@ -128,6 +135,11 @@ Dialog::Dialog(QWidget* parent, PenStyle* pen)
     ui->comboBox_2->setCurrentIndex(delay - 1);
     ui->checkBox->setChecked(enabled);
     enableDelay(enabled);
+}
+
+void Dialog::noteSaveFailure(const QString& file, const QString& reason) {
+    m_failedFile = file;
+    m_failureReason = reason;
 }
 
 Dialog::~Dialog() { delete ui; }
@@ -148,9 +160,16 @@ void Dialog::enableDelay(bool enabled) {
 }
 
 void Dialog::on_pushButton_2_released() {
+    m_failedFile.clear();
     m_pen->setPenWidth(QString::number(ui->comboBox->currentIndex()));
     m_pen->setPenColor(QString::number(m_selectedColor));
     m_pen->setOnScreenEnable(QString::number(ui->comboBox_2->currentIndex() + 1), ui->checkBox->isChecked());
+    if (!m_failedFile.isEmpty()) {
+        // The pen kept what the file holds; the controls show it behind the
+        // message and at the next opening.
+        loadControls();
+        appcommon::showSaveFailure(this, m_failedFile, m_failureReason);
+    }
     accept();
     emit planChanged();
 }

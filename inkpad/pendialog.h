@@ -1,5 +1,6 @@
 // The pen settings dialog: stroke colour, stroke width, pen-lift commit and its
-// delay. Built once; 确定 stores the choices and announces them.
+// delay. Built once; 确定 stores the choices and announces them, or says that
+// they could not be stored.
 #pragma once
 
 #include <DDialog>
@@ -33,9 +34,15 @@ public slots:
 private:
     // The delay box and its caption follow the pen-lift switch.
     void enableDelay(bool enabled);
+    // The controls show the stored settings.
+    void loadControls();
+    void noteSaveFailure(const QString& file, const QString& reason);
 
     Ui_Dialog* ui;
     QButtonGroup m_group;
     int m_selectedColor = 0;
     PenStyle* m_pen;
+    // Set while 确定 stores, when a value did not reach the file.
+    QString m_failedFile;
+    QString m_failureReason;
 };

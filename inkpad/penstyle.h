@@ -25,6 +25,10 @@ public:
     // Stores the switch first, then the delay.
     void setOnScreenEnable(QString time, bool enable);
 
+    // The settings store: its saveFailed tells when a setter's value did not
+    // reach the file (the getters then go on giving what the file holds).
+    AppConfiguration& configuration() { return m_config; }
+
     PenStyle();
     PenStyle(const PenStyle&) = delete;
     PenStyle& operator=(const PenStyle&) = delete;

@@ -13,6 +13,7 @@
 #include "imeipccommands.h"
 #include "programlog.h"
 #include "recentrow.h"
+#include "savefailurenotice.h"
 #include "specialsymbol.h"
 #include "symboltables.h"
 #include "tablestylelabel.h"
@@ -182,7 +183,29 @@ void MainWindow::preInitalizeSymbolUse() {
     setRecentTexts(recentrow::fromStored(m_store->loadUseSymbolsConf(), ui->gridLayout->count()));
 }
 
-void MainWindow::saveRecentRow() { m_store->saveUseSymbolsConf(recentrow::toStored(recentTexts())); }
+QString MainWindow::storeRecentRow() {
+    m_store->saveUseSymbolsConf(recentrow::toStored(recentTexts()));
+    return m_store->takeSaveFailure();
+}
+
+void MainWindow::saveRecentRow() {
+    const QString failure = storeRecentRow();
+    // The program is ending (the session, a signal, its last window): nobody
+    // would read a message now; the store has logged the failure.
+    if (!failure.isEmpty())
+        DONGLELOG_WARN("MainWindow::saveRecentRow | the program ends without keeping the row: %s",
+                       failure.toUtf8().constData());
+}
+
+bool MainWindow::saveRecentRowOrTell() {
+    const QString failure = storeRecentRow();
+    if (failure.isEmpty()) return true;
+    // The row the user leaves is not kept: behind the message the window shows
+    // the one that is, which the next start shows too.
+    preInitalizeSymbolUse();
+    appcommon::showSaveFailure(this, QString::fromStdString(m_store->confPath()), failure);
+    return false;
+}
 
 void MainWindow::initalizeGrpc() {
     m_ipc->GlobalInitalizeGrpc();
@@ -217,7 +240,7 @@ void MainWindow::on_SymbolClear_clicked() {
 }
 
 void MainWindow::on_SymbolCancel_clicked() {
-    saveRecentRow();
+    saveRecentRowOrTell();
     close();
 }
 

@@ -41,8 +41,11 @@ public:
 
     // The row's texts from left to right, as the buttons show them.
     QStringList recentTexts() const;
-    // Writes the row to the store.
+    // Writes the row to the store as the program ends; a failure is logged.
     void saveRecentRow();
+    // Writes the row when the user closes the window; when it was not kept,
+    // the row shows what the store holds and a message says so. False then.
+    bool saveRecentRowOrTell();
     int currentTab() const { return m_currentTab; }
 
 public slots:
@@ -60,6 +63,8 @@ private:
     TableStyleLabel* tab(int index) const;
     void setRecentTexts(const QStringList& texts);
     void commit(const QString& shown);
+    // Saves the row; why it was not kept, or empty.
+    QString storeRecentRow();
 
     Ui_MainWindow* ui = nullptr;
     QStackedLayout* m_pageLayout = nullptr;

@@ -8,6 +8,7 @@
 #include "dongle_log.h"
 #include "dump_tool.h"
 #include "unreadableini.h"
+#include "writefailure.h"
 
 namespace {
 
@@ -49,13 +50,16 @@ void UseSymbolConf::initalizeConf() {
             "UseSymbolConf::initalizeConf | %s is not fully readable, the row keeps what could be read",
             m_confPath.c_str());
     } else if (m_settings->status() != QSettings::NoError) {
+        m_unreadable = true;
         DONGLELOG_WARN("UseSymbolConf::initalizeConf | cannot read %s (status %d), the row starts empty",
                        m_confPath.c_str(), static_cast<int>(m_settings->status()));
     }
 }
 
 QString UseSymbolConf::loadUseSymbolsConf() {
-    if (!m_settings || m_settings->status() == QSettings::AccessError) return QString();
+    // After a failed write Qt's status stays an access error for good, while
+    // the object holds the file's row again (see noteFailedSave).
+    if (!m_settings || m_unreadable) return QString();
     m_settings->beginGroup(kGroup);
     const QString symbols = m_settings->value(kKey).toString();
     m_settings->endGroup();
@@ -78,29 +82,57 @@ bool UseSymbolConf::keepUnreadableOriginal() {
 }
 
 void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
+    m_failure.clear();
     if (!m_settings) return;
     const QString path = QString::fromStdString(m_confPath);
     // Qt rewrites the whole file from what it could parse, dropping the rest:
     // such a file is copied aside first.
     if (m_readError || appcommon::iniFileIsUnreadable(path)) {
-        if (!keepUnreadableOriginal()) return;
+        if (!keepUnreadableOriginal()) {
+            m_failure = appcommon::writeFailureReason(path);
+            return;
+        }
     }
     const std::string before = fileStamp(m_confPath);
     m_settings->beginGroup(kGroup);
+    const bool had = m_settings->contains(kKey);
+    const QVariant old = m_settings->value(kKey);
     m_settings->setValue(kKey, symbols);
     m_settings->endGroup();
+    // Qt writes the whole file through a temporary file and a rename.
     m_settings->sync();
-    // A read error stays in the status for the object's life, where it would
-    // hide a failed write; then the file on disk tells.
+    // Qt keeps an object's first error (a read error, an earlier failed
+    // write) for its whole life, where it would hide this write's outcome;
+    // then the file on disk tells.
     const QSettings::Status status = m_settings->status();
     const std::string after = fileStamp(m_confPath);
-    const bool written = status == QSettings::NoError ||
-                         (status == QSettings::FormatError && !after.empty() && after != before);
+    const bool written = status == QSettings::NoError || (!after.empty() && after != before);
     if (written) {
         m_readError = false;  // Qt's rewrite holds only what it could read
+        m_unreadable = false;
         DONGLELOG_INFO("UseSymbolConf::saveUseSymbolsConf | row written to %s", m_confPath.c_str());
     } else {
-        DONGLELOG_WARN("UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d)",
-                       m_confPath.c_str(), static_cast<int>(status));
+        noteFailedSave(had, old, static_cast<int>(status));
     }
+}
+
+void UseSymbolConf::noteFailedSave(bool had, const QVariant& before, int status) {
+    // Qt keeps a failed change pending and would write it with a later flush.
+    m_settings->beginGroup(kGroup);
+    if (had) {
+        m_settings->setValue(kKey, before);
+    } else {
+        m_settings->remove(kKey);
+    }
+    m_settings->endGroup();
+    m_failure = appcommon::writeFailureReason(QString::fromStdString(m_confPath));
+    DONGLELOG_WARN(
+        "UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d): %s; the file keeps its row",
+        m_confPath.c_str(), status, m_failure.toUtf8().constData());
+}
+
+QString UseSymbolConf::takeSaveFailure() {
+    QString failure;
+    failure.swap(m_failure);
+    return failure;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <string>
 
 class QSettings;
@@ -26,14 +27,23 @@ public:
     QString loadUseSymbolsConf();
     // Writes the row at once (the file is replaced whole). A file with lines
     // Qt cannot parse is first copied beside itself ("usersymbol.bin.unreadable-
-    // <time>"), and left alone when that copy fails.
+    // <time>"), and left alone when that copy fails. A row that did not reach
+    // the file is not kept: the store goes on reading what the file holds, and
+    // takeSaveFailure says why.
     void saveUseSymbolsConf(const QString& symbols);
+    // Why the last save did not reach the file, in words for the user; empty
+    // when it did. Taking it clears it.
+    QString takeSaveFailure();
 
     const std::string& confPath() const { return m_confPath; }
 
 private:
     // Copies the file aside before a rewrite; false when it could not be copied.
     bool keepUnreadableOriginal();
+    // Sets the row back to `before` (absent when !`had`) after a failed write:
+    // Qt keeps the change pending and would write it with a later flush, and
+    // the store reads what the file holds. Notes why.
+    void noteFailedSave(bool had, const QVariant& before, int status);
 
     std::string m_homeDir;
     std::string m_confPath;
@@ -41,4 +51,8 @@ private:
     // The file held lines Qt could not parse when it was read, and has not
     // been rewritten since.
     bool m_readError = false;
+    // The file could not be read at all: the row starts empty.
+    bool m_unreadable = false;
+    // Why the last save did not reach the file.
+    QString m_failure;
 };

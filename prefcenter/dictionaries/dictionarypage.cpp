@@ -100,7 +100,7 @@ void DictionaryPage::buildTables(QWidget* content) {
     // After the click or the editor that made the change has finished.
     connect(
         m_phrases, &CustomTable::saveFailed, this,
-        [this](QString file, QString reason) { prefcenter::showSaveFailure(window(), file, reason); },
+        [this](QString file, QString reason) { appcommon::showSaveFailure(window(), file, reason); },
         Qt::QueuedConnection);
     m_browser = std::make_unique<CellDictDialog>();
     m_browser->hide();

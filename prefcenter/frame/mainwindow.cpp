@@ -142,7 +142,7 @@ void MainWindow::noteSaveFailure(const QString& file, const QString& reason) {
         // Controls set back from the cache write again; those writes fail the
         // same way and are covered by this message.
         init();
-        prefcenter::showSaveFailure(this, m_failedFile, m_failureReason);
+        appcommon::showSaveFailure(this, m_failedFile, m_failureReason);
         m_failureNoted = false;
     });
 }

@@ -9,9 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "file_size_limit.h"
 #include "test_support.h"
 
 namespace {
+
+QString storedRow(const std::string& home) {
+    UseSymbolConf reader(home);
+    reader.initalizeConf();
+    return reader.loadUseSymbolsConf();
+}
 
 QString roundTrip(const std::string& home, const QString& value) {
     {
@@ -19,9 +26,7 @@ QString roundTrip(const std::string& home, const QString& value) {
         writer.initalizeConf();
         writer.saveUseSymbolsConf(value);
     }
-    UseSymbolConf reader(home);
-    reader.initalizeConf();
-    return reader.loadUseSymbolsConf();
+    return storedRow(home);
 }
 
 TEST(symbolpadStore, KeepsTheRowInUsersymbolBin) {
@@ -96,6 +101,53 @@ TEST(symbolpadStore, ABadLineKeepsTheRowAndTheOriginal) {
         // The rewritten file reads cleanly: a second save copies nothing more.
         conf.saveUseSymbolsConf(QString::fromUtf8("①"));
         EXPECT_EQ(1, QDir(QString::fromStdString(folder)).entryList({"usersymbol.bin.unreadable-*"}).size());
+    }
+}
+
+// A row that cannot be written (a full disk, a folder that is not one): the
+// store says why, goes on reading what the file holds, never writes the failed
+// row later, and the next save goes through once there is room.
+TEST(symbolpadStore, AFailedSaveKeepsTheFilesRowAndSaysWhy) {
+    const struct {
+        const char* name;
+        const char* stored;  // the file's row before; nullptr: no file
+        bool folderBlocked;  // ".config" is a file instead of the full disk
+    } cases[] = {
+        {"disk full over a stored row", "① ②", false},
+        {"disk full before the first save", nullptr, false},
+        {"folder is a file", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir home;
+        const std::string path = home.path() + "/.config/tavrin/usersymbol.bin";
+        if (c.stored) roundTrip(home.path(), QString::fromUtf8(c.stored));
+        if (c.folderBlocked) testsupport::writeFile(home.path() + "/.config", "not a folder");
+        const bool existed = testsupport::fileExists(path);
+        const std::string before = existed ? testsupport::readFile(path) : std::string();
+        const QString kept = QString::fromUtf8(c.stored ? c.stored : "");
+        UseSymbolConf conf(home.path());
+        conf.initalizeConf();
+        {
+            testsupport::FileSizeLimit full;
+            conf.saveUseSymbolsConf(QString::fromUtf8("③"));
+            EXPECT_FALSE(conf.takeSaveFailure().isEmpty());
+            EXPECT_TRUE(conf.takeSaveFailure().isEmpty());  // taken
+            EXPECT_EQ(kept, conf.loadUseSymbolsConf());
+        }
+        // With room again nothing of the failed row reaches the file. (A second
+        // settings object on the file would flush the first one's pending
+        // changes, so the bytes are looked at first.)
+        EXPECT_EQ(kept, conf.loadUseSymbolsConf());
+        if (existed) EXPECT_EQ(before, testsupport::readFile(path));
+        if (testsupport::fileExists(path))
+            EXPECT_EQ(std::string::npos, testsupport::readFile(path).find("③"));
+        EXPECT_EQ(kept, storedRow(home.path()));
+        if (c.folderBlocked) continue;
+        // And the next save goes through.
+        conf.saveUseSymbolsConf(QString::fromUtf8("④"));
+        EXPECT_TRUE(conf.takeSaveFailure().isEmpty());
+        EXPECT_EQ(QString::fromUtf8("④"), storedRow(home.path()));
     }
 }
 

@@ -8,11 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 #include <functional>
 
 #include "customtable.h"
@@ -22,46 +18,16 @@
 #include "mainwindow.h"
 #include "navigation.h"
 #include "prefcenter_test_env.h"
-#include "suredialog.h"
-#include "widget_text_check.h"
+#include "save_failure_notice.h"
 
 using namespace prefcentertest;
+using savefailuretest::answerSaveFailure;
+using savefailuretest::Notice;
 
 namespace {
 
 QString phrasePath() {
     return QString::fromStdString(guitest::passwordHome()) + "/.config/tavrin/usercustom.bin";
-}
-
-struct Notice {
-    bool shown = false;
-    QString content;
-    bool cancelShown = true;
-    QString lookProblems;  // texts that are cut or cannot be drawn
-};
-
-// Runs the event loop until the save-failure message is up (or 5 s passed),
-// notes it and closes it with its one button.
-Notice answerSaveFailure() {
-    Notice notice;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&notice] {
-        auto* dialog = qobject_cast<SureDialog*>(QApplication::activeModalWidget());
-        if (notice.shown || !dialog || dialog->objectName() != "saveFailureDialog") return;
-        notice.shown = true;
-        notice.content = dialog->findChild<QLabel*>("label_3")->text();
-        notice.cancelShown = dialog->findChild<QPushButton*>("pushButton_3")->isVisible();
-        notice.lookProblems = textcheck::describe(textcheck::checkWidgetTexts(dialog));
-        dialog->findChild<QPushButton*>("pushButton_2")->click();
-    });
-    poll.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    while (!notice.shown && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // What the message's end leaves queued.
-    QCoreApplication::processEvents();
-    return notice;
 }
 
 QStringList phraseRows(CustomTable* table) {

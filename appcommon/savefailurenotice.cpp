@@ -2,15 +2,23 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "suredialog.h"
 
-namespace prefcenter {
+namespace appcommon {
 
 void showSaveFailure(QWidget* parent, const QString& file, const QString& reason) {
-    qWarning().noquote() << "prefcenter | told the user:" << file << "not saved," << reason;
+    qWarning().noquote() << "showSaveFailure | told the user:" << file << "not saved," << reason;
     SureDialog notice(parent);
     notice.setObjectName("saveFailureDialog");
+    // Over a floating panel (above the others, outside the window manager) the
+    // message floats the same way, or it would open beneath the panel.
+    if (parent) {
+        const Qt::WindowFlags floating =
+            parent->window()->windowFlags() & (Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+        notice.setWindowFlags(notice.windowFlags() | floating);
+    }
     notice.setTitleString(QObject::tr("保存失败"));
     // The name alone: a whole path does not wrap in the message's width.
     notice.setContentString(
@@ -22,4 +30,4 @@ void showSaveFailure(QWidget* parent, const QString& file, const QString& reason
     notice.exec();
 }
 
-}  // namespace prefcenter
+}  // namespace appcommon
