@@ -228,6 +228,9 @@ class FcitxSession:
     def _start_fcitx(self):
         env = self._env()
         env.update(self.extra_env)
+        # The module finds its crash dumps' folder through the password
+        # database: that home is the session's too.
+        env.update(self._password_home_env(env.get("LD_PRELOAD", "")))
         self.fcitx_log = open(os.path.join(self.home, "fcitx-stdout.log"), "w")
         self.fcitx = subprocess.Popen(["fcitx", "-D"], stdout=self.fcitx_log, stderr=subprocess.STDOUT, env=env)
         self.procs.append(self.fcitx)
@@ -310,21 +313,29 @@ class FcitxSession:
         nss_wrapper), a private TMPDIR and XDG_RUNTIME_DIR. LD_PRELOAD holds
         the sanitizer runtimes first, then nss_wrapper."""
         run = self._run_folder()
-        nss = self.nss_wrapper or find_nss_wrapper()
-        if not nss:
-            raise SessionError("libnss_wrapper.so not found (run scripts/install-deps.sh)")
         sanitizers = self.sanitizer_preload if preload is None else preload
         out = self._env()
         out.update({
             "TMPDIR": os.path.join(run, "tmp"),
             "XDG_RUNTIME_DIR": os.path.join(run, "runtime"),
-            "NSS_WRAPPER_PASSWD": os.path.join(run, "nss", "passwd"),
-            "NSS_WRAPPER_GROUP": os.path.join(run, "nss", "group"),
-            "LD_PRELOAD": ":".join(p for p in (sanitizers, nss) if p),
             "QT_QPA_PLATFORM": "xcb",
         })
+        out.update(self._password_home_env(sanitizers))
         out.update(env or {})
         return out
+
+    def _password_home_env(self, preload):
+        """nss_wrapper's variables that give this user the session's HOME in
+        the password database; LD_PRELOAD is `preload`, then nss_wrapper."""
+        run = self._run_folder()
+        nss = self.nss_wrapper or find_nss_wrapper()
+        if not nss:
+            raise SessionError("libnss_wrapper.so not found (run scripts/install-deps.sh)")
+        return {
+            "NSS_WRAPPER_PASSWD": os.path.join(run, "nss", "passwd"),
+            "NSS_WRAPPER_GROUP": os.path.join(run, "nss", "group"),
+            "LD_PRELOAD": ":".join(p for p in (preload, nss) if p),
+        }
 
     def launch(self, argv, env=None, preload=None, name=None):
         """Starts a program in the session; returns its Program. `env` adds to
