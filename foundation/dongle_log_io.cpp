@@ -35,6 +35,14 @@ bool ends_open_line(int fd) {
     return last != '\n';
 }
 
+// A log written by an earlier version may be readable by all: it is the
+// user's own text, so a plain file of ours loses group and other access.
+void keep_private(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return;
+    if ((st.st_mode & 077) != 0) fchmod(fd, st.st_mode & DONGLELOG_FILE_MODE);
+}
+
 }  // namespace
 
 DongleLog_IO_FILE::~DongleLog_IO_FILE() { close(); }
@@ -44,6 +52,7 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
     close();
     int fd = ::open(fn, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, DONGLELOG_FILE_MODE);
     if (fd < 0) return errno;
+    keep_private(fd);
     // The next line must not be glued onto an unfinished last line. Written on
     // the descriptor: a byte written through the stream would fix its
     // orientation, and every later wide write (wide character set) would fail.

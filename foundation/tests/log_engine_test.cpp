@@ -424,6 +424,20 @@ TEST(DongleLogEngine, CreatesPrivateFolderAndFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(DongleLogEngine, ExistingLogReadableByAllBecomesPrivate) {
+    TempDir tmp;
+    const std::string path = tmp.file("old.log");
+    writeFile(path, "an earlier run\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    sr_donglelog_Cfg cfg = fileConfig(path);
+    sr_donglelog_Impl engine;
+    ASSERT_EQ(engine.open(&cfg), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(path).rfind("an earlier run\n", 0), 0u) << "appended to, not replaced";
+}
+
 TEST(DongleLogEngine, FailedOpenKeepsEngineWithoutFile) {
     TempDir tmp;
     writeFile(tmp.file("plain"), "");
