@@ -16,12 +16,16 @@ typedef mutex_guard<thread_mutex> EngineGuard;
 }  // namespace
 
 Engine::~Engine() {
-    reloader_.dropWaiting();
-    reloader_.waitIdle();
+    // No lock here: at process end the engine mutex may be gone already.
+    for (FileReload* reload : {&userdictReload_, &customReload_}) {
+        reload->thread.dropWaiting();
+        reload->thread.waitIdle();
+    }
     // At process end the engine may still hold the buffers; they are freed only
     // once nothing can read them any more.
     if (pInterface_) return;
-    takeCustomReload();
+    takeReload(RESID_USER_DICT);
+    takeReload(RESID_CUSTOM);
     releaseAll();
 }
 
@@ -45,8 +49,7 @@ int Engine::Release() {
     EngineGuard guard(orrEngineMutex());
     auto fn = ORR_FN(Orr_Destory, ORR_FN_DESTORY);
     if (!fn || !pInterface_) return -1;
-    reloader_.dropWaiting();
-    FinishCustomReload();
+    finishReloads();
     const int rc = fn(pInterface_);
     // The handle is gone whatever the engine answered: never hand it out again,
     // and free what only that engine was reading.

@@ -7,10 +7,10 @@
 //
 // Every operation enters the engine under orrEngineMutex(), so the threads that
 // share the global engine enter it one at a time. The one exception is the
-// reload of a changed custom-phrase file: it runs on a thread of its own and
-// relies on the engine library serialising its entry points itself, which it
-// does while parsing nothing under its lock; its record is made under the
-// mutex by the next check.
+// reload of a user file that another program replaced: it runs on a thread of
+// its own and relies on the engine library serialising its entry points
+// itself, which it does while parsing nothing under its lock; its record is
+// made under the mutex by the next check (user_file_reload.cpp).
 #pragma once
 
 #include <ctime>
@@ -83,13 +83,14 @@ public:
     int unLoadRes(int type, const char* name);
 
     // User dictionary and custom phrases.
+    // A file another program replaced is read and loaded on a thread of its
+    // own, what the engine held serving until then; a small file is done
+    // before the check returns.
     int CheckUserdictResource();
-    // A changed file is read and loaded on a thread of its own, the old phrases
-    // serving until then; a small file is done before this returns.
     int CheckUsercustomResource();
-    // Waits for a custom-phrase reload under way and records it; its result,
-    // or 0 when none ran.
-    int FinishCustomReload();
+    // Waits for the reloads under way and records them; the first one's
+    // failure, or 0.
+    int FinishUserFileReloads();
     int CommitUserWord(const std::u16string& code, int contextType);
     int ModifyUserdictResource(const std::u16string& code, int contextType);
     int ModifyUserdictResource(const std::string& word, int contextType);
@@ -111,11 +112,11 @@ public:
     int userwordCount() const { return userwordCount_; }
     int unsavedWords() const { return unsavedWords_; }
 
-    // A changed custom-phrase file of at most this size (some ten thousand
-    // phrases) is waited for, for at most kCustomReloadWaitUs; a larger one
-    // is read behind the keys at once.
-    static constexpr long long kSmallCustomFileBytes = 512 * 1024;
-    static constexpr int kCustomReloadWaitUs = 4000;
+    // A replaced user file of at most this size (some ten thousand words or
+    // phrases) is waited for, for at most kReloadWaitUs; a larger one is read
+    // behind the keys at once.
+    static constexpr long long kSmallUserFileBytes = 512 * 1024;
+    static constexpr int kReloadWaitUs = 4000;
 
 private:
     // A resource loaded into the engine, not yet in the records.
@@ -134,15 +135,30 @@ private:
     // Hands bytes (malloc'd, or null when missing or too short) to the engine,
     // which keeps them from then on.
     int callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const;
-    // Takes over a loaded resource's name and bytes; under the engine lock.
-    void record(LoadedFile& loaded);
+    // Takes over a loaded resource's name and bytes, in place of the record of
+    // the same resource or at the end; under the engine lock.
+    void record(LoadedFile& loaded, bool atEnd = false);
     // callLoad() and record() for bytes the caller read.
     int loadRead(const OrrResource& res, void* data, uint64_t size);
-    int checkUsercustom();
-    void startCustomReload(const OrrResource& res, time_t mtime);
-    void customReloaded(LoadedFile loaded);
-    // Records a finished custom-phrase reload; its code, or 0 when none.
-    int takeCustomReload();
+    // A user file read again on a thread of its own.
+    struct FileReload {
+        time_t requestedMT = 0;  // the file's time the thread was given
+        std::mutex mutex;        // guards the two below, filled by the thread
+        std::unique_ptr<LoadedFile> done;
+        int rc = 0;
+        LatestJobThread thread;  // last, so ended before what it fills
+    };
+    FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
+    int checkUserFile(int type, time_t& lastTime);
+    void startReload(int type, const OrrResource& res, time_t mtime);
+    void reloaded(int type, LoadedFile loaded);
+    // Records a finished reload; its code, or 0 when none.
+    int takeReload(int type);
+    // Drops reloads not yet started and records the one under way.
+    int finishReloads();
+    // The user dictionary is being read again: what the engine holds is about
+    // to be replaced, and must not be written over the file.
+    bool userdictReloading();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
     // The file at path is the one our last write of the user dictionary left.
@@ -160,14 +176,10 @@ private:
     time_t userdictMT_ = 0;
     time_t usercustomMT_ = 0;
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;    // learned since the user dictionary was last written
-    time_t reloadingMT_ = 0;  // the custom-phrase file's time the reload thread was given
-
-    std::mutex reloadedMutex_;  // guards the two below, filled by the reload thread
-    std::unique_ptr<LoadedFile> reloaded_;
-    int reloadRc_ = 0;
+    int unsavedWords_ = 0;  // learned since the user dictionary was last written
 
     // Declared last, so ended first: their work ends before the state it uses.
-    LatestJobThread reloader_;
+    FileReload userdictReload_;
+    FileReload customReload_;
     UserdictWriter writer_;
 };

@@ -139,17 +139,18 @@ int Engine::callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadP
     return rc;
 }
 
-void Engine::record(LoadedFile& loaded) {
+void Engine::record(LoadedFile& loaded, bool atEnd) {
     const OrrResource& res = loaded.res;
     // The engine replaces a resource of the same name in place: so does the
     // record, or a second load of one file would leave a stale copy behind.
     const int pos = findRecord(res.id, res.name);
-    if (pos >= 0) {
+    if (pos >= 0 && !atEnd) {
         free(const_cast<char*>(vecIRes_[pos].res_str_id));
         free(const_cast<void*>(vecIRes_[pos].memory));
         vecIRes_[pos] = loaded.param;
         vecORes_[pos] = res;
     } else {
+        if (pos >= 0) releaseRecord(static_cast<size_t>(pos));
         vecIRes_.push_back(loaded.param);
         vecORes_.push_back(res);
     }
@@ -253,11 +254,8 @@ void Engine::releaseAll() {
 
 int Engine::UnloadResource(int type) {
     EngineGuard guard(orrEngineMutex());
-    // A reload under way would load the phrases again behind the unload.
-    if (type == -1 || type == RESID_CUSTOM) {
-        reloader_.dropWaiting();
-        FinishCustomReload();
-    }
+    // A reload under way would load the file again behind the unload.
+    if (type == -1 || type == RESID_USER_DICT || type == RESID_CUSTOM) finishReloads();
     if (type == -1) {
         FlushUserdictResource();
         for (const ResLoadParam& p : vecIRes_) unLoadRes(p.res_type_id, p.res_str_id);

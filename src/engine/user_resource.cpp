@@ -1,6 +1,5 @@
-// The user dictionary ("userdict.bin") and the custom phrases
-// ("usercustom.bin"): learning chosen words, writing the dictionary back every
-// fifth word, and reloading either file when something else replaced it.
+// The user dictionary ("userdict.bin"): learning chosen words and writing the
+// dictionary back every fifth word and at the end.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,101 +19,10 @@ typedef mutex_guard<thread_mutex> EngineGuard;
 const int kOutcodeUnits = 129;
 const int kOutcodeCapacity = 33;
 
-const char kUsercustomTimes[] = "CheckUsercustomResource | mtime: %d, usercustomMT_: %d";
-const char kUsercustomLoadFailed[] = "CheckUsercustomResource | LoadResource     ret:%d";
-
 }  // namespace
-
-int Engine::CheckUserdictResource() {
-    EngineGuard guard(orrEngineMutex());
-    const int pos = findIndex(RESID_USER_DICT);
-    if (pos < 0) return -1;
-    const time_t mtime = KestimeCfg::get_file_mtime(vecORes_[pos].path.c_str());
-    DONGLELOG_INFO("CheckUserdictResource | mtime: %d, userdictMT_: %d", static_cast<int>(mtime),
-                   static_cast<int>(userdictMT_));
-    // While our own save is under way the file is about to change: look at it
-    // again at the next reset.
-    if (mtime != userdictMT_ && writer_.busy()) return 0;
-    // Our own save changes the file's time too: reading it back would only
-    // cost a full reload of what the engine already holds.
-    if (mtime != userdictMT_ && !isOwnUserdictWrite(RESID_USER_DICT, vecORes_[pos].path)) {
-        const OrrResource copy = vecORes_[pos];
-        int rc = UnloadResource(RESID_USER_DICT);
-        if (rc != 0) {
-            DONGLELOG_ERROR("CheckUserdictResource | UnloadResource     ret:%d", rc);
-            return rc;
-        }
-        rc = LoadResource(&copy, 1);
-        if (rc != 0) {
-            DONGLELOG_ERROR("CheckUserdictResource | LoadResource     ret:%d", rc);
-            return rc;
-        }
-        // The engine now holds exactly what the file holds, and the load noted
-        // the file's time (a damaged file set aside leaves none).
-        unsavedWords_ = 0;
-        return 0;
-    }
-    userdictMT_ = mtime;
-    return 0;
-}
 
 bool Engine::isOwnUserdictWrite(int type, const std::string& path) const {
     return type == RESID_USER_DICT && writer_.isOwnWrite(path);
-}
-
-int Engine::CheckUsercustomResource() {
-    EngineGuard guard(orrEngineMutex());
-    const int pos = findIndex(RESID_CUSTOM);
-    if (pos < 0) return -1;
-    const int rc = takeCustomReload();
-    if (rc != 0) return rc;
-    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
-    const time_t mtime = file.exists ? file.sec : 0;
-    DONGLELOG_INFO(kUsercustomTimes, static_cast<int>(mtime), static_cast<int>(usercustomMT_));
-    if (mtime == usercustomMT_) return 0;
-    if (reloader_.busy() && mtime == reloadingMT_) return 0;  // already being read
-    startCustomReload(vecORes_[pos], mtime);
-    // A small file is in before the next key; a large one goes on behind the keys.
-    if (file.size > kSmallCustomFileBytes) return 0;
-    if (!reloader_.waitIdleFor(std::chrono::microseconds(kCustomReloadWaitUs))) return 0;
-    return takeCustomReload();
-}
-
-void Engine::startCustomReload(const OrrResource& res, time_t mtime) {
-    reloadingMT_ = mtime;
-    // Loaded in place of the old phrases, which serve until the new ones are in.
-    reloader_.submit([this, res] { customReloaded(readAndLoad(res)); });
-}
-
-void Engine::customReloaded(LoadedFile loaded) {
-    if (loaded.rc != 0) DONGLELOG_ERROR(kUsercustomLoadFailed, loaded.rc);
-    std::lock_guard<std::mutex> lock(reloadedMutex_);
-    reloadRc_ = loaded.rc;
-    if (loaded.rc != 0) return;  // the engine still reads what it had
-    // A reload not yet recorded was replaced in the engine by this one.
-    if (reloaded_) {
-        free(const_cast<char*>(reloaded_->param.res_str_id));
-        free(const_cast<void*>(reloaded_->param.memory));
-    }
-    reloaded_.reset(new LoadedFile(std::move(loaded)));
-}
-
-int Engine::takeCustomReload() {
-    std::unique_ptr<LoadedFile> loaded;
-    int rc = 0;
-    {
-        std::lock_guard<std::mutex> lock(reloadedMutex_);
-        loaded.swap(reloaded_);
-        std::swap(rc, reloadRc_);
-    }
-    if (loaded) record(*loaded);
-    return rc;
-}
-
-int Engine::FinishCustomReload() {
-    EngineGuard guard(orrEngineMutex());
-    reloader_.waitIdle();
-    return takeCustomReload();
 }
 
 int Engine::CommitUserWord(const std::u16string& code, int contextType) {
@@ -195,6 +103,12 @@ int Engine::snapshotResource(int pos, std::string* bytes) {
 int Engine::writeResource(int type) {
     const int pos = findIndex(type);
     if (pos < 0) return -1;
+    if (type == RESID_USER_DICT && userdictReloading()) {
+        // The file's words replace the engine's: writing these over it would lose them.
+        DONGLELOG_WARN("Engine::writeResource | %s is being read again, not written",
+                       vecORes_[pos].path.c_str());
+        return 0;
+    }
     std::string bytes;
     const int rc = snapshotResource(pos, &bytes);
     if (rc != 0) return rc;

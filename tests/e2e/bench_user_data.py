@@ -7,7 +7,8 @@ start-up (fcitx's create callback to the engine loaded), the daemon's resident
 size after typing, the median and worst key, the commit key that writes the
 user dictionary (every fifth learned word), the first key after a commit, and
 the input reset after the phrase file changed, the key after it and the time
-until the changed phrase is offered. Not a test.
+until the changed phrase is offered, and the input reset after another program
+replaced the user dictionary with the key after it. Not a test.
 
     /usr/bin/python3 bench_user_data.py --devtree <build>/fcitx-devtree [--cases words60k,phrases100k]
 """
@@ -182,6 +183,28 @@ def phrase_resets(session, ic, phrases, count):
     return resets, keys, offered
 
 
+def dictionary_resets(session, ic, words, count):
+    """The input reset after another program replaced "userdict.bin" (an
+    account restore), and the key after it."""
+    path = session.path(".config", "tavrin", "userdict.bin")
+    rng = random.Random(13)
+    resets, keys = [], []
+    for i in range(count):
+        with open(path + ".new", "wb") as f:
+            f.write(userdict_bytes(words, rng))
+        os.rename(path + ".new", path)
+        stamp = time.time() + 20 + i
+        os.utime(path, (stamp, stamp))
+        t0 = time.perf_counter()
+        ic.reset()
+        t1 = time.perf_counter()
+        ic.key(ord("z"))
+        keys.append((time.perf_counter() - t1) * 1000.0)
+        resets.append((t1 - t0) * 1000.0)
+        ic.key(0xFF1B)
+    return resets, keys
+
+
 def offered_for(ic, keys):
     ic.type(keys)
     words = list(ic.candidates)
@@ -198,6 +221,7 @@ def run_case(devtree, name, sizes, rounds):
         type_words(ic, 1)  # warm-up
         keys, saving, after_commit = type_words(ic, rounds)
         resets, reset_keys, offered = phrase_resets(session, ic, phrases, 5)
+        dict_resets, dict_keys = dictionary_resets(session, ic, words, 5)
         ic.pump(0.3)
         return {
             "case": name,
@@ -214,6 +238,8 @@ def run_case(devtree, name, sizes, rounds):
             "key after med": statistics.median(reset_keys),
             "key after max": max(reset_keys),
             "phrase in med": statistics.median(offered),
+            "dict reset med": statistics.median(dict_resets),
+            "dict key max": max(dict_keys),
             "keys": len(keys),
         }
 
@@ -225,7 +251,8 @@ def print_table(rows):
         print("  ".join("%12s" % (r[c] if isinstance(r[c], (str, int)) else "%.1f" % r[c]) for c in columns))
     print("times in ms (keys: a D-Bus key press as the application waits for it); "
           "reset: the input reset after the phrase file changed; key after: the key after it; "
-          "phrase in: from that reset until the changed phrase is offered")
+          "phrase in: from that reset until the changed phrase is offered; "
+          "dict reset: the input reset after userdict.bin was replaced; dict key: the key after it")
 
 
 def main():

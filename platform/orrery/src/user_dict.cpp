@@ -46,6 +46,9 @@ int UserDict::parse(const void* data, size_t size, UserDict& out) {
         dict.entries_[{std::move(text), ids}] = use;
     }
     if (!r.atEnd()) return ORR_E_RES_FORMAT;
+    // Built with the parse, off the thread that types where the loader can
+    // manage that, rather than at the first key.
+    dict.refreshLexicons();
     out = std::move(dict);
     return ORR_OK;
 }

@@ -192,7 +192,7 @@ TEST_F(SessionTest, PhraseOutsideTheBmpRoundTrips) {
     struct timeval past[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(0, utimes(usercustomPath().c_str(), past));
     sess.Reset(&e, true);  // an input reset picks the replaced file up
-    ASSERT_EQ(0, e.FinishCustomReload());
+    ASSERT_EQ(0, e.FinishUserFileReloads());
     type("jy");
     EXPECT_EQ("\xF0\xA0\xAE\xB7野家", page().at(0));
     EXPECT_EQ("\xF0\xA0\xAE\xB7野家", choose(' '));

@@ -63,13 +63,15 @@ protected:
         const auto c = candidates(keys);
         return c.empty() ? std::string() : c[0].first;
     }
-    // An input reset's check of the phrases, and the reload it started (which
+    // An input reset's check of a user file, and the reload it started (which
     // may go on behind the check on a slow machine).
-    int checkPhrases() {
-        const int rc = e.CheckUsercustomResource();
-        const int reloaded = e.FinishCustomReload();
+    int checkAndReload(int (Engine::*check)()) {
+        const int rc = (e.*check)();
+        const int reloaded = e.FinishUserFileReloads();
         return rc != 0 ? rc : reloaded;
     }
+    int checkPhrases() { return checkAndReload(&Engine::CheckUsercustomResource); }
+    int checkDictionary() { return checkAndReload(&Engine::CheckUserdictResource); }
     std::u16string codeOf(const std::string& keys, const std::string& word) {
         for (const auto& c : candidates(keys)) {
             if (c.first == word) return c.second;
@@ -123,7 +125,7 @@ TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
     ASSERT_TRUE(testsupport::fileExists(userdictPath()));
     setMtime(userdictPath(), 30);  // touched by another program after our save
     const time_t before = e.userdictMT();
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_NE(before, e.userdictMT());
     EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "the reloaded dictionary goes to the end";
     EXPECT_EQ("事件", first("shijian")) << "reloaded from the file just written";
@@ -131,7 +133,7 @@ TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
     const std::string cloud = home.file("c.bin");
     testsupport::writeFile(cloud, "卡斯特\tka si te\t100\n");
     ASSERT_EQ(0, e.LoadCloudDictionaries({cloud}));
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "unchanged file: no second reload";
 }
 
@@ -141,7 +143,7 @@ TEST_F(UserResource, OwnSaveIsNotReadBackAtTheNextReset) {
     for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
     ASSERT_EQ(0, e.WaitUserdictWritten());
     ASSERT_TRUE(testsupport::fileExists(userdictPath()));
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ(pos, e.findIndex(RESID_USER_DICT)) << "the file just written was loaded again";
     EXPECT_EQ(KestimeCfg::get_file_mtime(userdictPath().c_str()), e.userdictMT());
     EXPECT_EQ("事件", first("shijian"));
@@ -149,7 +151,7 @@ TEST_F(UserResource, OwnSaveIsNotReadBackAtTheNextReset) {
 
 TEST_F(UserResource, WordLearnedBeforeTheFirstCheckIsKept) {
     ASSERT_EQ(0, learn("shijian", "事件"));
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ("事件", first("shijian"));
 }
 
@@ -198,11 +200,36 @@ TEST_F(UserResource, AChangedPhraseFileIsReadBehindTheKeys) {
     const int fd = openWriterOf(usercustomPath());
     ASSERT_GE(fd, 0) << "the file is being read";
     close(fd);  // nothing in it: read as no phrases of the user's
-    EXPECT_EQ(0, e.FinishCustomReload());
+    EXPECT_EQ(0, e.FinishUserFileReloads());
     EXPECT_EQ("塔文栖语", first("qvsy"));
     EXPECT_EQ(KestimeCfg::get_file_mtime(usercustomPath().c_str()), e.usercustomMT());
     EXPECT_EQ(0, e.CheckUsercustomResource()) << "the file read is not read again";
-    EXPECT_EQ(0, e.FinishCustomReload());
+    EXPECT_EQ(0, e.FinishUserFileReloads());
+}
+
+// The same for the dictionary, which an account restore replaces: the words
+// learned meanwhile are not written over the file being read.
+TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndNotWrittenOver) {
+    for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, mkfifo(userdictPath().c_str(), 0600));
+    setMtime(userdictPath(), 50);
+
+    EXPECT_EQ(0, e.CheckUserdictResource()) << "the reset goes on while the file is read";
+    EXPECT_EQ("事件", first("shijian")) << "the old words serve meanwhile";
+    ASSERT_EQ(0, learn("shijian", "事件"));  // the fifth: a save
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    struct stat st;
+    ASSERT_EQ(0, lstat(userdictPath().c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the engine's words were written over the file being read";
+
+    const int fd = openWriterOf(userdictPath());
+    ASSERT_GE(fd, 0) << "the file is being read";
+    close(fd);  // nothing in it: an empty dictionary
+    EXPECT_EQ(0, e.FinishUserFileReloads());
+    EXPECT_EQ("时间", first("shijian")) << "the file's words replace the engine's";
+    EXPECT_EQ(0, e.unsavedWords());
+    EXPECT_EQ(0, e.CheckUserdictResource()) << "the file read is not read again";
+    EXPECT_EQ(0, e.FinishUserFileReloads());
 }
 
 TEST_F(UserResource, APhraseFileThatFailsToLoadKeepsTheOldPhrases) {
@@ -225,7 +252,7 @@ TEST_F(UserResource, APhraseFileThatFailsToLoadKeepsTheOldPhrases) {
 
 TEST_F(UserResource, NoDictionaryLoadedFailsTheCheck) {
     ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
-    EXPECT_EQ(-1, e.CheckUserdictResource());
+    EXPECT_EQ(-1, checkDictionary());
     EXPECT_EQ(ORR_E_RES_NOT_LOADED, learn("ta", "她")) << "the engine's code passes through";
     EXPECT_EQ(0, e.userwordCount());
 }
@@ -309,10 +336,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedUserFile,
 
 TEST_F(UserResource, DamagedReplacementIsSetAsideAtTheResetAndLearningGoesOn) {
     testsupport::writeFile(userdictPath(), "twenty bytes of junk");
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ(1u, setAside(home.path(), "userdict.bin").size());
     ASSERT_EQ(0, learn("shijian", "事件"));
-    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ("事件", first("shijian")) << "the next reset keeps the word learned since";
     EXPECT_EQ(1, e.unsavedWords());
 }

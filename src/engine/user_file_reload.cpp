@@ -1,0 +1,122 @@
+// Reading the user's files again when another program replaced them (the
+// settings program saving the phrases, an account restore): on a thread of
+// their own, so that a large file never holds up a key. What the engine held
+// serves until the new one is in.
+#include <chrono>
+#include <cstdlib>
+
+#include "dongle_log.h"
+#include "kestime_cfg.h"
+#include "orr_engine.h"
+#include "orr_library.h"
+
+namespace {
+
+typedef mutex_guard<thread_mutex> EngineGuard;
+
+struct CheckTexts {
+    const char* times;
+    const char* load;
+};
+
+const CheckTexts kUserdictTexts = {"CheckUserdictResource | mtime: %d, userdictMT_: %d",
+                                   "CheckUserdictResource | LoadResource     ret:%d"};
+const CheckTexts kUsercustomTexts = {"CheckUsercustomResource | mtime: %d, usercustomMT_: %d",
+                                     "CheckUsercustomResource | LoadResource     ret:%d"};
+
+const CheckTexts& textsOf(int type) { return type == RESID_USER_DICT ? kUserdictTexts : kUsercustomTexts; }
+
+}  // namespace
+
+int Engine::CheckUserdictResource() { return checkUserFile(RESID_USER_DICT, userdictMT_); }
+
+int Engine::CheckUsercustomResource() { return checkUserFile(RESID_CUSTOM, usercustomMT_); }
+
+int Engine::checkUserFile(int type, time_t& lastTime) {
+    EngineGuard guard(orrEngineMutex());
+    const int pos = findIndex(type);
+    if (pos < 0) return -1;
+    const int rc = takeReload(type);
+    if (rc != 0) return rc;
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
+    const time_t mtime = file.exists ? file.sec : 0;
+    DONGLELOG_INFO(textsOf(type).times, static_cast<int>(mtime), static_cast<int>(lastTime));
+    if (mtime == lastTime) return 0;
+    if (type == RESID_USER_DICT) {
+        // While our own save is under way the file is about to change: look
+        // at it again at the next reset.
+        if (writer_.busy()) return 0;
+        // Our own save changes the file's time too: reading it back would only
+        // cost a full reload of what the engine already holds.
+        if (isOwnUserdictWrite(type, vecORes_[pos].path)) {
+            lastTime = mtime;
+            return 0;
+        }
+    }
+    FileReload& reload = reloadOf(type);
+    if (reload.thread.busy() && mtime == reload.requestedMT) return 0;  // already being read
+    startReload(type, vecORes_[pos], mtime);
+    // A small file is in before the next key; a large one goes on behind the keys.
+    if (file.size > kSmallUserFileBytes) return 0;
+    if (!reload.thread.waitIdleFor(std::chrono::microseconds(kReloadWaitUs))) return 0;
+    return takeReload(type);
+}
+
+void Engine::startReload(int type, const OrrResource& res, time_t mtime) {
+    FileReload& reload = reloadOf(type);
+    reload.requestedMT = mtime;
+    // Loaded in place of what the engine holds, which serves until then.
+    reload.thread.submit([this, type, res] { reloaded(type, readAndLoad(res)); });
+}
+
+void Engine::reloaded(int type, LoadedFile loaded) {
+    if (loaded.rc != 0) DONGLELOG_ERROR(textsOf(type).load, loaded.rc);
+    FileReload& reload = reloadOf(type);
+    std::lock_guard<std::mutex> lock(reload.mutex);
+    reload.rc = loaded.rc;
+    if (loaded.rc != 0) return;  // the engine still reads what it had
+    // A reload not yet recorded was replaced in the engine by this one.
+    if (reload.done) {
+        free(const_cast<char*>(reload.done->param.res_str_id));
+        free(const_cast<void*>(reload.done->param.memory));
+    }
+    reload.done.reset(new LoadedFile(std::move(loaded)));
+}
+
+int Engine::takeReload(int type) {
+    FileReload& reload = reloadOf(type);
+    std::unique_ptr<LoadedFile> loaded;
+    int rc = 0;
+    {
+        std::lock_guard<std::mutex> lock(reload.mutex);
+        loaded.swap(reload.done);
+        std::swap(rc, reload.rc);
+    }
+    if (!loaded) return rc;
+    record(*loaded, true);  // a file read again goes to the end, as after an unload and a load
+    // The engine now holds exactly what the file holds (a damaged file set
+    // aside: an empty dictionary).
+    if (type == RESID_USER_DICT) unsavedWords_ = 0;
+    return rc;
+}
+
+int Engine::FinishUserFileReloads() {
+    EngineGuard guard(orrEngineMutex());
+    userdictReload_.thread.waitIdle();
+    customReload_.thread.waitIdle();
+    const int rc = takeReload(RESID_USER_DICT);
+    const int custom = takeReload(RESID_CUSTOM);
+    return rc != 0 ? rc : custom;
+}
+
+int Engine::finishReloads() {
+    userdictReload_.thread.dropWaiting();
+    customReload_.thread.dropWaiting();
+    return FinishUserFileReloads();
+}
+
+bool Engine::userdictReloading() {
+    if (userdictReload_.thread.busy()) return true;
+    std::lock_guard<std::mutex> lock(userdictReload_.mutex);
+    return userdictReload_.done != nullptr;
+}
