@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "accountflight.h"
 #include "accountpage.h"
 #include "accountstate.h"
 #include "celldictresync.h"
@@ -86,11 +87,18 @@ protected:
         type(d, kPhone, kPassword);
         d.on_pushButton_clicked();
     }
-    // Until the worker and everything it queued are done.
+    // Until the worker and everything it queued are done. The account
+    // operation ends only once the dialog has handled the worker's queued
+    // end; the worker stops counting as running before that, and its result
+    // can arrive first: an operation started earlier would be refused.
     bool settle(
         UserLoginDialog& d, const std::function<bool()>& more = [] { return true; }) {
         return QTest::qWaitFor(
-            [&] { return !d.worker().isRunning() && button(d, "pushButton")->isEnabled() && more(); }, 60000);
+            [&] {
+                return !d.worker().isRunning() && !AccountFlight::instance().busy() &&
+                       button(d, "pushButton")->isEnabled() && more();
+            },
+            60000);
     }
     std::string nickname() {
         NimboConfig::initConfig();
@@ -245,7 +253,7 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=1\n");
     EXPECT_EQ(nickname(), kNick);
 
-    d.logout();
+    ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
     EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
@@ -270,7 +278,7 @@ TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     EXPECT_TRUE(exists(tavrin("usercustom.bin.absent")));
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom");
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
-    d.logout();
+    ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
     EXPECT_FALSE(exists(tavrin("usercustom.bin")));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.absent")));
@@ -301,7 +309,7 @@ TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
     EXPECT_EQ(testsupport::readFile(otherDict + ".bak"), "OTHER dict");
     EXPECT_EQ(testsupport::readFile(ownDict), "LOCAL dict");
     EXPECT_FALSE(exists(ownDict + ".bak"));
-    d.logout();
+    ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
     EXPECT_EQ(testsupport::readFile(otherDict), "OTHER dict");
     // The phrases and settings the user had not in that folder are gone again.
@@ -435,7 +443,7 @@ TEST_F(LoginTest, LoginAfterAStaleBackupKeepsItForTheLogout) {
     EXPECT_TRUE(kept[0].startsWith("userdict.bin.bak."));
     EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
 
-    d.logout();
+    ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
@@ -593,6 +601,7 @@ TEST_F(LoginTest, LateSuccessAfterTimeOutIsUndone) {
 
     // The next attempt works as usual.
     d.on_pushButton_clicked();
+    ASSERT_EQ(button(d, "pushButton")->text(), QString("登录中"));
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_FALSE(d.timedOut());
 }
@@ -635,7 +644,7 @@ TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
         QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
         startLogin(d);
         ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
-        d.logout();
+        ASSERT_TRUE(d.logout());
         ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
     }
     std::string digest, sid;
