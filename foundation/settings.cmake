@@ -8,8 +8,9 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/module_env.cpp)
 
 if(KESTIME_TESTS)
+  # The dump folder follows the password database: the test's is private.
   kestime_add_test(test_dump_tool
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dump_tool_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dump_tool_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
     LIBS foundation)
 
   # The settings file as the graphical programs write it: the real QSettings.

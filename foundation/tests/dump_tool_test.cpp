@@ -71,8 +71,9 @@ bool isTimeNamedCore(const std::string& name) {
     return true;
 }
 
-// Gives each test a dump folder of its own under the real home folder (the hook
-// follows the password database) and removes it afterwards.
+// Gives each test a dump folder of its own under the home folder of the
+// password database (which the test's main points at a private folder) and
+// removes it afterwards.
 class DumpToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
