@@ -143,9 +143,10 @@ private:
     // A user file read again on a thread of its own.
     struct FileReload {
         time_t requestedMT = 0;  // the file's time the thread was given
-        std::mutex mutex;        // guards the two below, filled by the thread
+        std::mutex mutex;        // guards the three below, filled by the thread
         std::unique_ptr<LoadedFile> done;
         int rc = 0;
+        bool failed = false;     // the last reload failed: the file is not the engine's
         LatestJobThread thread;  // last, so ended before what it fills
     };
     FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
@@ -156,8 +157,8 @@ private:
     int takeReload(int type);
     // Drops reloads not yet started and records the one under way.
     int finishReloads();
-    // The user dictionary is being read again: what the engine holds is about
-    // to be replaced, and must not be written over the file.
+    // The user dictionary is being read again, or could not be: what the
+    // engine holds must not be written over the file.
     bool userdictReloading();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;

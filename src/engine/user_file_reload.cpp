@@ -74,6 +74,7 @@ void Engine::reloaded(int type, LoadedFile loaded) {
     FileReload& reload = reloadOf(type);
     std::lock_guard<std::mutex> lock(reload.mutex);
     reload.rc = loaded.rc;
+    reload.failed = loaded.rc != 0;
     if (loaded.rc != 0) return;  // the engine still reads what it had
     // A reload not yet recorded was replaced in the engine by this one.
     if (reload.done) {
@@ -118,5 +119,5 @@ int Engine::finishReloads() {
 bool Engine::userdictReloading() {
     if (userdictReload_.thread.busy()) return true;
     std::lock_guard<std::mutex> lock(userdictReload_.mutex);
-    return userdictReload_.done != nullptr;
+    return userdictReload_.done != nullptr || userdictReload_.failed;
 }

@@ -355,6 +355,21 @@ TEST_F(UserResource, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
     EXPECT_EQ("twenty bytes of junk", testsupport::readFile(path));
 }
 
+TEST_F(UserResource, ADamagedReplacementThatCannotBeSetAsideIsNotWrittenOver) {
+    e.UnloadResource(RESID_USER_DICT);
+    const std::string path = home.file(std::string(240, 'u'));
+    const OrrResource res{"USER_DICT", path, RESID_USER_DICT};
+    ASSERT_EQ(0, e.LoadResource(&res, 1));  // no file yet: an empty dictionary
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    testsupport::writeFile(path, "twenty bytes of junk");
+    setMtime(path, 50);
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary());
+    EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
+    for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ("twenty bytes of junk", testsupport::readFile(path));
+}
+
 TEST_F(UserResource, WordAsTextIsLearnedToo) {
     EXPECT_EQ(0, e.ModifyUserdictResource(std::string("事件"), 1));
     EXPECT_EQ("事件", first("shijian"));
