@@ -57,15 +57,6 @@ int OrrEngine::create(const std::string& resourceDir, std::unique_ptr<OrrEngine>
     return ORR_OK;
 }
 
-int OrrEngine::load(const ResLoadParam& param, int loadType) {
-    PreparedResource prepared;
-    const int rc = prepare(param, loadType, prepared);
-    if (rc == ORR_OK) install(param, prepared);
-    prepared = nullptr;  // what the load replaced
-    releaseFreePages();
-    return rc;
-}
-
 int OrrEngine::prepare(const ResLoadParam& param, int loadType, PreparedResource& prepared) {
     if (param.res_str_id == nullptr || loadType < RES_LOAD_BIN || loadType > RES_LOAD_TXT_UNICODE) {
         return ORR_E_INVALID_ARG;

@@ -20,9 +20,8 @@ public:
     // leaves wubi without candidates; the other methods still work.
     static int create(const std::string& resourceDir, std::unique_ptr<OrrEngine>& out);
 
-    int load(const ResLoadParam& param, int loadType);
-    // load() in two halves: parsing the caller's bytes, which reads nothing of
-    // any engine, then putting the result in place.
+    // Loading in two halves: parsing the caller's bytes, which reads nothing
+    // of any engine, then putting the result in place.
     static int prepare(const ResLoadParam& param, int loadType, PreparedResource& prepared);
     void install(const ResLoadParam& param, const PreparedResource& prepared);
     // Parsing leaves many small freed blocks behind: hands the free pages back,

@@ -22,13 +22,6 @@ LexiconRole roleOf(int type) {
 
 }  // namespace
 
-int ResourceSet::load(int type, const std::string& name, const void* data, size_t size, int loadType) {
-    PreparedResource prepared;
-    const int rc = prepare(type, data, size, loadType, prepared);
-    if (rc == ORR_OK) install(prepared, name);
-    return rc;
-}
-
 int ResourceSet::prepare(int type, const void* data, size_t size, int loadType, PreparedResource& prepared) {
     // A user dictionary without bytes (the file is missing or too short to be
     // one) starts empty; every other resource needs its bytes.

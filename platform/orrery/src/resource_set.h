@@ -49,8 +49,7 @@ struct ResourceSlot {
 
 class ResourceSet {
 public:
-    int load(int type, const std::string& name, const void* data, size_t size, int loadType);
-    // The two halves of load(): parsing, which touches no set, and putting the
+    // Loading in two halves: parsing, which touches no set, and putting the
     // result in place. What it replaces lives on in `prepared` until that goes.
     static int prepare(int type, const void* data, size_t size, int loadType, PreparedResource& prepared);
     void install(const PreparedResource& prepared, const std::string& name);
