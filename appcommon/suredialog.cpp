@@ -1,5 +1,7 @@
 #include "suredialog.h"
 
+#include <DTitlebar>
+
 #include "appcommonresources.h"
 #include "ui_suredialog.h"
 #include "windowtitle.h"
@@ -8,6 +10,10 @@ SureDialog::SureDialog(QWidget* parent) : Dtk::Widget::DDialog(parent), ui(new U
     initAppCommonResources();
     ui->setupUi(this);
     clearWindowTitle(this);
+    // The box's own title bar lies over its title: a background given by the
+    // style sheet of the window it opens over (the symbol panel's white) would
+    // hide the title.
+    for (auto* bar : findChildren<Dtk::Widget::DTitlebar*>()) bar->setStyleSheet("background: transparent;");
     setContentsMargins(0, 2, 0, height() - 20);
 }
 

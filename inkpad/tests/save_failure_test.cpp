@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "file_size_limit.h"
+#include "kestime_test_paths.h"
 #include "pendialog.h"
 #include "pendialog_ui.h"
 #include "penstyle.h"
@@ -75,6 +76,7 @@ TEST_P(inkpadPenSaveFails, MessageNamesTheFileAndTheDialogShowsTheDisk) {
         notice = savefailuretest::answerSaveFailure([&] { d.form()->pushButton_2->click(); });
     }
     ASSERT_TRUE(notice.shown);
+    notice.picture.save(KESTIME_BINARY_DIR "/inkpad/save-failure-message.png");
     EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
     EXPECT_TRUE(notice.content.contains(QString::fromUtf8("本次修改未生效"))) << notice.content.toStdString();
     EXPECT_FALSE(notice.cancelShown);

@@ -11,6 +11,7 @@
 
 #include "fake_ipc_client.h"
 #include "file_size_limit.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "recentrow.h"
 #include "save_failure_notice.h"
@@ -82,6 +83,7 @@ TEST_P(symbolpadRowSaveFails, TheFileStaysWholeAndTheUserIsToldWhenClosing) {
     EXPECT_EQ(QString::fromUtf8("① ②"), store.loadUseSymbolsConf());
     EXPECT_EQ(c.told, notice.shown);
     if (c.told) {
+        notice.picture.save(KESTIME_BINARY_DIR "/symbolpad/save-failure-message.png");
         EXPECT_TRUE(notice.content.contains("usersymbol.bin")) << notice.content.toStdString();
         EXPECT_TRUE(notice.content.contains(QString::fromUtf8("本次修改未生效")))
             << notice.content.toStdString();

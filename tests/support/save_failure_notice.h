@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +21,7 @@ struct Notice {
     bool cancelShown = true;
     QString lookProblems;  // texts that are cut or cannot be drawn
     bool floatsOnTop = false;
+    QImage picture;  // the message as drawn, for a look at it
 };
 
 // Runs `action` (which may open the message and wait in it) and the event loop
@@ -36,6 +38,7 @@ inline Notice answerSaveFailure(const std::function<void()>& action = {}, int wa
         notice.cancelShown = dialog->findChild<QPushButton*>("pushButton_3")->isVisible();
         notice.lookProblems = textcheck::describe(textcheck::checkWidgetTexts(dialog));
         notice.floatsOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        notice.picture = dialog->grab().toImage();
         dialog->findChild<QPushButton*>("pushButton_2")->click();
     });
     poll.start(10);
