@@ -123,9 +123,13 @@ time_t KestimeCfg::get_file_mtime(const char* file) {
 }
 
 KestimeCfg::FileStamp KestimeCfg::stampOf(const std::string& path) {
-    FileStamp stamp;
     struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) return stamp;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return FileStamp();
+    return stampOf(st);
+}
+
+KestimeCfg::FileStamp KestimeCfg::stampOf(const struct stat& st) {
+    FileStamp stamp;
     stamp.exists = true;
     stamp.sec = st.st_mtim.tv_sec;
     stamp.nsec = st.st_mtim.tv_nsec;

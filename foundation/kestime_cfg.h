@@ -11,6 +11,8 @@
 
 #include "inifile.h"
 
+struct stat;
+
 // The path of "inputmethod.ini" ("~/.config/tavrin" with HOME in place of "~"),
 // creating its folder with missing parents.
 std::string getCfgPath();
@@ -53,6 +55,7 @@ public:
         }
     };
     static FileStamp stampOf(const std::string& path);
+    static FileStamp stampOf(const struct stat& st);
 
     // The result of the last load (0, or the parser's code).
     int lastLoadResult() const { return loadResult_; }

@@ -169,9 +169,18 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
         ok = false;
         why = sysError("fsync");
     }
+    struct stat temp;
+    if (ok && options.before_rename && ::fstat(fd, &temp) != 0) {
+        ok = false;
+        why = sysError("fstat");
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         why = sysError("close");
+    }
+    if (ok && options.before_rename && !options.before_rename(temp)) {
+        ::unlink(tempPath.c_str());
+        return fail(error, "given up before the rename", kAtomicWriteGivenUp);
     }
     if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
         ok = false;

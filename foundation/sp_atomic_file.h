@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+struct stat;
 
 namespace sp {
 
@@ -20,14 +23,19 @@ struct AtomicWriteOptions {
     bool sync_folder = false;
     // Mode of a file that did not exist before, the umask applied.
     unsigned new_file_mode = 0600;
+    // Called with the temporary file's status once its bytes are synced, just
+    // before it is renamed over the target: the caller's last look at the
+    // target, and the stamp of what will be there. False gives the save up.
+    std::function<bool(const struct stat& temp)> before_rename;
 
     // All of the above, and a new file gets the mode a plain create gives (0666).
     static AtomicWriteOptions keepingAll();
 };
 
 constexpr int kAtomicWriteOk = 0;
-constexpr int kAtomicWriteFailed = -3;  // refused, or writing, syncing or renaming failed
-constexpr int kAtomicWriteNoTemp = -4;  // no temporary file could be made beside the target
+constexpr int kAtomicWriteFailed = -3;   // refused, or writing, syncing or renaming failed
+constexpr int kAtomicWriteNoTemp = -4;   // no temporary file could be made beside the target
+constexpr int kAtomicWriteGivenUp = -5;  // before_rename said no
 
 // One of the codes above. On failure the target is untouched, no temporary file is
 // left and *error (when given) says why. Temporary files of this naming that an

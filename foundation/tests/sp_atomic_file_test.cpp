@@ -98,6 +98,26 @@ TEST(SpAtomicFile, ModeOfOldAndNewFiles) {
     ::umask(oldMask);
 }
 
+TEST(SpAtomicFile, BeforeRenameSeesWhatWillLandAndCanGiveUp) {
+    for (bool go : {true, false}) {
+        TempDir tmp;
+        const std::string path = tmp.file("f");
+        testsupport::writeFile(path, "old");
+        struct stat seen {};
+        sp::AtomicWriteOptions o;
+        o.before_rename = [&](const struct stat& temp) {
+            seen = temp;
+            return go;
+        };
+        EXPECT_EQ(go ? sp::kAtomicWriteOk : sp::kAtomicWriteGivenUp,
+                  sp::write_file_atomically(path, std::string("newer"), o));
+        EXPECT_EQ(go ? "newer" : "old", readFile(path));
+        EXPECT_EQ(1u, namesIn(tmp.path()).size()) << "no temporary file left";
+        EXPECT_EQ(5, seen.st_size);
+        EXPECT_EQ(go, seen.st_ino == statOf(path).st_ino) << "the file renamed into place";
+    }
+}
+
 TEST(SpAtomicFile, KeepOwnerAsRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
     struct Case {

@@ -83,9 +83,11 @@ public:
     int unLoadRes(int type, const char* name);
 
     // User dictionary and custom phrases.
-    // A file another program replaced is read and loaded on a thread of its
-    // own, what the engine held serving until then; a small file is done
-    // before the check returns.
+    // A file another program replaced (its modification time to the
+    // nanosecond, size or inode differ from the file last read or written) is
+    // read and loaded on a thread of its own, what the engine held serving
+    // until then; a small file is done before the check returns. Words learned
+    // meanwhile are added to the dictionary read.
     int CheckUserdictResource();
     int CheckUsercustomResource();
     // Waits for the reloads under way and records them; the first one's
@@ -96,21 +98,25 @@ public:
     int ModifyUserdictResource(const std::string& word, int contextType);
     int SaveUserdictResource(int type);
     // Writes the user dictionary when learned words are not on disk yet, and
-    // with `wait` waits for the write: before everything is unloaded and when
-    // fcitx ends, so that no learned word is lost at the end.
+    // with `wait` waits for the write (and for a reload under way): before
+    // everything is unloaded and when fcitx ends, so that no learned word is
+    // lost at the end. A file another program replaced is not written over.
     int FlushUserdictResource(bool wait = true);
     // Waits for the user dictionary's writes under way (they run on a thread
-    // of their own); the last one's result: 0, -3 or -4 as for a save.
+    // of their own); the last one's result: 0, -3 or -4 as for a save, or
+    // UserdictWriter::kReplaced.
     int WaitUserdictWritten();
 
     // Read-only views of the state.
     const OrrInterface* pInterface() const { return pInterface_; }
     const std::vector<ResLoadParam>& vecIRes() const { return vecIRes_; }
     const std::vector<OrrResource>& vecORes() const { return vecORes_; }
-    time_t userdictMT() const { return userdictMT_; }
-    time_t usercustomMT() const { return usercustomMT_; }
+    // The modification times (seconds) of the files last read or written.
+    time_t userdictMT() const { return secondsOf(writer_.base()); }
+    time_t usercustomMT() const { return secondsOf(usercustomStamp_); }
     int userwordCount() const { return userwordCount_; }
-    int unsavedWords() const { return unsavedWords_; }
+    // Learned words not on disk yet (a failed write's too).
+    int unsavedWords() const { return unsavedWords_ + writer_.unwritten(); }
 
     // A replaced user file of at most this size (some ten thousand words or
     // phrases) is waited for, for at most kReloadWaitUs; a larger one is read
@@ -122,16 +128,26 @@ private:
     // A resource loaded into the engine, not yet in the records.
     struct LoadedFile {
         OrrResource res;
-        ResLoadParam param{};  // the name and bytes the engine now reads
-        time_t mtime = 0;      // the file's time before it was read
+        ResLoadParam param{};         // the name and bytes the engine now reads
+        KestimeCfg::FileStamp stamp;  // the file's before it was read
         int rc = 0;
     };
+    // A word learned while the user dictionary is read again, added to what is read.
+    struct LearnedWord {
+        std::u16string units;
+        WordType type;
+        int context;
+    };
+    // Replayed words kept at most while a replaced dictionary cannot be read.
+    static constexpr size_t kMaxLearnedDuringReload = 10000;
 
     int loadOne(const OrrResource& res);
     // Reads res.path and loads it; touches no record, so it also runs on the
-    // reload thread. A damaged user file is kept under another name and the
-    // resource loads as when there is no file.
-    LoadedFile readAndLoad(const OrrResource& res) const;
+    // reload thread. A damaged user dictionary is kept under another name and
+    // starts empty; a phrase file the engine refuses is left in place (the
+    // module never writes it): at start the seeded phrase serves, a reload
+    // fails and the old phrases serve.
+    LoadedFile readAndLoad(const OrrResource& res, bool reloading) const;
     // Hands bytes (malloc'd, or null when missing or too short) to the engine,
     // which keeps them from then on.
     int callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const;
@@ -142,19 +158,27 @@ private:
     int loadRead(const OrrResource& res, void* data, uint64_t size);
     // A user file read again on a thread of its own.
     struct FileReload {
-        time_t requestedMT = 0;  // the file's time the thread was given
-        std::mutex mutex;        // guards the three below, filled by the thread
+        KestimeCfg::FileStamp requested;  // the file's stamp when the thread was given it
+        std::mutex mutex;                 // guards the three below, filled by the thread
         std::unique_ptr<LoadedFile> done;
         int rc = 0;
         bool failed = false;     // the last reload failed: the file is not the engine's
         LatestJobThread thread;  // last, so ended before what it fills
     };
     FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
-    int checkUserFile(int type, time_t& lastTime);
-    void startReload(int type, const OrrResource& res, time_t mtime);
+    int checkUserFile(int type);
+    // The stamp of the file the engine's resource of this type is in step with.
+    KestimeCfg::FileStamp knownStamp(int type) const;
+    static time_t secondsOf(const KestimeCfg::FileStamp& stamp) { return stamp.exists ? stamp.sec : 0; }
+    void startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp);
     void reloaded(int type, LoadedFile loaded);
     // Records a finished reload; its code, or 0 when none.
     int takeReload(int type);
+    // Adds the words learned while the user dictionary was read to it.
+    void replayLearnedWords();
+    // Orr_ResModify RES_ADD of one word into the user dictionary.
+    int addUserWord(const LearnedWord& word);
+    int learnUserWord(LearnedWord word);
     // Drops reloads not yet started and records the one under way.
     int finishReloads();
     // The user dictionary is being read again, or could not be: what the
@@ -162,9 +186,11 @@ private:
     bool userdictReloading();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
-    // The file at path is the one our last write of the user dictionary left.
-    bool isOwnUserdictWrite(int type, const std::string& path) const;
     int writeResource(int type);
+    // The user dictionary is written only over the file it is in step with:
+    // true when it is (or our write under way decides); otherwise the file is
+    // read first (theirs wins).
+    bool userdictInStep(const std::string& path);
     // The resource's bytes as the engine would save them, under the engine lock.
     int snapshotResource(int pos, std::string* bytes);
     void releaseRecord(size_t pos);
@@ -173,11 +199,11 @@ private:
 
     OrrInterface* pInterface_ = nullptr;
     std::vector<ResLoadParam> vecIRes_;
-    std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
-    time_t userdictMT_ = 0;
-    time_t usercustomMT_ = 0;
+    std::vector<OrrResource> vecORes_;       // entry i describes vecIRes_[i]
+    KestimeCfg::FileStamp usercustomStamp_;  // the user dictionary's is the writer's base()
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;  // learned since the user dictionary was last written
+    int unsavedWords_ = 0;  // learned since the user dictionary was last handed to the writer
+    std::vector<LearnedWord> learnedDuringReload_;
 
     // Declared last, so ended first: their work ends before the state it uses.
     FileReload userdictReload_;

@@ -74,6 +74,15 @@ void* seededCustomPhrases(uint64_t* size) {
 // The user's own files: one that cannot be loaded never keeps the rest out.
 bool isUserFile(int id) { return id == RESID_USER_DICT || id == RESID_CUSTOM; }
 
+// The phrase file is UTF-16: an odd last byte (a copy cut short) is not part of
+// any phrase, and the lines before it are read as the settings program reads them.
+void dropStrayByte(const OrrResource& res, const void* data, long* size) {
+    if (res.id != RESID_CUSTOM || !data || *size % 2 == 0) return;
+    --*size;
+    DONGLELOG_WARN("Engine::loadOne | %s holds %ld bytes, an odd count: its last byte (0x%02x) is skipped",
+                   res.path.c_str(), *size + 1, static_cast<const unsigned char*>(data)[*size]);
+}
+
 ResLoadType loadTypeOf(int id) {
     if (id == RESID_CUSTOM) return RES_LOAD_TXT_UNICODE;
     if (id == RESID_EMOJI) return RES_LOAD_TXT;
@@ -83,17 +92,17 @@ ResLoadType loadTypeOf(int id) {
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
-    LoadedFile loaded = readAndLoad(res);
+    LoadedFile loaded = readAndLoad(res, false);
     if (loaded.rc == 0) record(loaded);
     return loaded.rc;
 }
 
-Engine::LoadedFile Engine::readAndLoad(const OrrResource& res) const {
+Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, bool reloading) const {
     DONGLELOG_INFO("Load resource path: %s", res.path.c_str());
     LoadedFile out;
     out.res = res;
     // Taken before the read: a file replaced meanwhile differs at the next check.
-    out.mtime = KestimeCfg::get_file_mtime(res.path.c_str());
+    out.stamp = KestimeCfg::stampOf(res.path);
     void* data = nullptr;
     long seen = 0;
     if (readResourceFile(res.path, &data, &seen) != 0) {
@@ -101,9 +110,18 @@ Engine::LoadedFile Engine::readAndLoad(const OrrResource& res) const {
         out.rc = -1;
         return out;
     }
+    dropStrayByte(res, data, &seen);
     const bool read = data != nullptr;
     out.rc = callLoad(res, data, static_cast<uint64_t>(seen), &out.param);
     if (out.rc != ORR_E_RES_FORMAT || !read || !isUserFile(res.id)) return out;
+    if (res.id == RESID_CUSTOM) {
+        // Never ours to move: the settings program edits it, and we never write it.
+        DONGLELOG_ERROR(
+            "Engine::loadOne | %s cannot be loaded, left in place%s", res.path.c_str(),
+            reloading ? "; the phrases loaded before serve" : "; starting with the seeded phrase");
+        if (!reloading) out.rc = callLoad(res, nullptr, 0, &out.param);
+        return out;
+    }
     const std::string aside = setFileAside(res.path);
     if (aside.empty()) {
         // Starting empty here would overwrite the file at the next save.
@@ -113,7 +131,7 @@ Engine::LoadedFile Engine::readAndLoad(const OrrResource& res) const {
     }
     DONGLELOG_ERROR("Engine::loadOne | %s is damaged, kept as %s; starting without it", res.path.c_str(),
                     aside.c_str());
-    out.mtime = 0;  // no file there now
+    out.stamp = KestimeCfg::FileStamp();  // no file there now
     out.rc = callLoad(res, nullptr, 0, &out.param);
     return out;
 }
@@ -156,9 +174,10 @@ void Engine::record(LoadedFile& loaded, bool atEnd) {
     }
     loaded.param = ResLoadParam{};
     // Remember which file the engine now holds, so that a word learned before
-    // the first check is not dropped by a needless reload of the same file.
-    if (res.id == RESID_USER_DICT) userdictMT_ = loaded.mtime;
-    if (res.id == RESID_CUSTOM) usercustomMT_ = loaded.mtime;
+    // the first check is not dropped by a needless reload of the same file,
+    // and the dictionary is written only over that file.
+    if (res.id == RESID_USER_DICT) writer_.rebase(loaded.stamp);
+    if (res.id == RESID_CUSTOM) usercustomStamp_ = loaded.stamp;
 }
 
 int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {

@@ -84,7 +84,9 @@ bool OrrSession::GetCommit(Engine* e, OrrKeySym sym, std::string& text) {
     }
     text = words;
     lastContent_ = chosen.word;
-    if (e) e->CommitUserWord(code, chosen.contextType);
+    // The reset's look at the user's files comes first: a dictionary another
+    // program put in place is read before this word is learned and saved.
     Reset(e, false);
+    if (e) e->CommitUserWord(code, chosen.contextType);
     return true;
 }

@@ -28,45 +28,48 @@ const CheckTexts& textsOf(int type) { return type == RESID_USER_DICT ? kUserdict
 
 }  // namespace
 
-int Engine::CheckUserdictResource() { return checkUserFile(RESID_USER_DICT, userdictMT_); }
+int Engine::CheckUserdictResource() { return checkUserFile(RESID_USER_DICT); }
 
-int Engine::CheckUsercustomResource() { return checkUserFile(RESID_CUSTOM, usercustomMT_); }
+int Engine::CheckUsercustomResource() { return checkUserFile(RESID_CUSTOM); }
 
-int Engine::checkUserFile(int type, time_t& lastTime) {
+KestimeCfg::FileStamp Engine::knownStamp(int type) const {
+    return type == RESID_USER_DICT ? writer_.base() : usercustomStamp_;
+}
+
+int Engine::checkUserFile(int type) {
     EngineGuard guard(orrEngineMutex());
     const int pos = findIndex(type);
     if (pos < 0) return -1;
     const int rc = takeReload(type);
     if (rc != 0) return rc;
+    // The whole stamp: a file replaced within the second of the last one is
+    // seen too. Our own writes of the user dictionary are its known stamp.
     const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
-    const time_t mtime = file.exists ? file.sec : 0;
-    DONGLELOG_INFO(textsOf(type).times, static_cast<int>(mtime), static_cast<int>(lastTime));
-    if (mtime == lastTime) return 0;
-    if (type == RESID_USER_DICT) {
-        // While our own save is under way the file is about to change: look
-        // at it again at the next reset.
-        if (writer_.busy()) return 0;
-        // Our own save changes the file's time too: reading it back would only
-        // cost a full reload of what the engine already holds.
-        if (isOwnUserdictWrite(type, vecORes_[pos].path)) {
-            lastTime = mtime;
-            return 0;
-        }
+    const KestimeCfg::FileStamp known = knownStamp(type);
+    DONGLELOG_INFO(textsOf(type).times, static_cast<int>(secondsOf(file)),
+                   static_cast<int>(secondsOf(known)));
+    if (file == known) {
+        // A write that failed for want of room or descriptors is tried again.
+        if (type == RESID_USER_DICT) writer_.retryFailed();
+        return 0;
     }
+    // While our own save is under way the file is about to change (or the
+    // writer finds it replaced): look at it again at the next reset.
+    if (type == RESID_USER_DICT && writer_.busy()) return 0;
     FileReload& reload = reloadOf(type);
-    if (reload.thread.busy() && mtime == reload.requestedMT) return 0;  // already being read
-    startReload(type, vecORes_[pos], mtime);
+    if (reload.thread.busy() && file == reload.requested) return 0;  // already being read
+    startReload(type, vecORes_[pos], file);
     // A small file is in before the next key; a large one goes on behind the keys.
     if (file.size > kSmallUserFileBytes) return 0;
     if (!reload.thread.waitIdleFor(std::chrono::microseconds(kReloadWaitUs))) return 0;
     return takeReload(type);
 }
 
-void Engine::startReload(int type, const OrrResource& res, time_t mtime) {
+void Engine::startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp) {
     FileReload& reload = reloadOf(type);
-    reload.requestedMT = mtime;
+    reload.requested = stamp;
     // Loaded in place of what the engine holds, which serves until then.
-    reload.thread.submit([this, type, res] { reloaded(type, readAndLoad(res)); });
+    reload.thread.submit([this, type, res] { reloaded(type, readAndLoad(res, true)); });
 }
 
 void Engine::reloaded(int type, LoadedFile loaded) {
@@ -95,9 +98,10 @@ int Engine::takeReload(int type) {
     }
     if (!loaded) return rc;
     record(*loaded, true);  // a file read again goes to the end, as after an unload and a load
-    // The engine now holds exactly what the file holds (a damaged file set
-    // aside: an empty dictionary).
-    if (type == RESID_USER_DICT) unsavedWords_ = 0;
+    // The engine now holds what the file holds (a damaged file set aside: an
+    // empty dictionary); the words learned since the file was found replaced
+    // belong to it, those learned before were the old file's (theirs wins).
+    if (type == RESID_USER_DICT) replayLearnedWords();
     return rc;
 }
 

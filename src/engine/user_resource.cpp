@@ -21,10 +21,6 @@ const int kOutcodeCapacity = 33;
 
 }  // namespace
 
-bool Engine::isOwnUserdictWrite(int type, const std::string& path) const {
-    return type == RESID_USER_DICT && writer_.isOwnWrite(path);
-}
-
 int Engine::CommitUserWord(const std::u16string& code, int contextType) {
     EngineGuard guard(orrEngineMutex());
     int rc = ModifyUserdictResource(code, contextType);
@@ -38,39 +34,52 @@ int Engine::CommitUserWord(const std::u16string& code, int contextType) {
 }
 
 int Engine::ModifyUserdictResource(const std::u16string& code, int contextType) {
-    EngineGuard guard(orrEngineMutex());
-    auto fn = ORR_FN(Orr_ResModify, ORR_FN_RES_MODIFY);
-    if (!fn || !pInterface_) return -1;
-    ResModifyUserDictParam param;
-    memset(&param, 0, sizeof(param));
-    param.head.res_type_id = RESID_USER_DICT;
-    param.head.ext_size = static_cast<int32_t>(sizeof(ModifyUserDictParam));
-    param.param.word = reinterpret_cast<const pyUInt16*>(code.data());
-    param.param.word_len = static_cast<int32_t>(code.size());
-    param.param.word_type = WORD_INCODE;
-    param.param.context_type = contextType;
-    const int rc = fn(pInterface_, &param, RES_ADD);
-    if (rc == 0) ++unsavedWords_;
-    return rc;
+    return learnUserWord(LearnedWord{code, WORD_INCODE, contextType});
 }
 
 int Engine::ModifyUserdictResource(const std::string& word, int contextType) {
-    EngineGuard guard(orrEngineMutex());
-    auto fn = ORR_FN(Orr_ResModify, ORR_FN_RES_MODIFY);
-    if (!fn || !pInterface_) return -1;
     std::vector<pyUInt16> units(kOutcodeUnits, 0);
     const int n = utf8ucs2s_1(word.c_str(), units.data(), kOutcodeCapacity);
+    return learnUserWord(
+        LearnedWord{std::u16string(units.begin(), units.begin() + n), WORD_OUTCODE, contextType});
+}
+
+int Engine::learnUserWord(LearnedWord word) {
+    EngineGuard guard(orrEngineMutex());
+    const int rc = addUserWord(word);
+    if (rc != 0) return rc;
+    ++unsavedWords_;
+    // Learned after the replaced file was found: it belongs to that file.
+    if (userdictReloading() && learnedDuringReload_.size() < kMaxLearnedDuringReload)
+        learnedDuringReload_.push_back(std::move(word));
+    return 0;
+}
+
+int Engine::addUserWord(const LearnedWord& word) {
+    auto fn = ORR_FN(Orr_ResModify, ORR_FN_RES_MODIFY);
+    if (!fn || !pInterface_) return -1;
     ResModifyUserDictParam param;
     memset(&param, 0, sizeof(param));
     param.head.res_type_id = RESID_USER_DICT;
     param.head.ext_size = static_cast<int32_t>(sizeof(ModifyUserDictParam));
-    param.param.word = units.data();
-    param.param.word_len = n;
-    param.param.word_type = WORD_OUTCODE;
-    param.param.context_type = contextType;
-    const int rc = fn(pInterface_, &param, RES_ADD);
-    if (rc == 0) ++unsavedWords_;
-    return rc;
+    param.param.word = reinterpret_cast<const pyUInt16*>(word.units.data());
+    param.param.word_len = static_cast<int32_t>(word.units.size());
+    param.param.word_type = word.type;
+    param.param.context_type = word.context;
+    return fn(pInterface_, &param, RES_ADD);
+}
+
+void Engine::replayLearnedWords() {
+    int added = 0;
+    for (const LearnedWord& word : learnedDuringReload_) {
+        if (addUserWord(word) == 0) ++added;
+    }
+    if (!learnedDuringReload_.empty())
+        DONGLELOG_INFO("Engine::CheckUserdictResource | %d of %zu words learned while it was read added",
+                       added, learnedDuringReload_.size());
+    learnedDuringReload_.clear();
+    // The engine now holds the file's words and these.
+    unsavedWords_ = added;
 }
 
 int Engine::SaveUserdictResource(int type) {
@@ -103,37 +112,52 @@ int Engine::snapshotResource(int pos, std::string* bytes) {
 int Engine::writeResource(int type) {
     const int pos = findIndex(type);
     if (pos < 0) return -1;
-    if (type == RESID_USER_DICT && userdictReloading()) {
-        // The file's words replace the engine's: writing these over it would lose them.
-        DONGLELOG_WARN("Engine::writeResource | %s is being read again, not written",
-                       vecORes_[pos].path.c_str());
-        return 0;
-    }
+    const std::string path = vecORes_[pos].path;
+    if (type == RESID_USER_DICT && !userdictInStep(path)) return 0;
     std::string bytes;
     const int rc = snapshotResource(pos, &bytes);
     if (rc != 0) return rc;
-    const std::string& path = vecORes_[pos].path;
     if (type != RESID_USER_DICT) return replaceFileAtomically(path, bytes.data(), bytes.size());
     // The disk is the writer's: typing goes on meanwhile.
-    writer_.submit(path, std::move(bytes));
+    writer_.submit(path, std::move(bytes), unsavedWords_);
     unsavedWords_ = 0;
     return 0;
 }
 
+bool Engine::userdictInStep(const std::string& path) {
+    if (userdictReloading()) {
+        // The file's words replace the engine's: writing these over it would
+        // lose them. Words learned since are added to what is read.
+        DONGLELOG_WARN("Engine::writeResource | %s is being read again, not written", path.c_str());
+        return false;
+    }
+    // While our write is under way the file will be ours; the writer looks again.
+    if (writer_.busy() || writer_.inStep(path)) return true;
+    // Another program put its dictionary in place: theirs wins, and it is read
+    // before anything is written over it.
+    DONGLELOG_WARN("Engine::writeResource | %s was replaced by another program: read, not written",
+                   path.c_str());
+    checkUserFile(RESID_USER_DICT);
+    return false;
+}
+
 int Engine::FlushUserdictResource(bool wait) {
     EngineGuard guard(orrEngineMutex());
-    // A write under way decides what the file holds now.
-    if (wait) writer_.waitIdle();
-    if (unsavedWords_ == 0 && !writer_.lastWriteFailed()) return 0;
+    if (wait) {
+        // A write under way decides what the file holds now, and the words
+        // learned during a reload are written with what it read.
+        writer_.waitIdle();
+        userdictReload_.thread.waitIdle();
+        takeReload(RESID_USER_DICT);
+    }
+    if (unsavedWords() == 0) return 0;
     const int pos = findIndex(RESID_USER_DICT);
     if (pos < 0) return -1;
     const std::string& path = vecORes_[pos].path;
-    // While our write is under way the file will be ours whatever it is now.
-    if (!writer_.busy() && KestimeCfg::get_file_mtime(path.c_str()) != userdictMT_ &&
-        !isOwnUserdictWrite(RESID_USER_DICT, path)) {
+    if (!userdictReloading() && !writer_.busy() && !writer_.inStep(path)) {
         // Someone else replaced the file (an account restore, a clearing): theirs wins.
         DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written",
-                       unsavedWords_);
+                       unsavedWords());
         return 0;
     }
     int rc = writeResource(RESID_USER_DICT);

@@ -2,8 +2,18 @@
 // disk (and its sync) never holds up typing. One write at a time; a snapshot
 // handed in while another is written replaces any still waiting, so the newest
 // always lands last. Each file is replaced atomically.
+//
+// The writer also keeps the stamp of the file the engine's dictionary is in
+// step with: the file last loaded, then each of our own writes. A snapshot
+// lands only over that file, looked at just before the rename: a dictionary
+// another program put in place (an account restore) is read before anything
+// is written over it, and a snapshot of the dictionary before a reload never
+// lands after it. A write that fails (no descriptor, no room) keeps its
+// snapshot, which is tried again later.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -12,28 +22,69 @@
 
 class UserdictWriter {
 public:
+    // The file was replaced by another program after the dictionary was read
+    // from it (or written): not written over.
+    static constexpr int kReplaced = -5;  // replaceFileAtomically's "given up"
+    // A failed write is tried again no sooner than this after the last try,
+    // and the wait doubles with each failure up to kRetryMax.
+    static constexpr std::chrono::milliseconds kRetryFirst{1000};
+    static constexpr std::chrono::milliseconds kRetryMax{300000};
+
     UserdictWriter() = default;
     UserdictWriter(const UserdictWriter&) = delete;
     UserdictWriter& operator=(const UserdictWriter&) = delete;
 
-    // Queues the bytes for `path`, dropping a snapshot not yet started.
-    void submit(const std::string& path, std::string bytes);
+    // The engine's dictionary is now the one read from the file with this stamp
+    // (taken before the read; "no file" when there was none): snapshots of
+    // what it held before are dropped, their words no longer counted.
+    void rebase(const KestimeCfg::FileStamp& loaded);
+    // The stamp of the file the dictionary is in step with.
+    KestimeCfg::FileStamp base() const;
+    // The file at `path` is that file.
+    bool inStep(const std::string& path) const;
+
+    // Queues the bytes for `path`, dropping a snapshot not yet started; `words`
+    // were learned since the snapshot handed in before.
+    void submit(const std::string& path, std::string bytes, int words = 0);
     // Waits until nothing is waiting or being written; the last write's result:
-    // 0, -3 (writing failed) or -4 (no file could be created beside it).
+    // 0, -3 (writing failed), -4 (no file could be created beside it) or
+    // kReplaced.
     int waitIdle();
     // A snapshot is waiting or being written.
     bool busy() const;
-    // The file at `path` is the one our last write left there.
-    bool isOwnWrite(const std::string& path) const;
+    // Words handed in whose snapshot has not landed yet.
+    int unwritten() const;
     // The last finished write failed (its words are on disk only after a later one).
     bool lastWriteFailed() const;
+    // Hands the snapshot of a failed write in again once its wait is over and
+    // nothing newer is under way; true when it did.
+    bool retryFailed();
 
 private:
-    void write(const std::string& path, const std::string& bytes);
+    struct Snapshot {
+        std::string path;
+        std::string bytes;
+        unsigned generation = 0;  // of the dictionary it was taken from
+        long long words = 0;      // handed-in words it holds, counted from the rebase
+        unsigned long long serial = 0;
+    };
+    void write(const std::shared_ptr<const Snapshot>& snapshot);
+    // Under mutex_, just before the rename: the snapshot's dictionary is the
+    // engine's and the file is the one it is in step with.
+    bool mayLand(const Snapshot& snapshot) const;
+    void landed(const Snapshot& snapshot, const KestimeCfg::FileStamp& written);
+    void failed(const std::shared_ptr<const Snapshot>& snapshot, int rc);
 
-    mutable std::mutex mutex_;  // guards the two below
-    KestimeCfg::FileStamp written_;
+    mutable std::mutex mutex_;  // guards everything below but the thread
+    KestimeCfg::FileStamp base_;
+    unsigned generation_ = 0;
+    long long handedIn_ = 0;            // words handed in since the rebase
+    long long landed_ = 0;              // of these, those on disk
+    unsigned long long submitted_ = 0;  // serial of the newest snapshot handed in
     int lastResult_ = 0;
+    std::shared_ptr<const Snapshot> failed_;  // to try again
+    std::chrono::steady_clock::time_point retryAt_;
+    std::chrono::milliseconds retryWait_ = kRetryFirst;
     // Declared last, so ended first: what is still waiting is written, then
     // the thread ends before the state its writes record.
     LatestJobThread thread_;

@@ -2,6 +2,7 @@
 // the end), and reloading the user's files when they were replaced.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -21,6 +22,20 @@ void setMtime(const std::string& path, long secondsAgo) {
     gettimeofday(&now, nullptr);
     struct timeval times[2] = {{now.tv_sec - secondsAgo, 0}, {now.tv_sec - secondsAgo, 0}};
     ASSERT_EQ(0, utimes(path.c_str(), times));
+}
+
+// Puts `from` in place of `to` by a rename, as an account restore does, its
+// time within the second of the file it replaces (a restore right after our
+// save, or a second phrase edit right after the first).
+void putInPlaceWithinTheSecond(const std::string& from, const std::string& to) {
+    struct stat st;
+    ASSERT_EQ(0, stat(to.c_str(), &st));
+    struct timespec times[2] = {st.st_mtim, st.st_mtim};
+    times[1].tv_nsec = st.st_mtim.tv_nsec == 0 ? 1 : st.st_mtim.tv_nsec - 1;
+    ASSERT_EQ(0, utimensat(AT_FDCWD, from.c_str(), times, 0));
+    ASSERT_EQ(0, rename(from.c_str(), to.c_str()));
+    ASSERT_EQ(0, stat(to.c_str(), &st));
+    ASSERT_EQ(times[1].tv_sec, st.st_mtim.tv_sec);
 }
 
 std::vector<std::string> folderEntries(const std::string& dir) {
@@ -81,6 +96,15 @@ protected:
     }
     int learn(const std::string& keys, const std::string& word) {
         return e.CommitUserWord(codeOf(keys, word), 1);
+    }
+    void learnFive(const std::string& keys, const std::string& word) {
+        for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn(keys, word));
+    }
+    // The words the file at userdictPath() holds, read into the engine.
+    void readTheFileAgain() {
+        ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
+        const OrrResource res{"USER_DICT", userdictPath(), RESID_USER_DICT};
+        ASSERT_EQ(0, e.LoadResource(&res, 1));
     }
 };
 
@@ -207,15 +231,17 @@ TEST_F(UserResource, AChangedPhraseFileIsReadBehindTheKeys) {
     EXPECT_EQ(0, e.FinishUserFileReloads());
 }
 
-// The same for the dictionary, which an account restore replaces: the words
-// learned meanwhile are not written over the file being read.
-TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndNotWrittenOver) {
-    for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+// The same for the dictionary, which an account restore replaces: nothing is
+// written over the file being read, and the words learned meanwhile are added
+// to what it holds; those learned before it was found replaced were the old
+// file's.
+TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndKeepsTheWordsLearnedMeanwhile) {
+    for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
     ASSERT_EQ(0, mkfifo(userdictPath().c_str(), 0600));
     setMtime(userdictPath(), 50);
 
     EXPECT_EQ(0, e.CheckUserdictResource()) << "the reset goes on while the file is read";
-    EXPECT_EQ("事件", first("shijian")) << "the old words serve meanwhile";
+    EXPECT_EQ("她", first("ta")) << "the old words serve meanwhile";
     ASSERT_EQ(0, learn("shijian", "事件"));  // the fifth: a save
     EXPECT_EQ(0, e.WaitUserdictWritten());
     struct stat st;
@@ -226,28 +252,109 @@ TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndNotWrittenOver) {
     ASSERT_GE(fd, 0) << "the file is being read";
     close(fd);  // nothing in it: an empty dictionary
     EXPECT_EQ(0, e.FinishUserFileReloads());
-    EXPECT_EQ("时间", first("shijian")) << "the file's words replace the engine's";
-    EXPECT_EQ(0, e.unsavedWords());
+    EXPECT_NE("她", first("ta")) << "the file's words replace the old ones";
+    EXPECT_EQ("事件", first("shijian")) << "the word learned while it was read is added";
+    EXPECT_EQ(1, e.unsavedWords());
     EXPECT_EQ(0, e.CheckUserdictResource()) << "the file read is not read again";
     EXPECT_EQ(0, e.FinishUserFileReloads());
+
+    ASSERT_EQ(0, e.FlushUserdictResource());
+    readTheFileAgain();
+    EXPECT_EQ("事件", first("shijian")) << "and written with it";
+    EXPECT_NE("她", first("ta"));
 }
 
-TEST_F(UserResource, APhraseFileThatFailsToLoadKeepsTheOldPhrases) {
-    e.UnloadResource(RESID_CUSTOM);
-    // No longer name fits beside it: a damaged file cannot be set aside.
-    const std::string path = home.file(std::string(240, 'c'));
-    testsupport::writeFile(path, utf16leFile("kst=1,卡斯特\n"));
-    const OrrResource res{"USER_CUSTOM", path, RESID_CUSTOM};
-    ASSERT_EQ(0, e.LoadResource(&res, 1));
-    const time_t loaded = e.usercustomMT();
+struct ReplacementCase {
+    const char* name;
+    // What comes after another program's dictionary was put in place.
+    enum { kReset, kFifthWord, kEnd } next;
+};
 
-    testsupport::writeFile(path, "odd-sized");
-    setMtime(path, 50);
-    EXPECT_EQ(ORR_E_RES_FORMAT, checkPhrases());
-    EXPECT_EQ("卡斯特", first("kst"));
-    EXPECT_EQ(loaded, e.usercustomMT()) << "the next reset tries again";
-    EXPECT_EQ("odd-sized", testsupport::readFile(path));
-    EXPECT_EQ(ORR_E_RES_FORMAT, checkPhrases());
+class ReplacedDictionary : public UserResource, public ::testing::WithParamInterface<ReplacementCase> {};
+
+// Another program's dictionary put in place within the second of our last
+// save is read, never written over: at the next reset, at the next save and
+// at the end.
+TEST_P(ReplacedDictionary, WithinTheSecondOfOurSaveIsReadNotWrittenOver) {
+    learnFive("ta", "她");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    const std::string theirs = home.file("theirs.bin");
+    testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
+    learnFive("shijian", "事件");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, checkDictionary()) << "our own save";
+    const std::string bytes = testsupport::readFile(theirs);
+    putInPlaceWithinTheSecond(theirs, userdictPath());
+
+    switch (GetParam().next) {
+        case ReplacementCase::kReset:
+            EXPECT_EQ(0, checkDictionary());
+            EXPECT_EQ("时间", first("shijian")) << "theirs wins";
+            learnFive("ma", "马");
+            ASSERT_EQ(0, e.WaitUserdictWritten());
+            readTheFileAgain();
+            EXPECT_EQ("她", first("ta"));
+            EXPECT_EQ("马", first("ma")) << "words learned after it was read are written with it";
+            EXPECT_EQ("时间", first("shijian"));
+            break;
+        case ReplacementCase::kFifthWord:
+            learnFive("ma", "马");
+            EXPECT_EQ(0, e.FinishUserFileReloads());
+            EXPECT_EQ(bytes, testsupport::readFile(userdictPath()));
+            EXPECT_EQ("时间", first("shijian")) << "read at the save instead";
+            break;
+        case ReplacementCase::kEnd:
+            ASSERT_EQ(0, learn("ma", "马"));
+            EXPECT_EQ(0, e.UnloadResource(-1));
+            EXPECT_EQ(bytes, testsupport::readFile(userdictPath()));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplacedDictionary,
+                         ::testing::Values(ReplacementCase{"reset", ReplacementCase::kReset},
+                                           ReplacementCase{"fifthWord", ReplacementCase::kFifthWord},
+                                           ReplacementCase{"end", ReplacementCase::kEnd}),
+                         [](const ::testing::TestParamInfo<ReplacementCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(UserResource, APhraseFileChangedWithinTheSecondIsReadAgain) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    ASSERT_EQ(0, checkPhrases());
+    ASSERT_EQ("卡斯特", first("kst"));
+    const std::string next = home.file("next.bin");
+    testsupport::writeFile(next, utf16leFile("kst=1,克斯特\n"));
+    putInPlaceWithinTheSecond(next, usercustomPath());
+    EXPECT_EQ(0, checkPhrases());
+    EXPECT_EQ("克斯特", first("kst"));
+}
+
+// A phrase file cut short by one byte: the lines before it are read, as the
+// settings program reads them, and the file stays where it is (the module
+// never writes it), at start and at a reset.
+TEST_F(UserResource, APhraseFileWithAStrayByteIsReadAndLeftInPlace) {
+    const std::string lf("\n\0", 2);
+    const std::string bytes =
+        utf16leFile("kst=1,卡斯特") + lf + utf16leFile("wdy=1,短语").substr(2) + lf + "\x0A";
+    for (bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at start" : "at a reset");
+        testsupport::writeFile(usercustomPath(), bytes);
+        if (atStart) {
+            e.UnloadResource(RESID_CUSTOM);
+            const OrrResource res{"USER_CUSTOM", usercustomPath(), RESID_CUSTOM};
+            ASSERT_EQ(0, e.LoadResource(&res, 1));
+        } else {
+            setMtime(usercustomPath(), 50);
+            ASSERT_EQ(0, checkPhrases());
+        }
+        EXPECT_EQ("卡斯特", first("kst"));
+        EXPECT_EQ("短语", first("wdy"));
+        EXPECT_EQ(bytes, testsupport::readFile(usercustomPath()));
+        for (const std::string& name : folderEntries(home.path()))
+            EXPECT_EQ(std::string::npos, name.find(".unreadable-")) << "set aside: " << name;
+        EXPECT_EQ(0, checkPhrases()) << "not read again";
+    }
 }
 
 TEST_F(UserResource, NoDictionaryLoadedFailsTheCheck) {
@@ -290,6 +397,45 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     EXPECT_EQ(-4, e.FlushUserdictResource()) << "words the failed write held are tried again at the end";
 }
 
+// Lowers the descriptor limit so that no file can be opened until it ends.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = open("/dev/null", O_RDONLY);  // the lowest free number
+        close(lowest);
+        struct rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    struct rlimit saved_;
+};
+
+// A save that fails for want of descriptors (or room) keeps its words unsaved
+// and is tried again at a reset once its wait is over.
+TEST_F(UserResource, ASaveThatFailsForWantOfDescriptorsIsTriedAgain) {
+    for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
+    {
+        NoFreeDescriptor none;
+        ASSERT_EQ(0, learn("shijian", "事件"));  // the fifth: a save
+        EXPECT_EQ(-4, e.WaitUserdictWritten());
+        EXPECT_EQ(0, checkDictionary()) << "too early to try again, and nothing to read";
+        EXPECT_EQ(-4, e.WaitUserdictWritten());
+    }
+    EXPECT_EQ(Engine::PER_COUNT, e.unsavedWords());
+    EXPECT_FALSE(testsupport::fileExists(userdictPath()));
+    std::this_thread::sleep_for(UserdictWriter::kRetryFirst);
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(0, e.unsavedWords());
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("事件", first("shijian"));
+}
+
 // The files set aside beside `path`, named "<name>.unreadable-<time>".
 std::vector<std::string> setAside(const std::string& dir, const std::string& name) {
     std::vector<std::string> found;
@@ -322,7 +468,7 @@ TEST_P(DamagedUserFile, IsSetAsideAndTheRestLoads) {
     ASSERT_EQ(1u, kept.size());
     EXPECT_EQ(c.bytes, testsupport::readFile(kept[0]));
 
-    EXPECT_EQ("塔文栖语", first("qvsy")) << "the phrases load (seeded when theirs was damaged)";
+    EXPECT_EQ("塔文栖语", first("qvsy")) << "the phrases load";
     for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
     EXPECT_EQ(0, e.WaitUserdictWritten());
     EXPECT_TRUE(testsupport::fileExists(userdictPath())) << "learning writes a new dictionary";
@@ -330,8 +476,7 @@ TEST_P(DamagedUserFile, IsSetAsideAndTheRestLoads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedUserFile,
-                         ::testing::Values(DamagedFile{"userdict", "userdict.bin", "twenty bytes of junk"},
-                                           DamagedFile{"usercustom", "usercustom.bin", "odd-sized"}),
+                         ::testing::Values(DamagedFile{"userdict", "userdict.bin", "twenty bytes of junk"}),
                          [](const ::testing::TestParamInfo<DamagedFile>& info) { return info.param.what; });
 
 TEST_F(UserResource, DamagedReplacementIsSetAsideAtTheResetAndLearningGoesOn) {

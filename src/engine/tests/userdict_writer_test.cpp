@@ -21,17 +21,38 @@ TEST_F(UserdictWriterTest, TheNewestSnapshotLandsLast) {
     EXPECT_EQ(0, writer.waitIdle());
     EXPECT_FALSE(writer.busy());
     EXPECT_EQ("snapshot 49", testsupport::readFile(path));
-    EXPECT_TRUE(writer.isOwnWrite(path));
+    EXPECT_TRUE(writer.inStep(path));
 }
 
 TEST_F(UserdictWriterTest, AFileReplacedAfterOurWriteIsNotOurs) {
     writer.submit(path, "ours");
     ASSERT_EQ(0, writer.waitIdle());
-    ASSERT_TRUE(writer.isOwnWrite(path));
+    ASSERT_TRUE(writer.inStep(path));
     // Another program puts its file in place: same size, new file.
     testsupport::writeFile(dir.file("other"), "them");
     ASSERT_EQ(0, rename(dir.file("other").c_str(), path.c_str()));
-    EXPECT_FALSE(writer.isOwnWrite(path));
+    EXPECT_FALSE(writer.inStep(path));
+}
+
+TEST_F(UserdictWriterTest, ASnapshotNeverLandsOverAFileReplacedSinceOurs) {
+    writer.submit(path, "ours", 5);
+    ASSERT_EQ(0, writer.waitIdle());
+    EXPECT_EQ(0, writer.unwritten());
+    testsupport::writeFile(dir.file("other"), "them");
+    ASSERT_EQ(0, rename(dir.file("other").c_str(), path.c_str()));
+    writer.submit(path, "ours again", 5);
+    EXPECT_EQ(UserdictWriter::kReplaced, writer.waitIdle());
+    EXPECT_EQ("them", testsupport::readFile(path));
+    EXPECT_EQ(5, writer.unwritten()) << "not on disk";
+    EXPECT_FALSE(writer.retryFailed()) << "theirs wins: nothing to try again";
+
+    // Once read, their file is the one the dictionary is in step with.
+    writer.rebase(KestimeCfg::stampOf(path));
+    EXPECT_EQ(0, writer.unwritten());
+    writer.submit(path, "theirs and ours", 1);
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("theirs and ours", testsupport::readFile(path));
+    EXPECT_TRUE(writer.inStep(path));
 }
 
 TEST(UserdictWriter, WhatIsWaitingIsWrittenBeforeTheEnd) {
