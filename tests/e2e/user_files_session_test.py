@@ -1,18 +1,25 @@
 #!/usr/bin/python3
 """End-to-end test of the user's own files in the real fcitx: a damaged user
 dictionary is set aside and everything else loads; the words learned since the
-last save reach "userdict.bin" when fcitx is ended with SIGTERM. Each case runs
-its own fcitx session. Prints "N passed, N failed".
+last save reach "userdict.bin" when fcitx is ended with SIGTERM; a dictionary
+another program puts in place (an account restore) is read and never written
+over, also within the second of the module's own save, and the words learned
+while it is read are kept; a save that failed for want of descriptors is tried
+again; a phrase file with a stray byte serves its phrases and stays. Each case
+runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree
 """
 import glob
 import os
+import resource
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
+import user_dictionary  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
 
 # A custom phrase the user keeps in "usercustom.bin".
@@ -22,6 +29,11 @@ JUNK = b"twenty bytes of junk"
 # One-syllable inputs: every candidate covers the whole input, so choosing the
 # second commits it and the engine learns it.
 LEARN_KEYS = ["shi", "ma", "ta", "li", "yi"]
+MORE_KEYS = ["hao", "de", "zai", "wo", "ni"]
+# A word another program's dictionary holds: the engine's own first candidate
+# for its keys is another one.
+THEIR_KEYS = "shijian"
+THEIR_WORD = ("事件", "shi'jian", 50)
 
 TESTS = st.Cases()
 case = TESTS.case
@@ -32,20 +44,20 @@ def user_file(home, name):
     return os.path.join(home, ".config", "tavrin", name)
 
 
-def seed(junk_userdict):
+def seed(junk_userdict, phrase_tail=b""):
     def write(home):
         st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
         line = "%s=1,%s\n" % (PHRASE_ABBR, PHRASE_TEXT)
         with open(user_file(home, "usercustom.bin"), "wb") as f:
-            f.write(b"\xff\xfe" + line.encode("utf-16-le"))
+            f.write(b"\xff\xfe" + line.encode("utf-16-le") + phrase_tail)
         if junk_userdict:
             with open(user_file(home, "userdict.bin"), "wb") as f:
                 f.write(JUNK)
     return write
 
 
-def session(junk_userdict=False):
-    return kf.FcitxSession(ARGS.devtree, seed=seed(junk_userdict), env=st.fcitx_env(ARGS.preload),
+def session(junk_userdict=False, phrase_tail=b""):
+    return kf.FcitxSession(ARGS.devtree, seed=seed(junk_userdict, phrase_tail), env=st.fcitx_env(ARGS.preload),
                            keep_home=ARGS.keep_home)
 
 
@@ -68,6 +80,47 @@ def check_learned_first(session, learned, keys):
     for k, word in zip(keys, learned):
         cands = st.offered(ic, k)
         check(cands and cands[0] == word, "learned %s first for %s: %r" % (word, k, cands))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stamp(path):
+    info = os.stat(path)
+    return (info.st_ino, info.st_size, info.st_mtime_ns)
+
+
+def put_in_place_within_the_second(path, data):
+    """Renames a dictionary over path as an account restore does, its time in
+    the same second as the file it replaces (a restore right after a save)."""
+    old = os.stat(path).st_mtime_ns
+    ns = old - 1 if old % 1000000000 else old + 1
+    tmp = path + ".restored"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.utime(tmp, ns=(ns, ns))
+    os.rename(tmp, path)
+
+
+def wait_saved(path, before, what):
+    st.wait_for(lambda: os.path.isfile(path) and stamp(path) != before, what)
+
+
+def their_dictionary(extra=0):
+    """Another program's dictionary: THEIR_WORD, and `extra` more words so
+    that it is read behind the keys."""
+    entries = [THEIR_WORD]
+    for i in range(extra):
+        text = chr(0x4E00 + i % 20000) + chr(0x4E00 + i // 20000) + chr(0x9000 + i % 97)
+        entries.append((text, "ba'%s'da" % ("ma", "na", "la", "ta")[i % 4], 1))
+    return user_dictionary.userdict_bytes(entries)
+
+
+def check_their_word_first(session):
+    cands = st.offered(session.new_context("theirs"), THEIR_KEYS)
+    check(cands and cands[0] == THEIR_WORD[0], "their %s first: %r" % (THEIR_WORD[0], cands))
 
 
 # ---------------------------------------------------------------------------
@@ -108,6 +161,100 @@ def sigterm_writes_the_words_learned_since_the_last_save():
         check(os.path.isfile(path), "userdict.bin written when fcitx ended")
         s.restart_fcitx()
         check_learned_first(s, learned, keys)
+
+
+@case
+def replacement_within_the_second_of_a_save_is_read_before_the_next_save():
+    with session() as s:
+        s.wait_engine_ready()
+        ic = s.new_context("learn")
+        check(st.offered(ic, THEIR_KEYS)[0] != THEIR_WORD[0], "their word is not the engine's first")
+        learn_second_candidates(ic, LEARN_KEYS)
+        path = user_file(s.home, "userdict.bin")
+        wait_saved(path, None, "userdict.bin after five learned words")
+        theirs = their_dictionary()
+        put_in_place_within_the_second(path, theirs)
+        replaced = stamp(path)
+        # The fifth word saves right after the replacement.
+        learned = learn_second_candidates(ic, MORE_KEYS)
+        wait_saved(path, replaced, "the save of the five words learned after the replacement")
+        check_their_word_first(s)
+        s.end_fcitx()
+        s.restart_fcitx()
+        check_their_word_first(s)
+        check_learned_first(s, learned, MORE_KEYS)
+
+
+@case
+def sigterm_after_a_replacement_within_the_second_of_a_save_keeps_it():
+    with session() as s:
+        s.wait_engine_ready()
+        ic = s.new_context("learn")
+        learn_second_candidates(ic, LEARN_KEYS)
+        path = user_file(s.home, "userdict.bin")
+        wait_saved(path, None, "userdict.bin after five learned words")
+        learn_second_candidates(ic, MORE_KEYS[:2])  # not saved yet
+        theirs = their_dictionary()
+        put_in_place_within_the_second(path, theirs)
+        s.end_fcitx()
+        check(read_bytes(path) == theirs, "their dictionary written over at the end")
+        s.restart_fcitx()
+        check_their_word_first(s)
+
+
+@case
+def words_learned_while_a_large_replacement_is_read_are_kept():
+    with session() as s:
+        s.wait_engine_ready()
+        path = user_file(s.home, "userdict.bin")
+        theirs = their_dictionary(extra=30000)
+        check(len(theirs) > 512 * 1024, "read behind the keys: %d bytes" % len(theirs))
+        with open(path + ".restored", "wb") as f:
+            f.write(theirs)
+        os.rename(path + ".restored", path)
+        # The first commit's reset finds it; the words go on while it is read.
+        learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
+        s.end_fcitx()
+        check(read_bytes(path) != theirs, "the words learned meanwhile written")
+        s.restart_fcitx()
+        check_their_word_first(s)
+        check_learned_first(s, learned, LEARN_KEYS)
+
+
+@case
+def a_save_that_failed_for_want_of_descriptors_is_tried_again():
+    with session() as s:
+        s.wait_engine_ready()
+        ic = s.new_context("learn")
+        path = user_file(s.home, "userdict.bin")
+        pid = s.fcitx.pid
+        limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
+        try:
+            learned = learn_second_candidates(ic, LEARN_KEYS)
+            st.wait_for(lambda: "userdict.bin not written" in s.module_log(), "the failed save in the log")
+        finally:
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+        check(not os.path.exists(path), "nothing written while no descriptor was free")
+        time.sleep(1.2)  # the first retry's wait
+        ic.reset()
+        wait_saved(path, None, "userdict.bin written at a reset after the descriptors came back")
+        s.end_fcitx()
+        s.restart_fcitx()
+        check_learned_first(s, learned, LEARN_KEYS)
+
+
+@case
+def a_phrase_file_with_a_stray_byte_serves_its_phrases_and_stays():
+    with session(phrase_tail=b"\x0a") as s:
+        s.wait_engine_ready()
+        path = user_file(s.home, "usercustom.bin")
+        before = read_bytes(path)
+        cands = st.offered(s.new_context("phrases"), PHRASE_ABBR)
+        check(PHRASE_TEXT in cands, "custom phrase for %s: %r" % (PHRASE_ABBR, cands))
+        check_eq(read_bytes(path), before, "the phrase file, left as it was")
+        check_eq(glob.glob(path + ".unreadable-*"), [], "phrase files set aside")
+        check("its last byte (0x0a) is skipped" in s.module_log(), "the log says what was skipped")
 
 
 def main():
