@@ -5,7 +5,8 @@ last save reach "userdict.bin" when fcitx is ended with SIGTERM; a dictionary
 another program puts in place (an account restore) is read and never written
 over, also within the second of the module's own save, and the words learned
 while it is read are kept; a save that failed for want of descriptors is tried
-again; a phrase file with a stray byte serves its phrases and stays. Each case
+again; phrase changes within one second are all read; a phrase file with a
+stray byte serves its phrases and stays. Each case
 runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree
@@ -242,6 +243,20 @@ def a_save_that_failed_for_want_of_descriptors_is_tried_again():
         s.end_fcitx()
         s.restart_fcitx()
         check_learned_first(s, learned, LEARN_KEYS)
+
+
+@case
+def two_phrase_changes_within_one_second_are_both_read():
+    with session() as s:
+        s.wait_engine_ready()
+        path = user_file(s.home, "usercustom.bin")
+        ic = s.new_context("phrases")
+        for marker in ("一", "二"):
+            text = PHRASE_TEXT + marker
+            line = "%s=1,%s\n" % (PHRASE_ABBR, text)
+            put_in_place_within_the_second(path, b"\xff\xfe" + line.encode("utf-16-le"))
+            words = st.offered_after_reset(ic, PHRASE_ABBR, lambda w: text in w)
+            check(text in words, "changed phrase %s offered: %r" % (text, words))
 
 
 @case
