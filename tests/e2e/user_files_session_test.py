@@ -124,6 +124,28 @@ def check_their_word_first(session):
     check(cands and cands[0] == THEIR_WORD[0], "their %s first: %r" % (THEIR_WORD[0], cands))
 
 
+def saved_then_replaced_within_the_second(session, ic, unsaved_keys=()):
+    """Five words learned and saved (and the unsaved ones after them), then
+    their dictionary put in place within the second of that save; the file's
+    path and their bytes."""
+    learn_second_candidates(ic, LEARN_KEYS)
+    path = user_file(session.home, "userdict.bin")
+    wait_saved(path, None, "userdict.bin after five learned words")
+    learn_second_candidates(ic, unsaved_keys)
+    theirs = their_dictionary()
+    put_in_place_within_the_second(path, theirs)
+    return path, theirs
+
+
+def check_both_kept_after_sigterm(session, learned, keys):
+    """Ends fcitx with SIGTERM and starts it again: their word and the words
+    learned are offered first."""
+    session.end_fcitx()
+    session.restart_fcitx()
+    check_their_word_first(session)
+    check_learned_first(session, learned, keys)
+
+
 # ---------------------------------------------------------------------------
 @case
 def damaged_userdict_is_set_aside_and_the_rest_loads():
@@ -170,20 +192,13 @@ def replacement_within_the_second_of_a_save_is_read_before_the_next_save():
         s.wait_engine_ready()
         ic = s.new_context("learn")
         check(st.offered(ic, THEIR_KEYS)[0] != THEIR_WORD[0], "their word is not the engine's first")
-        learn_second_candidates(ic, LEARN_KEYS)
-        path = user_file(s.home, "userdict.bin")
-        wait_saved(path, None, "userdict.bin after five learned words")
-        theirs = their_dictionary()
-        put_in_place_within_the_second(path, theirs)
+        path, _ = saved_then_replaced_within_the_second(s, ic)
         replaced = stamp(path)
         # The fifth word saves right after the replacement.
         learned = learn_second_candidates(ic, MORE_KEYS)
         wait_saved(path, replaced, "the save of the five words learned after the replacement")
         check_their_word_first(s)
-        s.end_fcitx()
-        s.restart_fcitx()
-        check_their_word_first(s)
-        check_learned_first(s, learned, MORE_KEYS)
+        check_both_kept_after_sigterm(s, learned, MORE_KEYS)
 
 
 @case
@@ -191,12 +206,7 @@ def sigterm_after_a_replacement_within_the_second_of_a_save_keeps_it():
     with session() as s:
         s.wait_engine_ready()
         ic = s.new_context("learn")
-        learn_second_candidates(ic, LEARN_KEYS)
-        path = user_file(s.home, "userdict.bin")
-        wait_saved(path, None, "userdict.bin after five learned words")
-        learn_second_candidates(ic, MORE_KEYS[:2])  # not saved yet
-        theirs = their_dictionary()
-        put_in_place_within_the_second(path, theirs)
+        path, theirs = saved_then_replaced_within_the_second(s, ic, MORE_KEYS[:2])
         s.end_fcitx()
         check(read_bytes(path) == theirs, "their dictionary written over at the end")
         s.restart_fcitx()
@@ -215,11 +225,7 @@ def words_learned_while_a_large_replacement_is_read_are_kept():
         os.rename(path + ".restored", path)
         # The first commit's reset finds it; the words go on while it is read.
         learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
-        s.end_fcitx()
-        check(read_bytes(path) != theirs, "the words learned meanwhile written")
-        s.restart_fcitx()
-        check_their_word_first(s)
-        check_learned_first(s, learned, LEARN_KEYS)
+        check_both_kept_after_sigterm(s, learned, LEARN_KEYS)
 
 
 @case
