@@ -138,7 +138,8 @@ private:
         WordType type;
         int context;
     };
-    // Replayed words kept at most while a replaced dictionary cannot be read.
+    // At most this many are kept for the dictionary being read (a replaced one
+    // that cannot be read keeps them until it can).
     static constexpr size_t kMaxLearnedDuringReload = 10000;
 
     int loadOne(const OrrResource& res);

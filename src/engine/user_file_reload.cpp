@@ -38,10 +38,11 @@ KestimeCfg::FileStamp Engine::knownStamp(int type) const {
 
 int Engine::checkUserFile(int type) {
     EngineGuard guard(orrEngineMutex());
-    const int pos = findIndex(type);
-    if (pos < 0) return -1;
+    if (findIndex(type) < 0) return -1;
     const int rc = takeReload(type);
     if (rc != 0) return rc;
+    // Taken after the reload is recorded: that moves the resource to the end.
+    const int pos = findIndex(type);
     // The whole stamp: a file replaced within the second of the last one is
     // seen too. Our own writes of the user dictionary are its known stamp.
     const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);

@@ -60,11 +60,6 @@ int UserdictWriter::unwritten() const {
     return static_cast<int>(handedIn_ - landed_);
 }
 
-bool UserdictWriter::lastWriteFailed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastResult_ != 0;
-}
-
 bool UserdictWriter::retryFailed() {
     std::shared_ptr<const Snapshot> job;
     {
@@ -72,7 +67,7 @@ bool UserdictWriter::retryFailed() {
         if (!failed_ || std::chrono::steady_clock::now() < retryAt_) return false;
         job.swap(failed_);
     }
-    DONGLELOG_INFO("UserdictWriter | %s written again after a failed write", job->path.c_str());
+    DONGLELOG_INFO("UserdictWriter | %s: trying again after a failed write", job->path.c_str());
     thread_.submit([this, job] { write(job); });
     return true;
 }
@@ -83,6 +78,10 @@ bool UserdictWriter::mayLand(const Snapshot& snapshot) const {
 
 void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
     const Snapshot& s = *snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (s.generation != generation_) return;  // of a dictionary read over since
+    }
     // Held from the last look at the file through the rename, so that the
     // stamp kept is always the file's.
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);

@@ -54,8 +54,6 @@ public:
     bool busy() const;
     // Words handed in whose snapshot has not landed yet.
     int unwritten() const;
-    // The last finished write failed (its words are on disk only after a later one).
-    bool lastWriteFailed() const;
     // Hands the snapshot of a failed write in again once its wait is over and
     // nothing newer is under way; true when it did.
     bool retryFailed();

@@ -88,11 +88,6 @@ def read_bytes(path):
         return f.read()
 
 
-def stamp(path):
-    info = os.stat(path)
-    return (info.st_ino, info.st_size, info.st_mtime_ns)
-
-
 def put_in_place_within_the_second(path, data):
     """Renames a dictionary over path as an account restore does, its time in
     the same second as the file it replaces (a restore right after a save)."""
@@ -105,8 +100,8 @@ def put_in_place_within_the_second(path, data):
     os.rename(tmp, path)
 
 
-def wait_saved(path, before, what):
-    st.wait_for(lambda: os.path.isfile(path) and stamp(path) != before, what)
+def wait_saved(path, what):
+    st.wait_for(lambda: os.path.isfile(path), what)
 
 
 def their_dictionary(extra=0):
@@ -130,7 +125,7 @@ def saved_then_replaced_within_the_second(session, ic, unsaved_keys=()):
     path and their bytes."""
     learn_second_candidates(ic, LEARN_KEYS)
     path = user_file(session.home, "userdict.bin")
-    wait_saved(path, None, "userdict.bin after five learned words")
+    wait_saved(path, "userdict.bin after five learned words")
     learn_second_candidates(ic, unsaved_keys)
     theirs = their_dictionary()
     put_in_place_within_the_second(path, theirs)
@@ -187,18 +182,16 @@ def sigterm_writes_the_words_learned_since_the_last_save():
 
 
 @case
-def replacement_within_the_second_of_a_save_is_read_before_the_next_save():
+def replacement_just_before_a_fifth_word_is_read_before_its_save():
     with session() as s:
         s.wait_engine_ready()
         ic = s.new_context("learn")
         check(st.offered(ic, THEIR_KEYS)[0] != THEIR_WORD[0], "their word is not the engine's first")
-        path, _ = saved_then_replaced_within_the_second(s, ic)
-        replaced = stamp(path)
-        # The fifth word saves right after the replacement.
-        learned = learn_second_candidates(ic, MORE_KEYS)
-        wait_saved(path, replaced, "the save of the five words learned after the replacement")
+        # Four words after the last save, then their dictionary, then the fifth.
+        saved_then_replaced_within_the_second(s, ic, MORE_KEYS[:4])
+        learned = learn_second_candidates(ic, MORE_KEYS[4:])
         check_their_word_first(s)
-        check_both_kept_after_sigterm(s, learned, MORE_KEYS)
+        check_both_kept_after_sigterm(s, learned, MORE_KEYS[4:])
 
 
 @case
@@ -245,7 +238,7 @@ def a_save_that_failed_for_want_of_descriptors_is_tried_again():
         check(not os.path.exists(path), "nothing written while no descriptor was free")
         time.sleep(1.2)  # the first retry's wait
         ic.reset()
-        wait_saved(path, None, "userdict.bin written at a reset after the descriptors came back")
+        wait_saved(path, "userdict.bin written at a reset after the descriptors came back")
         s.end_fcitx()
         s.restart_fcitx()
         check_learned_first(s, learned, LEARN_KEYS)

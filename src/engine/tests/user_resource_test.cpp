@@ -251,12 +251,16 @@ TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndKeepsTheWordsLearn
     const int fd = openWriterOf(userdictPath());
     ASSERT_GE(fd, 0) << "the file is being read";
     close(fd);  // nothing in it: an empty dictionary
-    EXPECT_EQ(0, e.FinishUserFileReloads());
+    // The engine reads the new dictionary as soon as it is loaded; the next
+    // reset records it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first("ta") == "她" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, e.FinishUserFileReloads()) << "the file read is not read again, nor another file";
     EXPECT_NE("她", first("ta")) << "the file's words replace the old ones";
     EXPECT_EQ("事件", first("shijian")) << "the word learned while it was read is added";
     EXPECT_EQ(1, e.unsavedWords());
-    EXPECT_EQ(0, e.CheckUserdictResource()) << "the file read is not read again";
-    EXPECT_EQ(0, e.FinishUserFileReloads());
 
     ASSERT_EQ(0, e.FlushUserdictResource());
     readTheFileAgain();

@@ -68,10 +68,9 @@ TEST(UserdictWriter, WhatIsWaitingIsWrittenBeforeTheEnd) {
 
 TEST_F(UserdictWriterTest, AFailedWriteIsReported) {
     EXPECT_EQ(0, writer.waitIdle()) << "nothing written yet";
-    EXPECT_FALSE(writer.lastWriteFailed());
-    writer.submit(dir.file("missing-folder/userdict.bin"), "words");
+    writer.submit(dir.file("missing-folder/userdict.bin"), "words", 3);
     EXPECT_EQ(-4, writer.waitIdle());
-    EXPECT_TRUE(writer.lastWriteFailed());
+    EXPECT_EQ(3, writer.unwritten()) << "its words are not on disk";
 }
 
 }  // namespace
