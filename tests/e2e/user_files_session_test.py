@@ -223,6 +223,10 @@ def words_learned_while_a_large_replacement_is_read_are_kept():
 
 @case
 def a_save_that_failed_for_want_of_descriptors_is_tried_again():
+    if ARGS.preload:
+        # The undefined-behaviour checker probes memory through a pipe: with
+        # no descriptor free it reports every virtual call as invalid.
+        raise st.Skip("no free descriptor under the sanitizers")
     with session() as s:
         s.wait_engine_ready()
         ic = s.new_context("learn")

@@ -2,6 +2,7 @@
 // the end), and reloading the user's files when they were replaced.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -401,33 +402,37 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     EXPECT_EQ(-4, e.FlushUserdictResource()) << "words the failed write held are tried again at the end";
 }
 
-// Lowers the descriptor limit so that no file can be opened until it ends.
-class NoFreeDescriptor {
+// No file can grow past one byte until it ends (a full disk, as the write
+// sees it): writes fail with EFBIG instead of a signal.
+class NoRoomForFiles {
 public:
-    NoFreeDescriptor() {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowest = open("/dev/null", O_RDONLY);  // the lowest free number
-        close(lowest);
+    NoRoomForFiles() {
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
         struct rlimit tight = saved_;
-        tight.rlim_cur = static_cast<rlim_t>(lowest);
-        setrlimit(RLIMIT_NOFILE, &tight);
+        tight.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &tight);
     }
-    ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    ~NoRoomForFiles() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
 
 private:
     struct rlimit saved_;
+    sighandler_t oldHandler_;
 };
 
-// A save that fails for want of descriptors (or room) keeps its words unsaved
+// A save that fails for want of room (or descriptors) keeps its words unsaved
 // and is tried again at a reset once its wait is over.
-TEST_F(UserResource, ASaveThatFailsForWantOfDescriptorsIsTriedAgain) {
+TEST_F(UserResource, ASaveThatFailsForWantOfRoomIsTriedAgain) {
     for (int i = 0; i < Engine::PER_COUNT - 1; ++i) ASSERT_EQ(0, learn("ta", "她"));
     {
-        NoFreeDescriptor none;
+        NoRoomForFiles full;
         ASSERT_EQ(0, learn("shijian", "事件"));  // the fifth: a save
-        EXPECT_EQ(-4, e.WaitUserdictWritten());
+        EXPECT_EQ(-3, e.WaitUserdictWritten());
         EXPECT_EQ(0, checkDictionary()) << "too early to try again, and nothing to read";
-        EXPECT_EQ(-4, e.WaitUserdictWritten());
+        EXPECT_EQ(-3, e.WaitUserdictWritten());
     }
     EXPECT_EQ(Engine::PER_COUNT, e.unsavedWords());
     EXPECT_FALSE(testsupport::fileExists(userdictPath()));
