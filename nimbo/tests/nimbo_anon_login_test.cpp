@@ -89,10 +89,11 @@ TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
 // reply without a session id, a logout whose second write failed) may hold the
 // account's as well: nothing is sent and the state stays.
 TEST_F(NimboAnonLogin, AccountIdsStayOffPlainHttp) {
+    // Both keys written in each, so that none keeps the value of the state before.
     const char* const states[] = {
         "[common]\nuid=SESSION-4711\nuserId=77\nusername=ann\n",
-        "[common]\nuserId=77\nusername=ann\n",
-        "[common]\nuid=SESSION-4711\n",
+        "[common]\nuid=\nuserId=77\nusername=ann\n",
+        "[common]\nuid=SESSION-4711\nuserId=\n",
     };
     for (const char* account : states) {
         testsupport::writeFile(stateFile(), account);
