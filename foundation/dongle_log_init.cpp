@@ -27,7 +27,7 @@ void dongleLibLogInit() {
     mutex_guard<thread_mutex> guard(dongleLibLogInit_mutex);
     if (dongleLibLogInit_inited.load(std::memory_order_acquire)) return;
 
-    const std::string home = sp::home_dir("NULL");
+    const std::string home = sp::home_env("NULL");
     const ImeLogPaths paths = imeLogPaths("fcitx-kestime");
     const std::string& cfg_file = paths.cfgFile;
     const std::string& log_file = paths.logFile;

@@ -50,7 +50,9 @@ DongleLog_IO_FILE::~DongleLog_IO_FILE() { close(); }
 int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, void*) {
     if (!fn) return EINVAL;
     close();
-    int fd = ::open(fn, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, DONGLELOG_FILE_MODE);
+    // A link planted at the log's name would make us append to (and tighten)
+    // a file of someone else's choosing: the log is never opened through one.
+    int fd = ::open(fn, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, DONGLELOG_FILE_MODE);
     if (fd < 0) return errno;
     keep_private(fd);
     // The next line must not be glued onto an unfinished last line. Written on

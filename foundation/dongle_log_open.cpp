@@ -4,7 +4,7 @@
 #include "home_path.h"
 
 ImeLogPaths imeLogPaths(const char* name) {
-    // Joined as the settings path is: an empty HOME gives the relative folder.
+    // Joined as the settings path is.
     std::string folder = homeRelativePath(".cache/tavrin/ime");
     if (folder.back() != '/') folder += '/';
     return ImeLogPaths{folder + name + ".ini", folder + name + ".log"};

@@ -9,8 +9,8 @@ struct ImeLogPaths {
     std::string logFile;
 };
 
-// The two files of `name` in the log folder under HOME as homeRelativePath joins it
-// (the literal "~" when unset, the relative folder when empty).
+// The two files of `name` in the log folder under the home homeRelativePath
+// finds (HOME, else the password database's home).
 ImeLogPaths imeLogPaths(const char* name);
 
 // Opens the calling deliverable's logging singleton on `paths`: every level,

@@ -15,7 +15,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 std::string homeRelativePath(const char* relative) {
-    const std::optional<std::string> home = sp::find_home();
+    const std::optional<std::string> home = sp::find_home(sp::kHomeEmptyIsUnset);
     if (!home) return std::string("~/") + relative;
     std::string joined = sp::cat_path(home->c_str(), relative, '/');
     // The joiner adds a trailing "/" when the relative part names a folder that

@@ -17,8 +17,9 @@ if(KESTIME_TESTS)
   find_package(Qt5 COMPONENTS Core REQUIRED)
   add_executable(cfg_qsettings_writer ${CMAKE_CURRENT_LIST_DIR}/tests/cfg_qsettings_writer.cpp)
   target_link_libraries(cfg_qsettings_writer PRIVATE Qt5::Core)
+  # Without HOME the settings follow the password database: the test's is private.
   kestime_add_test(test_kestime_cfg
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kestime_cfg_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kestime_cfg_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
     LIBS foundation)
   add_dependencies(test_kestime_cfg cfg_qsettings_writer)
   target_compile_definitions(test_kestime_cfg PRIVATE

@@ -30,13 +30,20 @@ std::optional<std::string> find_home(unsigned flags) {
         if (home) return home;
     }
     const char* home = std::getenv("HOME");
-    if (!home) return std::nullopt;
-    if (!*home && (flags & kHomeEmptyIsUnset)) return std::nullopt;
-    return std::string(home);
+    if (home && (*home || !(flags & kHomeEmptyIsUnset))) return std::string(home);
+    if (flags & kHomePasswordFirst) return std::nullopt;  // looked up already
+    // A stand-in such as "~" would name a folder in whatever folder the program
+    // was started from, which may be someone else's.
+    return passwordHome();
 }
 
 std::string home_dir(const std::string& fallback, unsigned flags) {
     return find_home(flags).value_or(fallback);
+}
+
+std::string home_env(const std::string& unset) {
+    const char* home = std::getenv("HOME");
+    return home ? std::string(home) : unset;
 }
 
 }  // namespace sp

@@ -1,5 +1,5 @@
-// The user's home folder. Callers differ in where they look and in what stands for
-// a missing home; both are arguments here so that each keeps its own rule.
+// The user's home folder. Callers differ in where they look first and in what an
+// empty HOME means; both are arguments here so that each keeps its own rule.
 #pragma once
 
 #include <optional>
@@ -8,16 +8,21 @@
 namespace sp {
 
 enum HomeFlags : unsigned {
-    kHomeEnv = 0,             // $HOME only; an empty HOME is a home
+    kHomeEnv = 0,             // $HOME first; an empty HOME is a home
     kHomeEmptyIsUnset = 1u,   // an empty HOME counts as unset
     kHomePasswordFirst = 2u,  // the password database's entry, then HOME
 };
 
-// The home folder, or nothing when none is found by the rule of flags. With
-// kHomePasswordFirst an entry with an empty folder counts as none.
+// The home folder: HOME, or the password database's entry for this user when
+// HOME is unset (never a path relative to the working folder), in the order
+// of flags. Nothing when neither gives one; an entry with an empty folder
+// counts as none.
 std::optional<std::string> find_home(unsigned flags = kHomeEnv);
 
 // find_home, with fallback standing in for a missing home.
 std::string home_dir(const std::string& fallback, unsigned flags = kHomeEnv);
+
+// The value of HOME as it is, or `unset` (for log lines that show it).
+std::string home_env(const std::string& unset);
 
 }  // namespace sp

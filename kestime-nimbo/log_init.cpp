@@ -9,7 +9,7 @@
 #include "sp_home.h"
 
 void logInit() {
-    const std::string home = sp::home_dir("NULL");
+    const std::string home = sp::home_env("NULL");
     const ImeLogPaths paths = imeLogPaths("kestime-nimbo");
     const std::string& cfgFile = paths.cfgFile;
     const std::string& logFile = paths.logFile;

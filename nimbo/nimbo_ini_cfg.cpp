@@ -19,7 +19,7 @@ const char kServiceSection[] = "service";
 }  // namespace
 
 std::string getNimboCfgPath() {
-    std::string base = sp::home_dir("~") + "/.config/tavrin";
+    std::string base = sp::home_dir("~", sp::kHomeEmptyIsUnset) + "/.config/tavrin";
     return base + "/nimbo.ini";
 }
 

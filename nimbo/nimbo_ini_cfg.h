@@ -9,7 +9,8 @@
 #include "inifile.h"
 #include "thread_mutex.h"
 
-// $HOME/.config/tavrin/nimbo.ini, or the literal "~/.config/tavrin/nimbo.ini" without HOME.
+// $HOME/.config/tavrin/nimbo.ini, under the password database's home when HOME is unset
+// or empty; the literal "~/.config/tavrin/nimbo.ini" only when neither names a home.
 std::string getNimboCfgPath();
 
 class nimboIniCfg {

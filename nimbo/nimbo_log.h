@@ -1,4 +1,4 @@
-// The library's own log "nimbo.log" in $HOME/.cache/tavrin/ime, apart from the log of
+// The library's own log "nimbo.log" in ~/.cache/tavrin/ime, apart from the log of
 // the program that loaded the library.
 #pragma once
 

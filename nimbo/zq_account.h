@@ -57,8 +57,8 @@ public:
     std::string generatePassword();
     // The "base" element of every request, built in `doc` and not yet attached.
     tinyxml2::XMLElement* getBaseXML(tinyxml2::XMLDocument* doc);
-    // $HOME + the type's file under ".config/tavrin"; `path` stays as it was for an
-    // unknown type or when HOME is unset.
+    // The home (HOME, else the password database's) + the type's file under
+    // ".config/tavrin"; `path` stays as it was for an unknown type or without a home.
     void getResourcePath(ZqAccountResourceType type, std::string& path);
 
     const std::string& sequenceNo() const { return sequenceno_; }

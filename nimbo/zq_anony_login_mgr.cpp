@@ -21,7 +21,9 @@ void* CZqAnonyLoginMgr::encodeRequest(int* length) {
     std::string installDf = info->getInstallDf();
     base->set_df(installDf);
     if (!installDf.empty()) request.set_installdf(installDf);
-    m_carriesSessionId = !base->uid().empty() && !base->userid().empty();
+    // Either id alone may be the account's: a login reply without a session id
+    // stores only the user id, a logout cut short by a failed write keeps one.
+    m_carriesSessionId = !base->uid().empty() || !base->userid().empty();
     return nimbo::serializeToMalloc(request, length);
 }
 

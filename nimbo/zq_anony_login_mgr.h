@@ -12,8 +12,8 @@ public:
     std::string getRequestVersion() override { return "3.1"; }
     std::string getRequestCmd() override { return "1017"; }
     void httpError(int status) override {}
-    // Only while an account is logged in (its user id then names the account), which
-    // the login normally never runs with.
+    // Whenever the state file holds a user id or an account's id: while an account is
+    // logged in the first is its session id. The login normally runs with neither.
     bool carriesSessionId() const override { return m_carriesSessionId; }
     virtual ~CZqAnonyLoginMgr() = default;
 

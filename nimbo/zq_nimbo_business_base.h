@@ -21,8 +21,8 @@ public:
     // Told the HTTP status when no usable reply arrived.
     virtual void httpError(int status) {}
     // Whether the request last encoded may carry the account's session id (stored as
-    // the user id while an account is logged in); such a request never travels over
-    // plain http.
+    // the user id while an account is logged in) or the account's id; such a request
+    // never travels over plain http.
     virtual bool carriesSessionId() const { return true; }
 
 protected:

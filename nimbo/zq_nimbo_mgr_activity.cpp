@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string dumpFolder() { return sp::home_dir("~") + "/.cache/tavrin/dump"; }
+std::string dumpFolder() { return sp::home_dir("~", sp::kHomeEmptyIsUnset) + "/.cache/tavrin/dump"; }
 
 }  // namespace
 

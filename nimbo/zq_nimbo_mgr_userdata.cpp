@@ -12,11 +12,11 @@ namespace {
 
 typedef std::unordered_map<std::string, std::string> ReplyMap;
 
-// The local files live under HOME and a request needs at least one type; without
-// either no request is made.
+// The local files live under the home folder and a request needs at least one type;
+// without either no request is made.
 int cannotRequest(const std::vector<ZqAccountResourceType>& types, const char* caller) {
     if (!sp::find_home(sp::kHomeEmptyIsUnset)) {
-        DONGLELOG_ERROR("CZqNimboMgr::%s | HOME is not set, nothing done", caller);
+        DONGLELOG_ERROR("CZqNimboMgr::%s | no home folder, nothing done", caller);
         return -3;
     }
     if (types.empty()) {

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,12 +18,8 @@
 
 namespace {
 
+using testsupport::passwordHome;
 using testsupport::TempDir;
-
-std::string passwordHome() {
-    struct passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;

@@ -121,15 +121,21 @@ TEST_F(KestimeCfgTest, PathIsUnderHomeAndFolderIsCreated) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST(KestimeCfgPath, HomeUnsetGivesTildeFolderInWorkingDirectory) {
-    TempDir tmp;
-    ScopedEnv home("HOME", nullptr);
-    char old[4096];
-    ASSERT_NE(nullptr, getcwd(old, sizeof(old)));
-    ASSERT_EQ(0, chdir(tmp.path().c_str()));
-    EXPECT_EQ("~/.config/tavrin/inputmethod.ini", getCfgPath());
-    EXPECT_TRUE(testsupport::fileExists(tmp.path() + "/~/.config/tavrin"));
-    ASSERT_EQ(0, chdir(old));
+// Another user's working folder decides nothing: without HOME the settings
+// live under the password database's home (this test program's private one).
+TEST(KestimeCfgPath, HomeUnsetOrEmptyGivesThePasswordDatabasesHome) {
+    const std::string pw = testsupport::passwordHome();
+    ASSERT_FALSE(pw.empty());
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        TempDir cwd;
+        testsupport::ScopedCwd inCwd(cwd.path());
+        ASSERT_TRUE(inCwd.entered());
+        ScopedEnv home("HOME", value);
+        EXPECT_EQ(pw + "/.config/tavrin/inputmethod.ini", getCfgPath());
+        EXPECT_TRUE(testsupport::fileExists(pw + "/.config/tavrin"));
+        EXPECT_FALSE(testsupport::fileExists(cwd.path() + "/~"));
+        EXPECT_FALSE(testsupport::fileExists(cwd.path() + "/.config"));
+    }
 }
 
 // fcitx usually runs in HOME, where the folder also exists as a relative path.

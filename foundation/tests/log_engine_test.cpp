@@ -438,6 +438,35 @@ TEST(DongleLogEngine, ExistingLogReadableByAllBecomesPrivate) {
     EXPECT_EQ(readFile(path).rfind("an earlier run\n", 0), 0u) << "appended to, not replaced";
 }
 
+// A link at the log's name, to a file or to a name not yet taken: the log is
+// not opened through it, and what it points at is neither written, created nor
+// tightened.
+TEST(DongleLogEngine, LinkAtTheLogsNameIsNotFollowed) {
+    for (const bool targetExists : {true, false}) {
+        TempDir tmp;
+        const std::string target = tmp.file("chosen");
+        if (targetExists) {
+            writeFile(target, "someone else's\n");
+            ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        }
+        const std::string path = tmp.file("planted.log");
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        sr_donglelog_Cfg cfg = fileConfig(path);
+        sr_donglelog_Impl engine;
+        EXPECT_EQ(engine.open(&cfg), ELOOP) << targetExists;
+        engine.donglelog_error("dropped for the file");
+        engine.flush();
+        struct stat st;
+        if (!targetExists) {
+            EXPECT_NE(lstat(target.c_str(), &st), 0) << "the link's target was created";
+            continue;
+        }
+        EXPECT_EQ(readFile(target), "someone else's\n");
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+    }
+}
+
 TEST(DongleLogEngine, FailedOpenKeepsEngineWithoutFile) {
     TempDir tmp;
     writeFile(tmp.file("plain"), "");

@@ -26,22 +26,27 @@ struct LogPathCase {
     const char* folder;
 };
 
-// The log folder is HOME joined as the path helper joins: an empty HOME gives the
-// relative folder, never one under the file-system root, and no doubled "/".
+// The log folder is HOME joined as the path helper joins, no doubled "/"; an
+// unset or empty HOME gives the password database's home, never a folder
+// relative to the working one ("PW" below).
 TEST(DongleLogOpen, LogPathsJoinHomeLikeThePathHelper) {
     const LogPathCase cases[] = {
         {"/home/u", "/home/u/.cache/tavrin/ime/"},
         {"/home/u/", "/home/u/.cache/tavrin/ime/"},
         {"/", "/.cache/tavrin/ime/"},
-        {"", ".cache/tavrin/ime/"},
-        {nullptr, "~/.cache/tavrin/ime/"},
+        {"", "PW/.cache/tavrin/ime/"},
+        {nullptr, "PW/.cache/tavrin/ime/"},
     };
+    const std::string pw = testsupport::passwordHome();
+    ASSERT_FALSE(pw.empty()) << "the test user has a password entry";
     for (const LogPathCase& c : cases) {
         ScopedEnv env("HOME", c.home);
         const ImeLogPaths paths = imeLogPaths("probe");
         const std::string shown = c.home ? c.home : "(unset)";
-        EXPECT_EQ(std::string(c.folder) + "probe.log", paths.logFile) << shown;
-        EXPECT_EQ(std::string(c.folder) + "probe.ini", paths.cfgFile) << shown;
+        std::string folder = c.folder;
+        if (folder.rfind("PW/", 0) == 0) folder = pw + folder.substr(2);
+        EXPECT_EQ(folder + "probe.log", paths.logFile) << shown;
+        EXPECT_EQ(folder + "probe.ini", paths.cfgFile) << shown;
     }
 }
 

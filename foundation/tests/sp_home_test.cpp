@@ -1,9 +1,9 @@
-// The one home look-up: where it looks and what stands in for no home.
+// The one home look-up: where it looks, what counts, and that a missing HOME
+// falls back to the password database, never to a folder relative to the
+// working one.
 #include "sp_home.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,52 +13,51 @@ namespace {
 
 using testsupport::ScopedEnv;
 
-std::string passwordHome() {
-    struct passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
 struct HomeCase {
     const char* home;  // null: HOME unset
     unsigned flags;
-    const char* expected;  // null: no home (the fallback); "PW": the password entry's
+    const char* expected;  // "PW": the password entry's
 };
 
 TEST(SpHome, WhereItLooksAndWhatCounts) {
     const HomeCase cases[] = {
         {"/home/set", sp::kHomeEnv, "/home/set"},
         {"", sp::kHomeEnv, ""},
-        {nullptr, sp::kHomeEnv, nullptr},
+        {nullptr, sp::kHomeEnv, "PW"},
         {"/home/set", sp::kHomeEmptyIsUnset, "/home/set"},
-        {"", sp::kHomeEmptyIsUnset, nullptr},
-        {nullptr, sp::kHomeEmptyIsUnset, nullptr},
+        {"", sp::kHomeEmptyIsUnset, "PW"},
+        {nullptr, sp::kHomeEmptyIsUnset, "PW"},
         {"/home/set", sp::kHomePasswordFirst, "PW"},
         {nullptr, sp::kHomePasswordFirst | sp::kHomeEmptyIsUnset, "PW"},
         {"relative", sp::kHomeEnv, "relative"},  // taken as it is
     };
-    const std::string pw = passwordHome();
+    const std::string pw = testsupport::passwordHome();
     ASSERT_FALSE(pw.empty()) << "the test user has a password entry";
     for (const HomeCase& c : cases) {
         ScopedEnv env("HOME", c.home);
         const std::string shown =
             std::string(c.home ? c.home : "(unset)") + " flags " + std::to_string(c.flags);
-        const std::optional<std::string> found = sp::find_home(c.flags);
-        if (!c.expected) {
-            EXPECT_FALSE(found.has_value()) << shown;
-            EXPECT_EQ("~", sp::home_dir("~", c.flags)) << shown;
-            EXPECT_EQ("/tmp", sp::home_dir("/tmp", c.flags)) << shown;
-            continue;
-        }
         const std::string expected = std::string(c.expected) == "PW" ? pw : c.expected;
+        const std::optional<std::string> found = sp::find_home(c.flags);
         ASSERT_TRUE(found.has_value()) << shown;
         EXPECT_EQ(expected, *found) << shown;
         EXPECT_EQ(expected, sp::home_dir("~", c.flags)) << shown;
     }
 }
 
-TEST(SpHome, DefaultIsHomeOnly) {
+TEST(SpHome, DefaultIsHomeFirst) {
     ScopedEnv env("HOME", "/elsewhere");
     EXPECT_EQ("/elsewhere", sp::home_dir("~"));
+}
+
+// Log lines show HOME as it is, not the home found in its place.
+TEST(SpHome, HomeEnvShowsTheVariable) {
+    {
+        ScopedEnv env("HOME", "/elsewhere");
+        EXPECT_EQ("/elsewhere", sp::home_env("NULL"));
+    }
+    ScopedEnv env("HOME", nullptr);
+    EXPECT_EQ("NULL", sp::home_env("NULL"));
 }
 
 }  // namespace

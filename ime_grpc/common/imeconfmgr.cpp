@@ -26,7 +26,7 @@ bool makeDirs(const std::string& dir) {
 }  // namespace
 
 std::string getImeCfgPath() {
-    const std::optional<std::string> home = sp::find_home();
+    const std::optional<std::string> home = sp::find_home(sp::kHomeEmptyIsUnset);
     std::string dir;
     if (home) {
         dir = *home + "/.config/tavrin";

@@ -10,30 +10,17 @@
 #include "dongle_log.h"
 #include "imeipccommands.h"
 #include "imeparamconvert.h"
-#include "procnettcp.h"
+#include "listenercheck.h"
 
 namespace {
 
-// The port of "host:port"; -1 when there is none.
-int addrPort(const std::string& addr) {
-    const size_t colon = addr.rfind(':');
-    if (colon == std::string::npos || colon + 1 >= addr.size()) return -1;
-    const std::string digits = addr.substr(colon + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return -1;
-    return std::atoi(digits.c_str());
+// The endpoint of "host:port" ("[host]:port" for IPv6), read as gRPC names a peer.
+bool addrEndpoint(const std::string& addr, procnet::Endpoint* endpoint) {
+    const char* scheme = !addr.empty() && addr[0] == '[' ? "ipv6:" : "ipv4:";
+    return procnet::parsePeerUri(scheme + addr, endpoint);
 }
 
 }  // namespace
-
-bool isListenerOurs(int port) {
-    bool found = false;
-    for (const auto& entry : procnet::readTcpTables()) {
-        if (entry.localPort != port || entry.state != procnet::kStateListen) continue;
-        if (entry.uid != ::geteuid()) return false;
-        found = true;
-    }
-    return found;
-}
 
 long ImeGrpcClient::nowMs() {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -56,11 +43,12 @@ ImeGrpcClient::~ImeGrpcClient() {
 int ImeGrpcClient::CreateGrpcSession(const std::string& addr) {
     DONGLELOG_FUNC_TRACE("ImeGrpcClient::CreateGrpcSession");
     try {
-        const int port = addrPort(addr);
-        if (port <= 0) return -1;
-        if (!isListenerOurs(port)) {
-            DONGLELOG_WARN("ImeGrpcClient::CreateGrpcSession | port:%d not served by this user, refused",
-                           port);
+        procnet::Endpoint target;
+        if (!addrEndpoint(addr, &target)) return -1;
+        // Only the socket this connection would reach decides.
+        if (!isListenerOurs(target)) {
+            DONGLELOG_WARN("ImeGrpcClient::CreateGrpcSession | %s not served by this user, refused",
+                           addr.c_str());
             return -1;
         }
         _channel = grpc::CreateChannel(addr, grpc::InsecureChannelCredentials());

@@ -61,8 +61,3 @@ private:
 };
 
 typedef std::shared_ptr<ImeGrpcClient> ImeGrpcClientPtr;
-
-// True when every socket listening on the port belongs to this user (and at
-// least one does), so that text is never sent to another user's process that
-// took over a stale port.
-bool isListenerOurs(int port);

@@ -4,9 +4,10 @@
 
 #include <string>
 
-// The port file's path: $HOME/.config/tavrin/server.ini, or the literal
-// "~/.config/tavrin/server.ini" when HOME is unset. Creates the folder when
-// HOME is set (never through a shell).
+// The port file's path: $HOME/.config/tavrin/server.ini, under the password
+// database's home when HOME is unset or empty; the literal
+// "~/.config/tavrin/server.ini" only when neither names a home. Creates the
+// folder under a home (never through a shell).
 std::string getImeCfgPath();
 
 class ImeConfMgr {

@@ -1,6 +1,8 @@
 // The port file "server.ini" through the real INI parser and file system.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "imeconfmgr.h"
 #include "test_support.h"
@@ -16,17 +18,27 @@ TEST(GetImeCfgPath, UsesHomeAndCreatesTheFolder) {
     EXPECT_TRUE(testsupport::fileExists(home.path() + "/.config/tavrin"));
 }
 
-TEST(GetImeCfgPath, UnsetHomeGivesTheLiteralPathAndMakesNoFolder) {
+// A port file planted in the working folder is never read: without HOME the
+// file lives under the password database's home (this program's private one).
+TEST(GetImeCfgPath, UnsetHomeGivesThePasswordDatabasesHome) {
+    const std::string pw = testsupport::passwordHome();
+    ASSERT_FALSE(pw.empty());
     testsupport::TempDir cwd;
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    ASSERT_EQ(mkdir((cwd.path() + "/~").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((cwd.path() + "/~/.config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((cwd.path() + "/~/.config/tavrin").c_str(), 0700), 0);
+    testsupport::writeFile(cwd.path() + "/~/.config/tavrin/server.ini", "[ServerPort]\nport=4444\n");
+    testsupport::ScopedCwd inCwd(cwd.path());
+    ASSERT_TRUE(inCwd.entered());
     testsupport::ScopedEnv env("HOME", nullptr);
-    EXPECT_EQ(getImeCfgPath(), "~/.config/tavrin/server.ini");
-    EXPECT_FALSE(testsupport::fileExists(cwd.path() + "/~"));
+    EXPECT_EQ(getImeCfgPath(), pw + "/.config/tavrin/server.ini");
     EXPECT_EQ(ImeConfMgr::instance().loadLocalPort(), 0);
-    EXPECT_EQ(ImeConfMgr::instance().saveLocalPort(4000), -1);
-    EXPECT_EQ(chdir(old), 0);
+    ASSERT_EQ(ImeConfMgr::instance().saveLocalPort(4000), 0);
+    EXPECT_EQ(ImeConfMgr::instance().loadLocalPort(), 4000);
+    EXPECT_NE(testsupport::readFile(pw + "/.config/tavrin/server.ini").find("port=4000"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(cwd.path() + "/~/.config/tavrin/server.ini"),
+              "[ServerPort]\nport=4444\n");
+    ASSERT_EQ(unlink((pw + "/.config/tavrin/server.ini").c_str()), 0);
 }
 
 TEST(ImeConfMgr, NoFileReadsZeroAndSaveCreatesIt) {

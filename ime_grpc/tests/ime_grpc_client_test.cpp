@@ -17,6 +17,7 @@
 #include "imeconfmgr.h"
 #include "imegrpcclientmgr.h"
 #include "imegrpcsvrrstmgr.h"
+#include "listenercheck.h"
 #include "recording_dispatcher.h"
 #include "test_support.h"
 
@@ -252,7 +253,9 @@ TEST(ClientListener, OnlyListenersOfThisUserAreAccepted) {
     startServer();
     const int port = ImeConfMgr::instance().loadLocalPort();
     ASSERT_GT(port, 0);
-    EXPECT_TRUE(isListenerOurs(port));
+    procnet::Endpoint target;
+    ASSERT_TRUE(procnet::makeEndpoint("127.0.0.1", port, &target));
+    EXPECT_TRUE(isListenerOurs(target));
 
     // A port nobody listens on.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -264,8 +267,55 @@ TEST(ClientListener, OnlyListenersOfThisUserAreAccepted) {
     socklen_t len = sizeof(addr);
     ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len));
     ::close(fd);
-    EXPECT_FALSE(isListenerOurs(ntohs(addr.sin_port)));
+    target.port = ntohs(addr.sin_port);
+    EXPECT_FALSE(isListenerOurs(target));
 }
+
+// Socket-table rows (the kernel's text) around a panel that connects to
+// 127.0.0.1:40000 (9C40) as uid 1000.
+std::string listenRow(const char* local, int uid, const char* state = "0A") {
+    return std::string("   0: ") + local + " 00000000:0000 " + state +
+           " 00000000:00000000 00:00000000 00000000  " + std::to_string(uid) + "        0 1 1 0\n";
+}
+
+const std::string kOurs = listenRow("0100007F:9C40", 1000);
+const char kV6Loopback[] = "00000000000000000000000001000000:9C40";
+
+struct ListenerCase {
+    const char* name;
+    std::string rows;
+    bool served;
+};
+
+void PrintTo(const ListenerCase& c, std::ostream* os) { *os << c.name; }
+
+class ListenerAtTheEndpoint : public testing::TestWithParam<ListenerCase> {};
+
+TEST_P(ListenerAtTheEndpoint, OnlyTheSocketTheConnectionReachesDecides) {
+    const ListenerCase& c = GetParam();
+    procnet::Endpoint target;
+    ASSERT_TRUE(procnet::makeEndpoint("127.0.0.1", 40000, &target));
+    EXPECT_EQ(c.served, listenercheck::isServedBy(procnet::parseTcpTable(c.rows), target, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListenerAtTheEndpoint,
+    testing::Values(
+        ListenerCase{"ours_at_the_address", kOurs, true}, ListenerCase{"nothing_listening", "", false},
+        ListenerCase{"another_user_took_the_address", listenRow("0100007F:9C40", 1001), false},
+        ListenerCase{"another_user_on_v6_loopback_beside_ours", kOurs + listenRow(kV6Loopback, 1001), true},
+        ListenerCase{"another_user_on_127_0_0_2_beside_ours", kOurs + listenRow("0200007F:9C40", 1001), true},
+        ListenerCase{"another_user_on_the_wildcard_beside_ours", kOurs + listenRow("00000000:9C40", 1001),
+                     true},
+        ListenerCase{"another_user_on_the_wildcard_alone", listenRow("00000000:9C40", 1001), false},
+        ListenerCase{"another_user_dual_stack_alone",
+                     listenRow("00000000000000000000000000000000:9C40", 1001), false},
+        ListenerCase{"ours_on_the_wildcard", listenRow("00000000:9C40", 1000), true},
+        ListenerCase{"ours_v4_mapped", listenRow("0000000000000000FFFF00000100007F:9C40", 1000), true},
+        ListenerCase{"only_another_users_v6_loopback", listenRow(kV6Loopback, 1001), false},
+        ListenerCase{"a_connected_socket_is_no_listener", listenRow("0100007F:9C40", 1000, "01"), false},
+        ListenerCase{"ours_on_another_port", listenRow("0100007F:9C41", 1000), false}),
+    [](const testing::TestParamInfo<ListenerCase>& info) { return std::string(info.param.name); });
 
 struct StaleCase {
     const char* name;

@@ -24,8 +24,9 @@ endif()
 kestime_add_test(test_ime_param_convert
   SOURCES ${IME_GRPC_TESTS}/ime_param_convert_test.cpp
   LIBS ime_proto)
+# Without HOME the port file follows the password database: the test's is private.
 kestime_add_test(test_ime_conf_mgr
-  SOURCES ${IME_GRPC_TESTS}/ime_conf_mgr_test.cpp
+  SOURCES ${IME_GRPC_TESTS}/ime_conf_mgr_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
   LIBS ime_grpc_common)
 kestime_add_test(test_procnet_tcp
   SOURCES ${IME_GRPC_TESTS}/procnet_tcp_test.cpp

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "nimbo_test_fixture.h"
@@ -141,20 +142,38 @@ TEST_F(KestimeNimbo, FailedReportKeepsTheDate) {
     EXPECT_EQ(commandCount("1018"), 2);
 }
 
+// Without HOME the program keeps its state and its log under the password database's
+// home (this test program's private one): a state file planted in the working folder
+// (here one that claims a user id) decides nothing, and no log is written there.
 TEST_F(KestimeNimbo, WithoutHome) {
+    const std::string pw = testsupport::passwordHome();
+    ASSERT_FALSE(pw.empty());
+    const std::string planted = tmp_.path() + "/~/.config/tavrin/nimbo.ini";
+    std::filesystem::create_directories(tmp_.path() + "/~/.config/tavrin");
+    testsupport::writeFile(planted, "[common]\nuid=PLANTED\n");
     testsupport::ScopedEnv noHome("HOME", nullptr);
-    testsupport::ScopedEnv nowhere("NIMBO_SERVICE_HOST", "127.0.0.1:1");
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
-    int rc = run();
-    ASSERT_EQ(chdir(old), 0);
-    EXPECT_EQ(rc, 254) << out_;
-    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:~/.cache/tavrin/ime/kestime-nimbo.ini, "
-                        "log_file:~/.cache/tavrin/ime/kestime-nimbo.log\n"),
+    int rc;
+    {
+        testsupport::ScopedCwd inCwd(tmp_.path());
+        ASSERT_TRUE(inCwd.entered());
+        rc = run();
+    }
+    const std::string logFolder = pw + "/.cache/tavrin/ime/";
+    const std::string pwState = testsupport::readFile(pw + "/.config/tavrin/nimbo.ini");
+    const std::string pwLog = testsupport::readFile(logFolder + "kestime-nimbo.log");
+    std::filesystem::remove_all(pw + "/.config");
+    std::filesystem::remove_all(pw + "/.cache");
+    EXPECT_EQ(rc, 0) << out_;
+    EXPECT_EQ(commandCount("1017"), 1);
+    EXPECT_NE(pwState.find("uid=fake-uid-0001\n"), std::string::npos) << pwState;
+    EXPECT_EQ(testsupport::readFile(planted), "[common]\nuid=PLANTED\n");
+    EXPECT_NE(out_.find("kestime-nimbo | cfg_file:" + logFolder + "kestime-nimbo.ini, log_file:" + logFolder +
+                        "kestime-nimbo.log\n"),
               std::string::npos)
         << out_;
     EXPECT_NE(out_.find("pHOME:NULL"), std::string::npos) << out_;
+    EXPECT_NE(pwLog.find("main | AnonLoginInfo succ"), std::string::npos) << pwLog;
+    EXPECT_FALSE(testsupport::fileExists(tmp_.path() + "/~/.cache"));
 }
 
 }  // namespace

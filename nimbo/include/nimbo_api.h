@@ -95,7 +95,7 @@ NIMBO_EXPORT int deleteAccount(std::string& errMsg);
 
 // User data of the logged-in account ("userdict.bin", "usercustom.bin",
 // "inputmethod.ini" in ~/.config/tavrin). Codes as the account operations, and -3
-// when the call cannot be made: an empty type list or HOME unset.
+// when the call cannot be made: an empty type list or no home folder.
 //
 // Downloads types 2 and 4, then uploads 2, then 4; stops at the first failure.
 NIMBO_EXPORT int syncUserdata(std::string& errMsg);

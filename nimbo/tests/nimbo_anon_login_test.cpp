@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -24,8 +25,7 @@ protected:
 
 TEST_F(NimboAnonLogin, EndToEnd) {
     ASSERT_TRUE(
-        fake_.script("1017", R"([{"uid": "U-123", "expect": {"uid": null, "userId": null, "sid": null}},
-                                          {"uid": "U-456", "expect": {"uid": "U-123", "sid": "U-123", "userId": null}}])"));
+        fake_.script("1017", R"([{"uid": "U-123", "expect": {"uid": null, "userId": null, "sid": null}}])"));
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
     EXPECT_NE(state().find("uid=U-123"), std::string::npos) << state();
     EXPECT_EQ(NimboConfig::getUid(), "U-123");
@@ -33,12 +33,8 @@ TEST_F(NimboAnonLogin, EndToEnd) {
     ASSERT_EQ(stat(stateFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The next request carries the stored id.
-    EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
-    EXPECT_EQ(NimboConfig::getUid(), "U-456");
-
     Json::Value requests = fake_.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 1u);
     const Json::Value& first = requests[0];
     EXPECT_EQ(first["method"].asString(), "POST");
     EXPECT_EQ(first["path"].asString(), "/do");
@@ -54,8 +50,6 @@ TEST_F(NimboAnonLogin, EndToEnd) {
     EXPECT_EQ(env["appId"].asString().size(), 8u);
     EXPECT_FALSE(env.isMember("uid"));
     EXPECT_EQ(first["installdf"].asString(), "010000000");
-    EXPECT_EQ(requests[1]["envelope"]["uid"].asString(), "U-123");
-    EXPECT_EQ(requests[1]["envelope"]["sid"].asString(), "U-123");
 }
 
 TEST_F(NimboAnonLogin, IdentityOverridesReachTheEnvelope) {
@@ -76,26 +70,38 @@ TEST_F(NimboAnonLogin, LogHoldsNoIds) {
     EXPECT_EQ(log.find("SECRET-UID-77"), std::string::npos);
 }
 
+// One call at a time: the first stores its id before the next looks, so every later
+// call finds an id stored and sends nothing.
 TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
     std::vector<std::thread> threads;
     std::vector<int> results(8, 99);
     for (size_t i = 0; i < results.size(); ++i)
         threads.emplace_back([&results, i] { results[i] = NimboApi::getAnonLoginInfo(); });
     for (auto& t : threads) t.join();
-    for (int rc : results) EXPECT_EQ(rc, 0);
-    EXPECT_EQ(fake_.requests().size(), results.size());
+    EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), -2), 7);
+    EXPECT_EQ(fake_.requests().size(), 1u);
     EXPECT_EQ(NimboConfig::getUid(), "fake-uid-0001");
 }
 
 // While an account is logged in its session id is the stored user id: the login over
-// plain http would carry it in clear, so nothing is sent and the account stays.
-TEST_F(NimboAnonLogin, AccountSessionIdStaysOffPlainHttp) {
-    const std::string account = "[common]\nuid=SESSION-4711\nuserId=77\nusername=ann\n";
-    testsupport::writeFile(stateFile(), account);
-    NimboConfig::initConfig();
-    EXPECT_EQ(NimboApi::getAnonLoginInfo(), -2);
-    EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
-    EXPECT_EQ(state(), account);
+// plain http would carry it in clear. A state file holding either id alone (a login
+// reply without a session id, a logout whose second write failed) may hold the
+// account's as well: nothing is sent and the state stays.
+TEST_F(NimboAnonLogin, AccountIdsStayOffPlainHttp) {
+    // Both keys written in each, so that none keeps the value of the state before.
+    const char* const states[] = {
+        "[common]\nuid=SESSION-4711\nuserId=77\nusername=ann\n",
+        "[common]\nuid=\nuserId=77\nusername=ann\n",
+        "[common]\nuid=SESSION-4711\nuserId=\n",
+    };
+    for (const char* account : states) {
+        testsupport::writeFile(stateFile(), account);
+        NimboConfig::initConfig();
+        EXPECT_EQ(NimboApi::getAnonLoginInfo(), -2) << account;
+        EXPECT_EQ(fake_.requests().size(), 0u) << account << fake_.requests().toStyledString();
+        EXPECT_EQ(state(), account);
+    }
     EXPECT_NE(nimboLog().find("would carry the session id over plain http"), std::string::npos) << nimboLog();
 }
 
@@ -108,6 +114,8 @@ TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
     EXPECT_EQ(state().find("\nactiveStat="), std::string::npos) << state();
     EXPECT_EQ(NimboConfig::getUid(), "U-1activeStat=9");
 
+    // The id forgotten again (as by a logout), then the folder gone.
+    ASSERT_EQ(NimboConfig::setUid(""), 0);
     std::string folder = tmp_.path() + "/.config/tavrin";
     ASSERT_EQ(unlink(stateFile().c_str()), 0);
     ASSERT_EQ(rmdir(folder.c_str()), 0);

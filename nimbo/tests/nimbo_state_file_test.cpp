@@ -43,13 +43,19 @@ protected:
     testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
 };
 
+// Without HOME (or with an empty one) the state file is the password database
+// home's, never one relative to the working folder.
 TEST(NimboStatePath, FollowsHome) {
     {
         testsupport::ScopedEnv home("HOME", "/home/u");
         EXPECT_EQ(getNimboCfgPath(), "/home/u/.config/tavrin/nimbo.ini");
     }
-    testsupport::ScopedEnv noHome("HOME", nullptr);
-    EXPECT_EQ(getNimboCfgPath(), "~/.config/tavrin/nimbo.ini");
+    const std::string pw = testsupport::passwordHome();
+    ASSERT_FALSE(pw.empty());
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        testsupport::ScopedEnv home("HOME", value);
+        EXPECT_EQ(getNimboCfgPath(), pw + "/.config/tavrin/nimbo.ini");
+    }
 }
 
 TEST_F(NimboStateFile, NothingIsWrittenBeforeTheFirstLoad) {

@@ -429,22 +429,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- calls that cannot be made ---------------------------------------------------
 
-TEST_F(NimboUdsync, EmptyTypeListAndMissingHome) {
+TEST_F(NimboUdsync, EmptyTypeList) {
     Types none;
     std::unordered_map<std::string, std::string> map;
     std::string msg = "untouched";
     EXPECT_EQ(NimboApi::downloadUserdata(none, msg), -3);
     EXPECT_EQ(NimboApi::uploadUserdata(none, msg), -3);
     EXPECT_EQ(NimboApi::checkUserdata(none, map, msg), -3);
-    {
-        testsupport::ScopedEnv noHome("HOME", nullptr);
-        Types dict = {RES_USER_DICT};
-        EXPECT_EQ(NimboApi::downloadUserdata(dict, msg), -3);
-        EXPECT_EQ(NimboApi::syncUserdata(msg), -3);
-        EXPECT_EQ(NimboApi::syncUserConfiguration(msg), -3);
-    }
     EXPECT_EQ(msg, "untouched");
     EXPECT_EQ(fake_.requests().size(), 0u);
+}
+
+// Without HOME the user's files are the password database home's (this program's
+// private one), never ones planted in the working folder: the backup holds the
+// former, as the download into HOME shows.
+TEST_F(NimboUdsync, WithoutHomeTheFilesAreThePasswordDatabaseHomes) {
+    const std::string pwFolder = testsupport::passwordHome() + "/.config/tavrin";
+    std::filesystem::create_directories(pwFolder);
+    testsupport::writeFile(pwFolder + "/userdict.bin", dictBytes());
+    std::filesystem::create_directories(tmp_.path() + "/~/.config/tavrin");
+    testsupport::writeFile(tmp_.path() + "/~/.config/tavrin/userdict.bin", "planted words");
+    Types dict = {RES_USER_DICT};
+    std::string msg;
+    {
+        testsupport::ScopedEnv noHome("HOME", nullptr);
+        testsupport::ScopedCwd inCwd(tmp_.path());
+        ASSERT_TRUE(inCwd.entered());
+        EXPECT_EQ(NimboApi::uploadUserdata(dict, msg), 0) << msg;
+    }
+    std::filesystem::remove_all(pwFolder);
+    ASSERT_EQ(requestsOf("1010").size(), 1u);
+    ASSERT_EQ(NimboApi::downloadUserdata(dict, msg), 0) << msg;
+    EXPECT_EQ(readLocal(2), dictBytes());
 }
 
 }  // namespace

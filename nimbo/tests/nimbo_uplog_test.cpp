@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -209,9 +210,13 @@ TEST_F(NimboUplog, FolderCases) {
     ASSERT_EQ(remove(dump("big").c_str()), 0);
     ASSERT_EQ(rmdir((tmp_.path() + "/.cache/tavrin/dump").c_str()), 0);
     EXPECT_EQ(NimboApi::uploadAllCacheLog(), -1);
-    // Without HOME the literal "~" path is looked up relative to the working folder.
+    // Without HOME the folder is the password database home's (this program's private
+    // one, which has none): a folder planted in the working one is never sent.
+    std::filesystem::create_directories(tmp_.path() + "/~/.cache/tavrin/dump");
+    testsupport::writeFile(tmp_.path() + "/~/.cache/tavrin/dump/planted.txt", "planted");
     testsupport::ScopedEnv noHome("HOME", nullptr);
-    ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+    testsupport::ScopedCwd inCwd(tmp_.path());
+    ASSERT_TRUE(inCwd.entered());
     EXPECT_EQ(NimboApi::uploadAllCacheLog(), -1);
     EXPECT_EQ(fake_.requests().size(), 0u);
 }

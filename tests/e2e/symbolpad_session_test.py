@@ -3,7 +3,9 @@
 with the build tree's module: a D-Bus client holds fcitx's input focus, an
 xev window holds the keyboard focus, symbolpad is clicked with xdotool. The
 clicked symbol reaches the client's input context, the close button shows a
-picture and stores the recently used row, a restart shows it again.
+picture and stores the recently used row, a restart shows it again. All along
+another user listens at the module's port on [::1] and 127.0.0.2, addresses
+the panel does not connect to: the panel still talks to the module.
 Screenshots of the window, one per tab, stay in the build tree. Prints
 "N passed, N failed".
 
@@ -32,6 +34,8 @@ CLOSE_RECT = (545, 10, 20, 20)
 ROW_PLACE_0 = (32, 74)     # the first place of the recently used row
 ROW_PLACE_0_RECT = (19, 59, 28, 32)
 ONE = "①"
+# Where another user listens at the module's port meanwhile.
+FOREIGN_ADDRESSES = ["::1", "127.0.0.2"]
 SHOWN = "main | symbolpad window shown"
 
 # The real ImageMagick, for the crops of the row place.
@@ -183,7 +187,8 @@ def row_place_commits_the_symbol_again(state):
 def run(session):
     session.wait_engine_ready()
     state = State(session)
-    tally = st.run_cases(TESTS, lambda fn: fn(state))
+    with st.ForeignListeners(st.ipc_port(session), FOREIGN_ADDRESSES):
+        tally = st.run_cases(TESTS, lambda fn: fn(state))
     if tally.failed:
         if state.panel:
             print("--- symbolpad output ---\n" + state.panel.output())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ftw.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,33 @@ private:
     std::string old_;
     bool hadOld_ = false;
 };
+
+// Works in `folder` for the scope, then goes back to the folder it was in.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& folder) {
+        char old[4096];
+        if (::getcwd(old, sizeof(old))) old_ = old;
+        entered_ = ::chdir(folder.c_str()) == 0;
+    }
+    ~ScopedCwd() {
+        if (!old_.empty() && ::chdir(old_.c_str()) != 0) ::abort();
+    }
+    bool entered() const { return entered_; }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::string old_;
+    bool entered_ = false;
+};
+
+// The password database's home of this user (a private one where the test's
+// main redirected it); empty when there is no entry.
+inline std::string passwordHome() {
+    struct passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -274,6 +274,53 @@ def wait_for(predicate, what, timeout=30):
         raise Failure(str(exc))
 
 
+# -- another local user ---------------------------------------------------------
+NOBODY = 65534
+
+_LISTENER = """import socket, sys
+held = []
+for address in sys.argv[2:]:
+    s = socket.socket(socket.AF_INET6 if ":" in address else socket.AF_INET)
+    s.bind((address, int(sys.argv[1])))
+    s.listen(8)
+    held.append(s)
+print("listening", flush=True)
+sys.stdin.read()
+"""
+
+
+def ipc_port(session):
+    """The panel IPC port the module published in the session's "server.ini"."""
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(session.path(".config", "tavrin", "server.ini"))
+    return ini.getint("ServerPort", "port")
+
+
+class ForeignListeners:
+    """Sockets of another user listening at `port` on each of `addresses` for
+    as long as the with-block runs (a program of `uid` run through setpriv)."""
+
+    def __init__(self, port, addresses, uid=NOBODY):
+        self.argv = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
+                     "/usr/bin/python3", "-c", _LISTENER, str(port)] + list(addresses)
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, cwd="/")
+        line = self.process.stdout.readline()
+        if line.strip() != "listening":
+            rest = self.process.communicate(timeout=30)[0]
+            raise Failure("another user's listeners did not start: %s%s" % (line, rest))
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()  # the listener ends with its input
+        self.process.wait(timeout=30)
+        self.process.stdout.close()
+        return False
+
+
 def check_focus_kept(keys, action="the click"):
     """The xev window kept the keyboard focus all along."""
     check(keys.has_focus(), "%s took the focus from the xev window" % action)
