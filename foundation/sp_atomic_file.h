@@ -20,9 +20,16 @@ struct AtomicWriteOptions {
     bool sync_folder = false;
     // Mode of a file that did not exist before, the umask applied.
     unsigned new_file_mode = 0600;
+    // Group and other lose access: a kept mode loses those bits too.
+    bool owner_only = false;
 
-    // All of the above, and a new file gets the mode a plain create gives (0666).
+    // All of the above but owner_only, and a new file gets the mode a plain
+    // create gives (0666).
     static AtomicWriteOptions keepingAll();
+    // A file of the user's own under ~/.config/tavrin: as keepingAll, but the
+    // file is the user's alone (0600 when new; an old mode without group and
+    // other access).
+    static AtomicWriteOptions userFile();
 };
 
 constexpr int kAtomicWriteOk = 0;
@@ -38,5 +45,10 @@ inline int write_file_atomically(const std::string& path, const std::string& dat
                                  const AtomicWriteOptions& options, std::string* error = nullptr) {
     return write_file_atomically(path, data.data(), data.size(), options, error);
 }
+
+// Removes from `folder` the temporary files of this naming, whatever their
+// target, whose writer no longer runs (a save stopped before its rename);
+// the number removed.
+int remove_stale_temps_in(const std::string& folder);
 
 }  // namespace sp
