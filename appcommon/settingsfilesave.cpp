@@ -48,22 +48,20 @@ bool sameFile(const struct stat& a, const QByteArray& path) {
     return ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Qt's temporary copy: "<name>." and six letters of both cases (a name of the
-// user's such as "<name>.backup" is all lower case and stays).
+// Qt's temporary copy: "<name>." and six random letters of either case. A
+// name of the user's such as "<name>.backup" is all lower case and stays (one
+// of Qt's in 64 stays too, harmless).
 bool isQtTemporary(const QString& entry, const QString& name) {
     if (entry.size() != name.size() + 7 || !entry.startsWith(name + '.')) return false;
-    bool lower = false;
-    bool upper = false;
+    bool capital = false;
     for (const QChar c : entry.midRef(name.size() + 1)) {
-        if (c >= 'a' && c <= 'z') {
-            lower = true;
-        } else if (c >= 'A' && c <= 'Z') {
-            upper = true;
-        } else {
+        if (c >= 'A' && c <= 'Z') {
+            capital = true;
+        } else if (c < 'a' || c > 'z') {
             return false;
         }
     }
-    return upper;
+    return capital;
 }
 
 }  // namespace
