@@ -139,23 +139,8 @@ def inkpad_starts_at_once_and_keeps_the_files_private(session):
 def prefcenter_starts_at_once_and_a_phrase_is_private(session):
     program = start_answers(session, [ARGS.prefcenter], "prefcenter", output="AppConfiguration | settings file")
     check_private(session)
-    app = phrase.Settings.__new__(phrase.Settings)
-    app.session, app.program, app.window = session, program, program.window()
-    targets = phrase.read_click_targets(ARGS.click_targets)
-    program.click(phrase.NAV_CENTRE_X, 100 + 40 * phrase.DICTIONARY_PAGE + 21, window=app.window)
-    editor = None
-    for _ in range(10):
-        program.click(*targets["pushButton_5"], window=app.window)
-        try:
-            editor = app.editor(timeout=3)
-            break
-        except kf.SessionError:
-            continue
-    check(editor is not None, "the editor did not open")
-    session.click(editor, *targets["lineEdit"])
-    session.xdotool("type", "--delay", "60", ABBREVIATION)
-    session.click(editor, *targets["lineEdit_2"])
-    session.type_text(PHRASE)
+    app = phrase.Settings(session, ARGS.prefcenter, program=program)
+    editor = app.type_a_phrase(phrase.read_click_targets(ARGS.click_targets), ABBREVIATION, PHRASE)
     # Enter confirms, as 确定 does.
     session.key("Return")
     path = phrase.phrase_file(session)
