@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appconfigdefaults.h"
+#include "settingsfilesave.h"
 #include "unreadableini.h"
 #include "writefailure.h"
 
@@ -30,6 +31,8 @@ QSettings* openSettings() {
 AppConfiguration::AppConfiguration(QObject* /*parent*/) : QObject(nullptr), m_settings(openSettings()) {
     fillCache();  // the first access parses the file and sets the status
     keepUnreadableCopy(m_settings->status() == QSettings::FormatError);
+    // What an earlier run stopped midway left is cleared before the first save.
+    appcommon::prepareSettingsSave(m_settings->fileName());
     init();
     qDebug().noquote() << "AppConfiguration | settings file" << m_settings->fileName();
 }
@@ -81,7 +84,7 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
     const QVariant before = m_settings->value(key);
     const bool cached = m_configMap.contains(key);
     const QVariant cachedBefore = m_configMap.value(key);
-    keepOriginalIfUnreadable();
+    prepareSave();
     m_settings->setValue(key, value);
     m_configMap.insert(key, value);
     return syncToDisk("writeConfigurationByNode", [&] {
@@ -105,7 +108,7 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
 
 void AppConfiguration::reload() {
     renewIfFailed();
-    keepOriginalIfUnreadable();
+    prepareSave();
     syncToDisk("reload");
     fillCache();
     init();
@@ -113,7 +116,7 @@ void AppConfiguration::reload() {
 
 void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
     renewIfFailed();
-    keepOriginalIfUnreadable();
+    prepareSave();
     m_settings->beginGroup("celldict_set");
     if (clear) {
         m_settings->remove("");
@@ -163,6 +166,11 @@ void AppConfiguration::renewIfFailed() {
     m_settingsFailed = false;
     delete m_settings;
     m_settings = openSettings();
+}
+
+void AppConfiguration::prepareSave() {
+    appcommon::prepareSettingsSave(m_settings->fileName());
+    keepOriginalIfUnreadable();
 }
 
 void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }

@@ -39,12 +39,17 @@ public:
     // (id -> "count,name"); with clear the group holds exactly these afterwards.
     void setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
 
-    // Before a write through m_settings: Qt rewrites the whole file from what it
-    // could parse, so a file it cannot fully read is first copied beside itself.
+    // Before a write through m_settings: the file made private, a lock left by
+    // a stopped program taken over (appcommon::prepareSettingsSave), then
+    // keepOriginalIfUnreadable.
+    void prepareSave();
+
+    // Qt rewrites the whole file from what it could parse, so a file it cannot
+    // fully read is first copied beside itself.
     void keepOriginalIfUnreadable();
 
     // The settings object; owners may use it directly for group access (writers
-    // call keepOriginalIfUnreadable first).
+    // call prepareSave first).
     QSettings* m_settings = nullptr;
     // Every key of the file ("group/name") with its value. Owners read it with
     // operator[]; a key read that way but absent from the file is cached empty.

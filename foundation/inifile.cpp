@@ -545,9 +545,15 @@ std::string IniFile::serialize() {
 
 int IniFile::Save() { return SaveAs(iniFilePath); }
 
-int IniFile::SaveAs(const std::string& path) {
+int IniFile::SaveAs(const std::string& path) { return saveWith(path, sp::AtomicWriteOptions::keepingAll()); }
+
+int IniFile::SaveAsUserFile(const std::string& path) {
+    return saveWith(path, sp::AtomicWriteOptions::userFile());
+}
+
+int IniFile::saveWith(const std::string& path, const sp::AtomicWriteOptions& options) {
     std::string error;
-    if (sp::write_file_atomically(path, serialize(), sp::AtomicWriteOptions::keepingAll(), &error) != 0) {
+    if (sp::write_file_atomically(path, serialize(), options, &error) != 0) {
         errMsg = "save " + path + " file failed: " + error;
         return ERR_FAILED;
     }

@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace sp {
+struct AtomicWriteOptions;
+}  // namespace sp
+
 namespace inifile {
 
 // Line end of every line written and of every line kept in a comment.
@@ -67,6 +71,9 @@ public:
     // Writes through a temporary file in the same folder renamed over the target,
     // so a failed save never leaves a truncated file. 0, or ERR_FAILED.
     int SaveAs(const std::string& path);
+    // The same for a file of the user's own: the user's alone, whatever mode an
+    // earlier writer gave it (see sp::AtomicWriteOptions::userFile).
+    int SaveAsUserFile(const std::string& path);
 
     int GetStringValue(const std::string& section, const std::string& key, std::string* value);
     int GetIntValue(const std::string& section, const std::string& key, int* value);
@@ -145,6 +152,7 @@ private:
     bool checkWritable(const std::string& section, const std::string& key, const std::string& value);
     bool checkCommentText(const std::string& comment);
     std::string serialize();
+    int saveWith(const std::string& path, const sp::AtomicWriteOptions& options);
 
     // Adds s to the list (first or last) and to the index by name.
     void addSection(IniSection* s, bool first);

@@ -7,6 +7,7 @@
 #include "dongle_log.h"
 #include "home_path.h"
 #include "sp_path.h"
+#include "sp_private_file.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ const char kUserInfo[] = "user_info";
 
 std::string getCfgPath() {
     std::string dir = homeRelativePath(".config/tavrin");
-    sp::create_directory(dir.c_str(), false, true);
+    // The user's settings and dictionaries: 0700, as the other programs make it.
+    sp::make_private_folder(dir);
     return sp::cat_path(dir.c_str(), "inputmethod.ini", '/');
 }
 
@@ -246,7 +248,7 @@ int KestimeCfg::saveCfg(const char* cfgFile) {
     std::string path = cfgFile ? cfgFile : cfgFile_;
     bool ownFile = path == cfgFile_;
     if (ownFile && !mayOverwriteFile("saveCfg")) return -1;
-    int rc = int_.SaveAs(path);
+    int rc = int_.SaveAsUserFile(path);
     if (rc != 0) {
         DONGLELOG_ERROR("KestimeCfg::saveCfg | SaveAs(%s) ret:%d, %s", path.c_str(), rc,
                         int_.GetErrMsg().c_str());

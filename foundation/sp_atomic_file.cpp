@@ -51,12 +51,19 @@ bool readNumber(const std::string& text, size_t* at, unsigned long* value) {
     return true;
 }
 
-// The writer's pid when `name` is a temporary file of ours for `base`:
-// "<base>.tmp.<pid>.<counter>.<random>"; else 0.
+// The writer's pid when `name` is a temporary file of ours for `base` (any
+// target when `base` is empty): "<base>.tmp.<pid>.<counter>.<random>"; else 0.
 pid_t tempWriter(const std::string& name, const std::string& base) {
-    const std::string prefix = base + kTempTag;
-    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-    size_t at = prefix.size();
+    size_t at = 0;
+    if (base.empty()) {
+        const size_t tag = name.rfind(kTempTag);
+        if (tag == std::string::npos || tag == 0) return 0;
+        at = tag + sizeof(kTempTag) - 1;
+    } else {
+        const std::string prefix = base + kTempTag;
+        if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+        at = prefix.size();
+    }
     unsigned long pid = 0;
     unsigned long ignored = 0;
     if (!readNumber(name, &at, &pid)) return 0;
@@ -68,13 +75,11 @@ pid_t tempWriter(const std::string& name, const std::string& base) {
     return at == name.size() && pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 
-// A save killed before its rename leaves its temporary file: the next save of the
-// same target removes those whose writer no longer runs.
-void removeStaleTemps(const std::string& target) {
-    const std::string base = nameOf(target);
-    const std::string folder = folderOf(target);
+// A save killed before its rename leaves its temporary file: those of `base`
+// (of every target when empty) whose writer no longer runs are removed.
+int removeStaleTemps(const std::string& folder, const std::string& base) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr) return 0;
     std::vector<std::string> stale;
     while (struct dirent* e = ::readdir(dir)) {
         const pid_t writer = tempWriter(e->d_name, base);
@@ -83,10 +88,12 @@ void removeStaleTemps(const std::string& target) {
         stale.push_back((folder == "/" ? folder : folder + "/") + e->d_name);
     }
     ::closedir(dir);
+    int removed = 0;
     for (const std::string& path : stale) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
     }
+    return removed;
 }
 
 // Created with O_EXCL, so a name that someone else holds is never reused.
@@ -116,10 +123,11 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-void keepMode(int fd, const struct stat& old, bool keepOwner) {
-    ::fchmod(fd, old.st_mode & 07777);
-    if (keepOwner && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);  // chown clears set-id bits
+void keepMode(int fd, const struct stat& old, const AtomicWriteOptions& options) {
+    const mode_t mode = old.st_mode & (options.owner_only ? 07700 : 07777);
+    ::fchmod(fd, mode);
+    if (options.keep_owner && ::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
+        ::fchmod(fd, mode);  // chown clears set-id bits
     }
 }
 
@@ -147,6 +155,15 @@ AtomicWriteOptions AtomicWriteOptions::keepingAll() {
     return options;
 }
 
+AtomicWriteOptions AtomicWriteOptions::userFile() {
+    AtomicWriteOptions options = keepingAll();
+    options.new_file_mode = 0600;
+    options.owner_only = true;
+    return options;
+}
+
+int remove_stale_temps_in(const std::string& folder) { return removeStaleTemps(folder, std::string()); }
+
 int write_file_atomically(const std::string& path, const void* data, size_t size,
                           const AtomicWriteOptions& options, std::string* error) {
     if (path.empty()) return fail(error, "empty path", kAtomicWriteFailed);
@@ -157,11 +174,12 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
         return fail(error, "not a regular file", kAtomicWriteFailed);
 
     // Before writing, so that their room is free again for this save.
-    removeStaleTemps(target);
+    removeStaleTemps(folderOf(target), nameOf(target));
     std::string tempPath;
-    const int fd = createTemp(target, options.new_file_mode, &tempPath);
+    const int fd =
+        createTemp(target, options.new_file_mode & (options.owner_only ? 0700u : 07777u), &tempPath);
     if (fd < 0) return fail(error, sysError("create temporary file"), kAtomicWriteNoTemp);
-    if (hadOld) keepMode(fd, old, options.keep_owner);
+    if (hadOld) keepMode(fd, old, options);
     std::string why;
     bool ok = writeAll(fd, static_cast<const char*>(data), size);
     if (!ok) why = sysError("write");

@@ -27,9 +27,16 @@ struct AtomicWriteOptions {
     // before it is renamed over the target: the caller's last look at the
     // target, and the stamp of what will be there. False gives the save up.
     std::function<bool(const struct stat& temp)> before_rename;
+    // Group and other lose access: a kept mode loses those bits too.
+    bool owner_only = false;
 
-    // All of the above, and a new file gets the mode a plain create gives (0666).
+    // All of the above but owner_only, and a new file gets the mode a plain
+    // create gives (0666).
     static AtomicWriteOptions keepingAll();
+    // A file of the user's own under ~/.config/tavrin: as keepingAll, but the
+    // file is the user's alone (0600 when new; an old mode without group and
+    // other access).
+    static AtomicWriteOptions userFile();
 };
 
 constexpr int kAtomicWriteOk = 0;
@@ -46,5 +53,10 @@ inline int write_file_atomically(const std::string& path, const std::string& dat
                                  const AtomicWriteOptions& options, std::string* error = nullptr) {
     return write_file_atomically(path, data.data(), data.size(), options, error);
 }
+
+// Removes from `folder` the temporary files of this naming, whatever their
+// target, whose writer no longer runs (a save stopped before its rename);
+// the number removed.
+int remove_stale_temps_in(const std::string& folder);
 
 }  // namespace sp

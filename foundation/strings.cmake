@@ -9,6 +9,7 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sp_exe_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sp_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sp_atomic_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sp_private_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sp_home.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sp_time.cpp)
 

@@ -7,6 +7,7 @@
 
 #include "dongle_log.h"
 #include "dump_tool.h"
+#include "settingsfilesave.h"
 #include "unreadableini.h"
 #include "writefailure.h"
 
@@ -93,6 +94,8 @@ void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
             return;
         }
     }
+    // Private, and not held up by a lock a stopped program left.
+    appcommon::prepareSettingsSave(path);
     const std::string before = fileStamp(m_confPath);
     m_settings->beginGroup(kGroup);
     const bool had = m_settings->contains(kKey);

@@ -253,6 +253,26 @@ TEST_F(KestimeCfgTest, FirstToggleOnMissingFileWritesOnlyEnzh) {
     EXPECT_FALSE(cfg.checkCfgUpdated());
 }
 
+// The folder and the file are the user's alone, also when an earlier version
+// left them readable by all.
+TEST_F(KestimeCfgTest, SavesAreTheUsersAlone) {
+    const std::string folder = tmp_.path() + "/.config/tavrin";
+    struct stat st;
+    for (const bool existed : {false, true}) {
+        if (existed) {
+            ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+            ASSERT_EQ(0, chmod(cfgPath().c_str(), 0644));
+        }
+        KestimeCfg& cfg = KestimeCfg::instance();
+        cfg.loadCfg(getCfgPath().c_str());
+        ASSERT_EQ(0, stat(folder.c_str(), &st));
+        EXPECT_EQ(0700u, st.st_mode & 07777) << existed;
+        EXPECT_EQ(0, cfg.enzh(cfg.enzh() == 1 ? 2 : 1));
+        ASSERT_EQ(0, stat(cfgPath().c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777) << existed;
+    }
+}
+
 struct SetterCase {
     const char* name;
     std::function<int(KestimeCfg&)> set;

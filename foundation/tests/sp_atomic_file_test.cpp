@@ -220,6 +220,29 @@ TEST(SpAtomicFile, NextSaveRemovesTemporaryFilesOfDeadWriters) {
     EXPECT_EQ(names.size(), 8u);
 }
 
+// A user file loses group and other access at every write, whatever the umask
+// or the mode an earlier writer gave it; the owner's own bits stay.
+TEST(SpAtomicFile, UserFileIsTheUsersAlone) {
+    struct Case {
+        int oldMode;  // -1: no file before
+        unsigned expected;
+    } cases[] = {{-1, 0600}, {0644, 0600}, {0666, 0600}, {0640, 0600}, {0400, 0400}};
+    const mode_t oldMask = ::umask(0);
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const std::string path = tmp.file("usercustom.bin");
+        if (c.oldMode >= 0) {
+            testsupport::writeFile(path, "old");
+            ::chmod(path.c_str(), c.oldMode);
+        }
+        ASSERT_EQ(0, sp::write_file_atomically(path, std::string("new"), sp::AtomicWriteOptions::userFile()));
+        EXPECT_EQ(c.expected, statOf(path).st_mode & 07777) << std::oct << c.oldMode;
+    }
+    ::umask(oldMask);
+    const sp::AtomicWriteOptions o = sp::AtomicWriteOptions::userFile();
+    EXPECT_TRUE(o.follow_links && o.keep_owner && o.regular_only && o.sync_folder && o.owner_only);
+}
+
 TEST(SpAtomicFile, KeepingAllSetsEveryOption) {
     const sp::AtomicWriteOptions o = sp::AtomicWriteOptions::keepingAll();
     EXPECT_TRUE(o.follow_links);
@@ -227,8 +250,10 @@ TEST(SpAtomicFile, KeepingAllSetsEveryOption) {
     EXPECT_TRUE(o.regular_only);
     EXPECT_TRUE(o.sync_folder);
     EXPECT_EQ(0666u, o.new_file_mode);
+    EXPECT_FALSE(o.owner_only);
     const sp::AtomicWriteOptions plain;
-    EXPECT_FALSE(plain.follow_links || plain.keep_owner || plain.regular_only || plain.sync_folder);
+    EXPECT_FALSE(plain.follow_links || plain.keep_owner || plain.regular_only || plain.sync_folder ||
+                 plain.owner_only);
     EXPECT_EQ(0600u, plain.new_file_mode);
 }
 

@@ -72,7 +72,7 @@ void CellFolder::writeKey(const QString& id) {
     for (const UserDict& entry : m_entries) {
         if (entry.first == id) last = &entry;
     }
-    m_config->keepOriginalIfUnreadable();
+    m_config->prepareSave();
     QSettings* settings = m_config->m_settings;
     settings->beginGroup(kGroup);
     if (last) {
@@ -92,7 +92,7 @@ void CellFolder::save() {
     for (const UserDict& entry : m_entries) {
         if (!entry.first.isEmpty()) group.insert(entry.first, prefcenter::cellGroupValue(entry));
     }
-    m_config->keepOriginalIfUnreadable();
+    m_config->prepareSave();
     QSettings* settings = m_config->m_settings;
     settings->beginGroup(kGroup);
     settings->remove("");

@@ -35,17 +35,17 @@ int CustomTable::rowCount() const { return m_model->rowCount(); }
 
 QString CustomTable::cellText(int row, int column) const { return m_model->text(row, column); }
 
-void CustomTable::insertRowContent(QVector<QString> texts) {
-    if (texts.size() != 5 || !m_store) return;
+bool CustomTable::insertRowContent(QVector<QString> texts) {
+    if (texts.size() != 5 || !m_store) return true;
     m_model->appendRow([&] { m_store->addUserDict(texts[0], texts[1], texts[2]); });
-    followStore();
+    return followStore();
 }
 
-void CustomTable::updateRowContent(int row, QVector<QString> texts) {
-    if (!m_store || texts.size() < 3 || row <= 0 || row >= rowCount()) return;
+bool CustomTable::updateRowContent(int row, QVector<QString> texts) {
+    if (!m_store || texts.size() < 3 || row <= 0 || row >= rowCount()) return true;
     const QString key = cellText(row, DictTableModel::kKeyColumn);
     m_model->changeDataRow(row, [&] { m_store->updateUserDict(texts[0], texts[1], texts[2], key); });
-    followStore();
+    return followStore();
 }
 
 void CustomTable::removeRowContent(int row) {
@@ -55,11 +55,13 @@ void CustomTable::removeRowContent(int row) {
     followStore();
 }
 
-void CustomTable::followStore() {
-    if (!m_store->takeReloaded()) return;
+bool CustomTable::followStore() {
+    if (!m_store->takeReloaded()) return true;
     m_model->showStoreAgain();
     const FileFolderCommon::SaveFailure failure = m_store->takeSaveFailure();
-    if (!failure.file.isEmpty()) emit saveFailed(failure.file, failure.reason);
+    if (failure.file.isEmpty()) return true;
+    emit saveFailed(failure.file, failure.reason);
+    return false;
 }
 
 void CustomTable::getRowContent(int row, QVector<QString>& out) const {

@@ -28,10 +28,12 @@ public:
     // Titles into row 0, then the store is made, loaded and shown.
     void addTableTitle(QVector<QString> titles);
     // Five texts: a new entry, added to the store and shown. Six texts name
-    // an entry the store holds, which the rows show already.
-    void insertRowContent(QVector<QString> texts);
-    // Replaces the texts of the row's first cells and updates the store.
-    void updateRowContent(int row, QVector<QString> texts);
+    // an entry the store holds, which the rows show already. false when the
+    // store could not write the change (saveFailed tells why).
+    bool insertRowContent(QVector<QString> texts);
+    // Replaces the texts of the row's first cells and updates the store;
+    // false as insertRowContent.
+    bool updateRowContent(int row, QVector<QString> texts);
     void removeRowContent(int row);
     // Appends the texts of columns 0, 1 and 2 of the row.
     void getRowContent(int row, QVector<QString>& out) const;
@@ -65,8 +67,9 @@ protected:
 
 private:
     // After a change: rows read anew when the store re-read its file (it was
-    // replaced, or a write failed and the store went back to the file).
-    void followStore();
+    // replaced, or a write failed and the store went back to the file);
+    // false when the change was not written.
+    bool followStore();
 
     int m_type = 0;
     int m_editColumn = -1;

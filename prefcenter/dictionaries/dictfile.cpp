@@ -234,7 +234,7 @@ void DictFile::save() {
     const QByteArray bytes = prefcenter::encodePhraseFile(lines);
     std::string error;
     if (sp::write_file_atomically(QFile::encodeName(m_path).toStdString(), bytes.constData(),
-                                  static_cast<size_t>(bytes.size()), sp::AtomicWriteOptions::keepingAll(),
+                                  static_cast<size_t>(bytes.size()), sp::AtomicWriteOptions::userFile(),
                                   &error) != sp::kAtomicWriteOk) {
         qWarning().noquote() << "DictFile::save | not written:" << QString::fromStdString(error)
                              << "; the list goes back to what" << m_path << "holds";

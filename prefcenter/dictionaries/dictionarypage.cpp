@@ -24,10 +24,14 @@ DictionaryPage::DictionaryPage(AppConfiguration* config, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Also the look of the phrase table's scroll bar: a handle sized by the
+    // share of rows shown leaves nothing to grab in a long list, so it keeps
+    // a length a pointer can hold.
     m_scroll->setStyleSheet(
         "QScrollArea{border:none;background-color:#FFFFFF;}\n"
         "QScrollArea QScrollBar:vertical{border-radius:3px;background-color: #eeeeee;width:10px;}\n"
-        "QScrollArea QScrollBar::handle:vertical{border-radius:3px;background-color:#d2d5d8; width:10px;}");
+        "QScrollArea QScrollBar::handle:vertical{border-radius:3px;background-color:#d2d5d8; width:10px;"
+        "min-height:30px;}");
     m_scroll->verticalScrollBar()->setFixedWidth(10);
 
     auto* content = new QWidget;
@@ -123,7 +127,10 @@ void DictionaryPage::on_pushButton_5_clicked() {
 }
 
 void DictionaryPage::addUserDict(QString key, QString pos, QString value) {
-    m_phrases->insertRowContent({key, value, pos, CustomTable::kEditMarker, CustomTable::kDeleteMarker});
+    if (!m_phrases->insertRowContent(
+            {key, value, pos, CustomTable::kEditMarker, CustomTable::kDeleteMarker})) {
+        m_editor->keepOpen();
+    }
 }
 
 void DictionaryPage::notify_update_table(int row) {
@@ -138,7 +145,7 @@ void DictionaryPage::notify_update_table(int row) {
 }
 
 void DictionaryPage::modifyUserDict(QString key, QString pos, QString value) {
-    m_phrases->updateRowContent(m_editedRow, {key, value, pos});
+    if (!m_phrases->updateRowContent(m_editedRow, {key, value, pos})) m_editor->keepOpen();
 }
 
 void DictionaryPage::notify_delete_table(int row) { m_phrases->removeRowContent(row); }

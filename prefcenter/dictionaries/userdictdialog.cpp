@@ -1,6 +1,7 @@
 #include "userdictdialog.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,13 +132,27 @@ void UserDictDialog::on_pushButton_2_released() {
         return;
     }
     const QString position = m_position->currentText();
+    m_keepOpen = false;
     if (m_editing == 1) {
         emit updateUserDict(abbreviation, position, phrase);
     } else {
         emit newUserDict(abbreviation, position, phrase);
     }
+    // Not saved: the page has said why; the typed phrase is not lost.
+    if (m_keepOpen) {
+        return;
+    }
     clear();
     accept();
+}
+
+void UserDictDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        on_pushButton_2_released();
+        return;
+    }
+    Dtk::Widget::DDialog::keyPressEvent(event);
 }
 
 void UserDictDialog::on_pushButton_3_released() {

@@ -1,6 +1,6 @@
 // The editor of one custom phrase: abbreviation, position in the candidate
-// list and the phrase. OK reports (abbreviation, position, phrase) by
-// newUserDict or, after setValue, by updateUserDict.
+// list and the phrase. OK (or Enter) reports (abbreviation, position, phrase)
+// by newUserDict or, after setValue, by updateUserDict.
 #pragma once
 
 #include <DDialog>
@@ -26,9 +26,17 @@ public:
 
     int editing() const { return m_editing; }
 
+    // Called by a receiver of newUserDict or updateUserDict that could not
+    // save the phrase: the editor stays open with what the user typed.
+    void keepOpen() { m_keepOpen = true; }
+
 signals:
     void newUserDict(QString key, QString pos, QString value);
     void updateUserDict(QString key, QString pos, QString value);
+
+protected:
+    // Enter in any field confirms, as 确定 does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void on_pushButton_2_released();
@@ -41,4 +49,5 @@ private:
     QLabel* m_abbreviationWarning = nullptr;
     QLabel* m_phraseWarning = nullptr;
     int m_editing = 0;
+    bool m_keepOpen = false;
 };

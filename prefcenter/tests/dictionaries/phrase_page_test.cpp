@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -24,11 +26,13 @@
 #include "appconfiguration.h"
 #include "customtable.h"
 #include "dictionarypage.h"
+#include "file_size_limit.h"
 #include "gui_test_support.h"
 #include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "navigation.h"
 #include "prefcenter_test_env.h"
+#include "save_failure_notice.h"
 #include "startup.h"
 #include "suredialog.h"
 #include "userdictdialog.h"
@@ -383,6 +387,118 @@ TEST(prefcenterPhrasePage, AddEditDeleteThroughTheEditor) {
                       table->visualRect(table->model()->index(1, 4)).center());
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), QByteArray("\xFF\xFE", 2));
+}
+
+// Enter in each field confirms as 确定 does: the phrase is reported and the
+// editor closes; with a field empty the warning shows and it stays open.
+struct EnterCase {
+    const char* name;
+    const char* field;  // where the focus is
+    const char* abbreviation;
+    bool reported;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterPhraseEditorEnter : public ::testing::TestWithParam<EnterCase> {};
+
+TEST_P(prefcenterPhraseEditorEnter, ConfirmsAsOk) {
+    const EnterCase& c = GetParam();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        UserDictDialog dialog;
+        QSignalSpy added(&dialog, &UserDictDialog::newUserDict);
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        whenModal([&c, key](QWidget* editor) {
+            type(editor, "lineEdit", QString::fromUtf8(c.abbreviation));
+            type(editor, "lineEdit_2", QString::fromUtf8("你好"));
+            QWidget* field = editor->findChild<QWidget*>(c.field);
+            field->setFocus();
+            QTest::keyClick(field, key);
+            if (editor->isVisible()) static_cast<QDialog*>(editor)->reject();
+        });
+        dialog.exec();
+        ASSERT_EQ(added.size(), c.reported ? 1 : 0) << key;
+        EXPECT_EQ(accepted.size(), c.reported ? 1 : 0) << key;
+        if (c.reported) EXPECT_EQ(added[0][2].toString(), QString::fromUtf8("你好"));
+        EXPECT_EQ(dialog.findChild<QLabel*>("label_5")->isHidden(), c.reported);
+    }
+}
+
+const EnterCase kEnterCases[] = {
+    {"Abbreviation", "lineEdit", "nh", true},       {"Position", "comboBox_hx", "nh", true},
+    {"Phrase", "lineEdit_2", "nh", true},           {"OkButton", "pushButton_2", "nh", true},
+    {"AbbreviationEmpty", "lineEdit_2", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, prefcenterPhraseEditorEnter, ::testing::ValuesIn(kEnterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A phrase the page cannot save (a full disk) leaves the editor open with
+// what was typed; once there is room, 确定 saves it and closes the editor.
+TEST(prefcenterPhrasePage, FailedAddKeepsTheEditorAndItsText) {
+    QFile::remove(tavrinPath("usercustom.bin"));
+    TestWindow window;
+    window.show();
+    DictionaryPage* page = dictionaryPage(window);
+    UserDictDialog* editor = page->editor();
+    savefailuretest::Notice notice;
+    QStringList kept;
+    bool stillOpen = false;
+    whenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, editor);
+        type(editor, "lineEdit", "nh");
+        type(editor, "lineEdit_2", QString::fromUtf8("你好"));
+        editor->findChild<QComboBox*>("comboBox_hx")->setEditText("3");
+        {
+            testsupport::FileSizeLimit full;
+            notice = savefailuretest::answerSaveFailure(
+                [&] { QTest::mouseClick(editor->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton); });
+        }
+        stillOpen = editor->isVisible();
+        kept << editor->findChild<QLineEdit*>("lineEdit")->text()
+             << editor->findChild<QLineEdit*>("lineEdit_2")->text()
+             << editor->findChild<QComboBox*>("comboBox_hx")->currentText();
+        QTest::mouseClick(editor->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->findChild<QPushButton*>("pushButton_5"), Qt::LeftButton);
+    EXPECT_TRUE(notice.shown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(kept, (QStringList{"nh", QString::fromUtf8("你好"), "3"}));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(readBytes(tavrinPath("usercustom.bin")), utf16File(QString::fromUtf8("nh=3,你好\n")));
+    ASSERT_EQ(page->phraseTable()->rowCount(), 2);
+}
+
+// 30,000 phrases: the table's scroll bar keeps a handle a pointer can hold,
+// in the page's scroll bar look.
+TEST(prefcenterPhrasePage, ScrollHandleOfALongListCanBeHeld) {
+    QString text;
+    for (int i = 0; i < 30000; ++i) text += QString("ab=1,%1\n").arg(i);
+    writeFile(tavrinPath("usercustom.bin"), utf16File(text));
+    TestWindow window;
+    window.show();
+    enterPage(window, prefcenter::DictionaryPage);
+    CustomTable* table = dictionaryPage(window)->phraseTable();
+    ASSERT_EQ(table->rowCount(), 30001);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = table->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    EXPECT_GE(handle.height(), 30) << "track " << bar->height();
+    // Still the page's look: its colour, not the style's own.
+    const QImage picture = bar->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(handle.center()).name(), "#d2d5d8");
+    QFile::remove(tavrinPath("usercustom.bin"));
 }
 
 TEST(prefcenterPhrasePage, EnteringThePageShowsAReplacedFile) {

@@ -55,10 +55,13 @@ def file_bytes(path):
 
 
 class Settings:
-    def __init__(self, session, path):
+    def __init__(self, session, path, program=None):
+        """prefcenter started from path, or the `program` already started."""
         self.session = session
-        self.program = session.launch([path], env={"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS})
-        self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
+        if program is None:
+            program = session.launch([path], env={"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS})
+            program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
+        self.program = program
         self.window = self.program.window()
 
     def editor(self, timeout=30):
@@ -71,6 +74,26 @@ class Settings:
 
         return kf._wait_for(shown, timeout, "the phrase editor")
 
+    def type_a_phrase(self, targets, abbreviation, text):
+        """Opens the editor from the dictionary page and types the phrase into
+        it; the editor's window."""
+        self.program.click(NAV_CENTRE_X, 100 + 40 * DICTIONARY_PAGE + 21, window=self.window)
+        # The page shows after the press; the button opens the editor modally.
+        editor = None
+        for _ in range(10):
+            self.program.click(*targets["pushButton_5"], window=self.window)
+            try:
+                editor = self.editor(timeout=3)
+                break
+            except kf.SessionError:
+                continue
+        check(editor is not None, "the editor did not open")
+        self.session.click(editor, *targets["lineEdit"])
+        self.session.xdotool("type", "--delay", "60", abbreviation)
+        self.session.click(editor, *targets["lineEdit_2"])
+        self.session.type_text(text)
+        return editor
+
 
 # ---------------------------------------------------------------------------
 @case
@@ -82,21 +105,7 @@ def nothing_offered_before(session, app, ic):
 @case
 def add_a_phrase_through_the_editor(session, app, ic):
     targets = read_click_targets(ARGS.click_targets)
-    app.program.click(NAV_CENTRE_X, 100 + 40 * DICTIONARY_PAGE + 21, window=app.window)
-    # The page shows after the press; the button opens the editor modally.
-    editor = None
-    for _ in range(10):
-        app.program.click(*targets["pushButton_5"], window=app.window)
-        try:
-            editor = app.editor(timeout=3)
-            break
-        except kf.SessionError:
-            continue
-    check(editor is not None, "the editor did not open")
-    session.click(editor, *targets["lineEdit"])
-    session.xdotool("type", "--delay", "60", ABBREVIATION)
-    session.click(editor, *targets["lineEdit_2"])
-    session.type_text(PHRASE)
+    editor = app.type_a_phrase(targets, ABBREVIATION, PHRASE)
     session.screenshot(os.path.join(ARGS.out_dir, "prefcenter-phrase-editor.png"), editor)
     session.click(editor, *targets["pushButton_2"])
     expected = b"\xff\xfe" + ("%s=1,%s\n" % (ABBREVIATION, PHRASE)).encode("utf-16-le")
