@@ -26,8 +26,13 @@ NOBODY = 65534
 SYMBOL = "★"
 # The test client's exit code when the machine has no network address.
 NO_NETWORK_ADDRESS = 3
-# The status the server ends a refused call with (gRPC's PERMISSION_DENIED).
-REFUSED_STATUS = "status 7 peer refused"
+# How the test client reports a refusal: the server ended the call (gRPC's
+# PERMISSION_DENIED) or closed the connection unanswered.
+REFUSALS = ("status 7 peer refused", "refused at connection")
+
+
+def refusals_in(out):
+    return sum(out.count(refusal) for refusal in REFUSALS)
 
 # name, uid (None: the user's own), source of the client's socket, served
 CASES = [
@@ -81,11 +86,15 @@ def run_case(session, keys, ic, uid, via, served):
     if served:
         check_eq(commits, SYMBOL, "the symbol committed into the focused context")
         check(returned, "the focused window received a Return")
-        check(REFUSED_STATUS not in out, "the client was served:\n%s" % out)
+        check_eq(refusals_in(out), 0, "the client was served:\n%s" % out)
     else:
         check_eq(commits, "", "nothing committed by a refused client")
         check(not returned, "no Return reached the focused window")
-        check_eq(out.count(REFUSED_STATUS), 2, "both calls refused:\n%s" % out)
+        check_eq(refusals_in(out), 2, "both calls refused:\n%s" % out)
+        # Refusals close together are logged as a count at the end of the interval.
+        deadline = time.monotonic() + 5
+        while session.module_log().count("refused") < refusals + 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
         check(session.module_log().count("refused") >= refusals + 2, "the refusals are in the module's log")
 
 
