@@ -46,8 +46,8 @@ void RefusalLog::note(const std::string& where, const std::string& peer, const p
     where_ = where;
     ++lines_;
     if (!verdict.loopback) {
-        DONGLELOG_WARN("%s | peer:%s of uid:%s not on a loopback address, refused", where.c_str(), peer.c_str(),
-                       verdict.owner.c_str());
+        DONGLELOG_WARN("%s | peer:%s of uid:%s not on a loopback address, refused", where.c_str(),
+                       peer.c_str(), verdict.owner.c_str());
     } else {
         DONGLELOG_WARN("%s | peer:%s of uid:%s refused", where.c_str(), peer.c_str(), verdict.owner.c_str());
     }
@@ -62,7 +62,8 @@ void RefusalLog::flushLocked(Clock::time_point now) {
     if (!open_ || now - since_ < interval_) return;
     if (unlogged_ > 0) {
         ++lines_;
-        DONGLELOG_WARN("%s | %lu more peers refused in %lld ms, the last:%s of uid:%s", where_.c_str(), unlogged_,
+        DONGLELOG_WARN("%s | %lu more peers refused in %lld ms, the last:%s of uid:%s", where_.c_str(),
+                       unlogged_,
                        static_cast<long long>(
                            std::chrono::duration_cast<std::chrono::milliseconds>(now - since_).count()),
                        lastPeer_.c_str(), lastOwner_.c_str());

@@ -14,7 +14,7 @@ namespace peercheck {
 
 struct Verdict {
     bool served = false;
-    std::string owner;  // the uid of the client's socket, "unknown" without one
+    std::string owner;      // the uid of the client's socket, "unknown" without one
     bool loopback = false;  // the client's address is a loopback one
 };
 

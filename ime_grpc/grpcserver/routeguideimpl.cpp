@@ -44,9 +44,9 @@ bool endpointsOfDescriptor(const std::string& peer, procnet::Endpoint* client, p
 bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context, SocketTable::Clock::time_point since) {
     const std::string peer = context->peer();
     procnet::Endpoint client, server;
-    const bool named =
-        endpointsOfDescriptor(peer, &client, &server) ||
-        (procnet::parsePeerUri(peer, &client) && procnet::makeEndpoint(kListenAddress, serverPort_.load(), &server));
+    const bool named = endpointsOfDescriptor(peer, &client, &server) ||
+                       (procnet::parsePeerUri(peer, &client) &&
+                        procnet::makeEndpoint(kListenAddress, serverPort_.load(), &server));
     if (!named) {
         DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s unreadable, refused", peer.c_str());
         return false;

@@ -21,8 +21,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
     // A relay carries one connection: the call's, or the plain check's.
     const int serverPort = port;
     auto relayed = [&via, serverPort]() {
-        return std::unique_ptr<ipctest::BoundRelay>(via.empty() ? nullptr
-                                                                : new ipctest::BoundRelay(via, serverPort, serverPort));
+        return std::unique_ptr<ipctest::BoundRelay>(
+            via.empty() ? nullptr : new ipctest::BoundRelay(via, serverPort, serverPort));
     };
     std::unique_ptr<ipctest::BoundRelay> relay = relayed();
     if (relay) {
