@@ -22,6 +22,7 @@
 constexpr int PeerListener::kBurst;
 constexpr std::chrono::milliseconds PeerListener::kFirstBackoff;
 constexpr std::chrono::milliseconds PeerListener::kMaxBackoff;
+constexpr std::chrono::milliseconds PeerListener::kReadGap;
 
 namespace {
 
@@ -131,6 +132,12 @@ void PeerListener::run() {
         if (fds[0].revents & (POLLERR | POLLNVAL)) {
             accepted = Accepted::kFailed;
         } else if (fds[0].revents & (POLLIN | POLLHUP)) {
+            // In a flood, connections gather for a moment so one table read judges them all.
+            const auto sinceRead = SocketTable::Clock::now() - lastRead_;
+            if (sinceRead < kReadGap) {
+                waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kReadGap - sinceRead) +
+                        std::chrono::milliseconds(1));
+            }
             accepted = acceptBurst();
         }
         if (accepted == Accepted::kStarved) waitFor(backoff_);
@@ -172,7 +179,8 @@ PeerListener::Accepted PeerListener::acceptBurst() {
 
 void PeerListener::judge(int* fds, int count) {
     // Every connection of the burst existed before this read: its row is in it.
-    const SocketTable::Rows rows = SocketTable::shared().rowsSince(SocketTable::Clock::now(), port_.load());
+    lastRead_ = SocketTable::Clock::now();
+    const SocketTable::Rows rows = SocketTable::shared().rowsSince(lastRead_, port_.load());
     for (int i = 0; i < count; ++i) {
         sockaddr_storage peer{}, local{};
         socklen_t peerLen = sizeof peer, localLen = sizeof local;

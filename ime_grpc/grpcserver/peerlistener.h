@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sockettable.h"
+
 class PeerListener {
 public:
     // Takes a checked connection (its descriptor is the callee's).
@@ -39,6 +41,9 @@ public:
     // this, doubling up to kMaxBackoff.
     static constexpr std::chrono::milliseconds kFirstBackoff{20};
     static constexpr std::chrono::milliseconds kMaxBackoff{1000};
+    // The least time between two socket-table reads: at most this long a
+    // connection waits in a flood, and the reads stay few however many come.
+    static constexpr std::chrono::milliseconds kReadGap{5};
 
 private:
     static int listenOn(int port);
@@ -59,5 +64,6 @@ private:
     int wake_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
     std::chrono::milliseconds backoff_{0};
+    std::chrono::steady_clock::time_point lastRead_{};
     std::thread thread_;
 };

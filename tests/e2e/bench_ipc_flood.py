@@ -4,9 +4,9 @@ IPC with requests that are all refused (ime_ipc_flood), while the user types
 and the user's own panel connects and is answered. For each build given (the
 previous revision's devtree and this one's, one after the other in one run):
 the key round trip (median, p95, max), the own panel's answer time (a new
-connection, login and heartbeat answered), fcitx's CPU, resident size and log
-growth, quiet and during the flood, and the resident size after it. Not a
-test.
+connection, login and heartbeat answered), fcitx's CPU, resident size and the
+lines its log gains about refused peers, quiet and during the flood, and the
+resident size after it. Not a test.
 
     /usr/bin/python3 bench_ipc_flood.py --devtree <build>/fcitx-devtree --flood <ime_ipc_flood>
         --grpc-python <build>/ime_grpc/python [--before-devtree <old build>/fcitx-devtree]
@@ -48,8 +48,13 @@ def resident_mb(pid):
     return -1.0
 
 
-def log_bytes(session):
-    return sum(os.path.getsize(p) for p in glob.glob(session.path(".cache", "tavrin", "ime", "fcitx-kestime.log*")))
+def refusal_lines(session):
+    """Lines about refused peers in the module's log and its backups."""
+    count = 0
+    for path in glob.glob(session.path(".cache", "tavrin", "ime", "fcitx-kestime.log*")):
+        with open(path, "rb") as f:
+            count += f.read().count(b"refused")
+    return count
 
 
 class Panel:
@@ -85,7 +90,7 @@ class Panel:
 def phase(session, ic, panel, seconds):
     """Types and asks the panel for `seconds`; the figures of that time."""
     pid = session.fcitx.pid
-    ticks, logs, start = cpu_ticks(pid), log_bytes(session), time.monotonic()
+    ticks, logs, start = cpu_ticks(pid), refusal_lines(session), time.monotonic()
     keys, answers, failed, peak = [], [], 0, resident_mb(pid)
     next_panel, i = start, 0
     while time.monotonic() - start < seconds:
@@ -111,7 +116,7 @@ def phase(session, ic, panel, seconds):
         "panel": (min(answers), statistics.median(answers), max(answers)) if answers else None,
         "panel_failed": failed, "panel_calls": failed + len(answers),
         "cpu": (cpu_ticks(pid) - ticks) / os.sysconf("SC_CLK_TCK") / wall * 100.0,
-        "rss": peak, "log_kbs": (log_bytes(session) - logs) / 1024.0 / wall,
+        "rss": peak, "log_lines": (refusal_lines(session) - logs) / wall,
     }
 
 
@@ -157,13 +162,13 @@ def main():
     print("flood: %d threads of uid %d, %d s; panel: new connection, login, heartbeat answered"
           % (args.threads, NOBODY, args.seconds))
     print("%-7s %-6s %-22s %-26s %-9s %-8s %-8s" % ("build", "phase", "key med/p95/max ms", "panel min/med/max ms",
-                                                    "fcitx CPU", "RSS MB", "log KB/s"))
+                                                    "fcitx CPU", "RSS MB", "refusal log lines/s"))
     for label, quiet, during, after_rss, attacker, listening in rows:
         for name, p in (("quiet", quiet), ("flood", during)):
             failed = " (%d of %d failed)" % (p["panel_failed"], p["panel_calls"]) if p["panel_failed"] else ""
             print("%-7s %-6s %-22s %-26s %-9s %-8.0f %-8.1f" % (
                 label, name, "%.2f / %.2f / %.1f" % (p["key_med"], p["key_p95"], p["key_max"]),
-                fmt_panel(p) + failed, "%.0f%%" % p["cpu"], p["rss"], p["log_kbs"]))
+                fmt_panel(p) + failed, "%.0f%%" % p["cpu"], p["rss"], p["log_lines"]))
         print("%-7s after: RSS %.0f MB %d s after the flood; panel served: %s; %s"
               % (label, after_rss, args.settle, "yes" if listening else "NO", attacker))
     return 0
