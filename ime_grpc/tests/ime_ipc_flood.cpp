@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < threads; ++i) workers.emplace_back(flood, port, end, &tally);
     for (auto& worker : workers) worker.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("flood: %ld refused, %ld served, %ld connections in %.1f s: %.0f refused/s, %.0f connections/s\n",
-                tally.refused.load(), tally.served.load(), tally.connections.load(), elapsed,
-                tally.refused.load() / elapsed, tally.connections.load() / elapsed);
+    std::printf(
+        "flood: %ld refused, %ld served, %ld connections in %.1f s: %.0f refused/s, %.0f connections/s\n",
+        tally.refused.load(), tally.served.load(), tally.connections.load(), elapsed,
+        tally.refused.load() / elapsed, tally.connections.load() / elapsed);
     return 0;
 }
