@@ -1,9 +1,10 @@
 // Another user's flood of refused panel IPC requests, for the benchmark: each
 // thread opens streams on its connection one after another (a login and a
 // commit each), every one of them refused; when the server closes the
-// connection, the thread connects again. Prints what it achieved.
+// connection, the thread connects again. Other threads only connect and close,
+// as fast as they can. Prints what it achieved.
 //
-//   ime_ipc_flood --port N --seconds S [--threads T]
+//   ime_ipc_flood --port N --seconds S [--threads T] [--raw R]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ipc_test_client.h"
+#include "loopback_socket.h"
 
 namespace {
 
@@ -65,17 +67,28 @@ void flood(int port, Clock::time_point end, Tally* tally) {
     }
 }
 
+// Connects and closes at once, again and again.
+void connectFlood(int port, Clock::time_point end, Tally* tally) {
+    while (Clock::now() < end) {
+        const int fd = ipctest::connectLoopback(port);
+        if (fd < 0) continue;
+        ++tally->connections;
+        close(fd);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 0, seconds = 10, threads = 16;
+    int port = 0, seconds = 10, threads = 16, raw = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--threads") == 0) threads = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--raw") == 0) raw = std::atoi(argv[i + 1]);
     }
     if (port <= 0) {
-        std::fprintf(stderr, "usage: %s --port N --seconds S [--threads T]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --port N --seconds S [--threads T] [--raw R]\n", argv[0]);
         return 2;
     }
     Tally tally;
@@ -83,6 +96,7 @@ int main(int argc, char** argv) {
     const Clock::time_point end = start + std::chrono::seconds(seconds);
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back(flood, port, end, &tally);
+    for (int i = 0; i < raw; ++i) workers.emplace_back(connectFlood, port, end, &tally);
     for (auto& worker : workers) worker.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf(

@@ -13,8 +13,6 @@
 //       relay in this process, as a program posing as another socket does.
 //
 // Without --port the port is read from "server.ini".
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +30,7 @@
 #include "bound_relay.h"
 #include "imeconfmgr.h"
 #include "ipc_test_client.h"
+#include "loopback_socket.h"
 
 namespace {
 
@@ -48,13 +47,9 @@ void printMessage(const Ime::ImeParam& m) {
 // A plain connection to `port` that the server closes unanswered within a few
 // seconds: the server refuses this client when it connects.
 bool closedAtConnect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+    const int fd = ipctest::connectLoopback(port);
     bool closed = false;
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+    if (fd >= 0) {
         pollfd in{fd, POLLIN, 0};
         char byte = 0;
         if (poll(&in, 1, 3000) == 1) {

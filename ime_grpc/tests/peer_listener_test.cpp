@@ -2,9 +2,7 @@
 // again (on another port when its own was taken), a lack of descriptors is
 // waited out, refusals are logged as counts, and the socket table is read
 // afresh for connections made after a read.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,24 +14,15 @@
 #include <vector>
 
 #include "imenetmgr.h"
+#include "loopback_socket.h"
 #include "peercheck.h"
 #include "peerlistener.h"
 #include "sockettable.h"
 
 namespace {
 
-int connectTo(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+using ipctest::connectLoopback;
+using ipctest::listenLoopback;
 
 // What the listener hands on; the first connection is held until released.
 class Served {
@@ -84,7 +73,7 @@ TEST_P(ListenerReopen, AFailedSocketListensAgainAndAMovedPortIsTold) {
                           });
     const int port = ImeNetMgr::instance().getInvalidLocalPort();
     ASSERT_EQ(listener.start(port), 0);
-    const int first = connectTo(port);
+    const int first = connectLoopback(port);
     ASSERT_GE(first, 0);
     ASSERT_TRUE(served.waitFor(1));  // the listener's thread now waits in the handler
 
@@ -92,15 +81,8 @@ TEST_P(ListenerReopen, AFailedSocketListensAgainAndAMovedPortIsTold) {
     ASSERT_EQ(shutdown(listener.listeningFd(), SHUT_RD), 0);
     int taker = -1;
     if (GetParam().portTaken) {
-        taker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        setsockopt(taker, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        ASSERT_EQ(bind(taker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(listen(taker, 4), 0);
+        taker = listenLoopback(port);
+        ASSERT_GE(taker, 0);
     }
     served.release();
 
@@ -109,7 +91,7 @@ TEST_P(ListenerReopen, AFailedSocketListensAgainAndAMovedPortIsTold) {
     while (second < 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (GetParam().portTaken && listener.port() == port) continue;
-        second = connectTo(listener.port());
+        second = connectLoopback(listener.port());
     }
     ASSERT_GE(second, 0) << "no listener again";
     EXPECT_TRUE(served.waitFor(2)) << "the new listener hands connections on";
@@ -179,7 +161,7 @@ TEST(PeerListener, ServesAgainOnceDescriptorsAreFree) {
     if (pid == 0) _exit(childServedAfterDescriptorsReturn(ready[1], go[0]));
     int port = 0;
     ASSERT_EQ(read(ready[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-    const int client = connectTo(port);
+    const int client = connectLoopback(port);
     EXPECT_GE(client, 0);
     const int goNow = 1;
     ASSERT_EQ(write(go[1], &goNow, sizeof goNow), static_cast<ssize_t>(sizeof goNow));
@@ -215,20 +197,15 @@ TEST(RefusalLog, ABurstIsOneLineAndThenACount) {
 TEST(SocketTable, AReadServesOnlyConnectionsMadeBeforeIt) {
     SocketTable table;
     const int port = ImeNetMgr::instance().getInvalidLocalPort();
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(server, 4), 0);
+    const int server = listenLoopback(port);
+    ASSERT_GE(server, 0);
 
     const auto before = SocketTable::Clock::now();
     const SocketTable::Rows first = table.rowsSince(before, port);
     EXPECT_EQ(table.rowsSince(before, port), first);  // the same moment: the same read
     EXPECT_EQ(table.reads(), 1u);
 
-    const int client = connectTo(port);
+    const int client = connectLoopback(port);
     ASSERT_GE(client, 0);
     const SocketTable::Rows second = table.rowsSince(SocketTable::Clock::now(), port);
     EXPECT_EQ(table.reads(), 2u);

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Refused-flood benchmark: another user (uid 65534) floods the module's panel
-IPC with requests that are all refused (ime_ipc_flood), while the user types
+IPC with requests that are all refused, and with bare connections
+(ime_ipc_flood), while the user types
 and the user's own panel connects and is answered. For each build given (the
 previous revision's devtree and this one's, one after the other in one run):
 the key round trip (median, p95, max), the own panel's answer time (a new
@@ -129,7 +130,7 @@ def run_build(label, devtree, args):
         quiet = phase(session, ic, panel, args.seconds)
         flood = subprocess.Popen(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
                                   args.flood, "--port", str(server_port(session)), "--seconds",
-                                  str(args.seconds + 2), "--threads", str(args.threads)],
+                                  str(args.seconds + 2), "--threads", str(args.threads), "--raw", str(args.raw)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         time.sleep(1.0)
         during = phase(session, ic, panel, args.seconds)
@@ -153,14 +154,15 @@ def main():
     parser.add_argument("--flood", required=True, help="ime_ipc_flood")
     parser.add_argument("--grpc-python", required=True)
     parser.add_argument("--seconds", type=int, default=15)
-    parser.add_argument("--threads", type=int, default=16)
+    parser.add_argument("--threads", type=int, default=32, help="threads opening refused streams")
+    parser.add_argument("--raw", type=int, default=4, help="threads that only connect and close")
     parser.add_argument("--settle", type=int, default=10, help="seconds after the flood before the last size")
     args = parser.parse_args()
 
     builds = ([("before", args.before_devtree)] if args.before_devtree else []) + [("now", args.devtree)]
     rows = [run_build(label, devtree, args) for label, devtree in builds]
-    print("flood: %d threads of uid %d, %d s; panel: new connection, login, heartbeat answered"
-          % (args.threads, NOBODY, args.seconds))
+    print("flood: %d stream and %d connect threads of uid %d, %d s; panel: new connection, login, heartbeat answered"
+          % (args.threads, args.raw, NOBODY, args.seconds))
     print("%-7s %-6s %-22s %-26s %-9s %-8s %-8s" % ("build", "phase", "key med/p95/max ms", "panel min/med/max ms",
                                                     "fcitx CPU", "RSS MB", "refusal log lines/s"))
     for label, quiet, during, after_rss, attacker, listening in rows:
