@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "dongle_log.h"
 #include "imenetmgr.h"
@@ -146,42 +147,48 @@ void PeerListener::run() {
 }
 
 PeerListener::Accepted PeerListener::acceptBurst() {
-    int fds[kBurst];
-    int count = 0;
-    Accepted result = Accepted::kDrained;
-    while (count < kBurst) {
-        // Non-blocking, as gRPC's transport needs it.
+    std::vector<int> fds;
+    fds.reserve(64);
+    for (;;) {
         const int fd = ::accept4(listenFd_.load(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
-            fds[count++] = fd;
+            fds.push_back(fd);
+            if (fds.size() < static_cast<size_t>(kBurst)) continue;
+            judge(fds);  // the queue is drained in bursts, however long it is
+            fds.clear();
             continue;
         }
         const int err = errno;
         if (err == EINTR || err == ECONNABORTED) continue;
         if (err == EAGAIN || err == EWOULDBLOCK) break;
+        if (lacksResources(err) && !fds.empty()) {
+            // Judging what was taken gives its descriptors back (most are refused).
+            judge(fds);
+            fds.clear();
+            continue;
+        }
         if (lacksResources(err)) {
-            // The connection waits in the kernel's queue: taken later, after
-            // what was accepted has been judged (and mostly closed).
+            // The connection waits in the kernel's queue: taken once descriptors are free.
             backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min(backoff_ * 2, kMaxBackoff);
             DONGLELOG_ERROR("PeerListener::accept | errno:%d, trying again in %lld ms", err,
                             static_cast<long long>(backoff_.count()));
-            result = Accepted::kStarved;
-        } else {
-            DONGLELOG_ERROR("PeerListener::accept | listener failed, errno:%d", err);
-            result = Accepted::kFailed;
+            return Accepted::kStarved;
         }
-        break;
+        DONGLELOG_ERROR("PeerListener::accept | listener failed, errno:%d", err);
+        judge(fds);
+        return Accepted::kFailed;
     }
-    if (count > 0) judge(fds, count);
-    if (result == Accepted::kDrained) backoff_ = std::chrono::milliseconds(0);
-    return result;
+    judge(fds);
+    backoff_ = std::chrono::milliseconds(0);
+    return Accepted::kDrained;
 }
 
-void PeerListener::judge(int* fds, int count) {
+void PeerListener::judge(const std::vector<int>& fds) {
+    if (fds.empty()) return;
     // Every connection of the burst existed before this read: its row is in it.
     lastRead_ = SocketTable::Clock::now();
     const SocketTable::Rows rows = SocketTable::shared().rowsSince(lastRead_, port_.load());
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < fds.size(); ++i) {
         sockaddr_storage peer{}, local{};
         socklen_t peerLen = sizeof peer, localLen = sizeof local;
         procnet::Endpoint client, server;

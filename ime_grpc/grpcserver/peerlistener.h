@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "sockettable.h"
 
@@ -35,8 +36,9 @@ public:
     // The listening socket (tests break it to see it opened again).
     int listeningFd() const { return listenFd_.load(); }
 
-    // Connections accepted in one go before the table is read for them.
-    static constexpr int kBurst = 128;
+    // Connections accepted in one go before the table is read for them; a
+    // longer queue is drained in several.
+    static constexpr int kBurst = 256;
     // A failed accept for want of descriptors or memory is tried again after
     // this, doubling up to kMaxBackoff.
     static constexpr std::chrono::milliseconds kFirstBackoff{20};
@@ -50,9 +52,9 @@ private:
     void run();
     enum class Accepted { kDrained, kStarved, kFailed };
     // Accepts and judges what is waiting: all of it, or up to a lack of
-    // descriptors (kStarved) or a failure of the listening socket.
+    // descriptors with none taken (kStarved) or a failure of the listening socket.
     Accepted acceptBurst();
-    void judge(int* fds, int count);
+    void judge(const std::vector<int>& fds);
     // Opens the listener again, on its port or a new one; false while stopping.
     bool reopen();
     void waitFor(std::chrono::milliseconds delay);

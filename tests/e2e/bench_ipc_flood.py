@@ -121,7 +121,19 @@ def phase(session, ic, panel, seconds):
     }
 
 
-def run_build(label, devtree, args):
+def socket_rows():
+    rows = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            rows += sum(1 for _ in f) - 1
+    return rows
+
+
+def run_build(label, devtree, args, quiet_rows):
+    # The sockets an earlier flood left (closing, TIME_WAIT) are gone first.
+    deadline = time.monotonic() + 120
+    while socket_rows() > quiet_rows + 500 and time.monotonic() < deadline:
+        time.sleep(1)
     with kf.FcitxSession(devtree) as session:
         session.wait_engine_ready()
         ic = session.new_context("bench-ipc-flood")
@@ -160,7 +172,8 @@ def main():
     args = parser.parse_args()
 
     builds = ([("before", args.before_devtree)] if args.before_devtree else []) + [("now", args.devtree)]
-    rows = [run_build(label, devtree, args) for label, devtree in builds]
+    quiet_rows = socket_rows()
+    rows = [run_build(label, devtree, args, quiet_rows) for label, devtree in builds]
     print("flood: %d stream and %d connect threads of uid %d, %d s; panel: new connection, login, heartbeat answered"
           % (args.threads, args.raw, NOBODY, args.seconds))
     print("%-7s %-6s %-22s %-26s %-9s %-8s %-8s" % ("build", "phase", "key med/p95/max ms", "panel min/med/max ms",
