@@ -156,6 +156,7 @@ PeerListener::Accepted PeerListener::acceptBurst() {
             if (fds.size() < static_cast<size_t>(kBurst)) continue;
             judge(fds);  // the queue is drained in bursts, however long it is
             fds.clear();
+            if (stopping_) return Accepted::kDrained;
             continue;
         }
         const int err = errno;
