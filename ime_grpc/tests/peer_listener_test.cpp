@@ -214,7 +214,19 @@ TEST(SocketTable, AReadServesOnlyConnectionsMadeBeforeIt) {
         if (row.state != procnet::kStateListen) ++connected;
     }
     EXPECT_EQ(connected, 2u);  // the client's end and the accepted one in the queue
+
+    // The client closes first: its end waits in TIME_WAIT, owned by nobody.
+    const int accepted = accept(server, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
     close(client);
+    char byte;
+    ASSERT_EQ(read(accepted, &byte, 1), 0);
+    close(accepted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& row : *table.rowsSince(SocketTable::Clock::now(), port)) {
+        EXPECT_TRUE(row.state == procnet::kStateListen || row.uid == geteuid()) << "state " << row.state;
+        EXPECT_NE(row.state, 0x06);
+    }
     close(server);
 }
 
