@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace {
-const int kStateTimeWait = 0x06;
-}  // namespace
-
 SocketTable& SocketTable::shared() {
     // Never destroyed: gRPC's threads may check a peer while the process exits.
     static SocketTable* table = new SocketTable();
@@ -59,10 +55,11 @@ SocketTable::Rows SocketTable::readNow(int port) {
         procnet::parseTcpTableAtPort(readTable(v4_, "/proc/net/tcp"), port));
     std::vector<procnet::TcpEntry> v6 = procnet::parseTcpTableAtPort(readTable(v6_, "/proc/net/tcp6"), port);
     rows->insert(rows->end(), v6.begin(), v6.end());
-    // A connection in TIME_WAIT has no owner any more (the kernel shows uid 0):
-    // its client is gone and can vouch for nothing.
+    // A row without a socket (inode 0: TIME_WAIT, or a socket its process has
+    // closed) has no owner any more, though the kernel shows it as root's: its
+    // client is gone and can vouch for nothing.
     rows->erase(std::remove_if(rows->begin(), rows->end(),
-                               [](const procnet::TcpEntry& row) { return row.state == kStateTimeWait; }),
+                               [](const procnet::TcpEntry& row) { return row.inode == 0; }),
                 rows->end());
     // What a read of a large table held is not kept between bursts.
     std::string().swap(buffer_);

@@ -30,7 +30,8 @@ public:
 
     // Rows at `port` (local or remote) from a read that began at or after
     // `since`: a fresh read, or one that another caller started meanwhile.
-    // Connections in TIME_WAIT are left out: they have no owner.
+    // Rows without a socket (TIME_WAIT, closed by their process) are left out:
+    // they have no owner.
     Rows rowsSince(Clock::time_point since, int port);
     // Reads so far (the benchmark and tests count them).
     unsigned long reads();
