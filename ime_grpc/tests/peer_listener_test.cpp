@@ -213,7 +213,8 @@ TEST(SocketTable, AReadServesOnlyConnectionsMadeBeforeIt) {
     for (const auto& row : *second) {
         if (row.state != procnet::kStateListen) ++connected;
     }
-    EXPECT_EQ(connected, 2u);  // the client's end and the accepted one in the queue
+    // The client's end; the server's waits in the queue without a socket yet.
+    EXPECT_EQ(connected, 1u);
 
     // The client closes first: its end waits in TIME_WAIT, owned by nobody.
     const int accepted = accept(server, nullptr, nullptr);
