@@ -13,7 +13,6 @@ resident size after it. Not a test.
         --grpc-python <build>/ime_grpc/python [--before-devtree <old build>/fcitx-devtree]
 """
 import argparse
-import configparser
 import glob
 import os
 import queue
@@ -28,11 +27,6 @@ from bench_typing import WORDS  # noqa: E402
 
 NOBODY = 65534
 
-
-def server_port(session):
-    ini = configparser.ConfigParser(interpolation=None)
-    ini.read(session.path(".config", "tavrin", "server.ini"))
-    return ini.getint("ServerPort", "port")
 
 
 def cpu_ticks(pid):
@@ -137,11 +131,11 @@ def run_build(label, devtree, args, quiet_rows):
     with kf.FcitxSession(devtree) as session:
         session.wait_engine_ready()
         ic = session.new_context("bench-ipc-flood")
-        panel = Panel(args.grpc_python, server_port(session))
+        panel = Panel(args.grpc_python, session.ipc_port())
         phase(session, ic, panel, 2)  # warm-up
         quiet = phase(session, ic, panel, args.seconds)
         flood = subprocess.Popen(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                                  args.flood, "--port", str(server_port(session)), "--seconds",
+                                  args.flood, "--port", str(session.ipc_port()), "--seconds",
                                   str(args.seconds + 2), "--threads", str(args.threads), "--raw", str(args.raw)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         time.sleep(1.0)

@@ -10,7 +10,6 @@ SIGTERM. Prints "N passed, N failed".
 
     /usr/bin/python3 ipc_descriptors_session_test.py --devtree <build>/fcitx-devtree --testclient <ime_ipc_testclient>
 """
-import configparser
 import os
 import resource
 import subprocess
@@ -55,11 +54,6 @@ case = TESTS.case
 ARGS = None
 
 
-def server_port(session):
-    ini = configparser.ConfigParser(interpolation=None)
-    ini.read(session.path(".config", "tavrin", "server.ini"))
-    return ini.getint("ServerPort", "port")
-
 
 def seed(home):
     st.write_settings(home, "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=5\n")
@@ -72,7 +66,7 @@ def descriptors(pid):
 def panel_commits(session, ic):
     """The user's symbol panel commits a symbol; what reached the input context."""
     ic.reset()  # the module takes a panel's commit while it is the current input method
-    subprocess.run([ARGS.testclient, "--port", str(server_port(session)), "symbolpad"],
+    subprocess.run([ARGS.testclient, "--port", str(session.ipc_port()), "symbolpad"],
                    input="commit str=%s\n" % SYMBOL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                    text=True, timeout=60, env=session._env())
     deadline = time.monotonic() + 10
@@ -104,7 +98,7 @@ def another_users_connections_leave_the_module_its_descriptors():
         resource.prlimit(s.fcitx.pid, resource.RLIMIT_NOFILE, (SOFT_LIMIT, hard))
         ic = s.new_context("ipc-descriptors")
         holder = subprocess.Popen(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                                   "/usr/bin/python3", "-c", HOLDER, str(server_port(s)), str(CONNECTIONS)],
+                                   "/usr/bin/python3", "-c", HOLDER, str(s.ipc_port()), str(CONNECTIONS)],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             opened = holder.stdout.readline().strip()

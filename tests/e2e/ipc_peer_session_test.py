@@ -11,7 +11,6 @@ refused client reaches neither. Prints "N passed, N failed".
 
     /usr/bin/python3 ipc_peer_session_test.py --devtree <build>/fcitx-devtree --testclient <ime_ipc_testclient>
 """
-import configparser
 import os
 import subprocess
 import sys
@@ -43,15 +42,10 @@ CASES = [
 ]
 
 
-def server_port(session):
-    ini = configparser.ConfigParser(interpolation=None)
-    ini.read(session.path(".config", "tavrin", "server.ini"))
-    return ini.getint("ServerPort", "port")
-
 
 def run_client(session, uid, via, name, lines):
     """The test client logs in as `name` and sends `lines`; returns its output."""
-    argv = [ARGS.testclient, "--port", str(server_port(session))]
+    argv = [ARGS.testclient, "--port", str(session.ipc_port())]
     if via:
         argv += ["--via", via]
     argv.append(name)
