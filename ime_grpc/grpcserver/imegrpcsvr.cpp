@@ -2,15 +2,27 @@
 
 #include <grpc/grpc.h>
 #include <grpcpp/resource_quota.h>
+#include <grpcpp/server_posix.h>
 
 #include <string>
 
 #include "dongle_log.h"
 
-ImeGrpcSvr::ImeGrpcSvr(StreamStatusNotify* notify) : service_(notify) {}
+ImeGrpcSvr::ImeGrpcSvr(StreamStatusNotify* notify, std::function<void(int)> portChanged)
+    : service_(notify),
+      portChanged_(std::move(portChanged)),
+      listener_([this](int fd) { serve(fd); }, [this](int port) { moved(port); }) {}
 
 ImeGrpcSvr::~ImeGrpcSvr() {
+    listener_.stop();
     if (server_) server_->Shutdown();
+}
+
+void ImeGrpcSvr::serve(int fd) { grpc::AddInsecureChannelFromFd(server_.get(), fd); }
+
+void ImeGrpcSvr::moved(int port) {
+    service_.setServerPort(port);
+    if (portChanged_) portChanged_(port);
 }
 
 int ImeGrpcSvr::startGrpcServer(int port, int thdCnt) {
@@ -23,24 +35,20 @@ int ImeGrpcSvr::startGrpcServer(int port, int thdCnt) {
     grpc::ResourceQuota quota("ime_grpc_server");
     quota.SetMaxThreads(thdCnt);
     builder.SetResourceQuota(quota);
-    // gRPC shares ports by default; another process must not listen beside us.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     // Each stream's receive window stays small: a panel that sends faster than
     // the dispatchers take its messages waits in its own socket, instead of
     // gRPC growing the window and holding megabytes of each stream in the server.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
-    int selectedPort = 0;
-    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &selectedPort);
+    // No listening port of gRPC's own: the listener hands it the connections
+    // that passed the peer check.
     service_.setServerPort(port);
     builder.RegisterService(&service_);
-    std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-    if (!server || selectedPort != port) {
-        DONGLELOG_ERROR("ImeGrpcSvr::startGrpcServer | %s not started, selected port:%d", address.c_str(),
-                        selectedPort);
-        if (server) server->Shutdown();
+    server_ = builder.BuildAndStart();
+    if (!server_ || listener_.start(port) != 0) {
+        DONGLELOG_ERROR("ImeGrpcSvr::startGrpcServer | %s not started", address.c_str());
+        if (server_) server_->Shutdown();
+        server_.reset();
         return -1;
     }
-    server_ = std::move(server);
-    port_ = port;
     return 0;
 }

@@ -32,7 +32,7 @@ ImeGrpcSvrRstMgr* ImeGrpcSvrRstMgr::instance() {
 
 ImeGrpcSvrRstMgr::ImeGrpcSvrRstMgr()
     : result_queue(kQueueCapacity),
-      svr(this),
+      svr(this, [this](int port) { publishPort(port); }),
       queue_(kQueueCapacity),
       incoming_("received", kMaxIncomingPerStream, kMaxIncoming),
       outgoing_("to send", kMaxOutgoingPerStream, kMaxOutgoing) {}
@@ -70,8 +70,12 @@ int ImeGrpcSvrRstMgr::initalize() {
     }
     startThreads();
     // Published only once the server listens, so panels never read a dead port.
-    if (ImeConfMgr::instance().saveLocalPort(svr.port()) != 0) {
-        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::initalize | port %d not published, code:%d", svr.port(), -1);
+    return publishPort(svr.port());
+}
+
+int ImeGrpcSvrRstMgr::publishPort(int port) {
+    if (ImeConfMgr::instance().saveLocalPort(port) != 0) {
+        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::publishPort | port %d not published, code:%d", port, -1);
         return -1;
     }
     return 0;

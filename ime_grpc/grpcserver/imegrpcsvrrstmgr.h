@@ -42,6 +42,8 @@ public:
     int activeStreams() const { return svr.activeStreams(); }
     // The bytes of messages on their way to the stream of `name` (0 without one).
     size_t queuedFor(const std::string& name);
+    // The listener of the panel connections (tests break it).
+    PeerListener& listener() { return svr.listener(); }
     // What the messages on either way hold (tests and the benchmark read them).
     StreamBudget& outgoing() { return outgoing_; }
     StreamBudget& incoming() { return incoming_; }
@@ -75,6 +77,8 @@ private:
     ImeGrpcSvrRstMgr& operator=(const ImeGrpcSvrRstMgr&) = delete;
 
     int startServer();
+    // Writes the port to "server.ini": at start, and when the listener moved.
+    int publishPort(int port);
     void startThreads();
     void process();
     void dispatch(ImeParamsBody& body);

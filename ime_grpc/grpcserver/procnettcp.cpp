@@ -1,9 +1,12 @@
 #include "procnettcp.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -101,6 +104,24 @@ bool makeEndpoint(const std::string& address, int port, Endpoint* endpoint) {
     return true;
 }
 
+bool endpointOf(const sockaddr* address, Endpoint* endpoint) {
+    Address bytes{};
+    if (address->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        bytes[10] = bytes[11] = 0xFF;
+        std::memcpy(bytes.data() + 12, &in->sin_addr, 4);
+        endpoint->port = ntohs(in->sin_port);
+    } else if (address->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        std::memcpy(bytes.data(), &in6->sin6_addr, 16);
+        endpoint->port = ntohs(in6->sin6_port);
+    } else {
+        return false;
+    }
+    endpoint->address = bytes;
+    return true;
+}
+
 std::vector<TcpEntry> parseTcpTable(const std::string& text) {
     std::vector<TcpEntry> table;
     std::istringstream in(text);
@@ -108,6 +129,34 @@ std::vector<TcpEntry> parseTcpTable(const std::string& text) {
     while (std::getline(in, line)) {
         TcpEntry entry;
         if (parseLine(line, &entry)) table.push_back(entry);
+    }
+    return table;
+}
+
+std::vector<TcpEntry> parseTcpTableAtPort(const std::string& text, int port) {
+    if (port <= 0) return parseTcpTable(text);
+    // Either endpoint's field ends in ":PPPP " (four upper-case hex digits).
+    char needle[8];
+    std::snprintf(needle, sizeof needle, ":%04X ", static_cast<unsigned>(port) & 0xFFFFu);
+    std::vector<TcpEntry> table;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const size_t hit = text.find(needle, start);
+        if (hit == std::string::npos) break;
+        if (hit < end) {
+            TcpEntry entry;
+            if (parseLine(text.substr(start, end - start), &entry) &&
+                (entry.local.port == port || entry.remote.port == port)) {
+                table.push_back(entry);
+            }
+            start = end + 1;
+        } else {
+            // Skip to the line holding the next hit.
+            const size_t lineStart = text.rfind('\n', hit);
+            start = lineStart == std::string::npos ? 0 : lineStart + 1;
+        }
     }
     return table;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct sockaddr;
+
 namespace procnet {
 
 // An address in IPv6 form, network byte order; an IPv4 address is held
@@ -41,8 +43,15 @@ bool isLoopback(const Address& address);
 // `ipv4` ("127.0.0.1") or `ipv6` ("::1") text at `port`; false when the text is no address.
 bool makeEndpoint(const std::string& address, int port, Endpoint* endpoint);
 
+// The endpoint of a socket address (AF_INET or AF_INET6); false for any other.
+bool endpointOf(const ::sockaddr* address, Endpoint* endpoint);
+
 // Parses the text of one table (either family); lines that do not parse are skipped.
 std::vector<TcpEntry> parseTcpTable(const std::string& text);
+
+// Only the rows with `port` as their local or remote port (0: every row); the
+// other lines are passed over without being parsed.
+std::vector<TcpEntry> parseTcpTableAtPort(const std::string& text, int port);
 
 // Both tables of this network namespace; empty when /proc cannot be read.
 std::vector<TcpEntry> readTcpTables();

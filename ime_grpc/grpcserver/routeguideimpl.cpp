@@ -1,43 +1,60 @@
 #include "routeguideimpl.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "dongle_log.h"
 #include "imegrpcsvrrstmgr.h"
 #include "imeipccommands.h"
 #include "imeparamconvert.h"
+#include "peercheck.h"
 #include "procnettcp.h"
 
 RouteGuideImpl::RouteGuideImpl(StreamStatusNotify* notify) : notify(notify) {}
 
 RouteGuideImpl::~RouteGuideImpl() {}
 
-bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context) {
+namespace {
+
+// The endpoints of a connection the listener handed to gRPC, whose peer text
+// names its descriptor ("fd:12"); false for any other text.
+bool endpointsOfDescriptor(const std::string& peer, procnet::Endpoint* client, procnet::Endpoint* server) {
+    if (peer.compare(0, 3, "fd:") != 0) return false;
+    const std::string digits = peer.substr(3);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int fd = std::atoi(digits.c_str());
+    sockaddr_storage remote{}, local{};
+    socklen_t remoteLen = sizeof remote, localLen = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteLen) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) {
+        return false;
+    }
+    return procnet::endpointOf(reinterpret_cast<const sockaddr*>(&remote), client) &&
+           procnet::endpointOf(reinterpret_cast<const sockaddr*>(&local), server);
+}
+
+}  // namespace
+
+bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context, SocketTable::Clock::time_point since) {
     const std::string peer = context->peer();
     procnet::Endpoint client, server;
-    if (!procnet::parsePeerUri(peer, &client) ||
-        !procnet::makeEndpoint(kListenAddress, serverPort_.load(), &server)) {
+    const bool named = endpointsOfDescriptor(peer, &client, &server) ||
+                       (procnet::parsePeerUri(peer, &client) &&
+                        procnet::makeEndpoint(kListenAddress, serverPort_.load(), &server));
+    if (!named) {
         DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s unreadable, refused", peer.c_str());
         return false;
     }
-    uid_t uid = 0;
-    const bool known = procnet::findPeerUid(procnet::readTcpTables(), client, server, &uid);
-    const std::string owner = known ? std::to_string(uid) : std::string("unknown");
-    // A program on this machine that connects to the loopback address has a
-    // loopback address of its own; any other was chosen on purpose.
-    if (!procnet::isLoopback(client.address)) {
-        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s of uid:%s not on a loopback address, refused",
-                       peer.c_str(), owner.c_str());
-        return false;
-    }
-    if (!known || uid != ::geteuid()) {
-        DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s of uid:%s refused", peer.c_str(), owner.c_str());
-        return false;
-    }
-    return true;
+    const SocketTable::Rows rows = SocketTable::shared().rowsSince(since, server.port);
+    const peercheck::Verdict verdict = peercheck::judge(client, server, *rows);
+    if (!verdict.served) RefusalLog::shared().note("RouteGuideImpl::createRec", peer, verdict);
+    return verdict.served;
 }
 
 constexpr int RouteGuideImpl::kMaxStreams;
@@ -123,7 +140,8 @@ void RouteGuideImpl::handleMessage(Ime::ImeParam& message, const GRPC_STREAM& st
 grpc::Status RouteGuideImpl::createRec(grpc::ServerContext* context,
                                        grpc::ServerReaderWriter<Ime::ImeParam, Ime::ImeParam>* stream) {
     DONGLELOG_FUNC_TRACE("RouteGuideImpl::createRec");
-    if (!isPeerOurUser(context)) {
+    // The connection existed before this moment: a table read after it shows its row.
+    if (!isPeerOurUser(context, SocketTable::Clock::now())) {
         return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "peer refused");
     }
     GRPC_STREAM client = std::make_shared<ClientStream>(context, stream);

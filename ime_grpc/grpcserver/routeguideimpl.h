@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ime.grpc.pb.h"
+#include "sockettable.h"
 #include "streamstatusnotify.h"
 
 class RouteGuideImpl : public Ime::Ime::Service {
@@ -33,7 +34,8 @@ public:
 
 private:
     // Any local user can reach 127.0.0.1: only processes of our own user may talk.
-    bool isPeerOurUser(grpc::ServerContext* context);
+    // `since`: a moment after the call's connection was made.
+    bool isPeerOurUser(grpc::ServerContext* context, SocketTable::Clock::time_point since);
     // Hands the message on; leaves `message` empty.
     void handleMessage(Ime::ImeParam& message, const GRPC_STREAM& stream);
     // Registers a new stream; at the cap the oldest stream that never logged in

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -578,6 +579,18 @@ TEST_F(ServerTest, DestroyJoinsTheDispatchersAndInitalizeRestartsThem) {
     ASSERT_TRUE(client.read(&got));
     EXPECT_EQ(got.command(), "ping");
     client.finish();
+}
+
+// The listening socket stops listening (as when descriptors ran out or the
+// kernel dropped it): the server listens again where the panels look.
+TEST_F(ServerTest, AFailedListenerListensAgainWherePanelsLook) {
+    ASSERT_EQ(shutdown(ImeGrpcSvrRstMgr::instance()->listener().listeningFd(), SHUT_RD), 0);
+    EXPECT_TRUE(waitUntil([] {
+        IpcTestClient client(ImeConfMgr::instance().loadLocalPort(), false, std::chrono::seconds(5));
+        const bool served = client.loginAndSync("after");
+        client.cancel();
+        return served;
+    }));
 }
 
 TEST(ServerStart, FailsWhenThePortCannotBePublished) {

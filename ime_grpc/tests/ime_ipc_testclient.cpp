@@ -6,14 +6,21 @@
 //       starting with "!" is sent as a reply (response true); "heartbeat" sends
 //       one. Every received message is printed.
 //   ime_ipc_testclient --probe --port N NAME  logs in, sends a heartbeat and
-//       exits 1 when answered, 0 when the server refused the call, 2 otherwise.
+//       exits 1 when answered, 0 when the server refused the call or closed
+//       the connection unanswered, 2 otherwise.
 //   --via ADDR  connects from ADDR at the server's own port (ADDR "network":
 //       the machine's network address; exit 3 when it has none), through a
 //       relay in this process, as a program posing as another socket does.
 //
 // Without --port the port is read from "server.ini".
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -23,6 +30,7 @@
 #include "bound_relay.h"
 #include "imeconfmgr.h"
 #include "ipc_test_client.h"
+#include "loopback_socket.h"
 
 namespace {
 
@@ -36,15 +44,42 @@ void printMessage(const Ime::ImeParam& m) {
     std::cout << out.str() << std::endl;
 }
 
-int probe(int port, const std::string& name) {
+// A plain connection to `port` that the server closes unanswered within a few
+// seconds: the server refuses this client when it connects.
+bool closedAtConnect(int port) {
+    const int fd = ipctest::connectLoopback(port);
+    bool closed = false;
+    if (fd >= 0) {
+        pollfd in{fd, POLLIN, 0};
+        char byte = 0;
+        if (poll(&in, 1, 3000) == 1) {
+            const ssize_t n = recv(fd, &byte, 1, 0);
+            closed = n == 0 || (n < 0 && errno == ECONNRESET);
+        }
+    }
+    if (fd >= 0) close(fd);
+    return closed;
+}
+
+// The status of a call that failed, and whether the server refused the client.
+bool printRefusal(const grpc::Status& status, const std::function<bool()>& closedAtConnect) {
+    std::cout << "status " << status.error_code() << " " << status.error_message() << std::endl;
+    if (status.error_code() == grpc::StatusCode::PERMISSION_DENIED) return true;
+    if (status.error_code() == grpc::StatusCode::UNAVAILABLE && closedAtConnect()) {
+        std::cout << "refused at connection" << std::endl;
+        return true;
+    }
+    return false;
+}
+
+int probe(int port, const std::string& name, const std::function<bool()>& closedAtConnect) {
     ipctest::IpcTestClient client(port, false, std::chrono::seconds(30));
     client.login(name);
     client.heartbeat(name);
     client.send(name, "ping");
     Ime::ImeParam reply;
     if (client.read(&reply)) return 1;
-    const grpc::Status status = client.finishWithoutReading();
-    return status.error_code() == grpc::StatusCode::PERMISSION_DENIED ? 0 : 2;
+    return printRefusal(client.finishWithoutReading(), closedAtConnect) ? 0 : 2;
 }
 
 // "command [key=value ...] [| data]"
@@ -75,12 +110,11 @@ bool sendLine(ipctest::IpcTestClient& client, const std::string& name, std::stri
     return client.send(name, command, params, data, response);
 }
 
-int interactive(int port, const std::string& name) {
+int interactive(int port, const std::string& name, const std::function<bool()>& closedAtConnect) {
     ipctest::IpcTestClient client(port, false, std::chrono::hours(24 * 365));
     if (!client.login(name)) {
         // Ended before the login was written: the status tells refused from unreachable.
-        const grpc::Status status = client.finishWithoutReading();
-        std::cout << "status " << status.error_code() << " " << status.error_message() << std::endl;
+        printRefusal(client.finishWithoutReading(), closedAtConnect);
         return 2;
     }
     std::thread reader([&] {
@@ -128,11 +162,20 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
-    std::unique_ptr<ipctest::BoundRelay> relay;
-    if (!via.empty()) {
-        relay.reset(new ipctest::BoundRelay(via, port, port));
+    // A relay carries one connection: the call's, or the plain check's.
+    const int serverPort = port;
+    auto relayed = [&via, serverPort]() {
+        return std::unique_ptr<ipctest::BoundRelay>(
+            via.empty() ? nullptr : new ipctest::BoundRelay(via, serverPort, serverPort));
+    };
+    std::unique_ptr<ipctest::BoundRelay> relay = relayed();
+    if (relay) {
         if (relay->port() < 0) return 2;
         port = relay->port();
     }
-    return probeMode ? probe(port, name) : interactive(port, name);
+    auto check = [&relayed, serverPort]() {
+        std::unique_ptr<ipctest::BoundRelay> own = relayed();
+        return closedAtConnect(own ? own->port() : serverPort);
+    };
+    return probeMode ? probe(port, name, check) : interactive(port, name, check);
 }

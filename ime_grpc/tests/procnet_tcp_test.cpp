@@ -50,6 +50,26 @@ TEST(ParseTcpTable, ReadsPortsStateUidAndLoopback) {
     EXPECT_EQ(v6[1].inode, 6u);
 }
 
+// Only the rows at a port, parsed alike; a port whose digits appear elsewhere
+// in a line (an address, another port's prefix) does not select it.
+TEST(ParseTcpTableAtPort, TakesTheRowsOfThePortAlone) {
+    for (const std::string& text : {kTcp4, kTcp6}) {
+        for (int port : {0x9C40, 0xC350, 0x0016, 0x1F90, 0x007F, 0x9C4, 0x0100}) {
+            std::vector<procnet::TcpEntry> expected;
+            for (const auto& e : procnet::parseTcpTable(text)) {
+                if (e.localPort == port || e.remotePort == port) expected.push_back(e);
+            }
+            const auto got = procnet::parseTcpTableAtPort(text, port);
+            ASSERT_EQ(got.size(), expected.size()) << "port " << port;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].inode, expected[i].inode) << "port " << port;
+                EXPECT_EQ(got[i].uid, expected[i].uid) << "port " << port;
+            }
+        }
+        EXPECT_EQ(procnet::parseTcpTableAtPort(text, 0).size(), procnet::parseTcpTable(text).size());
+    }
+}
+
 // Rows of either table, by what they hold. The server listens on 127.0.0.1:40000
 // (9C40) under uid 1000; 192.0.2.2 (020200C0) is the machine's network address.
 std::string row(const char* local, const char* remote, int uid, const char* state = "01") {

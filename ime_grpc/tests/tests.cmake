@@ -15,6 +15,9 @@ target_link_libraries(ime_ipc_testclient PRIVATE ime_grpc_testsupport)
 if(KESTIME_BENCHMARKS)
   add_executable(ime_ipc_bench ${IME_GRPC_TESTS}/ime_ipc_bench.cpp)
   target_link_libraries(ime_ipc_bench PRIVATE ime_grpc_testsupport)
+  # Another user's flood of refused requests (tests/e2e/bench_ipc_flood.py).
+  add_executable(ime_ipc_flood ${IME_GRPC_TESTS}/ime_ipc_flood.cpp)
+  target_link_libraries(ime_ipc_flood PRIVATE ime_grpc_testsupport)
 endif()
 
 if(NOT KESTIME_TESTS)
@@ -30,6 +33,9 @@ kestime_add_test(test_ime_conf_mgr
   LIBS ime_grpc_common)
 kestime_add_test(test_procnet_tcp
   SOURCES ${IME_GRPC_TESTS}/procnet_tcp_test.cpp
+  LIBS ime_grpc_server)
+kestime_add_test(test_peer_listener
+  SOURCES ${IME_GRPC_TESTS}/peer_listener_test.cpp
   LIBS ime_grpc_server)
 kestime_add_test(test_ime_grpc_server
   SOURCES ${IME_GRPC_TESTS}/ime_grpc_server_test.cpp

@@ -11,7 +11,6 @@ refused client reaches neither. Prints "N passed, N failed".
 
     /usr/bin/python3 ipc_peer_session_test.py --devtree <build>/fcitx-devtree --testclient <ime_ipc_testclient>
 """
-import configparser
 import os
 import subprocess
 import sys
@@ -26,8 +25,13 @@ NOBODY = 65534
 SYMBOL = "★"
 # The test client's exit code when the machine has no network address.
 NO_NETWORK_ADDRESS = 3
-# The status the server ends a refused call with (gRPC's PERMISSION_DENIED).
-REFUSED_STATUS = "status 7 peer refused"
+# How the test client reports a refusal: the server ended the call (gRPC's
+# PERMISSION_DENIED) or closed the connection unanswered.
+REFUSALS = ("status 7 peer refused", "refused at connection")
+
+
+def refusals_in(out):
+    return sum(out.count(refusal) for refusal in REFUSALS)
 
 # name, uid (None: the user's own), source of the client's socket, served
 CASES = [
@@ -38,15 +42,10 @@ CASES = [
 ]
 
 
-def server_port(session):
-    ini = configparser.ConfigParser(interpolation=None)
-    ini.read(session.path(".config", "tavrin", "server.ini"))
-    return ini.getint("ServerPort", "port")
-
 
 def run_client(session, uid, via, name, lines):
     """The test client logs in as `name` and sends `lines`; returns its output."""
-    argv = [ARGS.testclient, "--port", str(server_port(session))]
+    argv = [ARGS.testclient, "--port", str(session.ipc_port())]
     if via:
         argv += ["--via", via]
     argv.append(name)
@@ -81,11 +80,15 @@ def run_case(session, keys, ic, uid, via, served):
     if served:
         check_eq(commits, SYMBOL, "the symbol committed into the focused context")
         check(returned, "the focused window received a Return")
-        check(REFUSED_STATUS not in out, "the client was served:\n%s" % out)
+        check_eq(refusals_in(out), 0, "the client was served:\n%s" % out)
     else:
         check_eq(commits, "", "nothing committed by a refused client")
         check(not returned, "no Return reached the focused window")
-        check_eq(out.count(REFUSED_STATUS), 2, "both calls refused:\n%s" % out)
+        check_eq(refusals_in(out), 2, "both calls refused:\n%s" % out)
+        # Refusals close together are logged as a count at the end of the interval.
+        deadline = time.monotonic() + 5
+        while session.module_log().count("refused") < refusals + 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
         check(session.module_log().count("refused") >= refusals + 2, "the refusals are in the module's log")
 
 

@@ -7,6 +7,7 @@ window (`FcitxSession.key_recorder`), the screen saved with ImageMagick.
 Used by the end-to-end tests, the demo (scripts/run-demo.sh) and the typing
 benchmark. Runs with Debian's /usr/bin/python3 (python3-dbus, python3-gi).
 """
+import configparser
 import glob
 import os
 import pwd
@@ -274,6 +275,12 @@ class FcitxSession:
 
     def module_log(self):
         return self.ime_log("fcitx-kestime")
+
+    def ipc_port(self):
+        """The panel IPC's port, as the module published it in "server.ini"."""
+        ini = configparser.ConfigParser(interpolation=None)
+        ini.read(self.path(".config", "tavrin", "server.ini"))
+        return ini.getint("ServerPort", "port")
 
     def wait_engine_ready(self, timeout=60, starts=1):
         """Waits until the start-up thread has finished loading (or failed to),
