@@ -67,7 +67,7 @@ int ImeConfMgr::saveLocalPort(const int& port) {
         DONGLELOG_WARN("ImeConfMgr::saveLocalPort | %s unreadable, code:%d", path.c_str(), loaded);
     }
     ini.SetIntValue(kSection, kKey, port);
-    const int saved = ini.SaveAs(path);
+    const int saved = ini.SaveAsUserFile(path);
     if (saved != 0) {
         DONGLELOG_ERROR("ImeConfMgr::saveLocalPort | save %s failed, code:%d", path.c_str(), saved);
         return -1;

@@ -50,6 +50,9 @@ TEST(ImeConfMgr, NoFileReadsZeroAndSaveCreatesIt) {
     const std::string text = testsupport::readFile(portFile(home));
     EXPECT_NE(text.find("[ServerPort]"), std::string::npos);
     EXPECT_NE(text.find("45678"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(portFile(home).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the port file is the user's alone";
 }
 
 TEST(ImeConfMgr, SaveKeepsOtherSectionsAndReplacesThePort) {
