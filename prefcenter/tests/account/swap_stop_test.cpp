@@ -30,6 +30,8 @@ namespace {
 const char kPhone[] = "13800138000";
 const char kPassword[] = "Secret#4711";
 const char kAnonymous[] = "ANON-42";
+// Stop points tried side by side, each in a home of its own.
+const int kWorkers = 4;
 
 const std::map<std::string, std::string> kOwn = {{"usercustom.bin", "LOCAL custom"},
                                                  {"userdict.bin", "LOCAL dict"},
@@ -38,13 +40,9 @@ const std::map<std::string, std::string> kAccount = {{"usercustom.bin", "ACCOUNT
                                                      {"userdict.bin", "ACCOUNT dict"},
                                                      {"inputmethod.ini", "[common]\ninput_mode=1\n"}};
 
-std::string folder() { return QDir::homePath().toStdString() + "/.config/tavrin"; }
-std::string at(const std::string& name) { return folder() + "/" + name; }
-bool exists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(at(name))); }
-
-std::vector<std::string> folderNames() {
+std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const QString& n : QDir(QString::fromStdString(folder()))
+    for (const QString& n : QDir(QString::fromStdString(folder))
                                 .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         names.push_back(n.toStdString());
     return names;
@@ -63,21 +61,24 @@ struct ProbeRun {
     bool clean() const { return end == "ok"; }
 };
 
-// The probe, serving one request after the other, each in a child of its
-// own, with the step counter preloaded and this test's environment.
+// The probe in a home of its own, serving one request after the other, each
+// in a child of its own, with the step counter preloaded and this test's
+// environment otherwise.
 class Probe {
 public:
-    Probe() {
+    explicit Probe(const std::string& home) : folder_(home + "/.config/tavrin") {
+        for (const char* dir : {"/.config/tavrin", "/.cache/tavrin/ime"})
+            QDir().mkpath(QString::fromStdString(home + dir));
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
-            if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("KESTIME_STEP_FOLDER=", 0) != 0)
-                env.push_back(entry);
+            if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("HOME=", 0) != 0) env.push_back(entry);
         }
         const char* preload = getenv("LD_PRELOAD");
         env.push_back(std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
                       KESTIME_FILE_STEP_STOP);
-        env.push_back("KESTIME_STEP_FOLDER=" + folder());
+        env.push_back("HOME=" + home);
+        env.push_back("KESTIME_STEP_FOLDER=" + folder_);
         std::string program = KESTIME_PROGRAM_ACCOUNT_SWAP_PROBE;
         char* argv[] = {&program[0], nullptr};
         std::vector<char*> envp;
@@ -105,17 +106,23 @@ public:
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
-    // Runs `ops` stopped before file-changing call `stop` (0: never), logging
-    // the calls to `log` when given.
-    ProbeRun run(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
-        ProbeRun run;
-        if (!requests_ || !replies_) return run;
+    const std::string& folder() const { return folder_; }
+    std::string at(const std::string& name) const { return folder_ + "/" + name; }
+    bool exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(at(name))); }
+
+    // Starts `ops`, stopped before file-changing call `stop` (0: never),
+    // logging the calls to `log` when given; receive() waits for the end.
+    void send(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
+        if (!requests_) return;
         std::string request = std::to_string(stop) + " " + log;
         for (const std::string& op : ops) request += " " + op;
         fprintf(requests_, "%s\n", request.c_str());
         fflush(requests_);
+    }
+    ProbeRun receive() {
+        ProbeRun run;
         char line[4096];
-        while (fgets(line, sizeof line, replies_)) {
+        while (replies_ && fgets(line, sizeof line, replies_)) {
             const std::string text(line);
             if (text.rfind("end ", 0) == 0) {
                 run.end = text.substr(4, text.size() - 5);
@@ -125,8 +132,13 @@ public:
         }
         return run;
     }
+    ProbeRun run(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
+        send(ops, stop, log);
+        return receive();
+    }
 
 private:
+    std::string folder_;
     pid_t pid_ = -1;
     FILE* requests_ = nullptr;
     FILE* replies_ = nullptr;
@@ -153,21 +165,28 @@ protected:
             {"type": "2", "content": "ACCOUNT dict"},
             {"type": "4", "content": "ACCOUNT custom"},
             {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"));
-        QDir().mkpath(QString::fromStdString(folder()));
-        probe_ = std::make_unique<Probe>();
+        for (int i = 0; i < kWorkers; ++i)
+            probes_.push_back(
+                std::make_unique<Probe>(QDir::homePath().toStdString() + "/stop-" + std::to_string(i)));
     }
 
     // The user's files and an anonymous id, nothing else; logged in for a
-    // logout case.
-    void seed() {
-        QDir(QString::fromStdString(folder())).removeRecursively();
-        QDir().mkpath(QString::fromStdString(folder()));
+    // logout case (the folder as one login left it, taken once).
+    void seed(Probe& p) {
+        QDir(QString::fromStdString(p.folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(p.folder()));
+        if (!loggedIn_.empty()) {
+            for (const auto& [name, bytes] : loggedIn_) testsupport::writeFile(p.at(name), bytes);
+            return;
+        }
         for (const auto& [name, bytes] : kOwn)
-            if (GetParam().phrases || name != "usercustom.bin") testsupport::writeFile(at(name), bytes);
-        testsupport::writeFile(at("nimbo.ini"), std::string("[common]\nuid=") + kAnonymous + "\n");
+            if (GetParam().phrases || name != "usercustom.bin") testsupport::writeFile(p.at(name), bytes);
+        testsupport::writeFile(p.at("nimbo.ini"), std::string("[common]\nuid=") + kAnonymous + "\n");
         if (GetParam().logout) {
-            const ProbeRun login = probe_->run({"login", kPhone, kPassword});
+            const ProbeRun login = p.run({"login", kPhone, kPassword});
             ASSERT_NE(login.out.find("login rc=0"), std::string::npos) << login.out;
+            for (const std::string& name : namesIn(p.folder()))
+                loggedIn_[name] = testsupport::readFile(p.at(name));
         }
     }
     std::vector<std::string> operation() const {
@@ -177,83 +196,98 @@ protected:
 
     // Logged out: the user's own files as they were, and no trace of the
     // account or of the swap.
-    void expectOwnFiles(const std::string& when) {
+    void expectOwnFiles(const Probe& p, const std::string& when) {
         for (const auto& [name, bytes] : kOwn) {
             if (GetParam().phrases || name != "usercustom.bin") {
-                EXPECT_EQ(testsupport::readFile(at(name)), bytes) << when << ": " << name;
+                EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
             } else {
-                EXPECT_FALSE(exists(name)) << when << ": " << name;
+                EXPECT_FALSE(p.exists(name)) << when << ": " << name;
             }
         }
-        const std::string nimbo = testsupport::readFile(at("nimbo.ini"));
+        const std::string nimbo = testsupport::readFile(p.at("nimbo.ini"));
         EXPECT_EQ(nimbo.find("SID"), std::string::npos) << when << ": " << nimbo;
         EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << when << ": " << nimbo;
-        EXPECT_FALSE(exists("account-swap.journal")) << when;
-        for (const std::string& name : folderNames())
+        EXPECT_FALSE(p.exists("account-swap.journal")) << when;
+        for (const std::string& name : namesIn(p.folder()))
             EXPECT_EQ(name.find(".bak"), std::string::npos) << when << ": " << name;
     }
     // Logged in: the account's copies in use, the user's set aside.
-    void expectAccountCopies(const std::string& when) {
+    void expectAccountCopies(const Probe& p, const std::string& when) {
         for (const auto& [name, bytes] : kAccount)
-            EXPECT_EQ(testsupport::readFile(at(name)), bytes) << when << ": " << name;
+            EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
         for (const auto& [name, bytes] : kOwn) {
             if (GetParam().phrases || name != "usercustom.bin") {
-                EXPECT_EQ(testsupport::readFile(at(name + ".bak")), bytes) << when << ": " << name;
+                EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), bytes) << when << ": " << name;
             } else {
-                EXPECT_FALSE(exists(name + ".bak")) << when << ": " << name;
+                EXPECT_FALSE(p.exists(name + ".bak")) << when << ": " << name;
             }
         }
     }
     // After the last logout: the three files and the service's state only.
-    void expectNothingBeside(const std::string& when) {
+    void expectNothingBeside(const Probe& p, const std::string& when) {
         std::vector<std::string> allowed{"inputmethod.ini", "nimbo.ini", "userdict.bin"};
         if (GetParam().phrases) allowed.push_back("usercustom.bin");
         std::sort(allowed.begin(), allowed.end());
-        EXPECT_EQ(joined(folderNames()), joined(allowed)) << when;
+        EXPECT_EQ(joined(namesIn(p.folder())), joined(allowed)) << when;
     }
 
     FakeNimbo fake_;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
-    std::unique_ptr<Probe> probe_;
+    std::vector<std::unique_ptr<Probe>> probes_;
+    std::map<std::string, std::string> loggedIn_;
 };
 
 TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
     // The steps of the whole operation, counted and named.
-    seed();
+    Probe& first = *probes_[0];
+    seed(first);
     const std::string log = QDir::homePath().toStdString() + "/steps.log";
     ::unlink(log.c_str());
-    const ProbeRun whole = probe_->run(operation(), 0, log);
+    const ProbeRun whole = first.run(operation(), 0, log);
     ASSERT_TRUE(whole.clean()) << whole.out;
     const std::string steps = testsupport::readFile(log);
     const long count = std::count(steps.begin(), steps.end(), '\n');
     ASSERT_GT(count, 3) << steps;
     printf("%s: %ld file-changing steps\n%s", GetParam().name, count, steps.c_str());
+    fflush(stdout);
 
-    for (long k = 1; k <= count; ++k) {
-        const std::string when = std::string(GetParam().name) + " stopped at step " + std::to_string(k);
-        seed();
-        const ProbeRun stopped = probe_->run(operation(), k);
-        ASSERT_TRUE(stopped.killed()) << when << ": " << stopped.out;
-        // The next start of the settings program.
-        const ProbeRun repair = probe_->run({"repair"});
-        ASSERT_TRUE(repair.clean()) << when << ": " << repair.out;
-        const bool loggedIn = repair.out.find("stored=1") != std::string::npos;
-        if (loggedIn) {
-            expectAccountCopies(when);
-        } else {
-            expectOwnFiles(when);
+    for (long from = 1; from <= count; from += kWorkers) {
+        const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+        auto when = [&](int i) {
+            return std::string(GetParam().name) + " stopped at step " + std::to_string(from + i);
+        };
+        for (int i = 0; i < batch; ++i) {
+            seed(*probes_[i]);
+            probes_[i]->send(operation(), from + i);
         }
-        // What the user does next: log out, or log in and out.
-        const ProbeRun next =
-            probe_->run(loggedIn ? std::vector<std::string>{"logout"}
-                                 : std::vector<std::string>{"login", kPhone, kPassword, "logout"});
-        ASSERT_TRUE(next.clean()) << when << ": " << next.out;
-        EXPECT_EQ(next.out.find("login rc=") == std::string::npos ||
-                      next.out.find("login rc=0") != std::string::npos,
-                  true)
-            << when << ": " << next.out;
-        expectOwnFiles(when + ", then a logout");
-        expectNothingBeside(when + ", then a logout");
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun stopped = probes_[i]->receive();
+            ASSERT_TRUE(stopped.killed()) << when(i) << ": " << stopped.out;
+            // The next start of the settings program.
+            probes_[i]->send({"repair"});
+        }
+        std::vector<bool> loggedIn(batch);
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun repair = probes_[i]->receive();
+            ASSERT_TRUE(repair.clean()) << when(i) << ": " << repair.out;
+            loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
+            if (loggedIn[i]) {
+                expectAccountCopies(*probes_[i], when(i));
+            } else {
+                expectOwnFiles(*probes_[i], when(i));
+            }
+            // What the user does next: log out, or log in and out.
+            probes_[i]->send(loggedIn[i] ? std::vector<std::string>{"logout"}
+                                         : std::vector<std::string>{"login", kPhone, kPassword, "logout"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun next = probes_[i]->receive();
+            ASSERT_TRUE(next.clean()) << when(i) << ": " << next.out;
+            EXPECT_TRUE(loggedIn[i] || next.out.find("login rc=0") != std::string::npos)
+                << when(i) << next.out;
+            expectOwnFiles(*probes_[i], when(i) + ", then a logout");
+            expectNothingBeside(*probes_[i], when(i) + ", then a logout");
+        }
         if (HasFailure()) return;
     }
 }
