@@ -18,8 +18,10 @@ void forgetAccountLocally();
 // finished is undone (its account forgotten, the user's files back), a logout
 // is finished, and a session whose account is no longer stored gives the
 // user's files back. Nothing without a record: a ".bak" of the user's own is
-// never taken. True when it acted. Safe to run at every start, and again
-// after being stopped itself.
+// never taken (a session logged in by a version that kept no record has its
+// ".bak" files and markers put on record for its logout). True when it
+// brought files back. Safe to run at every start, and again after being
+// stopped itself.
 bool finishInterruptedSwap(const QString& home);
 
 }  // namespace prefcenter

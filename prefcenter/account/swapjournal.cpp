@@ -33,8 +33,7 @@ bool isUserFile(const QString& name) {
 // Only a name this program gives a set-aside file: "<file>.bak", or that
 // with a suffix, never a path that leads out of the folder.
 bool isAsideName(const QString& file, const QString& aside) {
-    return aside.isEmpty() ||
-           (aside.startsWith(file + ".bak") && !aside.contains('/') && aside != "." && aside != "..");
+    return aside.isEmpty() || (aside.startsWith(file + ".bak") && !aside.contains('/'));
 }
 
 bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {

@@ -513,6 +513,33 @@ TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
     EXPECT_EQ(swapLeftovers(), "inputmethod.ini.bak usercustom.bin.bak userdict.bin.bak");
 }
 
+// A session logged in by a version that kept no record of its swap: the
+// start puts its ".bak" files and marker on record, and the logout brings
+// the user's files back as that version's would have.
+TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
+    testsupport::writeFile(tavrin("usercustom.bin"), "ACCOUNT custom");
+    testsupport::writeFile(tavrin("usercustom.bin.absent"), "");
+    testsupport::writeFile(tavrin("userdict.bin"), "ACCOUNT dict");
+    testsupport::writeFile(tavrin("userdict.bin.bak"), "LOCAL dict");
+    testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=1\n");
+    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "[common]\ninput_mode=2\n");
+    testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
+                                                    kNick + "\nusername=" + kPhone + "\n");
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    EXPECT_EQ(swapLeftovers(), "account-swap.journal inputmethod.ini.bak userdict.bin.bak");
+
+    UserLoginDialog d;
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_EQ(swapLeftovers(), "");
+    EXPECT_EQ(nickname(), "");
+}
+
 // ---- the swap's outcomes, file by file ----
 
 struct SwapCase {
