@@ -114,6 +114,13 @@ protected:
             },
             60000);
     }
+    // The user's files of writeLocalFiles(false), and nothing of a swap beside them.
+    void expectOwnFilesWithoutPhrases() {
+        EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+        EXPECT_EQ(swapLeftovers(), "");
+    }
     std::string nickname() {
         NimboConfig::initConfig();
         return NimboConfig::getNickname();
@@ -295,10 +302,7 @@ TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    EXPECT_EQ(swapLeftovers(), "");
+    expectOwnFilesWithoutPhrases();
 }
 
 // HOME set to another folder than the password database's home (as sudo -E
@@ -379,10 +383,7 @@ TEST_P(LoginUndelivered, StandsWithTheCopiesThatCame) {
 
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    EXPECT_EQ(swapLeftovers(), "");
+    expectOwnFilesWithoutPhrases();
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, LoginUndelivered, testing::ValuesIn(kUndelivered),
@@ -533,10 +534,7 @@ TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    EXPECT_EQ(swapLeftovers(), "");
+    expectOwnFilesWithoutPhrases();
     EXPECT_EQ(nickname(), "");
 }
 
