@@ -63,9 +63,11 @@ public:
 
     const std::string& sequenceNo() const { return sequenceno_; }
 
-    // The reply-map key a download sets to the requested kinds it could not
-    // store, "," between them (all of them when it was cancelled).
+    // The reply-map keys a download sets to the requested kinds it could not
+    // store on the local disk (all of them when it was cancelled), and to those
+    // the service linked but did not deliver whole, "," between them.
     static constexpr const char* kNotStoredKey = "notstored";
+    static constexpr const char* kNotDeliveredKey = "notdelivered";
     // Lends a cancel flag to the linked downloads (null: none); the flag must
     // outlive them.
     void setCancelFlag(const std::atomic<bool>* cancel) { httpRequest_.setCancelFlag(cancel); }
@@ -112,7 +114,7 @@ private:
     };
     enum class LinkedFetch {
         Ready,    // `copy` holds the whole file
-        Failed,   // a requested kind that cannot be stored (`copy->type` says which)
+        Failed,   // a requested kind the service did not deliver (`copy->type` says which)
         Nothing,  // nothing to store: not asked for, unusable, or the account has none
     };
     LinkedFetch fetchLinkedItem(tinyxml2::XMLElement* item, LinkedCopy* copy);

@@ -47,12 +47,19 @@ int CZqNimboMgr::downloadUserdata(std::vector<ZqAccountResourceType>& types, std
         DONGLELOG_INFO("CZqNimboMgr::downloadUserdata | cancelled, rc:%d", rc);
         return -1;
     }
+    if (rc != 0) return rc;
     auto notStored = reply.find(CZqAccount::kNotStoredKey);
-    if (rc == 0 && notStored != reply.end()) {
+    if (notStored != reply.end()) {
         DONGLELOG_ERROR("CZqNimboMgr::downloadUserdata | types not stored: %s", notStored->second.c_str());
         return NimboApi::kNotStored;
     }
-    return rc;
+    auto notDelivered = reply.find(CZqAccount::kNotDeliveredKey);
+    if (notDelivered != reply.end()) {
+        DONGLELOG_WARN("CZqNimboMgr::downloadUserdata | types not delivered: %s",
+                       notDelivered->second.c_str());
+        return NimboApi::kNotDelivered;
+    }
+    return 0;
 }
 
 int CZqNimboMgr::uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg,

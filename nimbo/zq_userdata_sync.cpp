@@ -182,22 +182,29 @@ void CZqAccount::decodeDownloadUserdataResponse(void* data, int length, ReplyMap
         result[kNotStoredKey] = typeListText(resTypeVec_);
         return;
     }
-    std::set<int> stored;
+    // What the service failed to deliver is only skipped; what came but could
+    // not be written is reported apart, as the local disk's fault.
+    std::set<int> stored, unwritten;
     for (const LinkedCopy& copy : ready) {
         std::string error;
         if (sp::write_file_atomically(copy.path, copy.bytes, sp::AtomicWriteOptions::keepingAll(), &error) !=
             0) {
             DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, file not written: %s", copy.type,
                             error.c_str());
-            failed.insert(copy.type);
+            unwritten.insert(copy.type);
         } else {
             stored.insert(copy.type);
         }
     }
-    std::string notStored;
-    for (int type : failed)
-        if (!stored.count(type)) notStored += (notStored.empty() ? "" : ",") + std::to_string(type);
+    auto listOf = [&stored](const std::set<int>& types) {
+        std::string text;
+        for (int type : types)
+            if (!stored.count(type)) text += (text.empty() ? "" : ",") + std::to_string(type);
+        return text;
+    };
+    const std::string notStored = listOf(unwritten), notDelivered = listOf(failed);
     if (!notStored.empty()) result[kNotStoredKey] = notStored;
+    if (!notDelivered.empty()) result[kNotDeliveredKey] = notDelivered;
 }
 
 CZqAccount::LinkedFetch CZqAccount::fetchLinkedItem(XMLElement* item, LinkedCopy* copy) {
@@ -216,8 +223,8 @@ CZqAccount::LinkedFetch CZqAccount::fetchLinkedItem(XMLElement* item, LinkedCopy
         DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d was not asked for, skipped", type);
         return LinkedFetch::Nothing;
     }
-    // From here on the kind was asked for: whatever keeps it from being
-    // written makes the download fail.
+    // From here on the kind was asked for: whatever keeps it from coming
+    // whole is reported as not delivered.
     copy->type = type;
     getResourcePath(static_cast<ZqAccountResourceType>(type), copy->path);
     if (copy->path.empty() || link.empty()) {

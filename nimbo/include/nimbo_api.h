@@ -21,6 +21,10 @@ namespace NimboApi {
 // What an account or user-data call gives when the service answered but its result
 // could not be kept on disk ("nimbo.ini" or a user file not written).
 constexpr int kNotStored = -4;
+// What a user-data download gives when the service linked a kind but did not deliver
+// it whole (a failed fetch, a cut or damaged stream, an unusable file); the kinds
+// that came are stored all the same.
+constexpr int kNotDelivered = -5;
 
 // Obtains an anonymous user id and stores it under "uid" in "nimbo.ini".
 // The HTTP status is examined first: no response or a status other than 200 is -2.
@@ -104,9 +108,9 @@ NIMBO_EXPORT int syncUserdata(std::string& errMsg);
 NIMBO_EXPORT int syncUserConfiguration(std::string& errMsg);
 // Replaces each requested local file by its cloud copy; a file is replaced only by a
 // complete copy (status 200, decompressed in full), through a rename, and only once
-// every linked copy is in. kNotStored when a kind the reply links was not stored
-// (the others are); a kind the reply does not link, or links empty, has nothing to
-// store.
+// every linked copy is in. kNotStored when a kind that came could not be written
+// (the others are), else kNotDelivered when a kind the reply links did not come
+// whole; a kind the reply does not link, or links empty, has nothing to store.
 NIMBO_EXPORT int downloadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);
 // Sends the listed files that exist and hold more than 4 bytes; 0 when none does.
 NIMBO_EXPORT int uploadUserdata(std::vector<ZqAccountResourceType>& types, std::string& errMsg);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "kestime_cfg.h"
 #include "nimbo_api.h"
 #include "nimbo_test_fixture.h"
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"Link404",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "missing": true, "compress": "0"}]}])",
-                          NimboApi::kNotStored},
+                          NimboApi::kNotDelivered},
         DownloadFaultCase{"UnrequestedType",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "18", "content": "[common]\nenzh=0\n"}]}])",
@@ -240,17 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadFaultCase{"FileLink",
                           {RES_USER_DICT},
                           R"([{"items": [{"type": "2", "link": "file://@SECRET@", "compress": "0"}]}])",
-                          NimboApi::kNotStored},
+                          NimboApi::kNotDelivered},
         DownloadFaultCase{
             "TruncatedGzip",
             {RES_USER_DICT},
             R"([{"items": [{"type": "2", "content": "a long enough dictionary body", "truncate": true}]}])",
-            NimboApi::kNotStored},
+            NimboApi::kNotDelivered},
         DownloadFaultCase{
             "WrongPhraseVersion",
             {RES_USER_CUSTOM},
             R"([{"items": [{"type": "4", "content": "{\"version\": \"2.0\", \"lexicon\": []}"}]}])",
-            NimboApi::kNotStored},
+            NimboApi::kNotDelivered},
         DownloadFaultCase{
             "EntryWithoutText",
             {RES_USER_DICT},
@@ -315,11 +316,27 @@ TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
         std::string msg;
         const bool refused = size > KestimeCfg::kMaxFileBytes;
         // The kind not stored fails the call; the other one is stored all the same.
-        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), refused ? NimboApi::kNotStored : 0) << msg;
+        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), refused ? NimboApi::kNotDelivered : 0) << msg;
         EXPECT_TRUE(readLocal(18) == (refused ? std::string(kOriginal) : settings)) << size;
         EXPECT_EQ(readLocal(2), "new dictionary bytes") << size;
         if (refused) EXPECT_NE(nimboLog().find("more than 1048576, skipped"), std::string::npos);
     }
+}
+
+// A copy that came but cannot be written (a full disk) is the local disk's
+// fault and is reported as such, also beside a copy the service did not
+// deliver; the local files stay as they were.
+TEST_F(NimboUdsync, ACopyThatCannotBeWrittenIsNotStored) {
+    for (int type : {2, 18}) writeLocal(type, kOriginal);
+    ASSERT_TRUE(fake_.script("1009", R"([{"items": [{"type": "2", "content": "new dictionary bytes"},
+        {"type": "18", "missing": true, "compress": "0"}]}])"));
+    Types types = {RES_USER_DICT, RES_USER_CONFIGURATION};
+    std::string msg;
+    {
+        testsupport::FileSizeLimit full;
+        EXPECT_EQ(NimboApi::downloadUserdata(types, msg), NimboApi::kNotStored);
+    }
+    for (int type : {2, 18}) EXPECT_EQ(readLocal(type), kOriginal) << type;
 }
 
 TEST_F(NimboUdsync, OnlyCustomPhrasesAreConverted) {

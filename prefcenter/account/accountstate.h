@@ -1,6 +1,5 @@
-// Whether an account is stored in "nimbo.ini", and the repair of a swap left
-// half-way by a program stopped between the library forgetting the account
-// and the user's files coming back.
+// Whether an account is stored in "nimbo.ini", and the repair at start of a
+// login or logout that a stopped program left half-way.
 #pragma once
 
 #include <QString>
@@ -10,10 +9,19 @@ namespace prefcenter {
 // An account login stands in "nimbo.ini" (an anonymous id does not count).
 bool accountStored();
 
-// With no account stored, any backup or marker beside the user's files is the
-// remainder of a logout (or an undone login) that was stopped before its swap
-// back ended: the swap back is finished now. True when it ran. Safe to run at
-// every start: the swap back changes nothing the second time.
+// Forgets the account in "nimbo.ini" (session id, user id, phone number and
+// the rest of the account keys) without asking the service: the same keys a
+// logout empties.
+void forgetAccountLocally();
+
+// Finishes or undoes what the swap's record says was under way: a login not
+// finished is undone (its account forgotten, the user's files back), a logout
+// is finished, and a session whose account is no longer stored gives the
+// user's files back. Nothing without a record: a ".bak" of the user's own is
+// never taken (a session logged in by a version that kept no record has its
+// ".bak" files and markers put on record for its logout). True when it
+// brought files back. Safe to run at every start, and again after being
+// stopped itself.
 bool finishInterruptedSwap(const QString& home);
 
 }  // namespace prefcenter

@@ -30,13 +30,26 @@ void LoginThread::login() {
     std::string password = m_password.toStdString();
     m_password.fill(QChar(' '));
     m_password.clear();
+    const QString home = UserFileSwap::home();
+    // What is to be set aside is on record before the account is stored: a
+    // stop from here on is undone at the next start.
+    SwapJournal earlier;
+    SwapJournal journal = UserFileSwap::plan(home, QDateTime::currentDateTime());
+    if (SwapJournal::read(home, &earlier) != SwapJournal::Read::None || !journal.write(home)) {
+        qWarning().noquote() << "LoginThread::login | the swap cannot be put on record, no login";
+        emit invoke_login(NimboApi::kNotStored, QString());
+        return;
+    }
     // The library wipes the copy it is handed.
     int rc = NimboApi::accountLogin(m_userName.toStdString(), std::move(password), message, m_cancel);
     qDebug().noquote()
         << QString("user login, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
-    if (rc == 0) {
+    if (rc != 0) {
+        // Nothing stored, nothing moved.
+        SwapJournal::remove(home);
+    } else {
         m_stored = true;
-        rc = takeAccountCopies(message);
+        rc = takeAccountCopies(journal, message);
         if (rc != 0) {
             // The user is told the login failed, so nothing of it may stay: the
             // user's files come back and the account is forgotten.
@@ -49,8 +62,12 @@ void LoginThread::login() {
     emit invoke_login(rc, QString::fromStdString(message));
 }
 
-int LoginThread::takeAccountCopies(std::string& message) {
-    if (!UserFileSwap::moveAside(UserFileSwap::home(), QDateTime::currentDateTime())) {
+int LoginThread::takeAccountCopies(SwapJournal& journal, std::string& message) {
+    const QString home = UserFileSwap::home();
+    const bool moved = UserFileSwap::moveAside(journal, QDateTime::currentDateTime());
+    journal.stage = SwapJournal::Fetch;
+    // The record now says where each file is, moved or not.
+    if (!journal.write(home) || !moved) {
         // The account's copies would overwrite a file that has no copy elsewhere.
         qWarning().noquote() << "LoginThread::login | user files not all set aside, nothing downloaded";
         message.clear();
@@ -59,19 +76,41 @@ int LoginThread::takeAccountCopies(std::string& message) {
     qDebug().noquote() << "user common data backup success";
     std::vector<ZqAccountResourceType> types{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
     message.clear();
-    const int rc = NimboApi::downloadUserdata(types, message, m_cancel);
+    int rc = NimboApi::downloadUserdata(types, message, m_cancel);
     qDebug().noquote() << QString("login success, download user data, rc=%1, errormsg=%2")
                               .arg(rc)
                               .arg(QString::fromStdString(message));
-    return rc;
+    if (rc == NimboApi::kNotDelivered) {
+        // A copy the service failed to give is the account's loss, not the
+        // user's: the login stands with what came (the library logged which).
+        qWarning().noquote()
+            << "LoginThread::login | some of the account's copies did not come, login stands";
+        rc = 0;
+    }
+    if (rc != 0) {
+        return rc;
+    }
+    journal.stage = SwapJournal::In;
+    if (!journal.write(home)) {
+        // Not on record as logged in, the next start would undo it.
+        return NimboApi::kNotStored;
+    }
+    return 0;
 }
 
 void LoginThread::endSession() {
     // The library forgets the account whatever the service answers, so the
     // user's own files come back whatever it answered too: left aside, they
-    // would stay out of reach once the page shows nobody logged in. A program
-    // stopped between the two finds the files set aside with nobody logged in
-    // at its next start and finishes the swap then.
+    // would stay out of reach once the page shows nobody logged in. The
+    // record says so first: a program stopped from here on finishes the
+    // logout at its next start.
+    const QString home = UserFileSwap::home();
+    SwapJournal journal;
+    const SwapJournal::Read found = SwapJournal::read(home, &journal);
+    if (found == SwapJournal::Read::Ok) {
+        journal.stage = SwapJournal::Logout;
+        journal.write(home);
+    }
     if (prefcenter::accountStored()) {
         std::string message;
         const int rc = NimboApi::accountLogout(message, m_cancel);
@@ -79,9 +118,16 @@ void LoginThread::endSession() {
             << QString("user logout, rc=%1, errormsg=%2").arg(rc).arg(QString::fromStdString(message));
     } else {
         qDebug().noquote() << "LoginThread::logout | no account session stored, none to end at the service";
+        prefcenter::forgetAccountLocally();
     }
-    UserFileSwap::restore(UserFileSwap::home());
-    qDebug().noquote() << "user common data resume success";
+    if (found != SwapJournal::Read::Ok) {
+        qWarning().noquote() << "LoginThread::logout | no record of a swap, the user files stay as they are";
+        return;
+    }
+    if (UserFileSwap::restore(journal)) {
+        SwapJournal::remove(home);
+        qDebug().noquote() << "user common data resume success";
+    }
 }
 
 void LoginThread::logout() {

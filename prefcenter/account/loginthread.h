@@ -8,6 +8,8 @@
 #include <atomic>
 #include <string>
 
+#include "swapjournal.h"
+
 class LoginThread : public QThread {
     Q_OBJECT
 
@@ -40,9 +42,9 @@ private:
     void login();
     void logout();
     // After a login that stood: the user's files aside, the account's copies
-    // in; 0, or why not all of them are.
-    int takeAccountCopies(std::string& message);
-    // The logoff and the swap back.
+    // in, the record at stage In; 0, or why the login cannot stand.
+    int takeAccountCopies(SwapJournal& journal, std::string& message);
+    // The logoff and the swap back of what the record names.
     void endSession();
 
     QString m_userName;

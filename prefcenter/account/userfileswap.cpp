@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "sp_atomic_file.h"
 #include "sp_home.h"
 
 namespace {
@@ -20,11 +19,11 @@ namespace {
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
-bool renameOver(const QString& from, const QString& to) {
+bool renameTo(const QString& from, const QString& to, const char* caller) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
         return true;
     }
-    qWarning().noquote() << "UserFileSwap::restore | cannot move" << from << "back:" << strerror(errno);
+    qWarning().noquote() << caller << "| cannot move" << from << "to" << to << ":" << strerror(errno);
     return false;
 }
 
@@ -37,18 +36,11 @@ bool removeFile(const QString& path) {
     return false;
 }
 
-// Empty, synced with its folder: it must be on disk before the account's copy is.
-bool writeMarker(const QString& marker) {
-    sp::AtomicWriteOptions options;
-    options.sync_folder = true;
-    std::string error;
-    if (sp::write_file_atomically(QFile::encodeName(marker).toStdString(), std::string(), options, &error) ==
-        sp::kAtomicWriteOk) {
-        return true;
-    }
-    qWarning().noquote() << "UserFileSwap::moveAside | cannot write" << marker << ":"
-                         << QString::fromStdString(error);
-    return false;
+// ".bak" when free; a name already taken belongs to no swap of this record
+// (a copy the user made, or one an earlier version left) and stays as it is.
+QString asideName(const QString& path, const QDateTime& now) {
+    const QString backup = path + ".bak";
+    return present(backup) ? UserFileSwap::datedName(backup, now) : backup;
 }
 
 }  // namespace
@@ -76,60 +68,48 @@ QString UserFileSwap::datedName(const QString& backup, const QDateTime& now) {
     return name;
 }
 
-bool UserFileSwap::moveAside(const QString& home, const QDateTime& now) {
-    bool allMoved = true;
+SwapJournal UserFileSwap::plan(const QString& home, const QDateTime& now) {
+    SwapJournal journal;
+    journal.stage = SwapJournal::Login;
     for (const QString& path : paths(home)) {
-        const QString backup = path + ".bak";
-        const bool earlier = present(backup) || present(absentMarker(path));
-        if (!present(path)) {
-            if (!earlier && !writeMarker(absentMarker(path))) {
-                allMoved = false;
-            }
+        journal.entries.append({path, present(path) ? asideName(path, now) : QString()});
+    }
+    return journal;
+}
+
+bool UserFileSwap::moveAside(SwapJournal& journal, const QDateTime& now) {
+    bool allMoved = true;
+    for (SwapJournal::Entry& entry : journal.entries) {
+        if (!present(entry.file)) {
+            entry.aside.clear();
             continue;
         }
-        const QString target = earlier ? datedName(backup, now) : backup;
-        if (!QFile::rename(path, target)) {
-            qWarning().noquote() << "UserFileSwap::moveAside | cannot move" << path << "to" << target;
+        if (entry.aside.isEmpty()) {
+            entry.aside = asideName(entry.file, now);
+        }
+        if (!renameTo(entry.file, entry.aside, "UserFileSwap::moveAside")) {
             allMoved = false;
-        } else if (target != backup) {
-            qDebug().noquote() << "UserFileSwap::moveAside | earlier backup stays," << path << "kept as"
-                               << target;
         }
     }
     return allMoved;
 }
 
-void UserFileSwap::restore(const QString& home) {
-    for (const QString& path : paths(home)) {
-        const QString backup = path + ".bak";
-        const QString marker = absentMarker(path);
-        if (present(backup)) {
+bool UserFileSwap::restore(const SwapJournal& journal) {
+    bool allBack = true;
+    for (const SwapJournal::Entry& entry : journal.entries) {
+        if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never
-            // points at nothing, and the backup is never lost half-way.
-            if (!renameOver(backup, path)) {
-                continue;
+            // points at nothing, and the set-aside file is never lost half-way.
+            if (present(entry.aside) && !renameTo(entry.aside, entry.file, "UserFileSwap::restore")) {
+                allBack = false;
             }
-        } else if (present(marker)) {
+        } else if (journal.stage != SwapJournal::Login) {
             // The user had no such file: the one there is the account's copy
-            // (or grew from it). The marker goes last, so a stop in between
-            // leaves it for the next run.
-            if (!removeFile(path)) {
-                continue;
+            // (or grew from it).
+            if (!removeFile(entry.file)) {
+                allBack = false;
             }
-        } else {
-            continue;
-        }
-        if (present(marker)) {
-            removeFile(marker);
         }
     }
-}
-
-bool UserFileSwap::pending(const QString& home) {
-    for (const QString& path : paths(home)) {
-        if (present(path + ".bak") || present(absentMarker(path))) {
-            return true;
-        }
-    }
-    return false;
+    return allBack;
 }

@@ -1,16 +1,19 @@
 // The three user files a login sets aside for the account's copies and a
 // logout brings back: "usercustom.bin", "userdict.bin", "inputmethod.ini" in
-// "~/.config/tavrin/", each step in that order. A file's backup is its path
-// with ".bak" appended; a file the user did not have gets a marker instead,
-// its path with ".absent" appended, so that the logout knows the account's
-// copy has nothing of the user's to give way to and is to go. No step deletes
-// a file of the user's: the user's files are only ever renamed, and what a
-// logout deletes is a copy the login put where the user had nothing.
+// "~/.config/tavrin/", each step in that order. A file's set-aside name is
+// its path with ".bak" appended (with a dated suffix when that name is taken
+// by a file no swap made). Where each file went is kept in the swap's record
+// (SwapJournal), written before the first move: a logout, and the repair at
+// the next start, bring back exactly what it names and nothing else. No step
+// deletes a file of the user's: the user's files are only ever renamed, and
+// what a logout deletes is a copy the login put where the user had nothing.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include "swapjournal.h"
 
 class UserFileSwap {
 public:
@@ -21,24 +24,21 @@ public:
     static QString home();
     // The three files under `home`, in order.
     static QStringList paths(const QString& home);
-    // The marker of a file the user did not have when the account's copies came.
-    static QString absentMarker(const QString& path) { return path + ".absent"; }
 
-    // Renames each existing file to its backup name; for a missing file it
-    // writes the marker (synced to disk before the account's copy can come).
-    // A backup or marker already there was left by a login that was never
-    // undone and stands for the user's own state, which the next logout is to
-    // bring back: it stays, and the file (a copy from that earlier session) is
-    // kept as "<backup>.<yyyyMMdd-hhmmss>" (with "-<n>" when that is taken too).
-    // False when a file could not be moved or a marker not written: the
-    // account's copy must not come in then.
-    static bool moveAside(const QString& home, const QDateTime& now);
-    // Brings each backup back over its file in one rename; where only a marker
-    // is, the account's copy is deleted, then the marker. Where neither is the
-    // file stays as it is, so a second run changes nothing.
-    static void restore(const QString& home);
-    // Whether a backup or marker waits for a restore.
-    static bool pending(const QString& home);
+    // A login's record before anything moves (stage Login): each file that
+    // is there with its set-aside name, one that is not with none.
+    static SwapJournal plan(const QString& home, const QDateTime& now);
+    // Renames each file of the record aside. The record follows what is
+    // found: a file gone since the plan is one the user does not have, one
+    // that came since gets a set-aside name too. False when a file could not
+    // be moved: the account's copy must not come in then.
+    static bool moveAside(SwapJournal& journal, const QDateTime& now);
+    // Brings back what the record names: each set-aside file over its name in
+    // one rename; where the user had none, the account's copy is deleted
+    // (unless no copy can have come yet). A file whose set-aside copy is not
+    // there stays as it is, so a second run changes nothing. False when
+    // something could not be brought back.
+    static bool restore(const SwapJournal& journal);
 
     // The name a set-aside file is kept under: free at the time of the call.
     static QString datedName(const QString& backup, const QDateTime& now);

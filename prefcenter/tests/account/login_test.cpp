@@ -3,6 +3,7 @@
 // swaps of the three user files, the account page's two looks, the resync of
 // cloud dictionaries, and logs free of secrets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,10 +25,12 @@
 #include "accountstate.h"
 #include "celldictresync.h"
 #include "fake_nimbo.h"
+#include "file_size_limit.h"
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "nimbo_config.h"
 #include "prefcenter_test_env.h"
+#include "swapjournal.h"
 #include "test_support.h"
 #include "userfileswap.h"
 #include "userlogindialog.h"
@@ -41,6 +45,16 @@ const char kNick[] = "小明";
 
 std::string tavrin(const char* name) { return guitest::privateHome() + "/.config/tavrin/" + name; }
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// Backups, dated copies, markers, the swap's record and temporaries in the
+// folder, by name; empty when none is left.
+std::string swapLeftovers() {
+    return QDir(QDir::homePath() + "/.config/tavrin")
+        .entryList({"*.bak*", "*.absent*", "account-swap.journal*", "*.tmp.*"},
+                   QDir::Files | QDir::Hidden | QDir::System)
+        .join(" ")
+        .toStdString();
+}
 
 QLabel* label(QWidget& w, const char* name) { return w.findChild<QLabel*>(name); }
 QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
@@ -99,6 +113,13 @@ protected:
                        button(d, "pushButton")->isEnabled() && more();
             },
             60000);
+    }
+    // The user's files of writeLocalFiles(false), and nothing of a swap beside them.
+    void expectOwnFilesWithoutPhrases() {
+        EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+        EXPECT_EQ(swapLeftovers(), "");
     }
     std::string nickname() {
         NimboConfig::initConfig();
@@ -275,15 +296,13 @@ TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
-    EXPECT_TRUE(exists(tavrin("usercustom.bin.absent")));
+    EXPECT_NE(testsupport::readFile(tavrin("account-swap.journal")).find("\nusercustom.bin=\n"),
+              std::string::npos);
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom");
     EXPECT_TRUE(exists(tavrin("userdict.bin.bak")));
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin.absent")));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    expectOwnFilesWithoutPhrases();
 }
 
 // HOME set to another folder than the password database's home (as sudo -E
@@ -321,46 +340,79 @@ TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
     EXPECT_EQ(testsupport::readFile(ownCustom), "LOCAL custom");
 }
 
-// ---- a login whose account copies cannot all be stored ----
+// ---- a login whose account copies do not all come ----
 
-struct UnstoredCase {
+struct UndeliveredCase {
     const char* name;
     const char* download;  // the fake's answer to cmd 1009
+    const char* dict;      // "userdict.bin" after the login
 };
 
-void PrintTo(const UnstoredCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UndeliveredCase& c, std::ostream* os) { *os << c.name; }
 
-const UnstoredCase kUnstored[] = {
+const UndeliveredCase kUndelivered[] = {
     {"LinkedFileMissing", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"},
-        {"type": "4", "missing": true}, {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"},
-    {"LinkedFileCut", R"([{"items": [{"type": "2", "content": "ACCOUNT dict", "truncate": true}]}])"},
+        {"type": "4", "missing": true}, {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])",
+     "ACCOUNT dict"},
+    {"LinkedFileCut", R"([{"items": [{"type": "2", "content": "ACCOUNT dict", "truncate": true},
+        {"type": "4", "content": "ACCOUNT custom"}, {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])",
+     nullptr},
 };
 
-class LoginUnstored : public LoginTest, public testing::WithParamInterface<UnstoredCase> {};
+class LoginUndelivered : public LoginTest, public testing::WithParamInterface<UndeliveredCase> {};
 
-// The dialog says the login failed, so nothing of it stays: the user's files
-// are back, no backup or marker is left and nobody is logged in.
-TEST_P(LoginUnstored, FailsAndBringsTheUserFilesBack) {
+// A copy the service fails to deliver is skipped: the login stands with the
+// copies that came, the user's files are set aside, and the logout brings
+// them all back.
+TEST_P(LoginUndelivered, StandsWithTheCopiesThatCame) {
     writeLocalFiles(false);
     ASSERT_TRUE(fake_.script("1009", GetParam().download));
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return !label(d, "label_5")->isHidden(); }));
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; })) << label(d, "label_5")->text().toStdString();
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=1\n");
+    if (GetParam().dict) {
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), GetParam().dict);
+    } else {
+        EXPECT_FALSE(exists(tavrin("userdict.bin")));
+    }
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    expectOwnFilesWithoutPhrases();
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, LoginUndelivered, testing::ValuesIn(kUndelivered),
+                         [](const testing::TestParamInfo<UndeliveredCase>& info) { return info.param.name; });
+
+// A copy that came but cannot be written (a full disk) undoes the login: the
+// dialog says why, the user's files are back, nothing of the swap is left and
+// nobody is logged in.
+TEST_F(LoginTest, ACopyThatCannotBeStoredUndoesTheLogin) {
+    writeLocalFiles();
+    // Room for the small files of the login, not for the account's dictionary.
+    ASSERT_TRUE(fake_.script("1009", std::string(R"([{"items": [{"type": "2", "content": ")") +
+                                         std::string(8192, 'd') + R"("}]}])"));
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    {
+        testsupport::FileSizeLimit full(2048);
+        startLogin(d);
+        ASSERT_TRUE(settle(d, [&] { return !label(d, "label_5")->isHidden(); }));
+    }
     EXPECT_EQ(label(d, "label_5")->text(), QString("账号数据保存失败"));
     EXPECT_EQ(success.count(), 0);
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    const QStringList left = QDir(QDir::homePath() + "/.config/tavrin")
-                                 .entryList({"*.bak*", "*.absent"}, QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+    EXPECT_EQ(swapLeftovers(), "");
     EXPECT_EQ(nickname(), "");
     EXPECT_FALSE(d.worker().accountStored());
 }
-
-INSTANTIATE_TEST_SUITE_P(Downloads, LoginUnstored, testing::ValuesIn(kUnstored),
-                         [](const testing::TestParamInfo<UnstoredCase>& info) { return info.param.name; });
 
 // ---- every logout outcome brings the user's files back ----
 
@@ -423,56 +475,92 @@ TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
 INSTANTIATE_TEST_SUITE_P(Answers, LogoutOutcome, testing::ValuesIn(kLogouts),
                          [](const testing::TestParamInfo<LogoutCase>& info) { return info.param.name; });
 
-// A backup left by a login that was never undone holds the user's own data;
-// the file beside it is a copy from that earlier session. The next login
-// keeps both, and its logout brings back the user's own.
-TEST_F(LoginTest, LoginAfterAStaleBackupKeepsItForTheLogout) {
-    testsupport::writeFile(tavrin("userdict.bin"), "EARLIER account dict");
-    testsupport::writeFile(tavrin("userdict.bin.bak"), "LOCAL dict");
-    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "[common]\ninput_mode=2\n");
+// A copy the user made by hand under a ".bak" name is the user's, whoever
+// comes next: a start, a login and a logout leave it as it is, and the
+// user's current files come back from where the login set them aside.
+TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
+    writeLocalFiles();
+    const std::map<std::string, std::string> handMade = {{"usercustom.bin.bak", "MY older phrases"},
+                                                         {"userdict.bin.bak", "MY older dict"},
+                                                         {"inputmethod.ini.bak", "[common]\ninput_mode=0\n"}};
+    for (const auto& [name, bytes] : handMade) testsupport::writeFile(tavrin(name.c_str()), bytes);
+    auto handMadeKept = [&](const char* when) {
+        for (const auto& [name, bytes] : handMade)
+            EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << when << ": " << name;
+    };
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    handMadeKept("after a start");
+
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
-    const QStringList kept =
+    handMadeKept("after the login");
+    const QStringList dated =
         QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(kept.size(), 1) << kept.join(" ").toStdString();
-    EXPECT_TRUE(kept[0].startsWith("userdict.bin.bak."));
-    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
+    EXPECT_EQ(dated.size(), 3) << dated.join(" ").toStdString();
+    // A start while logged in changes nothing either.
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
 
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    EXPECT_EQ(testsupport::readFile(tavrin("") + kept[0].toStdString()), "EARLIER account dict");
+    handMadeKept("after the logout");
+    EXPECT_EQ(swapLeftovers(), "inputmethod.ini.bak usercustom.bin.bak userdict.bin.bak");
+}
+
+// A session logged in by a version that kept no record of its swap: the
+// start puts its ".bak" files and marker on record, and the logout brings
+// the user's files back as that version's would have.
+TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
+    testsupport::writeFile(tavrin("usercustom.bin"), "ACCOUNT custom");
+    testsupport::writeFile(tavrin("usercustom.bin.absent"), "");
+    testsupport::writeFile(tavrin("userdict.bin"), "ACCOUNT dict");
+    testsupport::writeFile(tavrin("userdict.bin.bak"), "LOCAL dict");
+    testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=1\n");
+    testsupport::writeFile(tavrin("inputmethod.ini.bak"), "[common]\ninput_mode=2\n");
+    testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
+                                                    kNick + "\nusername=" + kPhone + "\n");
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    EXPECT_EQ(swapLeftovers(), "account-swap.journal inputmethod.ini.bak userdict.bin.bak");
+
+    UserLoginDialog d;
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    expectOwnFilesWithoutPhrases();
+    EXPECT_EQ(nickname(), "");
 }
 
 // ---- the swap's outcomes, file by file ----
 
 struct SwapCase {
     const char* name;
-    const char* file;    // null: absent
-    const char* backup;  // null: absent
-    bool marker;
-    bool login;         // set aside and the account's copy written first
-    const char* after;  // the file after the swap back; null: absent
-    const char* dated;  // a set-aside copy kept under a dated name; null: none
+    const char* file;      // null: absent
+    const char* handMade;  // a ".bak" the user made; null: none
+    // How far the login got: 0 only on record, 1 set aside, 2 the account's
+    // copy written as well.
+    int reached;
+    SwapJournal::Stage stage;  // of the record the swap back reads
+    const char* after;         // the file after the swap back; null: absent
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 const SwapCase kSwaps[] = {
-    {"OwnFilePresent", "LOCAL", nullptr, false, true, "LOCAL", nullptr},
-    {"OwnFileAbsent", nullptr, nullptr, false, true, nullptr, nullptr},
-    {"MarkerOnly", "ACCOUNT", nullptr, true, false, nullptr, nullptr},
-    {"MarkerWithoutFile", nullptr, nullptr, true, false, nullptr, nullptr},
-    {"BackupOnly", "ACCOUNT", "LOCAL", false, false, "LOCAL", nullptr},
-    {"BackupAndMarker", "ACCOUNT", "LOCAL", true, false, "LOCAL", nullptr},
-    {"NeitherKeepsTheFile", "LOCAL", nullptr, false, false, "LOCAL", nullptr},
-    {"LoginAfterAStaleMarker", "EARLIER", nullptr, true, true, nullptr, "EARLIER"},
+    {"OwnFileBack", "LOCAL", nullptr, 2, SwapJournal::Logout, "LOCAL"},
+    {"NoOwnFileNoCopyLeft", nullptr, nullptr, 2, SwapJournal::Logout, nullptr},
+    {"OnlyOnRecord", "LOCAL", nullptr, 0, SwapJournal::Login, "LOCAL"},
+    {"OnlyOnRecordNoOwnFile", nullptr, nullptr, 0, SwapJournal::Login, nullptr},
+    {"SetAsideNotYetFetched", "LOCAL", nullptr, 1, SwapJournal::Fetch, "LOCAL"},
+    {"HandMadeBackupStays", "LOCAL", "MINE", 2, SwapJournal::Logout, "LOCAL"},
+    {"HandMadeBackupWithoutOwnFile", nullptr, "MINE", 2, SwapJournal::Logout, nullptr},
 };
 
 class SwapOutcome : public testing::TestWithParam<SwapCase> {};
@@ -485,79 +573,105 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     const QString path = UserFileSwap::paths(home)[0];
     const std::string file = path.toStdString();
     if (c.file) testsupport::writeFile(file, c.file);
-    if (c.backup) testsupport::writeFile(file + ".bak", c.backup);
-    if (c.marker) testsupport::writeFile(file + ".absent", "");
-    if (c.login) {
-        ASSERT_TRUE(UserFileSwap::moveAside(home, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))));
-        // Whatever the user had is set aside or marked before the copy comes.
-        EXPECT_TRUE(exists(file + ".bak") || exists(file + ".absent"));
+    if (c.handMade) testsupport::writeFile(file + ".bak", c.handMade);
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    SwapJournal journal = UserFileSwap::plan(home, now);
+    ASSERT_EQ(journal.entries.size(), 3);
+    if (c.reached >= 1) {
+        ASSERT_TRUE(UserFileSwap::moveAside(journal, now));
         EXPECT_FALSE(exists(file));
-        testsupport::writeFile(file, "ACCOUNT");
     }
-    EXPECT_TRUE(UserFileSwap::pending(home) || (!c.backup && !c.marker && !c.login));
+    if (c.reached >= 2) testsupport::writeFile(file, "ACCOUNT");
+    journal.stage = c.stage;
+    ASSERT_TRUE(journal.write(home));
+    SwapJournal read;
+    ASSERT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::Ok);
+    EXPECT_EQ(read.stage, c.stage);
+    ASSERT_EQ(read.entries.size(), 3);
+    EXPECT_EQ(read.entries[0].aside, journal.entries[0].aside);
     for (int run = 1; run <= 2; ++run) {
-        UserFileSwap::restore(home);
+        EXPECT_TRUE(UserFileSwap::restore(read)) << run;
         if (c.after) {
             EXPECT_EQ(testsupport::readFile(file), c.after) << run;
         } else {
             EXPECT_FALSE(exists(file)) << run;
         }
-        EXPECT_FALSE(exists(file + ".bak")) << run;
-        EXPECT_FALSE(exists(file + ".absent")) << run;
-        EXPECT_FALSE(UserFileSwap::pending(home)) << run;
+        if (c.handMade) {
+            EXPECT_EQ(testsupport::readFile(file + ".bak"), c.handMade) << run;
+        } else {
+            EXPECT_FALSE(exists(file + ".bak")) << run;
+        }
     }
     const QStringList dated = QDir(home + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
-    if (c.dated) {
-        ASSERT_EQ(dated.size(), 1);
-        EXPECT_EQ(testsupport::readFile((home + "/.config/tavrin/" + dated[0]).toStdString()), c.dated);
-    } else {
-        EXPECT_TRUE(dated.isEmpty()) << dated.join(" ").toStdString();
-    }
+    EXPECT_TRUE(dated.isEmpty()) << dated.join(" ").toStdString();
+    EXPECT_TRUE(SwapJournal::remove(home));
+    EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SwapOutcome, testing::ValuesIn(kSwaps),
                          [](const testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
 
-// A start with nobody logged in and the user's files still set aside (a
-// logout stopped after the library forgot the account) finishes the swap;
-// with an account stored the set-aside files belong to its session.
-TEST_F(LoginTest, StartFinishesASwapThatAStoppedLogoutLeft) {
-    writeLocalFiles(false);
-    const QString home = QDir::homePath();
-    ASSERT_TRUE(UserFileSwap::moveAside(home, QDateTime::currentDateTime()));
-    for (const char* name : {"usercustom.bin", "userdict.bin", "inputmethod.ini"})
-        testsupport::writeFile(tavrin(name), std::string("ACCOUNT ") + name);
-
-    NimboConfig::initConfig();
-    ASSERT_EQ(NimboConfig::setNickname(kNick), 0);
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT userdict.bin");
-
-    ASSERT_EQ(NimboConfig::setNickname(""), 0);
-    EXPECT_TRUE(prefcenter::finishInterruptedSwap(home));
-    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    EXPECT_FALSE(UserFileSwap::pending(home));
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
+// The record is the program's own: private, and one that names a path out
+// of the folder, or that is not a record at all, moves nothing.
+TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
+    const QString home = QDir::homePath() + "/journal";
+    QDir().mkpath(home + "/.config/tavrin");
+    SwapJournal journal = UserFileSwap::plan(home, QDateTime::currentDateTime());
+    ASSERT_TRUE(journal.write(home));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(SwapJournal::path(home)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string records[] = {
+        "stage=logout\nuserdict.bin=../../.ssh/id_rsa\n",
+        "stage=logout\nuserdict.bin=other.bak\n",
+        "stage=logout\nnimbo.ini=nimbo.ini.bak\n",
+        "stage=gone\nuserdict.bin=userdict.bin.bak\n",
+        "userdict.bin=userdict.bin.bak\n",
+        "garbage",
+    };
+    for (const std::string& record : records) {
+        testsupport::writeFile(SwapJournal::path(home).toStdString(), record);
+        SwapJournal read;
+        EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::Damaged) << record;
+        EXPECT_TRUE(read.entries.isEmpty()) << record;
+    }
 }
 
-// The local half of a logout run twice: the second run finds no backup and
-// leaves every file as it is.
-TEST(UserFileSwap, RestoreTwiceChangesNothingTheSecondTime) {
+// A start repairs only what the record names: logged in, nothing; a record
+// of a session whose account is gone, or of an unfinished login or logout,
+// brings the user's files back and forgets the account.
+TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
+    const SwapJournal::Stage stages[] = {SwapJournal::In, SwapJournal::Login, SwapJournal::Fetch,
+                                         SwapJournal::Logout};
     const QString home = QDir::homePath();
-    QDir().mkpath(home + "/.config/tavrin");
-    const QStringList files = UserFileSwap::paths(home);
-    for (const QString& path : files) {
-        testsupport::writeFile(path.toStdString(), "ACCOUNT");
-        testsupport::writeFile((path + ".bak").toStdString(), "LOCAL " + path.toStdString());
-    }
-    for (int run = 1; run <= 2; ++run) {
-        UserFileSwap::restore(home);
-        for (const QString& path : files) {
-            EXPECT_EQ(testsupport::readFile(path.toStdString()), "LOCAL " + path.toStdString()) << run;
-            EXPECT_FALSE(exists((path + ".bak").toStdString())) << run;
+    for (SwapJournal::Stage stage : stages) {
+        writeLocalFiles(false);
+        SwapJournal journal = UserFileSwap::plan(home, QDateTime::currentDateTime());
+        journal.stage = stage;
+        ASSERT_TRUE(journal.write(home));
+        if (stage != SwapJournal::Login) {
+            ASSERT_TRUE(UserFileSwap::moveAside(journal, QDateTime::currentDateTime()));
+            for (const char* name : {"usercustom.bin", "userdict.bin", "inputmethod.ini"})
+                testsupport::writeFile(tavrin(name), std::string("ACCOUNT ") + name);
         }
+        testsupport::writeFile(tavrin("nimbo.ini"),
+                               std::string("[common]\nuid=SID-1\nuserId=U1\nusername=") + kPhone + "\n");
+        NimboConfig::initConfig();
+        if (stage == SwapJournal::In) {
+            EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
+            EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT userdict.bin");
+            // The account is forgotten by something else (deleted, say).
+            testsupport::writeFile(tavrin("nimbo.ini"), "[common]\nuid=\nuserId=\nusername=13800138000\n");
+        }
+        EXPECT_TRUE(prefcenter::finishInterruptedSwap(home)) << SwapJournal::stageName(stage);
+        EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << SwapJournal::stageName(stage);
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+        EXPECT_EQ(swapLeftovers(), "") << SwapJournal::stageName(stage);
+        const std::string nimbo = testsupport::readFile(tavrin("nimbo.ini"));
+        EXPECT_EQ(nimbo.find("SID-1"), std::string::npos) << nimbo;
+        EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << nimbo;
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
     }
 }
 

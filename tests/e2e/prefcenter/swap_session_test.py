@@ -6,11 +6,15 @@ the fake online service, one case after the other in the same home:
   library has forgotten the account, no file is back yet) and SIGKILLed;
 - terminated: the logout is stopped between two renames of the swap back
   (the phrases back, the dictionary not yet) and ended with SIGTERM;
-  both stops come from a preloaded hook that stops the program just before
+- login-stored: the login is stopped right after the account is stored in
+  "nimbo.ini" (no file set aside yet) and SIGKILLed;
+- login-between: the login is stopped between two renames of the swap
+  (the phrases set aside, the dictionary not yet) and SIGKILLed;
+  the stops come from a preloaded hook that stops the program just before
   the rename named in KESTIME_STOP_AT_RENAME;
 - no-phrases: the user has no usercustom.bin; login, then logout;
 - full-disk: ~/.config/tavrin is a full tmpfs (needs root to mount): the
-  login fails on its dialog;
+  login fails on its dialog before the service is asked;
 - then, logged in, a backup whose answer the fake holds and a restore whose
   files come at 1 KB/s: the progress box is closed (Escape) and the window's
   close button pressed: the window goes within 1 s, the program ends within
@@ -28,6 +32,7 @@ folder. Prints "N passed, N failed".
         --out-dir <build>/tests/e2e/prefcenter [--preload <sanitizer runtimes>] [--nss-wrapper <lib>]
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -42,11 +47,14 @@ OWN = {"usercustom.bin": b"\xff\xfeO\x00W\x00N\x00", "userdict.bin": acc.LOCAL_D
        "inputmethod.ini": b"[common]\ninput_mode=2\n"}
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
 
-# name, the rename the logout is stopped before (None: not stopped), the
-# signal that ends it there, the user's files before the login, a full disk.
+# name, the rename the logout (or login) is stopped before (None: not
+# stopped), the signal that ends it there, the user's files before the login,
+# a full disk.
 CASES = [
     ("killed", "usercustom.bin.bak", signal.SIGKILL, OWN, False),
     ("terminated", "userdict.bin.bak", signal.SIGTERM, OWN, False),
+    ("login-stored", "/usercustom.bin", signal.SIGKILL, OWN, False),
+    ("login-between", "/userdict.bin", signal.SIGKILL, OWN, False),
     ("no-phrases", None, None, {k: v for k, v in OWN.items() if k != "usercustom.bin"}, False),
     ("full-disk", None, None, OWN, True),
 ]
@@ -68,7 +76,7 @@ def seed_files(session, files):
 
 def leftovers(session):
     return sorted(n for n in os.listdir(folder(session))
-                  if any(n.startswith(base + ".") for base in OWN))
+                  if any(n.startswith(base + ".") for base in OWN) or n.startswith("account-swap.journal"))
 
 
 def check_own_files(session, files, check, name):
@@ -79,7 +87,8 @@ def check_own_files(session, files, check, name):
     settings = (acc.user_file(session, "inputmethod.ini") or b"").decode("utf-8", "replace")
     check("%s: the settings are the user's" % name, "input_mode=2" in settings and "input_mode=1" not in settings,
           settings)
-    check("%s: no backup, dated copy or marker is left" % name, not leftovers(session), leftovers(session))
+    check("%s: no backup, dated copy, marker or record is left" % name, not leftovers(session),
+          leftovers(session))
 
 
 def nobody_logged_in(session, prefcenter, fake, check, name, out_dir):
@@ -112,6 +121,21 @@ def logout_stopped_at(session, program, window, stop_at, sig, check, name):
     os.kill(program.pid, sig)
     if sig != signal.SIGKILL:
         os.kill(program.pid, signal.SIGCONT)
+    code = program.wait(30)
+    check("%s: prefcenter ended by the signal" % name, code == -sig, code)
+
+
+def login_stopped_at(session, program, dialog, stop_at, sig, check, name):
+    """Logs in, waits until the hook stopped the program before the rename
+    of `stop_at`, then ends it with `sig`."""
+    acc.type_into(session, dialog, acc.LOGIN_PHONE, PHONE)
+    acc.type_into(session, dialog, acc.LOGIN_PASSWORD, PASSWORD)
+    session.click(dialog, *acc.LOGIN_BUTTON)
+    st.wait_for(lambda: stopped(program.pid),
+                "the login stopped before renaming %s; output:\n%s" % (stop_at, program.output()[-3000:]))
+    nimbo = (acc.user_file(session, "nimbo.ini") or b"").decode("utf-8", "replace")
+    check("%s: the account is stored by then" % name, re.search(r"^nickname=.+", nimbo, re.M), nimbo)
+    os.kill(program.pid, sig)
     code = program.wait(30)
     check("%s: prefcenter ended by the signal" % name, code == -sig, code)
 
@@ -156,10 +180,14 @@ class FullDisk:
 
 def login_on_a_full_disk(session, args, fake, check):
     program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
-    logged_in = acc.log_in(session, program, dialog, PHONE, PASSWORD, expect_success=False)
-    check("full-disk: the login fails", not logged_in, program.output()[-2000:])
-    check("full-disk: the service's yes is not kept", acc.wait_output(program, "user login, rc=-4"),
+    acc.type_into(session, dialog, acc.LOGIN_PHONE, PHONE)
+    acc.type_into(session, dialog, acc.LOGIN_PASSWORD, PASSWORD)
+    session.click(dialog, *acc.LOGIN_BUTTON)
+    check("full-disk: the login fails before the service is asked",
+          acc.wait_output(program, "the swap cannot be put on record") and "user login, rc=" not in program.output(),
           program.output()[-2000:])
+    time.sleep(0.5)
+    check("full-disk: nobody logged in", "account page shows" not in program.output(), program.output()[-2000:])
     check("full-disk: the login dialog stays open with its message",
           acc.find_window(session, program, acc.LOGIN_SIZE, timeout=3) is not None)
     session.screenshot(os.path.join(args.out_dir, "prefcenter_swap_full_disk.png"), dialog)
@@ -181,6 +209,17 @@ def run_case(session, fake, args, check, case):
         program = session.launch([args.prefcenter, "login"], env=env, preload=preload)
         window = program.window()
         dialog = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
+        if name.startswith("login-"):
+            login_stopped_at(session, program, dialog, stop_at, sig, check, name)
+            restarted = nobody_logged_in(session, args.prefcenter, fake, check, name, args.out_dir)
+            check_own_files(session, files, check, name)
+            check("%s: the start undid the login" % name,
+                  "finishInterruptedSwap" in restarted.output(), restarted.output()[-2000:])
+            nimbo = (acc.user_file(session, "nimbo.ini") or b"").decode("utf-8", "replace")
+            check("%s: the session and phone number are forgotten" % name,
+                  PHONE not in nimbo and "SID-" not in nimbo and not re.search(r"^userId=.+", nimbo, re.M), nimbo)
+            restarted.stop()
+            return
         check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
         check("%s: the account's dictionary is in place" % name,
               acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT)

@@ -1,0 +1,48 @@
+// The record a swap of the user files keeps beside them in "~/.config/tavrin"
+// ("account-swap.journal"): where each of the three files went, and how far
+// the login or logout got. It is written before the first file moves and
+// before the account is stored, so that a program stopped at any moment
+// finds at its next start exactly what to bring back; only what it names is
+// ever moved back, so a ".bak" the user made by hand stays untouched.
+//
+// A line "stage=<stage>", then one line per file, "<file>=<set-aside name>",
+// the name empty when the user had no such file; names are within the folder.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct SwapJournal {
+    enum Stage {
+        // A login is about to store the account: the files may not all be
+        // set aside yet, and no copy of the account's has come.
+        Login,
+        // The files are set aside; the account's copies may be coming.
+        Fetch,
+        // Logged in: the account's copies are in use.
+        In,
+        // A logout (or the undo of a login) is bringing the files back.
+        Logout,
+    };
+    struct Entry {
+        QString file;   // full path of the user's file
+        QString aside;  // full path it was set aside under; empty: the user had none
+    };
+    enum class Read { None, Ok, Damaged };
+
+    Stage stage = Login;
+    QList<Entry> entries;
+
+    static QString path(const QString& home);
+    // Damaged: there, but not a record this program wrote (it is then left
+    // alone, and so are the files).
+    static Read read(const QString& home, SwapJournal* out);
+    // Replaces the record in one step, private to the user and synced with its
+    // folder; false (logged) when it could not be written.
+    bool write(const QString& home) const;
+    // The record and any temporary of a write that was stopped; false (logged)
+    // when the record is still there.
+    static bool remove(const QString& home);
+
+    static const char* stageName(Stage stage);
+};

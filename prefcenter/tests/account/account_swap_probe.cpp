@@ -1,0 +1,106 @@
+// The settings program's own login, logout and start-up repair, without a
+// window, for the stopped-swap test. It serves requests read from standard
+// input, one a line: "<stop> <log|-> <op>...", where an op is "login <phone>
+// <password>", "logout" or "repair". Each request runs in a child forked from
+// this process (the libraries are loaded once, so a stop point costs little
+// more than its own work), with the preloaded step counter armed to stop it
+// before file-changing call <stop> (0: never) and to log the calls to <log>.
+// The child prints "<op> rc=<n>" per op ("repair acted=<0|1> stored=<0|1>");
+// then this process prints "end killed", "end ok" or "end failed".
+//
+// This process itself starts no thread and no online call, so that every
+// child begins from the state a new start of the program has.
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "accountstate.h"
+#include "loginthread.h"
+#include "nimbo_config.h"
+#include "userfileswap.h"
+
+namespace {
+
+int runWorker(int mode, const QString& phone, const QString& password) {
+    LoginThread worker;
+    int rc = -100;
+    QObject::connect(&worker, &LoginThread::invoke_login, [&rc](int code, const QString&) { rc = code; });
+    QObject::connect(&worker, &LoginThread::invoke_logout, [&rc](int code) { rc = code; });
+    worker.setValue(phone, password, mode);
+    worker.start();
+    worker.wait();
+    return rc;
+}
+
+void runOps(const std::vector<std::string>& ops) {
+    // As the program's start does before anything reads the account.
+    NimboConfig::initConfig();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i] == "login" && i + 2 < ops.size()) {
+            const int rc = runWorker(LoginThread::Login, QString::fromStdString(ops[i + 1]),
+                                     QString::fromStdString(ops[i + 2]));
+            printf("login rc=%d\n", rc);
+            i += 2;
+        } else if (ops[i] == "logout") {
+            printf("logout rc=%d\n", runWorker(LoginThread::Logout, QString(), QString()));
+        } else if (ops[i] == "repair") {
+            const bool acted = prefcenter::finishInterruptedSwap(UserFileSwap::home());
+            NimboConfig::initConfig();
+            printf("repair acted=%d stored=%d\n", acted, prefcenter::accountStored());
+        } else {
+            printf("unknown op %s\n", ops[i].c_str());
+        }
+        fflush(stdout);
+    }
+}
+
+const char* serve(const std::string& request) {
+    using Arm = void (*)(long, const char*);
+    static const Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "kestime_step_arm"));
+    std::istringstream words(request);
+    long stop = 0;
+    std::string log;
+    words >> stop >> log;
+    std::vector<std::string> ops;
+    for (std::string op; words >> op;) ops.push_back(op);
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (arm) {
+            arm(stop, log == "-" ? nullptr : log.c_str());
+        } else if (stop != 0) {
+            fprintf(stderr, "account_swap_probe: the step counter is not preloaded\n");
+            _exit(3);
+        }
+        runOps(ops);
+        fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return "failed";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "killed";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ok" : "failed";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No event-loop library that could start a thread of its own before a fork.
+    qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    for (std::string request; std::getline(std::cin, request);) {
+        if (request.empty()) continue;
+        printf("end %s\n", serve(request));
+        fflush(stdout);
+    }
+    return 0;
+}

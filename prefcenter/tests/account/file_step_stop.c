@@ -1,0 +1,157 @@
+/* Preloaded into the account probe by the stopped-swap test: counts every call
+ * that changes a file under $KESTIME_STEP_FOLDER (rename, unlink, write,
+ * fsync and their siblings, by path or by descriptor) and ends the process
+ * with SIGKILL just before the call numbered as kestime_step_arm() says
+ * (0: never); the probe arms it in each child it forks. Each counted call is
+ * appended to the log named there ("<n> <call> <path>"), written outside the
+ * folder and so never counted itself. A stop ends the process, never the
+ * machine, so syncs are counted but not made: a sweep of many stop points
+ * takes seconds, not the disk's time. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#define EXPORT __attribute__((visibility("default")))
+
+static char folder[PATH_MAX];
+static char realFolder[PATH_MAX];
+static char logPath[PATH_MAX];
+static long stopAt;
+static long steps;
+static int ready;
+
+static void init(void) {
+    if (__atomic_load_n(&ready, __ATOMIC_ACQUIRE)) return;
+    const char* given = getenv("KESTIME_STEP_FOLDER");
+    if (given && *given) {
+        snprintf(folder, sizeof folder, "%s/", given);
+        char resolved[PATH_MAX];
+        if (realpath(given, resolved)) snprintf(realFolder, sizeof realFolder, "%.4000s/", resolved);
+    }
+    __atomic_store_n(&ready, 1, __ATOMIC_RELEASE);
+}
+
+/* Counting starts again from 0; `log` may be null. Called by a single thread
+ * before the operation starts. */
+EXPORT void kestime_step_arm(long stop, const char* log) {
+    init();
+    steps = 0;
+    stopAt = stop;
+    snprintf(logPath, sizeof logPath, "%s", log ? log : "");
+}
+
+static int inFolder(const char* path) {
+    if (!path || !folder[0]) return 0;
+    return strncmp(path, folder, strlen(folder)) == 0 ||
+           (realFolder[0] && strncmp(path, realFolder, strlen(realFolder)) == 0);
+}
+
+static int fdInFolder(int fd, char* path, size_t size) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, size - 1);
+    if (n <= 0) return 0;
+    path[n] = '\0';
+    return inFolder(path);
+}
+
+static ssize_t (*realWrite)(int, const void*, size_t);
+
+static void step(const char* call, const char* path) {
+    long n = __atomic_add_fetch(&steps, 1, __ATOMIC_SEQ_CST);
+    const char* log = logPath;
+    if (*log) {
+        if (!realWrite) realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+        int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            char line[PATH_MAX + 64];
+            int len = snprintf(line, sizeof line, "%ld %s %s\n", n, call, path);
+            if (len > 0) realWrite(fd, line, (size_t)len < sizeof line ? (size_t)len : sizeof line - 1);
+            close(fd);
+        }
+    }
+    if (stopAt > 0 && n == stopAt) raise(SIGKILL);
+}
+
+static void pathStep(const char* call, const char* a, const char* b) {
+    init();
+    if (inFolder(a))
+        step(call, a);
+    else if (inFolder(b))
+        step(call, b);
+}
+
+static void fdStep(const char* call, int fd) {
+    init();
+    char path[PATH_MAX];
+    if (folder[0] && fdInFolder(fd, path, sizeof path)) step(call, path);
+}
+
+#define REAL(name, ret, args) \
+    static ret(*real) args;   \
+    if (!real) real = (ret(*) args)dlsym(RTLD_NEXT, name)
+
+EXPORT int rename(const char* from, const char* to) {
+    REAL("rename", int, (const char*, const char*));
+    pathStep("rename", from, to);
+    return real(from, to);
+}
+
+EXPORT int renameat(int a, const char* from, int b, const char* to) {
+    REAL("renameat", int, (int, const char*, int, const char*));
+    pathStep("rename", from, to);
+    return real(a, from, b, to);
+}
+
+EXPORT int renameat2(int a, const char* from, int b, const char* to, unsigned flags) {
+    REAL("renameat2", int, (int, const char*, int, const char*, unsigned));
+    pathStep("rename", from, to);
+    return real(a, from, b, to, flags);
+}
+
+EXPORT int unlink(const char* path) {
+    REAL("unlink", int, (const char*));
+    pathStep("unlink", path, NULL);
+    return real(path);
+}
+
+EXPORT int unlinkat(int dir, const char* path, int flags) {
+    REAL("unlinkat", int, (int, const char*, int));
+    pathStep("unlink", path, NULL);
+    return real(dir, path, flags);
+}
+
+EXPORT ssize_t write(int fd, const void* data, size_t size) {
+    REAL("write", ssize_t, (int, const void*, size_t));
+    fdStep("write", fd);
+    return real(fd, data, size);
+}
+
+EXPORT ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) {
+    REAL("pwrite64", ssize_t, (int, const void*, size_t, off_t));
+    fdStep("write", fd);
+    return real(fd, data, size, at);
+}
+
+EXPORT ssize_t writev(int fd, const struct iovec* parts, int count) {
+    REAL("writev", ssize_t, (int, const struct iovec*, int));
+    fdStep("write", fd);
+    return real(fd, parts, count);
+}
+
+EXPORT int fsync(int fd) {
+    fdStep("fsync", fd);
+    return 0;
+}
+
+EXPORT int fdatasync(int fd) {
+    fdStep("fsync", fd);
+    return 0;
+}

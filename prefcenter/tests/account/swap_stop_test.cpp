@@ -1,0 +1,305 @@
+// A login (with and without the user's phrases) and a logout stopped by
+// SIGKILL just before each call that changes a file in "~/.config/tavrin",
+// one probe process per stop point against the fake online service; then the
+// start-up repair, and what a user does next. After the repair the files match
+// what the account state says: logged out with the user's own files, or
+// logged in with the account's copies in use and the user's set aside. A
+// logout (after a login, when the repair left nobody logged in) then leaves
+// the user's three files as they were, and nothing beside them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_nimbo.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const char kPhone[] = "13800138000";
+const char kPassword[] = "Secret#4711";
+const char kAnonymous[] = "ANON-42";
+// Stop points tried side by side, each in a home of its own.
+const int kWorkers = 4;
+
+const std::map<std::string, std::string> kOwn = {{"usercustom.bin", "LOCAL custom"},
+                                                 {"userdict.bin", "LOCAL dict"},
+                                                 {"inputmethod.ini", "[common]\ninput_mode=2\n"}};
+const std::map<std::string, std::string> kAccount = {{"usercustom.bin", "ACCOUNT custom"},
+                                                     {"userdict.bin", "ACCOUNT dict"},
+                                                     {"inputmethod.ini", "[common]\ninput_mode=1\n"}};
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder))
+                                .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+struct ProbeRun {
+    std::string end;  // "killed", "ok" or "failed"
+    std::string out;
+    bool killed() const { return end == "killed"; }
+    bool clean() const { return end == "ok"; }
+};
+
+// The probe in a home of its own, serving one request after the other, each
+// in a child of its own, with the step counter preloaded and this test's
+// environment otherwise.
+class Probe {
+public:
+    explicit Probe(const std::string& home) : folder_(home + "/.config/tavrin") {
+        for (const char* dir : {"/.config/tavrin", "/.cache/tavrin/ime"})
+            QDir().mkpath(QString::fromStdString(home + dir));
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+        }
+        const char* preload = getenv("LD_PRELOAD");
+        env.push_back(std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
+                      KESTIME_FILE_STEP_STOP);
+        env.push_back("HOME=" + home);
+        env.push_back("KESTIME_STEP_FOLDER=" + folder_);
+        std::string program = KESTIME_PROGRAM_ACCOUNT_SWAP_PROBE;
+        char* argv[] = {&program[0], nullptr};
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        requests_ = fdopen(in[1], "w");
+        replies_ = fdopen(out[0], "r");
+    }
+    ~Probe() {
+        if (requests_) fclose(requests_);
+        if (replies_) fclose(replies_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    std::string at(const std::string& name) const { return folder_ + "/" + name; }
+    bool exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(at(name))); }
+
+    // Starts `ops`, stopped before file-changing call `stop` (0: never),
+    // logging the calls to `log` when given; receive() waits for the end.
+    void send(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
+        if (!requests_) return;
+        std::string request = std::to_string(stop) + " " + log;
+        for (const std::string& op : ops) request += " " + op;
+        fprintf(requests_, "%s\n", request.c_str());
+        fflush(requests_);
+    }
+    ProbeRun receive() {
+        ProbeRun run;
+        char line[4096];
+        while (replies_ && fgets(line, sizeof line, replies_)) {
+            const std::string text(line);
+            if (text.rfind("end ", 0) == 0) {
+                run.end = text.substr(4, text.size() - 5);
+                break;
+            }
+            run.out += text;
+        }
+        return run;
+    }
+    ProbeRun run(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
+        send(ops, stop, log);
+        return receive();
+    }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    FILE* requests_ = nullptr;
+    FILE* replies_ = nullptr;
+};
+
+struct StopCase {
+    const char* name;
+    bool phrases;  // the user has "usercustom.bin"
+    bool logout;   // a logout is stopped (after a login that stood)
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class SwapStop : public testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        for (const char* key : {"NIMBO_ACCOUNT_HOST", "NIMBO_RESOURCE_HOST"})
+            env_.push_back(std::make_unique<testsupport::ScopedEnv>(key, fake_.httpsHost().c_str()));
+        env_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
+        ASSERT_TRUE(fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
+                                       kPassword + "\", \"nickname\": \"N\"}]"));
+        ASSERT_TRUE(fake_.script("1009", R"([{"items": [
+            {"type": "2", "content": "ACCOUNT dict"},
+            {"type": "4", "content": "ACCOUNT custom"},
+            {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"));
+        for (int i = 0; i < kWorkers; ++i)
+            probes_.push_back(
+                std::make_unique<Probe>(QDir::homePath().toStdString() + "/stop-" + std::to_string(i)));
+    }
+
+    // The user's files and an anonymous id, nothing else; logged in for a
+    // logout case (the folder as one login left it, taken once).
+    void seed(Probe& p) {
+        QDir(QString::fromStdString(p.folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(p.folder()));
+        if (!loggedIn_.empty()) {
+            for (const auto& [name, bytes] : loggedIn_) testsupport::writeFile(p.at(name), bytes);
+            return;
+        }
+        for (const auto& [name, bytes] : kOwn)
+            if (GetParam().phrases || name != "usercustom.bin") testsupport::writeFile(p.at(name), bytes);
+        testsupport::writeFile(p.at("nimbo.ini"), std::string("[common]\nuid=") + kAnonymous + "\n");
+        if (GetParam().logout) {
+            const ProbeRun login = p.run({"login", kPhone, kPassword});
+            ASSERT_NE(login.out.find("login rc=0"), std::string::npos) << login.out;
+            for (const std::string& name : namesIn(p.folder()))
+                loggedIn_[name] = testsupport::readFile(p.at(name));
+        }
+    }
+    std::vector<std::string> operation() const {
+        if (GetParam().logout) return {"logout"};
+        return {"login", kPhone, kPassword};
+    }
+
+    // Logged out: the user's own files as they were, and no trace of the
+    // account or of the swap.
+    void expectOwnFiles(const Probe& p, const std::string& when) {
+        for (const auto& [name, bytes] : kOwn) {
+            if (GetParam().phrases || name != "usercustom.bin") {
+                EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
+            } else {
+                EXPECT_FALSE(p.exists(name)) << when << ": " << name;
+            }
+        }
+        const std::string nimbo = testsupport::readFile(p.at("nimbo.ini"));
+        EXPECT_EQ(nimbo.find("SID"), std::string::npos) << when << ": " << nimbo;
+        EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << when << ": " << nimbo;
+        EXPECT_FALSE(p.exists("account-swap.journal")) << when;
+        for (const std::string& name : namesIn(p.folder()))
+            EXPECT_EQ(name.find(".bak"), std::string::npos) << when << ": " << name;
+    }
+    // Logged in: the account's copies in use, the user's set aside.
+    void expectAccountCopies(const Probe& p, const std::string& when) {
+        for (const auto& [name, bytes] : kAccount)
+            EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
+        for (const auto& [name, bytes] : kOwn) {
+            if (GetParam().phrases || name != "usercustom.bin") {
+                EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), bytes) << when << ": " << name;
+            } else {
+                EXPECT_FALSE(p.exists(name + ".bak")) << when << ": " << name;
+            }
+        }
+    }
+    // After the last logout: the three files and the service's state only.
+    void expectNothingBeside(const Probe& p, const std::string& when) {
+        std::vector<std::string> allowed{"inputmethod.ini", "nimbo.ini", "userdict.bin"};
+        if (GetParam().phrases) allowed.push_back("usercustom.bin");
+        std::sort(allowed.begin(), allowed.end());
+        EXPECT_EQ(joined(namesIn(p.folder())), joined(allowed)) << when;
+    }
+
+    FakeNimbo fake_;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+    std::vector<std::unique_ptr<Probe>> probes_;
+    std::map<std::string, std::string> loggedIn_;
+};
+
+TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
+    // The steps of the whole operation, counted and named.
+    Probe& first = *probes_[0];
+    seed(first);
+    const std::string log = QDir::homePath().toStdString() + "/steps.log";
+    ::unlink(log.c_str());
+    const ProbeRun whole = first.run(operation(), 0, log);
+    ASSERT_TRUE(whole.clean()) << whole.out;
+    const std::string steps = testsupport::readFile(log);
+    const long count = std::count(steps.begin(), steps.end(), '\n');
+    ASSERT_GT(count, 3) << steps;
+    printf("%s: %ld file-changing steps\n%s", GetParam().name, count, steps.c_str());
+    fflush(stdout);
+
+    for (long from = 1; from <= count; from += kWorkers) {
+        const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+        auto when = [&](int i) {
+            return std::string(GetParam().name) + " stopped at step " + std::to_string(from + i);
+        };
+        for (int i = 0; i < batch; ++i) {
+            seed(*probes_[i]);
+            probes_[i]->send(operation(), from + i);
+        }
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun stopped = probes_[i]->receive();
+            ASSERT_TRUE(stopped.killed()) << when(i) << ": " << stopped.out;
+            // The next start of the settings program.
+            probes_[i]->send({"repair"});
+        }
+        std::vector<bool> loggedIn(batch);
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun repair = probes_[i]->receive();
+            ASSERT_TRUE(repair.clean()) << when(i) << ": " << repair.out;
+            loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
+            if (loggedIn[i]) {
+                expectAccountCopies(*probes_[i], when(i));
+            } else {
+                expectOwnFiles(*probes_[i], when(i));
+            }
+            // What the user does next: log out, or log in and out.
+            probes_[i]->send(loggedIn[i] ? std::vector<std::string>{"logout"}
+                                         : std::vector<std::string>{"login", kPhone, kPassword, "logout"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            const ProbeRun next = probes_[i]->receive();
+            ASSERT_TRUE(next.clean()) << when(i) << ": " << next.out;
+            EXPECT_TRUE(loggedIn[i] || next.out.find("login rc=0") != std::string::npos)
+                << when(i) << next.out;
+            expectOwnFiles(*probes_[i], when(i) + ", then a logout");
+            expectNothingBeside(*probes_[i], when(i) + ", then a logout");
+        }
+        if (HasFailure()) return;
+    }
+}
+
+const StopCase kStops[] = {
+    {"LoginWithPhrases", true, false},
+    {"LoginWithoutPhrases", false, false},
+    {"LogoutWithPhrases", true, true},
+    {"LogoutWithoutPhrases", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, SwapStop, testing::ValuesIn(kStops),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+}  // namespace
