@@ -187,7 +187,7 @@ void CZqAccount::decodeDownloadUserdataResponse(void* data, int length, ReplyMap
     std::set<int> stored, unwritten;
     for (const LinkedCopy& copy : ready) {
         std::string error;
-        if (sp::write_file_atomically(copy.path, copy.bytes, sp::AtomicWriteOptions::keepingAll(), &error) !=
+        if (sp::write_file_atomically(copy.path, copy.bytes, sp::AtomicWriteOptions::userFile(), &error) !=
             0) {
             DONGLELOG_ERROR("CZqAccount::storeLinkedItem | type:%d, file not written: %s", copy.type,
                             error.c_str());

@@ -2,6 +2,7 @@
 // multipart body (checked by the fake's strict reader), the round trip of the three
 // files, download faults that must leave local files alone, and the sync decisions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -159,6 +160,12 @@ TEST_F(NimboUdsync, UploadDeleteDownloadGivesIdenticalFiles) {
     EXPECT_EQ(readLocal(2), dictBytes());
     EXPECT_EQ(readLocal(4), customBytes());
     EXPECT_EQ(readLocal(18), kSettings);
+    // A copy made anew is the user's alone, whatever the umask.
+    for (int type : {2, 4, 18}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path(type).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path(type);
+    }
     Json::Value download = requestsOf("1009").at(0);
     EXPECT_EQ(download["param"]["type"].asString(), "2,4,18");
     EXPECT_EQ(download["param"]["username"].asString(), "alice");
