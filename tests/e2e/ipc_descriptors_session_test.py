@@ -126,13 +126,7 @@ def main():
     parser = st.arg_parser(gui=False)
     parser.add_argument("--testclient", required=True, help="ime_ipc_testclient")
     ARGS = parser.parse_args()
-    try:
-        tally = st.run_cases(TESTS, lambda fn: fn())
-        passed, failed = tally.passed, tally.failed
-    except kf.SessionError as exc:
-        st.session_failed(exc)
-        passed, failed = 0, 1
-    return st.summary(passed, failed)
+    return st.run_case_list(TESTS)
 
 
 if __name__ == "__main__":

@@ -279,13 +279,7 @@ def main():
     global ARGS
     parser = st.arg_parser(gui=False)
     ARGS = parser.parse_args()
-    try:
-        tally = st.run_cases(TESTS, lambda fn: fn())
-        passed, failed = tally.passed, tally.failed
-    except kf.SessionError as exc:
-        st.session_failed(exc)
-        passed, failed = 0, 1
-    return st.summary(passed, failed)
+    return st.run_case_list(TESTS)
 
 
 if __name__ == "__main__":

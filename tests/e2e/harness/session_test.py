@@ -162,6 +162,15 @@ def run_main(body):
     return summary(passed, failed)
 
 
+def run_case_list(cases):
+    """Runs each case as fn() and prints the closing line; the exit code. A
+    session that did not start counts as one failure."""
+    def body():
+        tally = run_cases(cases, lambda fn: fn())
+        return tally.passed, tally.failed
+    return run_main(body)
+
+
 def run_gui_session(args, run, seed=None):
     """run(session) -> (passed, failed) in the graphical programs' session;
     prints the closing line and returns the exit code."""
