@@ -1,6 +1,5 @@
 #include "userfileswap.h"
 
-#include <pwd.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -47,11 +46,8 @@ QString asideName(const QString& path, const QDateTime& now) {
 
 QString UserFileSwap::home() {
     // The library's own rule, so both name the same folder.
-    if (const std::optional<std::string> library = sp::find_home(sp::kHomeEmptyIsUnset)) {
-        return QFile::decodeName(QByteArray::fromStdString(*library));
-    }
-    const struct passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+    const std::optional<std::string> library = sp::find_home(sp::kHomeEmptyIsUnset);
+    return library ? QFile::decodeName(QByteArray::fromStdString(*library)) : QString();
 }
 
 QStringList UserFileSwap::paths(const QString& home) {

@@ -18,9 +18,8 @@
 class UserFileSwap {
 public:
     // The home whose files the online library replaces with the account's
-    // copies, so that exactly those are set aside: HOME, as the library reads
-    // it (set and not empty); the home of the password-database entry when
-    // HOME is unset, where the library stores nothing.
+    // copies, so that exactly those are set aside: the library's own home
+    // (HOME when set and not empty, else the password database's entry).
     static QString home();
     // The three files under `home`, in order.
     static QStringList paths(const QString& home);
