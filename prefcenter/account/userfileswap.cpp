@@ -97,7 +97,7 @@ SwapJournal UserFileSwap::plan(const QString& home, const QDateTime& now) {
     SwapJournal journal;
     journal.stage = SwapJournal::Login;
     for (const QString& path : paths(home)) {
-        journal.entries.append({path, present(path) ? asideName(path, now) : QString()});
+        journal.entries.append({path, present(path) ? asideName(path, now) : QString(), QString()});
     }
     return journal;
 }
@@ -134,12 +134,11 @@ QString UserFileSwap::stamp(const QString& path) {
 }
 
 bool UserFileSwap::restore(SwapJournal& journal, const QString& home) {
-    // Nothing of the account's can have come before the stage Fetch.
+    // Nothing of the account's can have come before the stage Fetch. A copy
+    // whose stamp is not on record stays until a later run can put it there.
     const bool copiesCame = journal.stage != SwapJournal::Login;
-    if (copiesCame && !stampCopies(journal, home)) {
-        return false;
-    }
-    bool allBack = true;
+    const bool stamped = copiesCame && stampCopies(journal, home);
+    bool allBack = copiesCame == stamped;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never
@@ -147,7 +146,7 @@ bool UserFileSwap::restore(SwapJournal& journal, const QString& home) {
             if (present(entry.aside) && !renameTo(entry.aside, entry.file, "UserFileSwap::restore")) {
                 allBack = false;
             }
-        } else if (copiesCame && !removeCopy(entry)) {
+        } else if (stamped && !removeCopy(entry)) {
             allBack = false;
         }
     }

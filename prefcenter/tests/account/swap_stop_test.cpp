@@ -298,8 +298,9 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
     const std::string steps = testsupport::readFile(log);
     const long count = std::count(steps.begin(), steps.end(), '\n');
     ASSERT_GT(count, 3) << steps;
-    printf("%s: %ld file-changing steps, %ld before the login's answer\n%s", GetParam().name, count,
-           beforeLogin, steps.c_str());
+    printf("%s: %ld file-changing steps", GetParam().name, count);
+    if (writer == Writer::DuringLogin) printf(", %ld before the login asks the service", beforeLogin);
+    printf("\n%s", steps.c_str());
     fflush(stdout);
 
     int writes = 0;
