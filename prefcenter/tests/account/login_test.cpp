@@ -548,17 +548,23 @@ struct RecordCase {
     bool loggedIn;
     bool stale;
     enum Kind { Bytes, Link, Folder } kind;
-    const char* bytes;  // the record, or for a link what it points at
-    bool reads;         // followed as it stands, never set aside
+    // The record, or what a link points at (empty: nothing, a dangling link).
+    std::string bytes;
+    bool reads;  // followed as it stands, never set aside
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
-// What a login of writeLocalFiles(false) leaves on record, in the earlier
-// form: no closing line.
-const char kEarlierForm[] =
-    "stage=in\nusercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\n";
-const char kCut[] = "stage=in\nusercustom.bin=\n";
+// Where a login of writeLocalFiles(false) leaves the three files.
+const std::string kFileLines =
+    "usercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\n";
+// As this program wrote it before the closing line.
+const std::string kEarlierForm = "stage=in\n" + kFileLines;
+const std::string kCut = "stage=in\nusercustom.bin=\n";
+
+std::string withCrLf(const std::string& text) {
+    return QString::fromStdString(text).replace("\n", "\r\n").toStdString();
+}
 
 const RecordCase kRecords[] = {
     {"Empty", true, false, RecordCase::Bytes, "", false},
@@ -566,34 +572,19 @@ const RecordCase kRecords[] = {
      false},
     {"CutAtLineEnd", true, false, RecordCase::Bytes, kCut, false},
     {"CutBeforeTheClosingLine", true, false, RecordCase::Bytes,
-     "stage=logout\ncopy.usercustom.bin=14:00\nusercustom.bin=\nuserdict.bin=userdict.bin.bak\n"
-     "inputmethod.ini=inputmethod.ini.bak\n",
-     false},
+     "stage=logout\ncopy.usercustom.bin=14:00\n" + kFileLines, false},
     {"Garbage", true, false, RecordCase::Bytes, "\x7f\x01\xfe not a record \xff", false},
-    {"CrLf", true, false, RecordCase::Bytes,
-     "stage=in\r\nusercustom.bin=\r\nuserdict.bin=userdict.bin.bak\r\ninputmethod.ini=inputmethod.ini.bak\r\n"
-     "end\r\n",
-     false},
-    {"UnknownStage", true, false, RecordCase::Bytes,
-     "stage=paused\nusercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini."
-     "bak\nend\n",
-     false},
-    {"LaterKeyWithoutClosingLine", true, false, RecordCase::Bytes,
-     "version=2\nstage=in\nusercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini."
-     "bak\n",
-     false},
-    {"LinkToARecord", true, false, RecordCase::Link, kEarlierForm, false},
-    {"Folder", true, false, RecordCase::Folder, nullptr, false},
-    {"LaterKey", true, false, RecordCase::Bytes,
-     "version=2\nstage=in\nusercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini."
-     "bak\n"
-     "end\n",
-     true},
+    {"CrLf", true, false, RecordCase::Bytes, withCrLf(kEarlierForm + "end\n"), false},
+    {"UnknownStage", true, false, RecordCase::Bytes, "stage=paused\n" + kFileLines + "end\n", false},
+    {"LaterKeyWithoutClosingLine", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm, false},
+    {"LinkToARecord", true, false, RecordCase::Link, kEarlierForm + "end\n", false},
+    {"Folder", true, false, RecordCase::Folder, "", false},
+    {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
     {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
-    {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm, true},
+    {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm + "end\n", true},
     {"GarbageLoggedOut", false, false, RecordCase::Bytes, "garbage", false},
     {"CutLoggedOut", false, false, RecordCase::Bytes, kCut, false},
-    {"DanglingLinkLoggedOut", false, false, RecordCase::Link, nullptr, false},
+    {"DanglingLinkLoggedOut", false, false, RecordCase::Link, "", false},
     {"EmptyLoggedOut", false, false, RecordCase::Bytes, "", false},
 };
 
@@ -606,7 +597,7 @@ protected:
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         } else if (c.kind == RecordCase::Link) {
             const std::string target = guitest::privateHome() + "/elsewhere.journal";
-            if (c.bytes) testsupport::writeFile(target, c.bytes);
+            if (!c.bytes.empty()) testsupport::writeFile(target, c.bytes);
             ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
         } else {
             testsupport::writeFile(path, c.bytes);
