@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "swapjournal.h"
+
 namespace prefcenter {
 
 // An account login stands in "nimbo.ini" (an anonymous id does not count).
@@ -14,14 +16,24 @@ bool accountStored();
 // logout empties.
 void forgetAccountLocally();
 
+// The record of the swap the user files are in, into `journal`: the one on
+// disk when it reads whole. One that does not (cut, another program's, not a
+// regular file) is first set aside under a dated name, kept for inspection,
+// and the program goes on as with no record: while an account is stored, the
+// ".bak" files found are put on record for its logout (logged in by a version
+// that kept no record: only those with a ".bak" or ".absent" marker, as that
+// version swapped them; after a record was set aside: the three files, each
+// without a ".bak" taken as the account's copy). Ok: there is a record to
+// follow; None: nothing to follow; Damaged: a record that does not read is
+// still in the way.
+SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
+
 // Finishes or undoes what the swap's record says was under way: a login not
 // finished is undone (its account forgotten, the user's files back), a logout
 // is finished, and a session whose account is no longer stored gives the
 // user's files back. Nothing without a record: a ".bak" of the user's own is
-// never taken (a session logged in by a version that kept no record has its
-// ".bak" files and markers put on record for its logout). True when it
-// brought files back. Safe to run at every start, and again after being
-// stopped itself.
+// never taken while nobody is logged in. True when it brought files back.
+// Safe to run at every start, and again after being stopped itself.
 bool finishInterruptedSwap(const QString& home);
 
 }  // namespace prefcenter

@@ -31,9 +31,14 @@ void LoginThread::login() {
     m_password.fill(QChar(' '));
     m_password.clear();
     const QString home = UserFileSwap::home();
+    // A record left from before is dealt with as a start does: what it names
+    // comes back, and one that does not read is set aside.
+    SwapJournal earlier;
+    if (SwapJournal::read(home, &earlier) != SwapJournal::Read::None) {
+        prefcenter::finishInterruptedSwap(home);
+    }
     // What is to be set aside is on record before the account is stored: a
     // stop from here on is undone at the next start.
-    SwapJournal earlier;
     SwapJournal journal = UserFileSwap::plan(home, QDateTime::currentDateTime());
     if (SwapJournal::read(home, &earlier) != SwapJournal::Read::None || !journal.write(home)) {
         qWarning().noquote() << "LoginThread::login | the swap cannot be put on record, no login";
@@ -64,7 +69,7 @@ void LoginThread::login() {
 
 int LoginThread::takeAccountCopies(SwapJournal& journal, std::string& message) {
     const QString home = UserFileSwap::home();
-    const bool moved = UserFileSwap::moveAside(journal, QDateTime::currentDateTime());
+    const bool moved = UserFileSwap::moveAside(journal, home, QDateTime::currentDateTime());
     journal.stage = SwapJournal::Fetch;
     // The record now says where each file is, moved or not.
     if (!journal.write(home) || !moved) {
@@ -106,8 +111,8 @@ void LoginThread::endSession() {
     // logout at its next start.
     const QString home = UserFileSwap::home();
     SwapJournal journal;
-    const SwapJournal::Read found = SwapJournal::read(home, &journal);
-    if (found == SwapJournal::Read::Ok) {
+    const bool found = prefcenter::recordOfSwap(home, &journal) == SwapJournal::Read::Ok;
+    if (found) {
         journal.stage = SwapJournal::Logout;
         journal.write(home);
     }
@@ -120,11 +125,11 @@ void LoginThread::endSession() {
         qDebug().noquote() << "LoginThread::logout | no account session stored, none to end at the service";
         prefcenter::forgetAccountLocally();
     }
-    if (found != SwapJournal::Read::Ok) {
+    if (!found) {
         qWarning().noquote() << "LoginThread::logout | no record of a swap, the user files stay as they are";
         return;
     }
-    if (UserFileSwap::restore(journal)) {
+    if (UserFileSwap::restore(journal, home)) {
         SwapJournal::remove(home);
         qDebug().noquote() << "user common data resume success";
     }

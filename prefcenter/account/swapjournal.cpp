@@ -1,13 +1,15 @@
 #include "swapjournal.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <QMap>
 #include <cerrno>
 #include <string>
 
@@ -18,7 +20,7 @@ namespace {
 const char kName[] = "account-swap.journal";
 const char* const kStages[] = {"login", "fetch", "in", "logout"};
 const char* const kFiles[] = {"usercustom.bin", "userdict.bin", "inputmethod.ini"};
-// Far more than a record of three lines ever holds.
+// Far more than a record of a few short lines ever holds.
 const qint64 kMaxBytes = 4096;
 
 QString folderOf(const QString& home) { return home + "/.config/tavrin"; }
@@ -36,31 +38,68 @@ bool isAsideName(const QString& file, const QString& aside) {
     return aside.isEmpty() || (aside.startsWith(file + ".bak") && !aside.contains('/'));
 }
 
-bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {
-    const QList<QByteArray> lines = text.split('\n');
+const char kCopyPrefix[] = "copy.";
+const char kClosing[] = "end";
+
+struct Lines {
     bool staged = false;
-    for (const QByteArray& raw : lines) {
-        if (raw.isEmpty()) continue;
-        const QString line = QString::fromUtf8(raw);
-        const int eq = line.indexOf('=');
-        if (eq <= 0) return false;
-        const QString key = line.left(eq), value = line.mid(eq + 1);
-        if (key == "stage") {
-            staged = false;
-            for (int s = SwapJournal::Login; s <= SwapJournal::Logout; ++s) {
-                if (value == kStages[s]) {
-                    out->stage = SwapJournal::Stage(s);
-                    staged = true;
-                }
+    bool closed = false;
+    int others = 0;                 // lines the earlier form never held
+    QMap<QString, QString> copies;  // file name: stamp
+};
+
+// One "key=value" line into `out`; false when the line makes the record one
+// this program must not follow.
+bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lines* seen) {
+    const int eq = line.indexOf('=');
+    if (eq <= 0) return false;
+    const QString key = line.left(eq), value = line.mid(eq + 1);
+    if (key == "stage") {
+        if (seen->staged) return false;
+        for (int s = SwapJournal::Login; s <= SwapJournal::Logout; ++s) {
+            if (value == kStages[s]) {
+                out->stage = SwapJournal::Stage(s);
+                seen->staged = true;
             }
-            if (!staged) return false;
-        } else if (isUserFile(key) && isAsideName(key, value)) {
-            out->entries.append({folder + "/" + key, value.isEmpty() ? QString() : folder + "/" + value});
-        } else {
+        }
+        return seen->staged;
+    }
+    if (isUserFile(key)) {
+        const QString file = folder + "/" + key;
+        for (const SwapJournal::Entry& entry : out->entries) {
+            if (entry.file == file) return false;
+        }
+        if (!isAsideName(key, value)) return false;
+        out->entries.append({file, value.isEmpty() ? QString() : folder + "/" + value, QString()});
+        return true;
+    }
+    if (key.startsWith(kCopyPrefix)) seen->copies.insert(key.mid(int(strlen(kCopyPrefix))), value);
+    ++seen->others;
+    return true;
+}
+
+bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {
+    // Every line of a whole record ends with a line break, the last included.
+    if (!text.endsWith('\n')) return false;
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    Lines seen;
+    for (const QByteArray& raw : lines) {
+        if (seen.closed) return false;
+        if (raw == kClosing) {
+            seen.closed = true;
+        } else if (!parseLine(QString::fromUtf8(raw), folder, out, &seen)) {
             return false;
         }
     }
-    return staged;
+    if (!seen.staged) return false;
+    // Without the closing line, only the earlier form is whole: its login
+    // named the three files, and it wrote nothing else.
+    if (!seen.closed && (seen.others != 0 || out->entries.size() != 3)) return false;
+    for (SwapJournal::Entry& entry : out->entries) {
+        if (entry.aside.isEmpty()) entry.copy = seen.copies.value(QFileInfo(entry.file).fileName());
+    }
+    return true;
 }
 
 }  // namespace
@@ -69,27 +108,56 @@ const char* SwapJournal::stageName(Stage stage) { return kStages[stage]; }
 
 QString SwapJournal::path(const QString& home) { return folderOf(home) + "/" + kName; }
 
-SwapJournal::Read SwapJournal::read(const QString& home, SwapJournal* out) {
-    QFile file(path(home));
-    if (!file.exists() && !QFileInfo(file.fileName()).isSymLink()) return Read::None;
-    *out = SwapJournal();
-    if (!QFileInfo(file.fileName()).isFile() || QFileInfo(file.fileName()).isSymLink() ||
-        !file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes ||
-        !parse(file.read(kMaxBytes), folderOf(home), out)) {
-        qWarning().noquote() << "SwapJournal::read |" << file.fileName()
-                             << "is not a record of a swap of the user files, left alone";
-        *out = SwapJournal();
-        return Read::Damaged;
+namespace {
+
+// The record's bytes; false when it is not a regular file (a link, a folder,
+// a pipe: never followed or waited on) or larger than a record can be.
+bool readRecord(const QString& path, QByteArray* text, bool* there) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    *there = fd >= 0 || errno != ENOENT;
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBytes;
+    if (ok) {
+        text->resize(int(st.st_size));
+        ok = ::read(fd, text->data(), size_t(text->size())) == text->size();
     }
-    return Read::Ok;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+SwapJournal::Read SwapJournal::read(const QString& home, SwapJournal* out) {
+    *out = SwapJournal();
+    QByteArray text;
+    bool there = false;
+    if (readRecord(path(home), &text, &there) && parse(text, folderOf(home), out)) {
+        return Read::Ok;
+    }
+    *out = SwapJournal();
+    if (!there) return Read::None;
+    qWarning().noquote() << "SwapJournal::read |" << path(home)
+                         << "is not a whole record of a swap of the user files";
+    return Read::Damaged;
 }
 
 bool SwapJournal::write(const QString& home) const {
     QByteArray text = QByteArray("stage=") + kStages[stage] + "\n";
+    // The stamps before the file lines: a record cut after its file lines
+    // then reads as the earlier form only when it holds no stamp.
+    for (const Entry& entry : entries) {
+        if (!entry.copy.isEmpty()) {
+            text +=
+                kCopyPrefix + QFileInfo(entry.file).fileName().toUtf8() + "=" + entry.copy.toUtf8() + "\n";
+        }
+    }
     for (const Entry& entry : entries) {
         text += QFileInfo(entry.file).fileName().toUtf8() + "=" +
                 (entry.aside.isEmpty() ? QByteArray() : QFileInfo(entry.aside).fileName().toUtf8()) + "\n";
     }
+    text += QByteArray(kClosing) + "\n";
     sp::AtomicWriteOptions options;
     options.sync_folder = true;
     options.regular_only = true;

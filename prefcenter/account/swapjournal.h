@@ -7,6 +7,11 @@
 //
 // A line "stage=<stage>", then one line per file, "<file>=<set-aside name>",
 // the name empty when the user had no such file; names are within the folder.
+// Before them, a logout adds "copy.<file>=<stamp>" for each account's copy it
+// is about to delete. The closing line "end" tells a whole record from a cut
+// one. Lines with other keys (a later version's) are skipped. A record
+// without the closing line is read only as an earlier version wrote it: the
+// stage and the three file lines, nothing else.
 #pragma once
 
 #include <QList>
@@ -27,6 +32,9 @@ struct SwapJournal {
     struct Entry {
         QString file;   // full path of the user's file
         QString aside;  // full path it was set aside under; empty: the user had none
+        // Where the user had none: the stamp of the account's copy that a
+        // logout deletes (UserFileSwap::stamp); empty until the logout takes it.
+        QString copy;
     };
     enum class Read { None, Ok, Damaged };
 
@@ -34,8 +42,8 @@ struct SwapJournal {
     QList<Entry> entries;
 
     static QString path(const QString& home);
-    // Damaged: there, but not a record this program wrote (it is then left
-    // alone, and so are the files).
+    // Damaged: there, but not a whole record this program can follow (cut,
+    // another program's, or not a regular file); it is left where it is.
     static Read read(const QString& home, SwapJournal* out);
     // Replaces the record in one step, private to the user and synced with its
     // folder; false (logged) when it could not be written.

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,34 @@ bool removeFile(const QString& path) {
     }
     qWarning().noquote() << "UserFileSwap::restore | cannot remove" << path << ":" << strerror(errno);
     return false;
+}
+
+// The account's copy where the user had none, as the record stamps it. A file
+// that does not match was written after the stamp was taken (the module
+// saves the user's words at any time, also after a stopped logout removed
+// the copy): the user's, and it stays.
+bool removeCopy(const SwapJournal::Entry& entry) {
+    if (!present(entry.file)) return true;
+    if (entry.copy.isEmpty() || UserFileSwap::stamp(entry.file) != entry.copy) {
+        qWarning().noquote() << "UserFileSwap::restore |" << entry.file
+                             << "is not the account's copy on record, kept as the user's";
+        return true;
+    }
+    return removeFile(entry.file);
+}
+
+// The stamp of each account's copy the logout is to delete, on record before
+// the first is deleted; stamps already there stay, since the files may have
+// changed after them.
+bool stampCopies(SwapJournal& journal, const QString& home) {
+    bool added = false;
+    for (SwapJournal::Entry& entry : journal.entries) {
+        if (entry.aside.isEmpty() && entry.copy.isEmpty() && present(entry.file)) {
+            entry.copy = UserFileSwap::stamp(entry.file);
+            added = added || !entry.copy.isEmpty();
+        }
+    }
+    return !added || journal.write(home);
 }
 
 // ".bak" when free; a name already taken belongs to no swap of this record
@@ -68,12 +97,12 @@ SwapJournal UserFileSwap::plan(const QString& home, const QDateTime& now) {
     SwapJournal journal;
     journal.stage = SwapJournal::Login;
     for (const QString& path : paths(home)) {
-        journal.entries.append({path, present(path) ? asideName(path, now) : QString()});
+        journal.entries.append({path, present(path) ? asideName(path, now) : QString(), QString()});
     }
     return journal;
 }
 
-bool UserFileSwap::moveAside(SwapJournal& journal, const QDateTime& now) {
+bool UserFileSwap::moveAside(SwapJournal& journal, const QString& home, const QDateTime& now) {
     bool allMoved = true;
     for (SwapJournal::Entry& entry : journal.entries) {
         if (!present(entry.file)) {
@@ -81,7 +110,14 @@ bool UserFileSwap::moveAside(SwapJournal& journal, const QDateTime& now) {
             continue;
         }
         if (entry.aside.isEmpty()) {
+            // Named on record before it moves, as the files of the plan: a
+            // stop after the rename must find where it went.
             entry.aside = asideName(entry.file, now);
+            if (!journal.write(home)) {
+                entry.aside.clear();
+                allMoved = false;
+                continue;
+            }
         }
         if (!renameTo(entry.file, entry.aside, "UserFileSwap::moveAside")) {
             allMoved = false;
@@ -90,8 +126,19 @@ bool UserFileSwap::moveAside(SwapJournal& journal, const QDateTime& now) {
     return allMoved;
 }
 
-bool UserFileSwap::restore(const SwapJournal& journal) {
-    bool allBack = true;
+QString UserFileSwap::stamp(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return QString();
+    return QString::number(file.size()) + ":" + QString::fromLatin1(hash.result().toHex());
+}
+
+bool UserFileSwap::restore(SwapJournal& journal, const QString& home) {
+    // Nothing of the account's can have come before the stage Fetch. A copy
+    // whose stamp is not on record stays until a later run can put it there.
+    const bool copiesCame = journal.stage != SwapJournal::Login;
+    const bool stamped = copiesCame && stampCopies(journal, home);
+    bool allBack = copiesCame == stamped;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never
@@ -99,12 +146,8 @@ bool UserFileSwap::restore(const SwapJournal& journal) {
             if (present(entry.aside) && !renameTo(entry.aside, entry.file, "UserFileSwap::restore")) {
                 allBack = false;
             }
-        } else if (journal.stage != SwapJournal::Login) {
-            // The user had no such file: the one there is the account's copy
-            // (or grew from it).
-            if (!removeFile(entry.file)) {
-                allBack = false;
-            }
+        } else if (stamped && !removeCopy(entry)) {
+            allBack = false;
         }
     }
     return allBack;

@@ -29,15 +29,21 @@ public:
     static SwapJournal plan(const QString& home, const QDateTime& now);
     // Renames each file of the record aside. The record follows what is
     // found: a file gone since the plan is one the user does not have, one
-    // that came since gets a set-aside name too. False when a file could not
-    // be moved: the account's copy must not come in then.
-    static bool moveAside(SwapJournal& journal, const QDateTime& now);
+    // that came since (the module writes "userdict.bin" at any time) gets a
+    // set-aside name, on record under `home` before it moves. False when a
+    // file could not be moved: the account's copy must not come in then.
+    static bool moveAside(SwapJournal& journal, const QString& home, const QDateTime& now);
     // Brings back what the record names: each set-aside file over its name in
     // one rename; where the user had none, the account's copy is deleted
-    // (unless no copy can have come yet). A file whose set-aside copy is not
-    // there stays as it is, so a second run changes nothing. False when
-    // something could not be brought back.
-    static bool restore(const SwapJournal& journal);
+    // (unless no copy can have come yet), and only that copy: its stamp goes
+    // on record under `home` first, and a file that no longer matches it was
+    // written since (by the module) and is the user's. A file whose set-aside
+    // copy is not there stays as it is, so a second run changes nothing.
+    // False when something could not be brought back.
+    static bool restore(SwapJournal& journal, const QString& home);
+    // What a file holds, as a short text ("<size>:<SHA-256>"); empty when it
+    // cannot be read.
+    static QString stamp(const QString& path);
 
     // The name a set-aside file is kept under: free at the time of the call.
     static QString datedName(const QString& backup, const QDateTime& now);

@@ -51,7 +51,7 @@ bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStd
 std::string swapLeftovers() {
     return QDir(QDir::homePath() + "/.config/tavrin")
         .entryList({"*.bak*", "*.absent*", "account-swap.journal*", "*.tmp.*"},
-                   QDir::Files | QDir::Hidden | QDir::System)
+                   QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
         .join(" ")
         .toStdString();
 }
@@ -538,6 +538,141 @@ TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
     EXPECT_EQ(nickname(), "");
 }
 
+// ---- records the swap cannot follow ----
+
+struct RecordCase {
+    const char* name;
+    // Logged in (the login's swap stands) when the record is put in place;
+    // otherwise the user's own files are in place, or with `stale` the
+    // login's swap stands but its account is forgotten.
+    bool loggedIn;
+    bool stale;
+    enum Kind { Bytes, Link, Folder } kind;
+    // The record, or what a link points at (empty: nothing, a dangling link).
+    std::string bytes;
+    bool reads;  // followed as it stands, never set aside
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+// Where a login of writeLocalFiles(false) leaves the three files.
+const std::string kFileLines =
+    "usercustom.bin=\nuserdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\n";
+// As this program wrote it before the closing line.
+const std::string kEarlierForm = "stage=in\n" + kFileLines;
+const std::string kCut = "stage=in\nusercustom.bin=\n";
+
+std::string withCrLf(const std::string& text) {
+    return QString::fromStdString(text).replace("\n", "\r\n").toStdString();
+}
+
+const RecordCase kRecords[] = {
+    {"Empty", true, false, RecordCase::Bytes, "", false},
+    {"CutMidLine", true, false, RecordCase::Bytes, "stage=in\nusercustom.bin=\nuserdict.bin=userdict.b",
+     false},
+    {"CutAtLineEnd", true, false, RecordCase::Bytes, kCut, false},
+    {"CutBeforeTheClosingLine", true, false, RecordCase::Bytes,
+     "stage=logout\ncopy.usercustom.bin=14:00\n" + kFileLines, false},
+    {"Garbage", true, false, RecordCase::Bytes, "\x7f\x01\xfe not a record \xff", false},
+    {"CrLf", true, false, RecordCase::Bytes, withCrLf(kEarlierForm + "end\n"), false},
+    {"UnknownStage", true, false, RecordCase::Bytes, "stage=paused\n" + kFileLines + "end\n", false},
+    {"LaterKeyWithoutClosingLine", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm, false},
+    {"LinkToARecord", true, false, RecordCase::Link, kEarlierForm + "end\n", false},
+    {"Folder", true, false, RecordCase::Folder, "", false},
+    {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
+    {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
+    {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm + "end\n", true},
+    {"GarbageLoggedOut", false, false, RecordCase::Bytes, "garbage", false},
+    {"CutLoggedOut", false, false, RecordCase::Bytes, kCut, false},
+    {"DanglingLinkLoggedOut", false, false, RecordCase::Link, "", false},
+    {"EmptyLoggedOut", false, false, RecordCase::Bytes, "", false},
+};
+
+class RecordState : public LoginTest, public testing::WithParamInterface<RecordCase> {
+protected:
+    void putRecord(const RecordCase& c) {
+        const std::string path = SwapJournal::path(QDir::homePath()).toStdString();
+        ::unlink(path.c_str());
+        if (c.kind == RecordCase::Folder) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        } else if (c.kind == RecordCase::Link) {
+            const std::string target = guitest::privateHome() + "/elsewhere.journal";
+            if (!c.bytes.empty()) testsupport::writeFile(target, c.bytes);
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        } else {
+            testsupport::writeFile(path, c.bytes);
+        }
+    }
+    // The record as it was put there, kept under a dated name.
+    void expectSetAside(const RecordCase& c) {
+        const QStringList kept = QDir(QDir::homePath() + "/.config/tavrin")
+                                     .entryList({"account-swap.journal.2*"}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(kept.size(), c.reads ? 0 : 1) << kept.join(" ").toStdString();
+        if (c.reads) return;
+        const QFileInfo info(QDir::homePath() + "/.config/tavrin/" + kept[0]);
+        EXPECT_EQ(info.isSymLink(), c.kind == RecordCase::Link);
+        EXPECT_EQ(info.isDir(), c.kind == RecordCase::Folder);
+        if (c.kind == RecordCase::Bytes) {
+            EXPECT_EQ(testsupport::readFile(info.filePath().toStdString()), c.bytes);
+        }
+        keptName_ = kept[0].toStdString();
+    }
+    void logInAndOut(UserLoginDialog& d, QSignalSpy& success, QSignalSpy& logout, const char* when) {
+        const int logins = success.count(), logouts = logout.count();
+        startLogin(d);
+        ASSERT_TRUE(settle(d, [&] { return success.count() == logins + 1; }))
+            << when << ": " << label(d, "label_5")->text().toStdString();
+        ASSERT_TRUE(d.logout());
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == logouts + 1; })) << when;
+        expectOwnFiles(when);
+    }
+    // The user's three files of writeLocalFiles(false), byte for byte, and
+    // beside them nothing of a swap but the record set aside.
+    void expectOwnFiles(const char* when) {
+        EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << when;
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << when;
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n") << when;
+        EXPECT_EQ(swapLeftovers(), keptName_) << when;
+        EXPECT_EQ(nickname(), "") << when;
+    }
+
+    std::string keptName_;
+};
+
+// Whatever record the start finds, it goes on from a state it can follow: a
+// record that reads is followed; any other is set aside, and a logged-in
+// user's logout brings back each ".bak" beside the three files and deletes
+// the account's copies; logged out, nothing is touched. Then the user logs
+// in and out as usual.
+TEST_P(RecordState, StartLoginAndLogoutEndWithTheOwnFiles) {
+    const RecordCase& c = GetParam();
+    writeLocalFiles(false);
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    if (c.loggedIn || c.stale) {
+        startLogin(d);
+        ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+        ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    }
+    putRecord(c);
+    if (c.stale) prefcenter::forgetAccountLocally();
+
+    EXPECT_EQ(prefcenter::finishInterruptedSwap(QDir::homePath()), c.stale);
+    expectSetAside(c);
+    EXPECT_EQ(nickname(), c.loggedIn ? kNick : "");
+    if (c.loggedIn) {
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+        ASSERT_TRUE(d.logout());
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    }
+    expectOwnFiles("after the start");
+    logInAndOut(d, success, logout, "after a login and a logout");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordState, testing::ValuesIn(kRecords),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+
 // ---- the swap's outcomes, file by file ----
 
 struct SwapCase {
@@ -578,7 +713,7 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     SwapJournal journal = UserFileSwap::plan(home, now);
     ASSERT_EQ(journal.entries.size(), 3);
     if (c.reached >= 1) {
-        ASSERT_TRUE(UserFileSwap::moveAside(journal, now));
+        ASSERT_TRUE(UserFileSwap::moveAside(journal, home, now));
         EXPECT_FALSE(exists(file));
     }
     if (c.reached >= 2) testsupport::writeFile(file, "ACCOUNT");
@@ -590,7 +725,7 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     ASSERT_EQ(read.entries.size(), 3);
     EXPECT_EQ(read.entries[0].aside, journal.entries[0].aside);
     for (int run = 1; run <= 2; ++run) {
-        EXPECT_TRUE(UserFileSwap::restore(read)) << run;
+        EXPECT_TRUE(UserFileSwap::restore(read, home)) << run;
         if (c.after) {
             EXPECT_EQ(testsupport::readFile(file), c.after) << run;
         } else {
@@ -622,11 +757,14 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
     ASSERT_EQ(::stat(QFile::encodeName(SwapJournal::path(home)).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string records[] = {
-        "stage=logout\nuserdict.bin=../../.ssh/id_rsa\n",
-        "stage=logout\nuserdict.bin=other.bak\n",
+        "stage=logout\nuserdict.bin=../../.ssh/id_rsa\nend\n",
+        "stage=logout\nuserdict.bin=other.bak\nend\n",
         "stage=logout\nnimbo.ini=nimbo.ini.bak\n",
-        "stage=gone\nuserdict.bin=userdict.bin.bak\n",
-        "userdict.bin=userdict.bin.bak\n",
+        "stage=gone\nuserdict.bin=userdict.bin.bak\nend\n",
+        "userdict.bin=userdict.bin.bak\nend\n",
+        "stage=in\nstage=logout\nend\n",
+        "stage=in\nuserdict.bin=\nuserdict.bin=userdict.bin.bak\nend\n",
+        "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
         "garbage",
     };
     for (const std::string& record : records) {
@@ -635,6 +773,32 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::Damaged) << record;
         EXPECT_TRUE(read.entries.isEmpty()) << record;
     }
+}
+
+// A record is followed only when whole: cut at any byte it is not, whatever
+// its lines say (one that holds a stamp cannot pass for the earlier form
+// without the closing line); keys of a later version are skipped.
+TEST(SwapJournal, OnlyAWholeRecordReads) {
+    const QString home = QDir::homePath() + "/journal-cut";
+    QDir().mkpath(home + "/.config/tavrin");
+    testsupport::writeFile((home + "/.config/tavrin/userdict.bin").toStdString(), "LOCAL dict");
+    SwapJournal journal = UserFileSwap::plan(home, QDateTime::currentDateTime());
+    journal.stage = SwapJournal::Logout;
+    journal.entries[0].aside.clear();
+    journal.entries[0].copy = "12:ab";
+    ASSERT_TRUE(journal.write(home));
+    const std::string whole = testsupport::readFile(SwapJournal::path(home).toStdString());
+    SwapJournal read;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        testsupport::writeFile(SwapJournal::path(home).toStdString(), whole.substr(0, cut));
+        EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::Damaged) << whole.substr(0, cut);
+    }
+    testsupport::writeFile(SwapJournal::path(home).toStdString(), "version=2\n" + whole);
+    ASSERT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::Ok);
+    EXPECT_EQ(read.stage, SwapJournal::Logout);
+    ASSERT_EQ(read.entries.size(), 3);
+    EXPECT_EQ(read.entries[0].copy, QString("12:ab"));
+    EXPECT_EQ(read.entries[1].aside, journal.entries[1].aside);
 }
 
 // A start repairs only what the record names: logged in, nothing; a record
@@ -650,7 +814,7 @@ TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
         journal.stage = stage;
         ASSERT_TRUE(journal.write(home));
         if (stage != SwapJournal::Login) {
-            ASSERT_TRUE(UserFileSwap::moveAside(journal, QDateTime::currentDateTime()));
+            ASSERT_TRUE(UserFileSwap::moveAside(journal, home, QDateTime::currentDateTime()));
             for (const char* name : {"usercustom.bin", "userdict.bin", "inputmethod.ini"})
                 testsupport::writeFile(tavrin(name), std::string("ACCOUNT ") + name);
         }

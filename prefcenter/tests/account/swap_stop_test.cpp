@@ -5,7 +5,10 @@
 // what the account state says: logged out with the user's own files, or
 // logged in with the account's copies in use and the user's set aside. A
 // logout (after a login, when the repair left nobody logged in) then leaves
-// the user's three files as they were, and nothing beside them.
+// the user's three files as they were, and nothing beside them. Two cases
+// add the module, which writes "userdict.bin" at any time, as a writer in a
+// process of its own: once while the login waits for the service, once after
+// the stopped logout removed the account's copy; its words are the user's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +43,8 @@ const std::map<std::string, std::string> kOwn = {{"usercustom.bin", "LOCAL custo
 const std::map<std::string, std::string> kAccount = {{"usercustom.bin", "ACCOUNT custom"},
                                                      {"userdict.bin", "ACCOUNT dict"},
                                                      {"inputmethod.ini", "[common]\ninput_mode=1\n"}};
+// What the module saves when it writes the user dictionary.
+const char kModuleWords[] = "MODULE words";
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -144,10 +150,21 @@ private:
     FILE* replies_ = nullptr;
 };
 
+// When the module's writer puts a new "userdict.bin" in place.
+enum class Writer {
+    None,
+    // While the login waits for the service's answer.
+    DuringLogin,
+    // After the stopped logout removed the account's copy.
+    AfterRemoval,
+};
+
 struct StopCase {
     const char* name;
     bool phrases;  // the user has "usercustom.bin"
+    bool dict;     // the user has "userdict.bin"
     bool logout;   // a logout is stopped (after a login that stood)
+    Writer writer;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -170,6 +187,17 @@ protected:
                 std::make_unique<Probe>(QDir::homePath().toStdString() + "/stop-" + std::to_string(i)));
     }
 
+    // The user's own files, by name; those the user does not have are
+    // absent. `wrote`: the module's writer put its words in "userdict.bin".
+    std::map<std::string, std::optional<std::string>> own(bool wrote) const {
+        std::map<std::string, std::optional<std::string>> files;
+        for (const auto& [name, bytes] : kOwn) files[name] = bytes;
+        if (!GetParam().phrases) files["usercustom.bin"].reset();
+        if (!GetParam().dict) files["userdict.bin"].reset();
+        if (wrote) files["userdict.bin"] = kModuleWords;
+        return files;
+    }
+
     // The user's files and an anonymous id, nothing else; logged in for a
     // logout case (the folder as one login left it, taken once).
     void seed(Probe& p) {
@@ -179,8 +207,8 @@ protected:
             for (const auto& [name, bytes] : loggedIn_) testsupport::writeFile(p.at(name), bytes);
             return;
         }
-        for (const auto& [name, bytes] : kOwn)
-            if (GetParam().phrases || name != "usercustom.bin") testsupport::writeFile(p.at(name), bytes);
+        for (const auto& [name, bytes] : own(false))
+            if (bytes) testsupport::writeFile(p.at(name), *bytes);
         testsupport::writeFile(p.at("nimbo.ini"), std::string("[common]\nuid=") + kAnonymous + "\n");
         if (GetParam().logout) {
             const ProbeRun login = p.run({"login", kPhone, kPassword});
@@ -193,13 +221,22 @@ protected:
         if (GetParam().logout) return {"logout"};
         return {"login", kPhone, kPassword};
     }
+    // The login's answer waits for the test while the module's writer runs.
+    void holdLogins(bool hold) {
+        ASSERT_TRUE(
+            fake_.script("101", hold ? R"([{"kind": "store", "hold": true}])" : R"([{"kind": "store"}])"));
+    }
+    bool heldReach(int count) {
+        for (int i = 0; i < 3000 && fake_.heldAnswers() != count; ++i) usleep(10000);
+        return fake_.heldAnswers() == count;
+    }
 
     // Logged out: the user's own files as they were, and no trace of the
     // account or of the swap.
-    void expectOwnFiles(const Probe& p, const std::string& when) {
-        for (const auto& [name, bytes] : kOwn) {
-            if (GetParam().phrases || name != "usercustom.bin") {
-                EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
+    void expectOwnFiles(const Probe& p, const std::string& when, bool wrote) {
+        for (const auto& [name, bytes] : own(wrote)) {
+            if (bytes) {
+                EXPECT_EQ(testsupport::readFile(p.at(name)), *bytes) << when << ": " << name;
             } else {
                 EXPECT_FALSE(p.exists(name)) << when << ": " << name;
             }
@@ -212,21 +249,22 @@ protected:
             EXPECT_EQ(name.find(".bak"), std::string::npos) << when << ": " << name;
     }
     // Logged in: the account's copies in use, the user's set aside.
-    void expectAccountCopies(const Probe& p, const std::string& when) {
+    void expectAccountCopies(const Probe& p, const std::string& when, bool wrote) {
         for (const auto& [name, bytes] : kAccount)
             EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
-        for (const auto& [name, bytes] : kOwn) {
-            if (GetParam().phrases || name != "usercustom.bin") {
-                EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), bytes) << when << ": " << name;
+        for (const auto& [name, bytes] : own(wrote)) {
+            if (bytes) {
+                EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), *bytes) << when << ": " << name;
             } else {
                 EXPECT_FALSE(p.exists(name + ".bak")) << when << ": " << name;
             }
         }
     }
-    // After the last logout: the three files and the service's state only.
-    void expectNothingBeside(const Probe& p, const std::string& when) {
-        std::vector<std::string> allowed{"inputmethod.ini", "nimbo.ini", "userdict.bin"};
-        if (GetParam().phrases) allowed.push_back("usercustom.bin");
+    // After the last logout: the user's files and the service's state only.
+    void expectNothingBeside(const Probe& p, const std::string& when, bool wrote) {
+        std::vector<std::string> allowed{"nimbo.ini"};
+        for (const auto& [name, bytes] : own(wrote))
+            if (bytes) allowed.push_back(name);
         std::sort(allowed.begin(), allowed.end());
         EXPECT_EQ(joined(namesIn(p.folder())), joined(allowed)) << when;
     }
@@ -238,31 +276,70 @@ protected:
 };
 
 TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
-    // The steps of the whole operation, counted and named.
+    const Writer writer = GetParam().writer;
+    // The steps of the whole operation, counted and named; with a writer
+    // during the login, those before the login's call to the service too.
     Probe& first = *probes_[0];
     seed(first);
     const std::string log = QDir::homePath().toStdString() + "/steps.log";
     ::unlink(log.c_str());
-    const ProbeRun whole = first.run(operation(), 0, log);
+    holdLogins(writer == Writer::DuringLogin);
+    first.send(operation(), 0, log);
+    long beforeLogin = 0;
+    if (writer == Writer::DuringLogin) {
+        ASSERT_TRUE(heldReach(1)) << testsupport::readFile(log);
+        const std::string early = testsupport::readFile(log);
+        beforeLogin = std::count(early.begin(), early.end(), '\n');
+        testsupport::writeFile(first.at("userdict.bin"), kModuleWords);
+        ASSERT_TRUE(fake_.releaseHeld());
+    }
+    const ProbeRun whole = first.receive();
     ASSERT_TRUE(whole.clean()) << whole.out;
     const std::string steps = testsupport::readFile(log);
     const long count = std::count(steps.begin(), steps.end(), '\n');
     ASSERT_GT(count, 3) << steps;
-    printf("%s: %ld file-changing steps\n%s", GetParam().name, count, steps.c_str());
+    printf("%s: %ld file-changing steps", GetParam().name, count);
+    if (writer == Writer::DuringLogin) printf(", %ld before the login asks the service", beforeLogin);
+    printf("\n%s", steps.c_str());
     fflush(stdout);
 
+    int writes = 0;
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
         auto when = [&](int i) {
             return std::string(GetParam().name) + " stopped at step " + std::to_string(from + i);
         };
+        holdLogins(writer == Writer::DuringLogin);
         for (int i = 0; i < batch; ++i) {
             seed(*probes_[i]);
             probes_[i]->send(operation(), from + i);
         }
+        // The writer saves while a login waits for its answer: in each probe
+        // not stopped before it asked.
+        std::vector<bool> wrote(batch);
+        if (writer == Writer::DuringLogin) {
+            int asking = 0;
+            for (int i = 0; i < batch; ++i) asking += from + i > beforeLogin;
+            ASSERT_TRUE(heldReach(asking)) << when(0);
+            for (int i = 0; i < batch; ++i) {
+                wrote[i] = from + i > beforeLogin;
+                if (wrote[i]) testsupport::writeFile(probes_[i]->at("userdict.bin"), kModuleWords);
+            }
+            ASSERT_TRUE(fake_.releaseHeld());
+        }
         for (int i = 0; i < batch; ++i) {
             const ProbeRun stopped = probes_[i]->receive();
             ASSERT_TRUE(stopped.killed()) << when(i) << ": " << stopped.out;
+            // The module, still running, saves after the logout removed the
+            // account's copy.
+            if (writer == Writer::AfterRemoval && !probes_[i]->exists("userdict.bin")) {
+                testsupport::writeFile(probes_[i]->at("userdict.bin"), kModuleWords);
+                wrote[i] = true;
+            }
+            writes += wrote[i];
+        }
+        holdLogins(false);
+        for (int i = 0; i < batch; ++i) {
             // The next start of the settings program.
             probes_[i]->send({"repair"});
         }
@@ -272,9 +349,9 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
             ASSERT_TRUE(repair.clean()) << when(i) << ": " << repair.out;
             loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
             if (loggedIn[i]) {
-                expectAccountCopies(*probes_[i], when(i));
+                expectAccountCopies(*probes_[i], when(i), wrote[i]);
             } else {
-                expectOwnFiles(*probes_[i], when(i));
+                expectOwnFiles(*probes_[i], when(i), wrote[i]);
             }
             // What the user does next: log out, or log in and out.
             probes_[i]->send(loggedIn[i] ? std::vector<std::string>{"logout"}
@@ -285,18 +362,25 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
             ASSERT_TRUE(next.clean()) << when(i) << ": " << next.out;
             EXPECT_TRUE(loggedIn[i] || next.out.find("login rc=0") != std::string::npos)
                 << when(i) << next.out;
-            expectOwnFiles(*probes_[i], when(i) + ", then a logout");
-            expectNothingBeside(*probes_[i], when(i) + ", then a logout");
+            expectOwnFiles(*probes_[i], when(i) + ", then a logout", wrote[i]);
+            expectNothingBeside(*probes_[i], when(i) + ", then a logout", wrote[i]);
         }
         if (HasFailure()) return;
+    }
+    // The writer's case is tried at stop points on both sides of it.
+    if (writer != Writer::None) {
+        EXPECT_GT(writes, 0);
+        EXPECT_LT(writes, count);
     }
 }
 
 const StopCase kStops[] = {
-    {"LoginWithPhrases", true, false},
-    {"LoginWithoutPhrases", false, false},
-    {"LogoutWithPhrases", true, true},
-    {"LogoutWithoutPhrases", false, true},
+    {"LoginWithPhrases", true, true, false, Writer::None},
+    {"LoginWithoutPhrases", false, true, false, Writer::None},
+    {"LogoutWithPhrases", true, true, true, Writer::None},
+    {"LogoutWithoutPhrases", false, true, true, Writer::None},
+    {"LoginWhileTheModuleWritesADictionary", true, false, false, Writer::DuringLogin},
+    {"LogoutThenTheModuleWritesADictionary", true, false, true, Writer::AfterRemoval},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwapStop, testing::ValuesIn(kStops),

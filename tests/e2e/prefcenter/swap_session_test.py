@@ -15,6 +15,10 @@ the fake online service, one case after the other in the same home:
 - no-phrases: the user has no usercustom.bin; login, then logout;
 - full-disk: ~/.config/tavrin is a full tmpfs (needs root to mount): the
   login fails on its dialog before the service is asked;
+- damaged-record: logged in, the swap's record is replaced by garbage; the
+  next start sets it aside and the logout brings the user's files back all
+  the same; logged out with garbage in its place again, a login and a
+  logout work as usual;
 - then, logged in, a backup whose answer the fake holds and a restore whose
   files come at 1 KB/s: the progress box is closed (Escape) and the window's
   close button pressed: the window goes within 1 s, the program ends within
@@ -238,6 +242,53 @@ def run_case(session, fake, args, check, case):
     restarted.stop()
 
 
+GARBAGE_RECORD = b"stage=in\r\n\x00 not a record"
+
+
+def put_garbage_record(session):
+    with open(os.path.join(folder(session), "account-swap.journal"), "wb") as f:
+        f.write(GARBAGE_RECORD)
+
+
+def record_kept_aside(session, check, name):
+    """The record set aside under a dated name, as it was; removed for the
+    checks that follow."""
+    kept = [n for n in os.listdir(folder(session)) if re.fullmatch(r"account-swap\.journal\.\d{8}-\d{6}(-\d+)?", n)]
+    check("%s: the record is kept aside under a dated name" % name,
+          len(kept) == 1 and acc.user_file(session, kept[0]) == GARBAGE_RECORD, kept)
+    for n in kept:
+        os.remove(os.path.join(folder(session), n))
+
+
+def damaged_record(session, fake, args, check):
+    name = "damaged-record"
+    seed_files(session, OWN)
+    program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
+    check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
+    program.stop()
+    put_garbage_record(session)
+    # Logged in: "login" opens the logout confirmation.
+    program = session.launch([args.prefcenter, "login"], env=fake.env())
+    program.window()
+    sure = acc.need_window(session, program, acc.SURE_SIZE, "logout confirmation")
+    session.click(sure, *acc.SURE_LEFT)
+    check("%s: logged out" % name, acc.wait_output(program, "account page logged out"), program.output()[-2000:])
+    program.stop()
+    record_kept_aside(session, check, name)
+    check_own_files(session, OWN, check, name)
+
+    put_garbage_record(session)
+    program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
+    check("%s: logged in over a record that does not read" % name,
+          acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
+    confirm(session, program, window)
+    check("%s: logged out again" % name, acc.wait_output(program, "account page logged out"),
+          program.output()[-2000:])
+    program.stop()
+    record_kept_aside(session, check, name + " logged out")
+    check_own_files(session, OWN, check, name + " logged out")
+
+
 CLOSE_BUTTON = (647, 15)  # the main window's pushButton_close
 ACCOUNT_ENTRY = (83, 362)  # the navigation's "用户账号" (label_9)
 BIG_DICT = "ACCOUNT dict " + "x" * 30000
@@ -297,6 +348,7 @@ def swaps(session, fake, args, check):
     acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
     for case in CASES:
         run_case(session, fake, args, check, case)
+    damaged_record(session, fake, args, check)
     transfers_closed(session, fake, args, check)
 
 
