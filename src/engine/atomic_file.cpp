@@ -66,8 +66,10 @@ int land(const std::string& temp, const std::string& target, const struct stat& 
          const ExpectedFile& expected) {
     for (int round = 0; round < kMaxExchanges; ++round) {
         if (exchange(temp, target) == 0) {
+            // What a symbolic link in place points to is what it held.
             struct stat out;
-            if (lstat(temp.c_str(), &out) != 0) return sp::kAtomicWriteOk;  // removed meanwhile
+            if (stat(temp.c_str(), &out) != 0 && lstat(temp.c_str(), &out) != 0)
+                return sp::kAtomicWriteOk;  // removed meanwhile
             if (!expected(temp, &out)) return putBack(temp, target, mine);
             unlink(temp.c_str());
             return sp::kAtomicWriteOk;

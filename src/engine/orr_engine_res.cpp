@@ -139,7 +139,8 @@ Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, const ReloadLook*
         if (!look) DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
         return out;
     }
-    out.known = knownFileOf(before, data, static_cast<size_t>(seen));
+    // The user's files only: the others are never looked at again.
+    if (isUserFile(res.id)) out.known = knownFileOf(before, data, static_cast<size_t>(seen));
     if (look && data && out.known.digested && look->known.digested &&
         out.known.digest == look->known.digest && out.known.stamp.size == look->known.stamp.size) {
         // The same bytes under a new stamp (a copy with its time kept, a touch).

@@ -146,6 +146,21 @@ def check_both_kept_after_sigterm(session, learned, keys):
     check_learned_first(session, learned, keys)
 
 
+def skip_without_descriptors_under_sanitizers():
+    if ARGS.preload:
+        # The undefined-behaviour checker probes memory through a pipe: with
+        # no descriptor free it reports every virtual call as invalid.
+        raise st.Skip("no free descriptor under the sanitizers")
+
+
+def no_free_descriptor(session):
+    """Takes fcitx's free descriptors away until the returned function gives them back."""
+    pid = session.fcitx.pid
+    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
+    return lambda: resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+
+
 # ---------------------------------------------------------------------------
 @case
 def damaged_userdict_is_set_aside_and_the_rest_loads():
@@ -228,22 +243,17 @@ def words_learned_while_a_large_replacement_is_read_are_kept():
 
 @case
 def a_save_that_failed_for_want_of_descriptors_is_tried_again():
-    if ARGS.preload:
-        # The undefined-behaviour checker probes memory through a pipe: with
-        # no descriptor free it reports every virtual call as invalid.
-        raise st.Skip("no free descriptor under the sanitizers")
+    skip_without_descriptors_under_sanitizers()
     with session() as s:
         s.wait_engine_ready()
         ic = s.new_context("learn")
         path = user_file(s.home, "userdict.bin")
-        pid = s.fcitx.pid
-        limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
-        resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
+        give_back = no_free_descriptor(s)
         try:
             learned = learn_second_candidates(ic, LEARN_KEYS)
             st.wait_for(lambda: "userdict.bin not written" in s.module_log(), "the failed save in the log")
         finally:
-            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+            give_back()
         check(not os.path.exists(path), "nothing written while no descriptor was free")
         time.sleep(1.2)  # the first retry's wait
         ic.reset()
@@ -251,14 +261,6 @@ def a_save_that_failed_for_want_of_descriptors_is_tried_again():
         s.end_fcitx()
         s.restart_fcitx()
         check_learned_first(s, learned, LEARN_KEYS)
-
-
-def no_free_descriptor(session):
-    """Takes fcitx's free descriptors away until the returned function gives them back."""
-    pid = session.fcitx.pid
-    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
-    resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
-    return lambda: resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
 
 
 def texts_in(path):
@@ -270,8 +272,7 @@ def texts_in(path):
 
 @case
 def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
-    if ARGS.preload:
-        raise st.Skip("no free descriptor under the sanitizers")
+    skip_without_descriptors_under_sanitizers()
     with session() as s:
         s.wait_engine_ready()
         ic = s.new_context("learn")

@@ -102,6 +102,18 @@ protected:
     void learnFive(const std::string& keys, const std::string& word) {
         for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn(keys, word));
     }
+    // 她 learned and saved, the file copied aside as another program's
+    // dictionary, then 事件 learned and saved over it: the copy's path.
+    std::string theirsThenOurs() {
+        learnFive("ta", "她");
+        EXPECT_EQ(0, e.WaitUserdictWritten());
+        const std::string theirs = home.file("theirs.bin");
+        testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
+        learnFive("shijian", "事件");
+        EXPECT_EQ(0, e.WaitUserdictWritten());
+        EXPECT_EQ(0, checkDictionary()) << "our own save";
+        return theirs;
+    }
     // The words the file at userdictPath() holds, read into the engine.
     void readTheFileAgain() {
         ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
@@ -295,13 +307,7 @@ class ReplacedDictionary : public UserResource, public ::testing::WithParamInter
 // save is read, never written over: at the next reset, at the next save and
 // at the end.
 TEST_P(ReplacedDictionary, WithinTheSecondOfOurSaveIsReadNotWrittenOver) {
-    learnFive("ta", "她");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    const std::string theirs = home.file("theirs.bin");
-    testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
-    learnFive("shijian", "事件");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    ASSERT_EQ(0, checkDictionary()) << "our own save";
+    const std::string theirs = theirsThenOurs();
     const std::string bytes = testsupport::readFile(theirs);
     putInPlaceWithinTheSecond(theirs, userdictPath());
 
@@ -522,12 +528,7 @@ TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
 // the file): every look finds it changed, so it is never set aside, and nothing
 // is written over it; once whole it is read.
 TEST_F(UserResource, ADictionaryStillBeingCopiedInPlaceIsReadOnceWhole) {
-    learnFive("ta", "她");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    const std::string theirs = testsupport::readFile(userdictPath());
-    learnFive("shijian", "事件");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    ASSERT_EQ(0, checkDictionary());
+    const std::string theirs = testsupport::readFile(theirsThenOurs());
     const size_t half = theirs.size() / 2;
     for (size_t written : {half / 2, half}) {
         testsupport::writeFile(userdictPath(), theirs.substr(0, written));
@@ -567,13 +568,7 @@ private:
 // reset after the descriptors came back reads it (theirs wins), keeping the
 // words learned meanwhile.
 TEST_F(UserResource, AReplacementThatCannotBeOpenedIsNotTakenForMissing) {
-    learnFive("ta", "她");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    const std::string theirs = home.file("theirs.bin");
-    testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
-    learnFive("shijian", "事件");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    ASSERT_EQ(0, checkDictionary());
+    const std::string theirs = theirsThenOurs();
     const std::string bytes = testsupport::readFile(theirs);
     ASSERT_EQ(0, rename(theirs.c_str(), userdictPath().c_str()));
     {

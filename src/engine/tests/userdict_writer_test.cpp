@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "atomic_file.h"
 #include "held_landing.h"
@@ -17,6 +18,17 @@ namespace {
 
 class UserdictWriterTest : public ::testing::Test {
 protected:
+    // `first` written, then `next` handed in: its landing is waiting while
+    // the disk is held.
+    void landingHeldAfter(const std::string& first, const std::string& next) {
+        writer.submit(path, first, 5);
+        ASSERT_EQ(0, writer.waitIdle());
+        heldlanding::hold();
+        writer.submit(path, next, 5);
+        ASSERT_TRUE(heldlanding::waitForLanding());
+    }
+    void TearDown() override { heldlanding::release(); }
+
     testsupport::TempDir dir;
     const std::string path = dir.file("userdict.bin");
     UserdictWriter writer;
@@ -101,19 +113,14 @@ void putInPlace(const testsupport::TempDir& dir, const std::string& path, const 
 // Looking at the writer (as every key's check does) never waits for a landing
 // held up by the disk, and a snapshot handed in meanwhile lands after it.
 TEST_F(UserdictWriterTest, ALookNeverWaitsForASlowLandingAndTheNextSnapshotLandsAfterIt) {
-    writer.submit(path, "first", 5);
-    ASSERT_EQ(0, writer.waitIdle());
-    {
-        heldlanding::Held slowDisk;
-        writer.submit(path, "second", 5);
-        ASSERT_TRUE(heldlanding::waitForLanding());
-        EXPECT_EQ(KestimeCfg::stampOf(path), writer.base());
-        EXPECT_TRUE(writer.inStep(path));
-        EXPECT_TRUE(writer.busy());
-        EXPECT_EQ(5, writer.unwritten());
-        writer.submit(path, "third", 5);
-        EXPECT_TRUE(heldlanding::landingWaiting()) << "the looks above waited for the landing";
-    }
+    landingHeldAfter("first", "second");
+    EXPECT_EQ(KestimeCfg::stampOf(path), writer.base());
+    EXPECT_TRUE(writer.inStep(path));
+    EXPECT_TRUE(writer.busy());
+    EXPECT_EQ(5, writer.unwritten());
+    writer.submit(path, "third", 5);
+    EXPECT_TRUE(heldlanding::landingWaiting()) << "the looks above waited for the landing";
+    heldlanding::release();
     EXPECT_EQ(0, writer.waitIdle());
     EXPECT_EQ("third", testsupport::readFile(path));
     EXPECT_EQ(0, writer.unwritten());
@@ -123,14 +130,9 @@ TEST_F(UserdictWriterTest, ALookNeverWaitsForASlowLandingAndTheNextSnapshotLands
 // A dictionary renamed in place between the writer's start and its landing
 // (the moment its temporary file is closed) goes back in place.
 TEST_F(UserdictWriterTest, AReplacementRenamedInPlaceJustBeforeTheLandingGoesBack) {
-    writer.submit(path, "ours", 5);
-    ASSERT_EQ(0, writer.waitIdle());
-    {
-        heldlanding::Held slowDisk;
-        writer.submit(path, "ours again", 5);
-        ASSERT_TRUE(heldlanding::waitForLanding());
-        putInPlace(dir, path, "theirs");
-    }
+    landingHeldAfter("ours", "ours again");
+    putInPlace(dir, path, "theirs");
+    heldlanding::release();
     EXPECT_EQ(UserdictWriter::kReplaced, writer.waitIdle());
     EXPECT_EQ("theirs", testsupport::readFile(path));
     EXPECT_EQ(5, writer.unwritten());
@@ -151,6 +153,18 @@ TEST_F(UserdictWriterTest, TheSameBytesUnderANewStampAreStillOurs) {
     ASSERT_EQ(0, rename(copy.c_str(), path.c_str()));
     ASSERT_FALSE(writer.inStep(path)) << "a new file";
     writer.submit(path, "ours and more", 5);
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("ours and more", testsupport::readFile(path));
+    EXPECT_EQ(0, writer.unwritten());
+}
+
+// A dictionary behind a symbolic link is the file it points to: written in
+// place of the link, as any save replaces it.
+TEST_F(UserdictWriterTest, ADictionaryBehindALinkIsWritten) {
+    testsupport::writeFile(dir.file("real.bin"), "ours");
+    ASSERT_EQ(0, symlink("real.bin", path.c_str()));
+    writer.rebase(KestimeCfg::stampOf(path));
+    writer.submit(path, "ours and more", 1);
     EXPECT_EQ(0, writer.waitIdle());
     EXPECT_EQ("ours and more", testsupport::readFile(path));
     EXPECT_EQ(0, writer.unwritten());
