@@ -589,6 +589,23 @@ TEST_F(UserResource, AReplacementThatCannotBeOpenedIsNotTakenForMissing) {
     EXPECT_EQ("马", first("ma"));
 }
 
+// The same for the phrase file: the phrases loaded serve until it can be read.
+TEST_F(UserResource, APhraseFileThatCannotBeOpenedKeepsThePhrasesUntilItIsRead) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    ASSERT_EQ(0, checkPhrases());
+    const std::string next = home.file("next.bin");
+    testsupport::writeFile(next, utf16leFile("kst=1,克斯特\n"));
+    ASSERT_EQ(0, rename(next.c_str(), usercustomPath().c_str()));
+    {
+        NoFreeDescriptors none;
+        EXPECT_EQ(-1, checkPhrases());
+        EXPECT_EQ(0, checkPhrases()) << "the same failure is reported once";
+    }
+    EXPECT_EQ("卡斯特", first("kst")) << "taken for missing: the seeded phrase";
+    EXPECT_EQ(0, checkPhrases());
+    EXPECT_EQ("克斯特", first("kst"));
+}
+
 // The same at start: a dictionary that is there but cannot be read starts the
 // engine empty, is never written over, and is read at the next reset.
 TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
