@@ -14,6 +14,7 @@ Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree
 """
+import contextlib
 import glob
 import os
 import resource
@@ -65,6 +66,14 @@ def seed(junk_userdict, phrase_tail=b""):
 def session(junk_userdict=False, phrase_tail=b""):
     return kf.FcitxSession(ARGS.devtree, seed=seed(junk_userdict, phrase_tail), env=st.fcitx_env(ARGS.preload),
                            keep_home=ARGS.keep_home)
+
+
+@contextlib.contextmanager
+def learning():
+    """A session ready to learn: the session, an input context and userdict.bin's path."""
+    with session() as s:
+        s.wait_engine_ready()
+        yield s, s.new_context("learn"), user_file(s.home, "userdict.bin")
 
 
 def learn_second_candidates(ic, keys):
@@ -153,12 +162,16 @@ def skip_without_descriptors_under_sanitizers():
         raise st.Skip("no free descriptor under the sanitizers")
 
 
+@contextlib.contextmanager
 def no_free_descriptor(session):
-    """Takes fcitx's free descriptors away until the returned function gives them back."""
+    """fcitx has no descriptor free within the block."""
     pid = session.fcitx.pid
     limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
     resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
-    return lambda: resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+    try:
+        yield
+    finally:
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
 
 
 # ---------------------------------------------------------------------------
@@ -244,16 +257,10 @@ def words_learned_while_a_large_replacement_is_read_are_kept():
 @case
 def a_save_that_failed_for_want_of_descriptors_is_tried_again():
     skip_without_descriptors_under_sanitizers()
-    with session() as s:
-        s.wait_engine_ready()
-        ic = s.new_context("learn")
-        path = user_file(s.home, "userdict.bin")
-        give_back = no_free_descriptor(s)
-        try:
+    with learning() as (s, ic, path):
+        with no_free_descriptor(s):
             learned = learn_second_candidates(ic, LEARN_KEYS)
             st.wait_for(lambda: "userdict.bin not written" in s.module_log(), "the failed save in the log")
-        finally:
-            give_back()
         check(not os.path.exists(path), "nothing written while no descriptor was free")
         time.sleep(1.2)  # the first retry's wait
         ic.reset()
@@ -273,10 +280,7 @@ def texts_in(path):
 @case
 def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
     skip_without_descriptors_under_sanitizers()
-    with session() as s:
-        s.wait_engine_ready()
-        ic = s.new_context("learn")
-        path = user_file(s.home, "userdict.bin")
+    with learning() as (s, ic, path):
         learn_second_candidates(ic, LEARN_KEYS)
         wait_saved(path, "userdict.bin after five learned words")
         theirs = their_dictionary()
@@ -284,13 +288,10 @@ def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
             f.write(theirs)
         os.rename(path + ".restored", path)
         reads = s.module_log().count("Load resource path: " + path)
-        give_back = no_free_descriptor(s)
-        try:
+        with no_free_descriptor(s):
             ic.reset()
             st.wait_for(lambda: s.module_log().count("Load resource path: " + path) > reads, "a read at the reset")
             ic.pump(0.3)
-        finally:
-            give_back()
         learned = learn_second_candidates(ic, MORE_KEYS)
         st.wait_for(lambda: set(learned) <= set(texts_in(path)), "the five words saved")
         check(THEIR_WORD[0] in texts_in(path), "their word kept: %r" % texts_in(path))
@@ -299,10 +300,7 @@ def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
 
 @case
 def a_dictionary_copied_in_place_while_words_are_learned_is_read_whole():
-    with session() as s:
-        s.wait_engine_ready()
-        ic = s.new_context("learn")
-        path = user_file(s.home, "userdict.bin")
+    with learning() as (s, ic, path):
         learn_second_candidates(ic, LEARN_KEYS)
         wait_saved(path, "userdict.bin after five learned words")
         theirs = their_dictionary(extra=19999)
@@ -332,10 +330,7 @@ def a_dictionary_copied_in_place_while_words_are_learned_is_read_whole():
 
 @case
 def a_copy_with_its_time_kept_keeps_the_words_not_saved_yet():
-    with session() as s:
-        s.wait_engine_ready()
-        ic = s.new_context("learn")
-        path = user_file(s.home, "userdict.bin")
+    with learning() as (s, ic, path):
         learned = learn_second_candidates(ic, LEARN_KEYS)
         st.wait_for(lambda: set(learned) <= set(texts_in(path)), "five words saved")
         unsaved = learn_second_candidates(ic, MORE_KEYS[:3])
