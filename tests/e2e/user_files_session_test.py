@@ -270,6 +270,13 @@ def a_save_that_failed_for_want_of_descriptors_is_tried_again():
         check_learned_first(s, learned, LEARN_KEYS)
 
 
+def reset_twice(ic):
+    """An input reset, time for what it started to be read, and another that takes it in."""
+    ic.reset()
+    ic.pump(0.3)
+    ic.reset()
+
+
 def texts_in(path):
     """The words' texts of the user dictionary at path; none while it is missing."""
     if not os.path.exists(path):
@@ -292,6 +299,7 @@ def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
             ic.reset()
             st.wait_for(lambda: s.module_log().count("Load resource path: " + path) > reads, "a read at the reset")
             ic.pump(0.3)
+        reset_twice(ic)
         learned = learn_second_candidates(ic, MORE_KEYS)
         st.wait_for(lambda: set(learned) <= set(texts_in(path)), "the five words saved")
         check(THEIR_WORD[0] in texts_in(path), "their word kept: %r" % texts_in(path))
@@ -336,6 +344,7 @@ def a_copy_with_its_time_kept_keeps_the_words_not_saved_yet():
         unsaved = learn_second_candidates(ic, MORE_KEYS[:3])
         shutil.copy2(path, path + ".backup")  # a backup tool's copy, its time kept
         os.rename(path + ".backup", path)
+        reset_twice(ic)
         unsaved += learn_second_candidates(ic, MORE_KEYS[3:])
         st.wait_for(lambda: set(unsaved) <= set(texts_in(path)), "all five words saved: %r" % unsaved)
 
