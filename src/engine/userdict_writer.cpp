@@ -104,16 +104,24 @@ void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
         [&](const std::string& found, const struct stat* st) { return mayReplace(s, found, st); }, &status);
     const KnownFile written =
         rc == 0 ? knownFileOf(KestimeCfg::stampOf(status), s.bytes.data(), s.bytes.size()) : KnownFile();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (s.generation != generation_) return;  // read over meanwhile: the next check reads what is there
-    if (rc == 0) {
-        landed(s, written);
-    } else if (rc == kReplaced) {
-        // Not ours to write over: the next check reads it.
+    std::chrono::milliseconds retryIn{0};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (s.generation != generation_) return;  // read over meanwhile: the next check reads what is there
+        if (rc == 0) {
+            landed(s, written);
+            return;
+        }
         lastResult_ = rc;
+        if (rc != kReplaced) retryIn = failed(snapshot);
+    }
+    // Logged with no lock held: the log is a file too.
+    if (rc == kReplaced) {
+        // Not ours to write over: the next check reads it.
         DONGLELOG_WARN("UserdictWriter | %s was replaced by another program, not written", s.path.c_str());
     } else {
-        failed(snapshot, rc);
+        DONGLELOG_ERROR("UserdictWriter | %s not written, ret:%d; tried again in %lld ms", s.path.c_str(), rc,
+                        static_cast<long long>(retryIn.count()));
     }
 }
 
@@ -124,12 +132,11 @@ void UserdictWriter::landed(const Snapshot& snapshot, const KnownFile& written) 
     retryWait_ = kRetryFirst;
 }
 
-void UserdictWriter::failed(const std::shared_ptr<const Snapshot>& snapshot, int rc) {
-    DONGLELOG_ERROR("UserdictWriter | %s not written, ret:%d; tried again in %lld ms", snapshot->path.c_str(),
-                    rc, static_cast<long long>(retryWait_.count()));
-    lastResult_ = rc;
+std::chrono::milliseconds UserdictWriter::failed(const std::shared_ptr<const Snapshot>& snapshot) {
+    const std::chrono::milliseconds wait = retryWait_;
     // The words stay in the engine; a newer snapshot handed in meanwhile holds them too.
     if (snapshot->serial == submitted_ && snapshot->generation == generation_) failed_ = snapshot;
-    retryAt_ = std::chrono::steady_clock::now() + retryWait_;
+    retryAt_ = std::chrono::steady_clock::now() + wait;
     retryWait_ = std::min(retryWait_ * 2, kRetryMax);
+    return wait;
 }

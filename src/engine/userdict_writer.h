@@ -81,7 +81,8 @@ private:
     // is the one it is in step with.
     bool mayReplace(const Snapshot& snapshot, const std::string& found, const struct stat* status) const;
     void landed(const Snapshot& snapshot, const KnownFile& written);
-    void failed(const std::shared_ptr<const Snapshot>& snapshot, int rc);
+    // Keeps a failed snapshot to try again; the wait before that.
+    std::chrono::milliseconds failed(const std::shared_ptr<const Snapshot>& snapshot);
 
     mutable std::mutex mutex_;  // guards everything below but the thread; held across no file call
     KnownFile base_;
