@@ -188,7 +188,7 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
         why = sysError("fsync");
     }
     struct stat temp;
-    if (ok && options.before_rename && ::fstat(fd, &temp) != 0) {
+    if (ok && (options.before_rename || options.land) && ::fstat(fd, &temp) != 0) {
         ok = false;
         why = sysError("fstat");
     }
@@ -199,6 +199,12 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
     if (ok && options.before_rename && !options.before_rename(temp)) {
         ::unlink(tempPath.c_str());
         return fail(error, "given up before the rename", kAtomicWriteGivenUp);
+    }
+    if (ok && options.land) {
+        const int landed = options.land(tempPath, target, temp);
+        if (landed != kAtomicWriteOk) return fail(error, "not landed", landed);
+        if (options.sync_folder) syncFolder(folderOf(target));
+        return kAtomicWriteOk;
     }
     if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
         ok = false;

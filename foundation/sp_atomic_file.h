@@ -29,6 +29,12 @@ struct AtomicWriteOptions {
     std::function<bool(const struct stat& temp)> before_rename;
     // Group and other lose access: a kept mode loses those bits too.
     bool owner_only = false;
+    // Lands the synced temporary file in place of the plain rename, given its
+    // path, the target's and its status; returns one of the codes below. The
+    // temporary path is then its own: what is left there (it may be the file
+    // that was in place) is not removed.
+    std::function<int(const std::string& temp, const std::string& target, const struct stat& tempStatus)>
+        land;
 
     // All of the above but owner_only, and a new file gets the mode a plain
     // create gives (0666).

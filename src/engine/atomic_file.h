@@ -12,8 +12,16 @@ struct stat;
 // syncing or renaming failed (the old file is then untouched and no temporary
 // file is left). An existing file's permission bits are kept.
 int replaceFileAtomically(const std::string& path, const void* data, size_t size);
-// The same, with `beforeRename` given the temporary file's status once its
-// bytes are synced, just before the rename: false gives the save up (-5, the
-// old file untouched).
-int replaceFileAtomically(const std::string& path, const void* data, size_t size,
-                          std::function<bool(const struct stat& temp)> beforeRename);
+
+// Whether the file found in place (at `found`, with this status; null when
+// there was none) is the one the caller means to replace.
+typedef std::function<bool(const std::string& found, const struct stat* status)> ExpectedFile;
+// The same, landing only over the file the caller means to replace, judged
+// after the landing so that nothing renamed in place meanwhile is missed: the
+// temporary file is exchanged with the file in place, and a file `expected`
+// refuses goes back (a newer one renamed over ours meanwhile stays in place
+// instead). -5 when it was refused, the file in place untouched. Where the
+// file system cannot exchange two files, the file is looked at, then renamed
+// over. *written: the status of the file landed.
+int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
+                        struct stat* written);

@@ -13,6 +13,7 @@
 // made under the mutex by the next check (user_file_reload.cpp).
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 
 #include "engine_inst.h"
 #include "kestime_cfg.h"
+#include "known_file.h"
 #include "latest_job_thread.h"
 #include "orrery/orr_sdk.h"
 #include "userdict_writer.h"
@@ -84,10 +86,13 @@ public:
 
     // User dictionary and custom phrases.
     // A file another program replaced (its modification time to the
-    // nanosecond, size or inode differ from the file last read or written) is
-    // read and loaded on a thread of its own, what the engine held serving
-    // until then; a small file is done before the check returns. Words learned
-    // meanwhile are added to the dictionary read.
+    // nanosecond, size or inode differ from the file last read or written,
+    // and so do its bytes) is read and loaded on a thread of its own, what the
+    // engine held serving until then; a small file is done before the check
+    // returns. Words learned meanwhile are added to the dictionary read. A
+    // file that cannot be read (it exists) keeps what the engine holds, and
+    // nothing is written over it until it has been read; a damaged one is set
+    // aside only once it has stopped changing (a copy still being written).
     int CheckUserdictResource();
     int CheckUsercustomResource();
     // Waits for the reloads under way and records them; the first one's
@@ -113,7 +118,7 @@ public:
     const std::vector<OrrResource>& vecORes() const { return vecORes_; }
     // The modification times (seconds) of the files last read or written.
     time_t userdictMT() const { return secondsOf(writer_.base()); }
-    time_t usercustomMT() const { return secondsOf(usercustomStamp_); }
+    time_t usercustomMT() const { return secondsOf(usercustomKnown_.stamp); }
     int userwordCount() const { return userwordCount_; }
     // Learned words not on disk yet (a failed write's too).
     int unsavedWords() const { return unsavedWords_ + writer_.unwritten(); }
@@ -123,14 +128,27 @@ public:
     // behind the keys at once.
     static constexpr long long kSmallUserFileBytes = 512 * 1024;
     static constexpr int kReloadWaitUs = 4000;
+    // A damaged file is judged once its stamp held this long: a copy still
+    // being written over it changes in between.
+    static constexpr std::chrono::milliseconds kSettledDamaged{1000};
 
 private:
     // A resource loaded into the engine, not yet in the records.
     struct LoadedFile {
         OrrResource res;
-        ResLoadParam param{};         // the name and bytes the engine now reads
-        KestimeCfg::FileStamp stamp;  // the file's before it was read
+        ResLoadParam param{};  // the name and bytes the engine now reads
+        KnownFile known;       // the file's stamp before it was read, and its bytes' digest
         int rc = 0;
+        int readError = 0;       // errno of a file that is there but could not be read
+        bool sameBytes = false;  // holds what the engine holds: nothing loaded
+        KnownFile was;           // with sameBytes: the file known when it was looked at
+    };
+    // What a reload looks at besides the file.
+    struct ReloadLook {
+        KnownFile known;  // the file the engine's resource is in step with
+        // The stamp of a damaged file at the first look, and when.
+        KestimeCfg::FileStamp* damaged;
+        std::chrono::steady_clock::time_point* damagedSince;
     };
     // A word learned while the user dictionary is read again, added to what is read.
     struct LearnedWord {
@@ -148,7 +166,12 @@ private:
     // starts empty; a phrase file the engine refuses is left in place (the
     // module never writes it): at start the seeded phrase serves, a reload
     // fails and the old phrases serve.
-    LoadedFile readAndLoad(const OrrResource& res, bool reloading) const;
+    // With `look` (a reload), a file holding the engine's bytes is not
+    // loaded, and a damaged one is set aside only once settled.
+    LoadedFile readAndLoad(const OrrResource& res, const ReloadLook* look) const;
+    // A damaged user dictionary: set aside, or (a reload of a file still
+    // changing) left alone for now.
+    void damagedUserdict(LoadedFile& out, const ReloadLook* look) const;
     // Hands bytes (malloc'd, or null when missing or too short) to the engine,
     // which keeps them from then on.
     int callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const;
@@ -163,15 +186,28 @@ private:
         std::mutex mutex;                 // guards the three below, filled by the thread
         std::unique_ptr<LoadedFile> done;
         int rc = 0;
-        bool failed = false;     // the last reload failed: the file is not the engine's
+        bool failed = false;  // the last reload failed: the file is not the engine's
+        // Filled on the thread only: the failure last logged, a damaged file's first look.
+        KestimeCfg::FileStamp failedStamp;
+        int failedRc = 0;
+        KestimeCfg::FileStamp damaged;
+        std::chrono::steady_clock::time_point damagedSince;
         LatestJobThread thread;  // last, so ended before what it fills
     };
     FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
     int checkUserFile(int type);
-    // The stamp of the file the engine's resource of this type is in step with.
-    KestimeCfg::FileStamp knownStamp(int type) const;
+    // The check of the file at `path`, looked at (`file`) with no lock held.
+    int judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file);
+    // What is known of the file the engine's resource of this type is in step with.
+    KnownFile knownFile(int type) const;
     static time_t secondsOf(const KestimeCfg::FileStamp& stamp) { return stamp.exists ? stamp.sec : 0; }
+    // A user file that is there but could not be read at start: the resource
+    // starts empty (the seeded phrase) and is never written over the file
+    // until a reset has read it.
+    int loadUnreadUserFile(LoadedFile& loaded);
     void startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp);
+    // Logs a failed reload, once for one file and failure; false when it was logged before.
+    bool logReloadFailure(int type, const LoadedFile& loaded);
     void reloaded(int type, LoadedFile loaded);
     // Records a finished reload; its code, or 0 when none.
     int takeReload(int type);
@@ -187,11 +223,18 @@ private:
     bool userdictReloading();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
-    int writeResource(int type);
+    // `seen`: the user dictionary's file as looked at with no lock held (null:
+    // looked at here).
+    int writeResource(int type, const KestimeCfg::FileStamp* seen = nullptr);
     // The user dictionary is written only over the file it is in step with:
-    // true when it is (or our write under way decides); otherwise the file is
-    // read first (theirs wins).
-    bool userdictInStep(const std::string& path);
+    // true when it is (or our write under way decides, as the writer judges
+    // every landing); otherwise the file is read first (theirs wins).
+    bool userdictInStep(const std::string& path, const KestimeCfg::FileStamp& file);
+    // The path of the loaded user dictionary, or "" (under the engine lock).
+    std::string userdictPath() const;
+    // Before the last flush: waits for the write and the reload under way,
+    // and reads once more a file that could not be read.
+    void finishUserdictForFlush();
     // The resource's bytes as the engine would save them, under the engine lock.
     int snapshotResource(int pos, std::string* bytes);
     void releaseRecord(size_t pos);
@@ -200,8 +243,8 @@ private:
 
     OrrInterface* pInterface_ = nullptr;
     std::vector<ResLoadParam> vecIRes_;
-    std::vector<OrrResource> vecORes_;       // entry i describes vecIRes_[i]
-    KestimeCfg::FileStamp usercustomStamp_;  // the user dictionary's is the writer's base()
+    std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
+    KnownFile usercustomKnown_;         // the user dictionary's is the writer's known()
     int userwordCount_ = 0;
     int unsavedWords_ = 0;  // learned since the user dictionary was last handed to the writer
     std::vector<LearnedWord> learnedDuringReload_;

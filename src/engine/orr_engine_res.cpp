@@ -30,21 +30,29 @@ char* copyName(const std::string& name) {
 }
 
 // Reads the whole file when it holds enough bytes. 0 with *data null when the
-// file is missing or too short (*size: the size seen), -1 on a read error.
+// file is missing (not there, or a folder on its path is not one) or too
+// short (*size: the size seen); else the errno of the failed open or read:
+// the file is there but was not read (no descriptor free, no access, an I/O
+// error), which is no reason to take it for missing.
 int readResourceFile(const std::string& path, void** data, long* size) {
     *data = nullptr;
     *size = 0;
+    errno = 0;
     FILE* fp = fopen(path.c_str(), "rb");
-    if (!fp) return 0;
+    if (!fp) {
+        if (errno == ENOENT || errno == ENOTDIR) return 0;
+        return errno != 0 ? errno : EIO;
+    }
     int rc = 0;
     if (fseek(fp, 0, SEEK_END) == 0) *size = ftell(fp);
     if (*size < 0) *size = 0;
     if (*size >= kMinResourceBytes) {
         void* buf = malloc(static_cast<size_t>(*size));
         rewind(fp);
+        errno = 0;
         if (!buf || fread(buf, 1, static_cast<size_t>(*size), fp) != static_cast<size_t>(*size)) {
+            rc = !buf ? ENOMEM : errno != 0 ? errno : EIO;
             free(buf);
-            rc = -1;
         } else {
             *data = buf;
         }
@@ -92,22 +100,53 @@ ResLoadType loadTypeOf(int id) {
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
-    LoadedFile loaded = readAndLoad(res, false);
+    LoadedFile loaded = readAndLoad(res, nullptr);
+    if (loaded.readError != 0 && isUserFile(res.id)) return loadUnreadUserFile(loaded);
     if (loaded.rc == 0) record(loaded);
     return loaded.rc;
 }
 
-Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, bool reloading) const {
+int Engine::loadUnreadUserFile(LoadedFile& loaded) {
+    const OrrResource& res = loaded.res;
+    DONGLELOG_ERROR(
+        "Engine::loadOne | %s is there but could not be read, errno:%d; starting without it, "
+        "read again at the next reset",
+        res.path.c_str(), loaded.readError);
+    if (callLoad(res, nullptr, 0, &loaded.param) != 0) return loaded.rc;
+    // A stamp no file has: the first check reads the file.
+    loaded.known = KnownFile();
+    loaded.known.stamp.exists = true;
+    loaded.known.stamp.size = -1;
+    record(loaded);
+    FileReload& reload = reloadOf(res.id);
+    std::lock_guard<std::mutex> lock(reload.mutex);
+    reload.failed = true;
+    return loaded.rc;
+}
+
+Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, const ReloadLook* look) const {
     DONGLELOG_INFO("Load resource path: %s", res.path.c_str());
     LoadedFile out;
     out.res = res;
     // Taken before the read: a file replaced meanwhile differs at the next check.
-    out.stamp = KestimeCfg::stampOf(res.path);
+    const KestimeCfg::FileStamp before = KestimeCfg::stampOf(res.path);
+    out.known.stamp = before;
     void* data = nullptr;
     long seen = 0;
-    if (readResourceFile(res.path, &data, &seen) != 0) {
-        DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
+    out.readError = readResourceFile(res.path, &data, &seen);
+    if (out.readError != 0) {
         out.rc = -1;
+        if (!look) DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
+        return out;
+    }
+    // The user's files only: the others are never looked at again.
+    if (isUserFile(res.id)) out.known = knownFileOf(before, data, static_cast<size_t>(seen));
+    if (look && data && out.known.digested && look->known.digested &&
+        out.known.digest == look->known.digest && out.known.stamp.size == look->known.stamp.size) {
+        // The same bytes under a new stamp (a copy with its time kept, a touch).
+        free(data);
+        out.sameBytes = true;
+        out.was = look->known;
         return out;
     }
     dropStrayByte(res, data, &seen);
@@ -116,24 +155,47 @@ Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, bool reloading) c
     if (out.rc != ORR_E_RES_FORMAT || !read || !isUserFile(res.id)) return out;
     if (res.id == RESID_CUSTOM) {
         // Never ours to move: the settings program edits it, and we never write it.
-        DONGLELOG_ERROR(
-            "Engine::loadOne | %s cannot be loaded, left in place%s", res.path.c_str(),
-            reloading ? "; the phrases loaded before serve" : "; starting with the seeded phrase");
-        if (!reloading) out.rc = callLoad(res, nullptr, 0, &out.param);
+        DONGLELOG_ERROR("Engine::loadOne | %s cannot be loaded, left in place%s", res.path.c_str(),
+                        look ? "; the phrases loaded before serve" : "; starting with the seeded phrase");
+        if (!look) out.rc = callLoad(res, nullptr, 0, &out.param);
         return out;
+    }
+    damagedUserdict(out, look);
+    return out;
+}
+
+void Engine::damagedUserdict(LoadedFile& out, const ReloadLook* look) const {
+    const OrrResource& res = out.res;
+    if (look) {
+        // A copy still being written over the file reads as damaged: judged
+        // only once the file has stopped changing.
+        const KestimeCfg::FileStamp after = KestimeCfg::stampOf(res.path);
+        const auto now = std::chrono::steady_clock::now();
+        const bool settled = after == out.known.stamp && *look->damaged == after &&
+                             now - *look->damagedSince >= kSettledDamaged;
+        if (!settled) {
+            if (!(*look->damaged == after)) {
+                *look->damaged = after;
+                *look->damagedSince = now;
+            }
+            DONGLELOG_WARN(
+                "Engine::loadOne | %s does not read as a dictionary yet; looked at again at the next "
+                "reset",
+                res.path.c_str());
+            return;
+        }
     }
     const std::string aside = setFileAside(res.path);
     if (aside.empty()) {
         // Starting empty here would overwrite the file at the next save.
         DONGLELOG_ERROR("Engine::loadOne | %s is damaged and cannot be set aside, errno:%d; not loaded",
                         res.path.c_str(), errno);
-        return out;
+        return;
     }
     DONGLELOG_ERROR("Engine::loadOne | %s is damaged, kept as %s; starting without it", res.path.c_str(),
                     aside.c_str());
-    out.stamp = KestimeCfg::FileStamp();  // no file there now
+    out.known = KnownFile();  // no file there now
     out.rc = callLoad(res, nullptr, 0, &out.param);
-    return out;
 }
 
 int Engine::callLoad(const OrrResource& res, void* data, uint64_t size, ResLoadParam* param) const {
@@ -176,8 +238,8 @@ void Engine::record(LoadedFile& loaded, bool atEnd) {
     // Remember which file the engine now holds, so that a word learned before
     // the first check is not dropped by a needless reload of the same file,
     // and the dictionary is written only over that file.
-    if (res.id == RESID_USER_DICT) writer_.rebase(loaded.stamp);
-    if (res.id == RESID_CUSTOM) usercustomStamp_ = loaded.stamp;
+    if (res.id == RESID_USER_DICT) writer_.rebase(loaded.known);
+    if (res.id == RESID_CUSTOM) usercustomKnown_ = loaded.known;
 }
 
 int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {

@@ -32,24 +32,37 @@ int Engine::CheckUserdictResource() { return checkUserFile(RESID_USER_DICT); }
 
 int Engine::CheckUsercustomResource() { return checkUserFile(RESID_CUSTOM); }
 
-KestimeCfg::FileStamp Engine::knownStamp(int type) const {
-    return type == RESID_USER_DICT ? writer_.base() : usercustomStamp_;
+KnownFile Engine::knownFile(int type) const {
+    return type == RESID_USER_DICT ? writer_.known() : usercustomKnown_;
 }
 
 int Engine::checkUserFile(int type) {
+    std::string path;
+    {
+        EngineGuard guard(orrEngineMutex());
+        if (findIndex(type) < 0) return -1;
+        const int rc = takeReload(type);
+        if (rc != 0) return rc;
+        // Taken after the reload is recorded: that moves the resource to the end.
+        path = vecORes_[findIndex(type)].path;
+    }
+    // Looked at with no lock held: a slow disk holds up this key alone, and
+    // no other thread waits for it.
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
     EngineGuard guard(orrEngineMutex());
-    if (findIndex(type) < 0) return -1;
-    const int rc = takeReload(type);
-    if (rc != 0) return rc;
-    // Taken after the reload is recorded: that moves the resource to the end.
+    return judgeUserFile(type, path, file);
+}
+
+int Engine::judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file) {
     const int pos = findIndex(type);
+    if (pos < 0) return -1;
+    if (vecORes_[pos].path != path) return 0;  // loaded again meanwhile: looked at at the next reset
     // The whole stamp: a file replaced within the second of the last one is
-    // seen too. Our own writes of the user dictionary are its known stamp.
-    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
-    const KestimeCfg::FileStamp known = knownStamp(type);
+    // seen too. Our own writes of the user dictionary are its known file.
+    const KnownFile known = knownFile(type);
     DONGLELOG_INFO(textsOf(type).times, static_cast<int>(secondsOf(file)),
-                   static_cast<int>(secondsOf(known)));
-    if (file == known) {
+                   static_cast<int>(secondsOf(known.stamp)));
+    if (file == known.stamp) {
         // A write that failed for want of room or descriptors is tried again.
         if (type == RESID_USER_DICT) writer_.retryFailed();
         return 0;
@@ -69,15 +82,37 @@ int Engine::checkUserFile(int type) {
 void Engine::startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp) {
     FileReload& reload = reloadOf(type);
     reload.requested = stamp;
+    const KnownFile known = knownFile(type);
     // Loaded in place of what the engine holds, which serves until then.
-    reload.thread.submit([this, type, res] { reloaded(type, readAndLoad(res, true)); });
+    reload.thread.submit([this, type, res, known, &reload] {
+        const ReloadLook look{known, &reload.damaged, &reload.damagedSince};
+        reloaded(type, readAndLoad(res, &look));
+    });
+}
+
+bool Engine::logReloadFailure(int type, const LoadedFile& loaded) {
+    FileReload& reload = reloadOf(type);
+    const int rc = loaded.readError != 0 ? loaded.readError : loaded.rc;
+    if (reload.failedStamp == loaded.known.stamp && reload.failedRc == rc) return false;
+    reload.failedStamp = loaded.known.stamp;
+    reload.failedRc = rc;
+    if (loaded.readError != 0) {
+        DONGLELOG_ERROR(
+            "Engine::CheckResource | %s is there but could not be read, errno:%d; what was loaded "
+            "serves and nothing is written over it until it is read",
+            loaded.res.path.c_str(), loaded.readError);
+    }
+    DONGLELOG_ERROR(textsOf(type).load, loaded.rc);
+    return true;
 }
 
 void Engine::reloaded(int type, LoadedFile loaded) {
-    if (loaded.rc != 0) DONGLELOG_ERROR(textsOf(type).load, loaded.rc);
+    const bool fresh = loaded.rc != 0 && logReloadFailure(type, loaded);
     FileReload& reload = reloadOf(type);
+    if (loaded.rc == 0) reload.failedStamp = KestimeCfg::FileStamp();
     std::lock_guard<std::mutex> lock(reload.mutex);
-    reload.rc = loaded.rc;
+    // A failure already reported for the same file is not reported at every reset.
+    reload.rc = fresh ? loaded.rc : 0;
     reload.failed = loaded.rc != 0;
     if (loaded.rc != 0) return;  // the engine still reads what it had
     // A reload not yet recorded was replaced in the engine by this one.
@@ -98,6 +133,16 @@ int Engine::takeReload(int type) {
         std::swap(rc, reload.rc);
     }
     if (!loaded) return rc;
+    if (loaded->sameBytes) {
+        // Nothing to read: the engine holds these bytes, and the words learned
+        // since stay unsaved as they were.
+        if (type == RESID_CUSTOM && usercustomKnown_ == loaded->was) usercustomKnown_ = loaded->known;
+        if (type == RESID_USER_DICT && writer_.adopt(loaded->was, loaded->known))
+            learnedDuringReload_.clear();
+        DONGLELOG_INFO("Engine::CheckResource | %s holds what was loaded, under a new stamp",
+                       loaded->res.path.c_str());
+        return rc;
+    }
     record(*loaded, true);  // a file read again goes to the end, as after an unload and a load
     // The engine now holds what the file holds (a damaged file set aside: an
     // empty dictionary); the words learned since the file was found replaced

@@ -22,7 +22,8 @@ const int kOutcodeCapacity = 33;
 }  // namespace
 
 int Engine::CommitUserWord(const std::u16string& code, int contextType) {
-    EngineGuard guard(orrEngineMutex());
+    // Each step takes the engine lock itself: the save looks at the file
+    // with no lock held.
     int rc = ModifyUserdictResource(code, contextType);
     if (rc != 0) {
         DONGLELOG_ERROR("Engine::CommitUserWord | ModifyUserdictResource   ret:%d", rc);
@@ -83,10 +84,25 @@ void Engine::replayLearnedWords() {
 }
 
 int Engine::SaveUserdictResource(int type) {
+    std::string path;
+    {
+        EngineGuard guard(orrEngineMutex());
+        ++userwordCount_;
+        if (userwordCount_ % PER_COUNT != 0) return 0;
+        if (type != RESID_USER_DICT) return writeResource(type);
+        path = userdictPath();
+        if (path.empty()) return -1;
+    }
+    // Looked at with no lock held: the key that saves waits for no other
+    // thread's disk, and no other thread for this one.
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
     EngineGuard guard(orrEngineMutex());
-    ++userwordCount_;
-    if (userwordCount_ % PER_COUNT != 0) return 0;
-    return writeResource(type);
+    return writeResource(type, &file);
+}
+
+std::string Engine::userdictPath() const {
+    const int pos = findIndex(RESID_USER_DICT);
+    return pos < 0 ? std::string() : vecORes_[pos].path;
 }
 
 int Engine::snapshotResource(int pos, std::string* bytes) {
@@ -109,11 +125,11 @@ int Engine::snapshotResource(int pos, std::string* bytes) {
     return 0;
 }
 
-int Engine::writeResource(int type) {
+int Engine::writeResource(int type, const KestimeCfg::FileStamp* seen) {
     const int pos = findIndex(type);
     if (pos < 0) return -1;
     const std::string path = vecORes_[pos].path;
-    if (type == RESID_USER_DICT && !userdictInStep(path)) return 0;
+    if (type == RESID_USER_DICT && !userdictInStep(path, seen ? *seen : KestimeCfg::stampOf(path))) return 0;
     std::string bytes;
     const int rc = snapshotResource(pos, &bytes);
     if (rc != 0) return rc;
@@ -124,7 +140,7 @@ int Engine::writeResource(int type) {
     return 0;
 }
 
-bool Engine::userdictInStep(const std::string& path) {
+bool Engine::userdictInStep(const std::string& path, const KestimeCfg::FileStamp& file) {
     if (userdictReloading()) {
         // The file's words replace the engine's: writing these over it would
         // lose them. Words learned since are added to what is read.
@@ -132,38 +148,62 @@ bool Engine::userdictInStep(const std::string& path) {
         return false;
     }
     // While our write is under way the file will be ours; the writer looks again.
-    if (writer_.busy() || writer_.inStep(path)) return true;
+    if (writer_.busy() || file == writer_.base()) return true;
     // Another program put its dictionary in place: theirs wins, and it is read
-    // before anything is written over it.
-    DONGLELOG_WARN("Engine::writeResource | %s was replaced by another program: read, not written",
+    // before anything is written over it (the same bytes under a new stamp
+    // are only taken note of).
+    DONGLELOG_WARN("Engine::writeResource | %s was changed by another program: read, not written",
                    path.c_str());
-    checkUserFile(RESID_USER_DICT);
+    judgeUserFile(RESID_USER_DICT, path, file);
     return false;
 }
 
 int Engine::FlushUserdictResource(bool wait) {
-    EngineGuard guard(orrEngineMutex());
-    if (wait) {
-        // A write under way decides what the file holds now, and the words
-        // learned during a reload are written with what it read.
-        writer_.waitIdle();
-        userdictReload_.thread.waitIdle();
-        takeReload(RESID_USER_DICT);
+    std::string path;
+    {
+        EngineGuard guard(orrEngineMutex());
+        if (wait) finishUserdictForFlush();
+        if (unsavedWords() == 0) return 0;
+        path = userdictPath();
+        if (path.empty()) return -1;
     }
-    if (unsavedWords() == 0) return 0;
-    const int pos = findIndex(RESID_USER_DICT);
-    if (pos < 0) return -1;
-    const std::string& path = vecORes_[pos].path;
-    if (!userdictReloading() && !writer_.busy() && !writer_.inStep(path)) {
+    // Looked at with no lock held, as at a save.
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
+    EngineGuard guard(orrEngineMutex());
+    if (userdictPath() != path) return 0;  // loaded again meanwhile
+    if (!userdictReloading() && !writer_.busy() && !(file == writer_.base())) {
         // Someone else replaced the file (an account restore, a clearing): theirs wins.
         DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written",
                        unsavedWords());
         return 0;
     }
-    int rc = writeResource(RESID_USER_DICT);
+    int rc = writeResource(RESID_USER_DICT, &file);
     if (rc == 0 && wait) rc = writer_.waitIdle();
     if (rc != 0) DONGLELOG_ERROR("Engine::FlushUserdictResource | write   ret:%d", rc);
     return rc;
+}
+
+void Engine::finishUserdictForFlush() {
+    // A write under way decides what the file holds now, and the words
+    // learned during a reload are written with what it read.
+    writer_.waitIdle();
+    userdictReload_.thread.waitIdle();
+    takeReload(RESID_USER_DICT);
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(userdictReload_.mutex);
+        failed = userdictReload_.failed;
+    }
+    const int pos = findIndex(RESID_USER_DICT);
+    if (pos < 0) return;
+    // A file changed since the last look, or one that could not be read, is
+    // read once more: its words and those learned since are then written (or
+    // it holds the same bytes, and the words unsaved are written over it).
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
+    if (!failed && file == writer_.base()) return;
+    startReload(RESID_USER_DICT, vecORes_[pos], file);
+    userdictReload_.thread.waitIdle();
+    takeReload(RESID_USER_DICT);
 }
 
 int Engine::WaitUserdictWritten() { return writer_.waitIdle(); }

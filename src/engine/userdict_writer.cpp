@@ -10,7 +10,7 @@
 constexpr std::chrono::milliseconds UserdictWriter::kRetryFirst;
 constexpr std::chrono::milliseconds UserdictWriter::kRetryMax;
 
-void UserdictWriter::rebase(const KestimeCfg::FileStamp& loaded) {
+void UserdictWriter::rebase(const KnownFile& loaded) {
     std::lock_guard<std::mutex> lock(mutex_);
     base_ = loaded;
     ++generation_;
@@ -21,14 +21,21 @@ void UserdictWriter::rebase(const KestimeCfg::FileStamp& loaded) {
     retryWait_ = kRetryFirst;
 }
 
-KestimeCfg::FileStamp UserdictWriter::base() const {
+bool UserdictWriter::adopt(const KnownFile& was, const KnownFile& now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!(base_ == was)) return false;
+    base_ = now;
+    return true;
+}
+
+KnownFile UserdictWriter::known() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return base_;
 }
 
 bool UserdictWriter::inStep(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return KestimeCfg::stampOf(path) == base_;
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
+    return file == base();
 }
 
 void UserdictWriter::submit(const std::string& path, std::string bytes, int words) {
@@ -72,8 +79,17 @@ bool UserdictWriter::retryFailed() {
     return true;
 }
 
-bool UserdictWriter::mayLand(const Snapshot& snapshot) const {
-    return snapshot.generation == generation_ && KestimeCfg::stampOf(snapshot.path) == base_;
+bool UserdictWriter::mayReplace(const Snapshot& snapshot, const std::string& found,
+                                const struct stat* status) const {
+    KnownFile base;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (snapshot.generation != generation_) return false;  // of a dictionary read over since
+        base = base_;
+    }
+    if (!status) return !base.stamp.exists;
+    // Also a copy of that file with its time kept, or the same bytes written in place.
+    return holdsKnownFile(found, KestimeCfg::stampOf(*status), base);
 }
 
 void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
@@ -82,42 +98,45 @@ void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (s.generation != generation_) return;  // of a dictionary read over since
     }
-    // Held from the last look at the file through the rename, so that the
-    // stamp kept is always the file's.
-    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-    KestimeCfg::FileStamp written;
-    const int rc =
-        replaceFileAtomically(s.path, s.bytes.data(), s.bytes.size(), [&](const struct stat& temp) {
-            lock.lock();
-            written = KestimeCfg::stampOf(temp);  // the file renamed into place
-            return mayLand(s);
-        });
-    if (!lock.owns_lock()) lock.lock();
-    if (rc == 0) {
-        landed(s, written);
-    } else if (rc == kReplaced) {
-        if (s.generation != generation_) return;  // a snapshot of a dictionary read over since
-        // Not ours to write over: the next check reads it.
+    struct stat status;
+    const int rc = replaceExpectedFile(
+        s.path, s.bytes.data(), s.bytes.size(),
+        [&](const std::string& found, const struct stat* st) { return mayReplace(s, found, st); }, &status);
+    const KnownFile written =
+        rc == 0 ? knownFileOf(KestimeCfg::stampOf(status), s.bytes.data(), s.bytes.size()) : KnownFile();
+    std::chrono::milliseconds retryIn{0};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (s.generation != generation_) return;  // read over meanwhile: the next check reads what is there
+        if (rc == 0) {
+            landed(s, written);
+            return;
+        }
         lastResult_ = rc;
+        if (rc != kReplaced) retryIn = failed(snapshot);
+    }
+    // Logged with no lock held: the log is a file too.
+    if (rc == kReplaced) {
+        // Not ours to write over: the next check reads it.
         DONGLELOG_WARN("UserdictWriter | %s was replaced by another program, not written", s.path.c_str());
     } else {
-        failed(snapshot, rc);
+        DONGLELOG_ERROR("UserdictWriter | %s not written, ret:%d; tried again in %lld ms", s.path.c_str(), rc,
+                        static_cast<long long>(retryIn.count()));
     }
 }
 
-void UserdictWriter::landed(const Snapshot& snapshot, const KestimeCfg::FileStamp& written) {
+void UserdictWriter::landed(const Snapshot& snapshot, const KnownFile& written) {
     base_ = written;
     landed_ = std::max(landed_, snapshot.words);
     lastResult_ = 0;
     retryWait_ = kRetryFirst;
 }
 
-void UserdictWriter::failed(const std::shared_ptr<const Snapshot>& snapshot, int rc) {
-    DONGLELOG_ERROR("UserdictWriter | %s not written, ret:%d; tried again in %lld ms", snapshot->path.c_str(),
-                    rc, static_cast<long long>(retryWait_.count()));
-    lastResult_ = rc;
+std::chrono::milliseconds UserdictWriter::failed(const std::shared_ptr<const Snapshot>& snapshot) {
+    const std::chrono::milliseconds wait = retryWait_;
     // The words stay in the engine; a newer snapshot handed in meanwhile holds them too.
     if (snapshot->serial == submitted_ && snapshot->generation == generation_) failed_ = snapshot;
-    retryAt_ = std::chrono::steady_clock::now() + retryWait_;
+    retryAt_ = std::chrono::steady_clock::now() + wait;
     retryWait_ = std::min(retryWait_ * 2, kRetryMax);
+    return wait;
 }

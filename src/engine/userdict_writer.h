@@ -3,13 +3,16 @@
 // handed in while another is written replaces any still waiting, so the newest
 // always lands last. Each file is replaced atomically.
 //
-// The writer also keeps the stamp of the file the engine's dictionary is in
-// step with: the file last loaded, then each of our own writes. A snapshot
-// lands only over that file, looked at just before the rename: a dictionary
-// another program put in place (an account restore) is read before anything
-// is written over it, and a snapshot of the dictionary before a reload never
-// lands after it. A write that fails (no descriptor, no room) keeps its
-// snapshot, which is tried again later.
+// The writer also keeps what it knows of the file the engine's dictionary is
+// in step with: the file last loaded, then each of our own writes. A snapshot
+// lands only over that file (or one holding its bytes), judged by exchanging
+// it with the file in place: a dictionary another program put in place (an
+// account restore), even one renamed there at the last moment, goes back and
+// is read before anything is written over it, and a snapshot of the
+// dictionary before a reload never lands after it. Its lock is never held
+// across a call to the file system, so that typing never waits for the disk.
+// A write that fails (no descriptor, no room) keeps its snapshot, which is
+// tried again later.
 #pragma once
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "kestime_cfg.h"
+#include "known_file.h"
 #include "latest_job_thread.h"
 
 class UserdictWriter {
@@ -34,13 +38,19 @@ public:
     UserdictWriter(const UserdictWriter&) = delete;
     UserdictWriter& operator=(const UserdictWriter&) = delete;
 
-    // The engine's dictionary is now the one read from the file with this stamp
-    // (taken before the read; "no file" when there was none): snapshots of
+    // The engine's dictionary is now the one read from this file (its stamp
+    // taken before the read; "no file" when there was none): snapshots of
     // what it held before are dropped, their words no longer counted.
-    void rebase(const KestimeCfg::FileStamp& loaded);
-    // The stamp of the file the dictionary is in step with.
-    KestimeCfg::FileStamp base() const;
-    // The file at `path` is that file.
+    void rebase(const KnownFile& loaded);
+    void rebase(const KestimeCfg::FileStamp& loaded) { rebase(KnownFile{loaded}); }
+    // The file `was` (what the writer knew) turned out to hold the same bytes
+    // under a new stamp: it is known as `now`, the words unsaved kept. False
+    // when the writer knows another file by now.
+    bool adopt(const KnownFile& was, const KnownFile& now);
+    // What the writer knows of the file the dictionary is in step with.
+    KnownFile known() const;
+    KestimeCfg::FileStamp base() const { return known().stamp; }
+    // The file at `path` is that file (looked at before the lock is taken).
     bool inStep(const std::string& path) const;
 
     // Queues the bytes for `path`, dropping a snapshot not yet started; `words`
@@ -67,14 +77,15 @@ private:
         unsigned long long serial = 0;
     };
     void write(const std::shared_ptr<const Snapshot>& snapshot);
-    // Under mutex_, just before the rename: the snapshot's dictionary is the
-    // engine's and the file is the one it is in step with.
-    bool mayLand(const Snapshot& snapshot) const;
-    void landed(const Snapshot& snapshot, const KestimeCfg::FileStamp& written);
-    void failed(const std::shared_ptr<const Snapshot>& snapshot, int rc);
+    // The snapshot's dictionary is the engine's and the file found in place
+    // is the one it is in step with.
+    bool mayReplace(const Snapshot& snapshot, const std::string& found, const struct stat* status) const;
+    void landed(const Snapshot& snapshot, const KnownFile& written);
+    // Keeps a failed snapshot to try again; the wait before that.
+    std::chrono::milliseconds failed(const std::shared_ptr<const Snapshot>& snapshot);
 
-    mutable std::mutex mutex_;  // guards everything below but the thread
-    KestimeCfg::FileStamp base_;
+    mutable std::mutex mutex_;  // guards everything below but the thread; held across no file call
+    KnownFile base_;
     unsigned generation_ = 0;
     long long handedIn_ = 0;            // words handed in since the rebase
     long long landed_ = 0;              // of these, those on disk

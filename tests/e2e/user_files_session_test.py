@@ -6,15 +6,21 @@ another program puts in place (an account restore) is read and never written
 over, also within the second of the module's own save, and the words learned
 while it is read are kept; a save that failed for want of descriptors is tried
 again; phrase changes within one second are all read; a phrase file with a
-stray byte serves its phrases and stays. Each case
-runs its own fcitx session. Prints "N passed, N failed".
+stray byte serves its phrases and stays; a replacement that could not be
+opened (no descriptor free) is read once it can be, never written over; a
+dictionary copied in place while words are learned is read whole, never set
+aside; a copy of the file with its time kept keeps the words not saved yet.
+Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree
 """
+import contextlib
 import glob
 import os
 import resource
+import shutil
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -60,6 +66,14 @@ def seed(junk_userdict, phrase_tail=b""):
 def session(junk_userdict=False, phrase_tail=b""):
     return kf.FcitxSession(ARGS.devtree, seed=seed(junk_userdict, phrase_tail), env=st.fcitx_env(ARGS.preload),
                            keep_home=ARGS.keep_home)
+
+
+@contextlib.contextmanager
+def learning():
+    """A session ready to learn: the session, an input context and userdict.bin's path."""
+    with session() as s:
+        s.wait_engine_ready()
+        yield s, s.new_context("learn"), user_file(s.home, "userdict.bin")
 
 
 def learn_second_candidates(ic, keys):
@@ -139,6 +153,25 @@ def check_both_kept_after_sigterm(session, learned, keys):
     session.restart_fcitx()
     check_their_word_first(session)
     check_learned_first(session, learned, keys)
+
+
+def skip_without_descriptors_under_sanitizers():
+    if ARGS.preload:
+        # The undefined-behaviour checker probes memory through a pipe: with
+        # no descriptor free it reports every virtual call as invalid.
+        raise st.Skip("no free descriptor under the sanitizers")
+
+
+@contextlib.contextmanager
+def no_free_descriptor(session):
+    """fcitx has no descriptor free within the block."""
+    pid = session.fcitx.pid
+    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
+    try:
+        yield
+    finally:
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
 
 
 # ---------------------------------------------------------------------------
@@ -223,22 +256,11 @@ def words_learned_while_a_large_replacement_is_read_are_kept():
 
 @case
 def a_save_that_failed_for_want_of_descriptors_is_tried_again():
-    if ARGS.preload:
-        # The undefined-behaviour checker probes memory through a pipe: with
-        # no descriptor free it reports every virtual call as invalid.
-        raise st.Skip("no free descriptor under the sanitizers")
-    with session() as s:
-        s.wait_engine_ready()
-        ic = s.new_context("learn")
-        path = user_file(s.home, "userdict.bin")
-        pid = s.fcitx.pid
-        limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
-        resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))
-        try:
+    skip_without_descriptors_under_sanitizers()
+    with learning() as (s, ic, path):
+        with no_free_descriptor(s):
             learned = learn_second_candidates(ic, LEARN_KEYS)
             st.wait_for(lambda: "userdict.bin not written" in s.module_log(), "the failed save in the log")
-        finally:
-            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
         check(not os.path.exists(path), "nothing written while no descriptor was free")
         time.sleep(1.2)  # the first retry's wait
         ic.reset()
@@ -246,6 +268,85 @@ def a_save_that_failed_for_want_of_descriptors_is_tried_again():
         s.end_fcitx()
         s.restart_fcitx()
         check_learned_first(s, learned, LEARN_KEYS)
+
+
+def reset_twice(ic):
+    """An input reset, time for what it started to be read, and another that takes it in."""
+    ic.reset()
+    ic.pump(0.3)
+    ic.reset()
+
+
+def texts_in(path):
+    """The words' texts of the user dictionary at path; none while it is missing."""
+    if not os.path.exists(path):
+        return []
+    return user_dictionary.userdict_texts(read_bytes(path)) or []
+
+
+@case
+def a_replacement_that_could_not_be_opened_is_read_once_it_can_be():
+    skip_without_descriptors_under_sanitizers()
+    with learning() as (s, ic, path):
+        learn_second_candidates(ic, LEARN_KEYS)
+        wait_saved(path, "userdict.bin after five learned words")
+        theirs = their_dictionary()
+        with open(path + ".restored", "wb") as f:
+            f.write(theirs)
+        os.rename(path + ".restored", path)
+        reads = s.module_log().count("Load resource path: " + path)
+        with no_free_descriptor(s):
+            ic.reset()
+            st.wait_for(lambda: s.module_log().count("Load resource path: " + path) > reads, "a read at the reset")
+            ic.pump(0.3)
+        reset_twice(ic)
+        learned = learn_second_candidates(ic, MORE_KEYS)
+        st.wait_for(lambda: set(learned) <= set(texts_in(path)), "the five words saved")
+        check(THEIR_WORD[0] in texts_in(path), "their word kept: %r" % texts_in(path))
+        check_their_word_first(s)
+
+
+@case
+def a_dictionary_copied_in_place_while_words_are_learned_is_read_whole():
+    with learning() as (s, ic, path):
+        learn_second_candidates(ic, LEARN_KEYS)
+        wait_saved(path, "userdict.bin after five learned words")
+        theirs = their_dictionary(extra=19999)
+
+        def copy_in_place():
+            # As cp does over an existing file: truncate, then 64 KB writes.
+            with open(path, "r+b") as f:
+                f.truncate(0)
+                for at in range(0, len(theirs), 64 * 1024):
+                    f.write(theirs[at:at + 64 * 1024])
+                    f.flush()
+                    time.sleep(0.02)
+
+        copier = threading.Thread(target=copy_in_place)
+        copier.start()
+        while copier.is_alive():
+            learn_second_candidates(ic, LEARN_KEYS[:2])
+        copier.join()
+        learned = learn_second_candidates(ic, MORE_KEYS)
+        s.end_fcitx()
+        words = set(texts_in(path))
+        missing = set(user_dictionary.userdict_texts(theirs)) - words
+        check_eq(len(missing), 0, "of the copy's 20,000 words, missing from userdict.bin")
+        check(set(learned) <= words, "the words learned after the copy: %r" % learned)
+        check_eq(glob.glob(path + ".unreadable-*"), [], "files set aside")
+
+
+@case
+def a_copy_with_its_time_kept_keeps_the_words_not_saved_yet():
+    with learning() as (s, ic, path):
+        learned = learn_second_candidates(ic, LEARN_KEYS)
+        st.wait_for(lambda: set(learned) <= set(texts_in(path)), "five words saved")
+        unsaved = learn_second_candidates(ic, MORE_KEYS[:3])
+        shutil.copy2(path, path + ".backup")  # a backup tool's copy, its time kept
+        os.rename(path + ".backup", path)
+        reset_twice(ic)
+        unsaved += learn_second_candidates(ic, MORE_KEYS[3:])
+        st.wait_for(lambda: set(unsaved) <= set(texts_in(path)), "all five words saved: %r" % unsaved)
 
 
 @case

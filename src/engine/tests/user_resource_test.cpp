@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "held_landing.h"
 #include "kestime_cfg.h"
 
 using namespace enginetest;
@@ -101,6 +102,18 @@ protected:
     void learnFive(const std::string& keys, const std::string& word) {
         for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn(keys, word));
     }
+    // 她 learned and saved, the file copied aside as another program's
+    // dictionary, then 事件 learned and saved over it: the copy's path.
+    std::string theirsThenOurs() {
+        learnFive("ta", "她");
+        EXPECT_EQ(0, e.WaitUserdictWritten());
+        const std::string theirs = home.file("theirs.bin");
+        testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
+        learnFive("shijian", "事件");
+        EXPECT_EQ(0, e.WaitUserdictWritten());
+        EXPECT_EQ(0, checkDictionary()) << "our own save";
+        return theirs;
+    }
     // The words the file at userdictPath() holds, read into the engine.
     void readTheFileAgain() {
         ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
@@ -143,17 +156,30 @@ TEST_F(UserResource, FailedLearningIsNotCounted) {
     EXPECT_EQ(0, e.unsavedWords());
 }
 
-TEST_F(UserResource, ResetAfterTheSaveReloadsOnceAndKeepsTheWords) {
+TEST_F(UserResource, ResetAfterAChangeReloadsOnceAndAfterATouchTakesTheNewTime) {
     ASSERT_EQ("时间", first("shijian"));
-    for (int i = 0; i < Engine::PER_COUNT; ++i) ASSERT_EQ(0, learn("shijian", "事件"));
+    learnFive("shijian", "事件");
     ASSERT_EQ(0, e.WaitUserdictWritten());
-    ASSERT_TRUE(testsupport::fileExists(userdictPath()));
+    const std::string earlier = testsupport::readFile(userdictPath());
+    learnFive("ta", "她");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, checkDictionary());
+    const int pos = e.findIndex(RESID_USER_DICT);
+
     setMtime(userdictPath(), 30);  // touched by another program after our save
-    const time_t before = e.userdictMT();
+    time_t before = e.userdictMT();
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_NE(before, e.userdictMT());
+    EXPECT_EQ(pos, e.findIndex(RESID_USER_DICT)) << "the same bytes were read again";
+
+    testsupport::writeFile(userdictPath(), earlier);  // another program's bytes
+    setMtime(userdictPath(), 20);
+    before = e.userdictMT();
     EXPECT_EQ(0, checkDictionary());
     EXPECT_NE(before, e.userdictMT());
     EXPECT_EQ(11, e.findIndex(RESID_USER_DICT)) << "the reloaded dictionary goes to the end";
-    EXPECT_EQ("事件", first("shijian")) << "reloaded from the file just written";
+    EXPECT_EQ("事件", first("shijian")) << "reloaded from the file";
+    EXPECT_NE("她", first("ta"));
 
     const std::string cloud = home.file("c.bin");
     testsupport::writeFile(cloud, "卡斯特\tka si te\t100\n");
@@ -281,13 +307,7 @@ class ReplacedDictionary : public UserResource, public ::testing::WithParamInter
 // save is read, never written over: at the next reset, at the next save and
 // at the end.
 TEST_P(ReplacedDictionary, WithinTheSecondOfOurSaveIsReadNotWrittenOver) {
-    learnFive("ta", "她");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    const std::string theirs = home.file("theirs.bin");
-    testsupport::writeFile(theirs, testsupport::readFile(userdictPath()));  // 她, not 事件
-    learnFive("shijian", "事件");
-    ASSERT_EQ(0, e.WaitUserdictWritten());
-    ASSERT_EQ(0, checkDictionary()) << "our own save";
+    const std::string theirs = theirsThenOurs();
     const std::string bytes = testsupport::readFile(theirs);
     putInPlaceWithinTheSecond(theirs, userdictPath());
 
@@ -488,14 +508,220 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedUserFile,
                          ::testing::Values(DamagedFile{"userdict", "userdict.bin", "twenty bytes of junk"}),
                          [](const ::testing::TestParamInfo<DamagedFile>& info) { return info.param.what; });
 
-TEST_F(UserResource, DamagedReplacementIsSetAsideAtTheResetAndLearningGoesOn) {
+// A replacement that does not read as a dictionary may be a copy still being
+// written over it: set aside only once it has stopped changing.
+TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
     testsupport::writeFile(userdictPath(), "twenty bytes of junk");
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary());
+    EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty()) << "judged at the first look";
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+    EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty());
+    std::this_thread::sleep_for(Engine::kSettledDamaged);
     EXPECT_EQ(0, checkDictionary());
     EXPECT_EQ(1u, setAside(home.path(), "userdict.bin").size());
-    ASSERT_EQ(0, learn("shijian", "事件"));
-    EXPECT_EQ(0, checkDictionary());
-    EXPECT_EQ("事件", first("shijian")) << "the next reset keeps the word learned since";
+    EXPECT_EQ("事件", first("shijian")) << "the word learned since is kept";
     EXPECT_EQ(1, e.unsavedWords());
+}
+
+// A dictionary copied in place by writes a while apart (cp of a backup over
+// the file): every look finds it changed, so it is never set aside, and nothing
+// is written over it; once whole it is read.
+TEST_F(UserResource, ADictionaryStillBeingCopiedInPlaceIsReadOnceWhole) {
+    const std::string theirs = testsupport::readFile(theirsThenOurs());
+    const size_t half = theirs.size() / 2;
+    for (size_t written : {half / 2, half}) {
+        testsupport::writeFile(userdictPath(), theirs.substr(0, written));
+        EXPECT_NE(0, checkDictionary());
+        learnFive("ma", "马");
+        ASSERT_EQ(0, e.WaitUserdictWritten());
+        EXPECT_EQ(written, testsupport::readFile(userdictPath()).size()) << "written over the copy";
+        std::this_thread::sleep_for(Engine::kSettledDamaged);
+    }
+    testsupport::writeFile(userdictPath(), theirs);
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty());
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("时间", first("shijian")) << "theirs wins";
+    EXPECT_EQ("马", first("ma")) << "words learned while it was copied are kept";
+}
+
+// No file can be opened until it ends (all descriptors taken).
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int lowestFree = 0;
+        while (fcntl(lowestFree, F_GETFD) != -1) ++lowestFree;
+        struct rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    struct rlimit saved_;
+};
+
+// A replaced dictionary that could not be opened is not taken for a missing
+// one: the engine keeps its words, nothing is written over the file, and the
+// reset after the descriptors came back reads it (theirs wins), keeping the
+// words learned meanwhile.
+TEST_F(UserResource, AReplacementThatCannotBeOpenedIsNotTakenForMissing) {
+    const std::string theirs = theirsThenOurs();
+    const std::string bytes = testsupport::readFile(theirs);
+    ASSERT_EQ(0, rename(theirs.c_str(), userdictPath().c_str()));
+    {
+        NoFreeDescriptors none;
+        EXPECT_EQ(-1, checkDictionary());
+        EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
+        learnFive("ma", "马");
+        EXPECT_EQ(0, e.WaitUserdictWritten());
+        EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+    }
+    EXPECT_EQ(bytes, testsupport::readFile(userdictPath())) << "written over unread";
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ("时间", first("shijian")) << "theirs wins";
+    EXPECT_EQ("马", first("ma")) << "the words learned since the failed read are kept";
+    ASSERT_EQ(0, e.FlushUserdictResource());
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("马", first("ma"));
+}
+
+// The same for the phrase file: the phrases loaded serve until it can be read.
+TEST_F(UserResource, APhraseFileThatCannotBeOpenedKeepsThePhrasesUntilItIsRead) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    ASSERT_EQ(0, checkPhrases());
+    const std::string next = home.file("next.bin");
+    testsupport::writeFile(next, utf16leFile("kst=1,克斯特\n"));
+    ASSERT_EQ(0, rename(next.c_str(), usercustomPath().c_str()));
+    {
+        NoFreeDescriptors none;
+        EXPECT_EQ(-1, checkPhrases());
+        EXPECT_EQ(0, checkPhrases()) << "the same failure is reported once";
+    }
+    EXPECT_EQ("卡斯特", first("kst")) << "taken for missing: the seeded phrase";
+    EXPECT_EQ(0, checkPhrases());
+    EXPECT_EQ("克斯特", first("kst"));
+}
+
+// The same at start: a dictionary that is there but cannot be read starts the
+// engine empty, is never written over, and is read at the next reset.
+TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
+    learnFive("shijian", "事件");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
+    const std::string bytes = testsupport::readFile(userdictPath());
+    const OrrResource res{"USER_DICT", userdictPath(), RESID_USER_DICT};
+    {
+        NoFreeDescriptors none;
+        EXPECT_EQ(-1, e.LoadResource(&res, 1));
+    }
+    ASSERT_GE(e.findIndex(RESID_USER_DICT), 0) << "learning goes on";
+    EXPECT_EQ("时间", first("shijian"));
+    learnFive("ma", "马");
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(bytes, testsupport::readFile(userdictPath())) << "written over unread";
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ("事件", first("shijian"));
+    EXPECT_EQ("马", first("ma"));
+    ASSERT_EQ(0, e.FlushUserdictResource());
+    readTheFileAgain();
+    EXPECT_EQ("事件", first("shijian"));
+    EXPECT_EQ("马", first("ma"));
+}
+
+struct SameBytesCase {
+    const char* name;
+    void (*apply)(const std::string& path, const std::string& spare);
+};
+
+// A file holding exactly the bytes last written is no replacement: its new
+// stamp is taken and the words not saved yet stay.
+class SameBytes : public UserResource, public ::testing::WithParamInterface<SameBytesCase> {};
+
+TEST_P(SameBytes, UnderANewStampKeepTheUnsavedWords) {
+    learnFive("ta", "她");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, checkDictionary());
+    const std::vector<std::pair<const char*, const char*>> unsaved = {
+        {"shijian", "事件"}, {"ma", "马"}, {"xian", "先"}};
+    for (const auto& w : unsaved) ASSERT_EQ(0, learn(w.first, w.second));
+    const KestimeCfg::FileStamp before = KestimeCfg::stampOf(userdictPath());
+    GetParam().apply(userdictPath(), home.file("spare"));
+    ASSERT_FALSE(KestimeCfg::stampOf(userdictPath()) == before);
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ(3, e.unsavedWords());
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, learn("shijian", "事件"));  // the tenth word: a save
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(0, e.unsavedWords());
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    for (const auto& w : unsaved) EXPECT_EQ(w.second, first(w.first)) << w.first;
+}
+
+void copyWithItsTimeRenamedOver(const std::string& path, const std::string& spare) {
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    testsupport::writeFile(spare, testsupport::readFile(path));
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, spare.c_str(), times, 0));
+    ASSERT_EQ(0, rename(spare.c_str(), path.c_str()));
+}
+
+void touched(const std::string& path, const std::string&) { setMtime(path, 30); }
+
+void sameBytesWrittenInPlace(const std::string& path, const std::string&) {
+    const std::string bytes = testsupport::readFile(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::writeFile(path, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameBytes,
+                         ::testing::Values(SameBytesCase{"copyWithItsTime", copyWithItsTimeRenamedOver},
+                                           SameBytesCase{"touched", touched},
+                                           SameBytesCase{"writtenInPlace", sameBytesWrittenInPlace}),
+                         [](const ::testing::TestParamInfo<SameBytesCase>& info) { return info.param.name; });
+
+// A save whose landing the disk holds up holds up no key: the checks and the
+// words learned meanwhile go on, and the next save lands after it.
+TEST_F(UserResource, KeysNeverWaitForASlowLandingAndTheNextSaveLands) {
+    {
+        heldlanding::Held slowDisk;
+        learnFive("ta", "她");
+        ASSERT_TRUE(heldlanding::waitForLanding());
+        EXPECT_EQ(0, e.CheckUserdictResource());
+        learnFive("shijian", "事件");
+        EXPECT_EQ(0, e.CheckUserdictResource());
+        EXPECT_EQ("事件", first("shijian"));
+        EXPECT_TRUE(heldlanding::landingWaiting()) << "a key waited for the landing";
+    }
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(0, e.unsavedWords());
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("事件", first("shijian"));
+}
+
+// The flush at the end waits for a slow landing, then writes the words learned after it.
+TEST_F(UserResource, TheLastFlushWhileALandingIsSlowWritesEveryWord) {
+    heldlanding::Held slowDisk;
+    learnFive("ta", "她");
+    ASSERT_TRUE(heldlanding::waitForLanding());
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    std::thread disk([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        heldlanding::release();
+    });
+    EXPECT_EQ(0, e.FlushUserdictResource());
+    disk.join();
+    EXPECT_EQ(0, e.unsavedWords());
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("事件", first("shijian"));
 }
 
 TEST_F(UserResource, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
