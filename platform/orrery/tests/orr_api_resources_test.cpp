@@ -146,6 +146,32 @@ TEST_F(Resources, SaveBufferTooSmallReportsTheSize) {
     EXPECT_EQ(needed, p.memorysize);
 }
 
+// The save asks for the size, then the bytes: the bytes are those of the
+// moment the size was asked, though words were learned in between (the
+// module makes them on another thread while typing goes on).
+TEST_F(Resources, SavedBytesAreThoseOfTheMomentTheSizeWasAsked) {
+    learnCandidate(engine, "shijian", "事件");
+    ResSaveParam p{RESID_USER_DICT, "USER_DICT", nullptr, -1};
+    ASSERT_EQ(0, api().resSave(engine.handle(), &p, RES_SAVE_BIN));
+    learnCandidate(engine, "ta", "她");
+    std::string bytes(static_cast<size_t>(p.memorysize), '\0');
+    p.memory = &bytes[0];
+    ASSERT_EQ(0, api().resSave(engine.handle(), &p, RES_SAVE_BIN));
+    EXPECT_EQ(static_cast<int32_t>(bytes.size()), p.memorysize);
+
+    Engine fresh(kRes + "/wubi");
+    ASSERT_EQ(0, fresh.loadFile(RESID_MAIN_DICT, "MAIN_DICT", kRes + "/ime/ime.lit"));
+    ASSERT_EQ(0, fresh.loadBytes(RESID_USER_DICT, "USER_DICT", bytes));
+    Instance in(fresh, ORR_METHOD_PINYIN);
+    in.type("shijian");
+    EXPECT_EQ("事件", in.first());
+    Instance ta(fresh, ORR_METHOD_PINYIN);
+    ta.type("ta");
+    EXPECT_NE("她", ta.first()) << "learned after the size was asked";
+    EXPECT_NE(bytes, engine.save(RESID_USER_DICT, "USER_DICT", RES_SAVE_BIN, nullptr))
+        << "a new save holds it";
+}
+
 TEST_F(Resources, DeleteAndClearUserWords) {
     learnCandidate(engine, "shijian", "事件");
     const std::u16string word = u16("事件");
