@@ -6,6 +6,7 @@
 
 #include "byte_io.h"
 #include "lexicon_format.h"
+#include "orr_engine.h"
 #include "orrery/orr_sdk.h"
 
 namespace orrery {
@@ -41,10 +42,15 @@ struct UserDict::IndexBuild {
         } catch (...) {  // out of memory: the reader rebuilds it when it needs it
             built = false;
         }
-        std::lock_guard<std::mutex> hold(mutex);
-        lexicon = std::move(lex);
-        ok = built;
-        done = true;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            lexicon = std::move(lex);
+            ok = built;
+            done = true;
+        }
+        // What the words replaced since the last build left free (many of them
+        // in the arena of the thread that parsed the file) goes back.
+        OrrEngine::releaseFreePages();
     }
 };
 
