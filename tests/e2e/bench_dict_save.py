@@ -8,6 +8,9 @@ module writes the user dictionary at every fifth learned word. Cases:
   full-engine-order      60,000 learned words (the cap), listed as the engine writes them
   full-other-order       the same number listed in another program's order
 
+The full cases type the word list --full-rounds times, past the 512 changed
+words after which the engine rebuilds its search index of the learned words.
+
 The slow disk is a preloaded shim in fcitx (slow_user_files.c). With
 --before-devtree each case runs on that build first, then on --devtree, so
 both stand side by side in one table. Expected: no key over 50 ms, and the
@@ -20,7 +23,8 @@ commit that saves within 2x a commit that does not. Not a test.
 or by hand:
 
     /usr/bin/python3 bench_dict_save.py --devtree <build>/fcitx-devtree --shim <build>/tests/e2e/libslow_user_files.so
-        [--before-devtree <older build>/fcitx-devtree] [--cases rename300,full-other-order] [--rounds N] [--gap-ms N]
+        [--before-devtree <older build>/fcitx-devtree] [--cases rename300,full-other-order] [--rounds N]
+        [--full-rounds N] [--gap-ms N]
 """
 import argparse
 import os
@@ -169,14 +173,16 @@ def main():
     parser.add_argument("--shim", required=True, help="the built slow_user_files shared object")
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of: " + ", ".join(CASES))
     parser.add_argument("--rounds", type=int, default=2, help="times the word list is typed")
-    parser.add_argument("--gap-ms", type=int, default=80, help="pause before each key (a fast typist)")
+    parser.add_argument("--full-rounds", type=int, default=22, help="the same with a full dictionary")
+    parser.add_argument("--gap-ms", type=int, default=40, help="pause before each key (a fast typist)")
     args = parser.parse_args()
     builds = ([("before", args.before_devtree)] if args.before_devtree else []) + [("now", args.devtree)]
     rows = []
     for name in args.cases.split(","):
         for build, devtree in builds:
             row = {"case": name, "build": build}
-            row.update(run_case(devtree, os.path.abspath(args.shim), name, args.rounds, args.gap_ms / 1000.0))
+            rounds = args.full_rounds if CASES[name][0] else args.rounds
+            row.update(run_case(devtree, os.path.abspath(args.shim), name, rounds, args.gap_ms / 1000.0))
             rows.append(row)
             print("done: %s, %s" % (name, build), file=sys.stderr)
     print_table(rows)

@@ -63,6 +63,12 @@ TEST_F(Resources, CustomPhrasesSaveAsText) {
 }
 
 // Learns the candidate `word` of `keys` the way the module does after a commit.
+std::string firstFor(Engine& engine, const std::string& keys) {
+    Instance in(engine, ORR_METHOD_PINYIN);
+    in.type(keys);
+    return in.first();
+}
+
 void learnCandidate(Engine& engine, const std::string& keys, const std::string& word) {
     Instance in(engine, ORR_METHOD_PINYIN);
     in.type(keys);
@@ -92,9 +98,7 @@ TEST_F(Resources, LearnedWordSavedReloadedAndRankedFirst) {
     Engine fresh(kRes + "/wubi");
     ASSERT_EQ(0, fresh.loadFile(RESID_MAIN_DICT, "MAIN_DICT", kRes + "/ime/ime.lit"));
     ASSERT_EQ(0, fresh.loadBytes(RESID_USER_DICT, "USER_DICT", saved));
-    Instance again(fresh, ORR_METHOD_PINYIN);
-    again.type("shijian");
-    EXPECT_EQ("事件", again.first());
+    EXPECT_EQ("事件", firstFor(fresh, "shijian"));
     EXPECT_EQ(saved, fresh.save(RESID_USER_DICT, "USER_DICT", RES_SAVE_BIN, &rc)) << "same state, same bytes";
 }
 
@@ -162,12 +166,8 @@ TEST_F(Resources, SavedBytesAreThoseOfTheMomentTheSizeWasAsked) {
     Engine fresh(kRes + "/wubi");
     ASSERT_EQ(0, fresh.loadFile(RESID_MAIN_DICT, "MAIN_DICT", kRes + "/ime/ime.lit"));
     ASSERT_EQ(0, fresh.loadBytes(RESID_USER_DICT, "USER_DICT", bytes));
-    Instance in(fresh, ORR_METHOD_PINYIN);
-    in.type("shijian");
-    EXPECT_EQ("事件", in.first());
-    Instance ta(fresh, ORR_METHOD_PINYIN);
-    ta.type("ta");
-    EXPECT_NE("她", ta.first()) << "learned after the size was asked";
+    EXPECT_EQ("事件", firstFor(fresh, "shijian"));
+    EXPECT_NE("她", firstFor(fresh, "ta")) << "learned after the size was asked";
     EXPECT_NE(bytes, engine.save(RESID_USER_DICT, "USER_DICT", RES_SAVE_BIN, nullptr))
         << "a new save holds it";
 }
