@@ -42,15 +42,14 @@ struct UserDict::IndexBuild {
         } catch (...) {  // out of memory: the reader rebuilds it when it needs it
             built = false;
         }
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            lexicon = std::move(lex);
-            ok = built;
-            done = true;
-        }
         // What the words replaced since the last build left free (many of them
-        // in the arena of the thread that parsed the file) goes back.
+        // in the arena of the thread that parsed the file) goes back; before
+        // the build is offered, so that taking it never waits for this.
         OrrEngine::releaseFreePages();
+        std::lock_guard<std::mutex> hold(mutex);
+        lexicon = std::move(lex);
+        ok = built;
+        done = true;
     }
 };
 
