@@ -7,10 +7,11 @@
 //
 // Every operation enters the engine under orrEngineMutex(), so the threads that
 // share the global engine enter it one at a time. The one exception is the
-// reload of a user file that another program replaced: it runs on a thread of
-// its own and relies on the engine library serialising its entry points
-// itself, which it does while parsing nothing under its lock; its record is
-// made under the mutex by the next check (user_file_reload.cpp).
+// reload of a user file that another program replaced, and the bytes of a
+// user dictionary's save: they run on threads of their own and rely on the
+// engine library serialising its entry points itself, which it does while
+// parsing or serialising nothing under its lock. A reload's record is made
+// under the mutex by the next check (user_file_reload.cpp).
 #pragma once
 
 #include <chrono>
@@ -235,8 +236,20 @@ private:
     // Before the last flush: waits for the write and the reload under way,
     // and reads once more a file that could not be read.
     void finishUserdictForFlush();
-    // The resource's bytes as the engine would save them, under the engine lock.
-    int snapshotResource(int pos, std::string* bytes);
+    // What the engine saves of a resource, once it has answered the size.
+    struct SavedResource {
+        OrrInterface* engine;
+        int type;
+        std::string name;
+        int32_t size;
+    };
+    // Under the engine lock: the engine takes a snapshot of the resource and
+    // answers its size.
+    int askSaveSize(int pos, int32_t* size);
+    // That snapshot's bytes. For the user dictionary it runs on the writer's
+    // thread, outside the engine lock: the engine library serialises its
+    // entry points itself and makes these bytes outside its own lock.
+    static int fetchSaved(const SavedResource& res, std::string* bytes);
     void releaseRecord(size_t pos);
     void releaseAll();
     int convert(bool toPinyin, const std::string& src, std::string& out);

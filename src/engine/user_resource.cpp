@@ -15,6 +15,8 @@ namespace {
 
 typedef mutex_guard<thread_mutex> EngineGuard;
 
+ResSaveType saveTypeOf(int type) { return type == RESID_CUSTOM ? RES_SAVE_TXT : RES_SAVE_BIN; }
+
 // The UTF-8 form of a learned word: at most 32 units.
 const int kOutcodeUnits = 129;
 const int kOutcodeCapacity = 33;
@@ -105,24 +107,39 @@ std::string Engine::userdictPath() const {
     return pos < 0 ? std::string() : vecORes_[pos].path;
 }
 
-int Engine::snapshotResource(int pos, std::string* bytes) {
+int Engine::askSaveSize(int pos, int32_t* size) {
     auto fn = ORR_FN(Orr_ResSave, ORR_FN_RES_SAVE);
     if (!fn || !pInterface_) return -1;
     const int type = vecIRes_[pos].res_type_id;
-    const ResSaveType how = type == RESID_CUSTOM ? RES_SAVE_TXT : RES_SAVE_BIN;
     ResSaveParam param{static_cast<ResType>(type), vecIRes_[pos].res_str_id, nullptr, -1};
-    int rc = fn(pInterface_, &param, how);
+    const int rc = fn(pInterface_, &param, saveTypeOf(type));
     if (rc != 0) return rc;
     if (param.memorysize < 1) return -2;
-    const int32_t capacity = param.memorysize;
-    bytes->assign(static_cast<size_t>(capacity), '\0');
-    param.memory = &(*bytes)[0];
-    rc = fn(pInterface_, &param, how);
-    if (rc != 0) return rc;
-    // Never trust a size beyond the buffer the engine was given.
-    if (param.memorysize > 0 && param.memorysize < capacity)
-        bytes->resize(static_cast<size_t>(param.memorysize));
+    *size = param.memorysize;
     return 0;
+}
+
+int Engine::fetchSaved(const SavedResource& res, std::string* bytes) {
+    auto fn = ORR_FN(Orr_ResSave, ORR_FN_RES_SAVE);
+    if (!fn || !res.engine) return -1;
+    ResSaveParam param{static_cast<ResType>(res.type), res.name.c_str(), nullptr, res.size};
+    int rc = -1;
+    // An engine that needs more room than it reported says how much.
+    for (int tries = 0; tries < 3; ++tries) {
+        const int32_t capacity = param.memorysize;
+        bytes->assign(static_cast<size_t>(capacity), '\0');
+        param.memory = &(*bytes)[0];
+        rc = fn(res.engine, &param, saveTypeOf(res.type));
+        if (rc == 0) {
+            // Never trust a size beyond the buffer the engine was given.
+            if (param.memorysize > 0 && param.memorysize < capacity)
+                bytes->resize(static_cast<size_t>(param.memorysize));
+            return 0;
+        }
+        if (param.memorysize <= capacity) break;
+    }
+    bytes->clear();
+    return rc;
 }
 
 int Engine::writeResource(int type, const KestimeCfg::FileStamp* seen) {
@@ -130,12 +147,19 @@ int Engine::writeResource(int type, const KestimeCfg::FileStamp* seen) {
     if (pos < 0) return -1;
     const std::string path = vecORes_[pos].path;
     if (type == RESID_USER_DICT && !userdictInStep(path, seen ? *seen : KestimeCfg::stampOf(path))) return 0;
-    std::string bytes;
-    const int rc = snapshotResource(pos, &bytes);
+    SavedResource res{pInterface_, type, vecIRes_[pos].res_str_id, 0};
+    // The engine keeps what it answers the size for until its bytes are asked.
+    const int rc = askSaveSize(pos, &res.size);
     if (rc != 0) return rc;
-    if (type != RESID_USER_DICT) return replaceFileAtomically(path, bytes.data(), bytes.size());
-    // The disk is the writer's: typing goes on meanwhile.
-    writer_.submit(path, std::move(bytes), unsavedWords_);
+    if (type != RESID_USER_DICT) {
+        std::string bytes;
+        const int got = fetchSaved(res, &bytes);
+        return got != 0 ? got : replaceFileAtomically(path, bytes.data(), bytes.size());
+    }
+    // The bytes are made and written by the writer: the key that saves only
+    // takes the snapshot, and typing goes on meanwhile.
+    writer_.submit(
+        path, [res](std::string* bytes) { return fetchSaved(res, bytes); }, unsavedWords_);
     unsavedWords_ = 0;
     return 0;
 }

@@ -38,20 +38,39 @@ bool UserdictWriter::inStep(const std::string& path) const {
     return file == base();
 }
 
-void UserdictWriter::submit(const std::string& path, std::string bytes, int words) {
+std::shared_ptr<UserdictWriter::Snapshot> UserdictWriter::stamped(const std::string& path, int words) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->path = path;
+    std::lock_guard<std::mutex> lock(mutex_);
+    handedIn_ += words;
+    snapshot->generation = generation_;
+    snapshot->words = handedIn_;
+    snapshot->serial = ++submitted_;
+    failed_.reset();  // this one holds its words too
+    return snapshot;
+}
+
+void UserdictWriter::submit(const std::string& path, std::string bytes, int words) {
+    std::shared_ptr<Snapshot> snapshot = stamped(path, words);
     snapshot->bytes = std::move(bytes);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        handedIn_ += words;
-        snapshot->generation = generation_;
-        snapshot->words = handedIn_;
-        snapshot->serial = ++submitted_;
-        failed_.reset();  // this one holds its words too
-    }
     std::shared_ptr<const Snapshot> job = std::move(snapshot);
     thread_.submit([this, job] { write(job); });
+}
+
+void UserdictWriter::submit(const std::string& path, Producer produce, int words) {
+    std::shared_ptr<Snapshot> job = stamped(path, words);
+    thread_.submit([this, job, produce] {
+        const int rc = produce(&job->bytes);
+        if (rc == 0) {
+            write(job);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (job->generation != generation_) return;  // of a dictionary read over since
+        // The words stay in the engine: the next save or the flush at the end holds them.
+        DONGLELOG_ERROR("UserdictWriter | %s: the engine gave no bytes, ret:%d", job->path.c_str(), rc);
+        lastResult_ = rc;
+    });
 }
 
 int UserdictWriter::waitIdle() {

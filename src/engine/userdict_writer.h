@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,9 +57,14 @@ public:
     // Queues the bytes for `path`, dropping a snapshot not yet started; `words`
     // were learned since the snapshot handed in before.
     void submit(const std::string& path, std::string bytes, int words = 0);
+    // Makes a snapshot's bytes on the writer's thread: 0, or the failure's code.
+    using Producer = std::function<int(std::string* bytes)>;
+    // The same for bytes that `produce` makes on the writer's thread, so that
+    // whoever hands a large snapshot in does not wait for its serialisation.
+    void submit(const std::string& path, Producer produce, int words = 0);
     // Waits until nothing is waiting or being written; the last write's result:
-    // 0, -3 (writing failed), -4 (no file could be created beside it) or
-    // kReplaced.
+    // 0, -3 (writing failed), -4 (no file could be created beside it),
+    // kReplaced, or the producer's code when it made no bytes.
     int waitIdle();
     // A snapshot is waiting or being written.
     bool busy() const;
@@ -76,6 +82,8 @@ private:
         long long words = 0;      // handed-in words it holds, counted from the rebase
         unsigned long long serial = 0;
     };
+    // A snapshot stamped with the dictionary it is taken from, its words and serial.
+    std::shared_ptr<Snapshot> stamped(const std::string& path, int words);
     void write(const std::shared_ptr<const Snapshot>& snapshot);
     // The snapshot's dictionary is the engine's and the file found in place
     // is the one it is in step with.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace orrery {
 
@@ -40,7 +41,9 @@ public:
     void bytes(const std::string& s) { out_ += s; }
     void units(const std::u16string& s);
 
+    void reserve(size_t n) { out_.reserve(n); }
     const std::string& data() const { return out_; }
+    std::string release() { return std::move(out_); }
 
 private:
     std::string out_;

@@ -1,7 +1,8 @@
 // The C entry points of liborrery.so. Handles are checked against the live
 // engines and instances, so a null, stale or foreign handle yields
 // ORR_E_INVALID_ARG instead of a crash; one lock serialises all calls. Only a
-// resource's parsing runs outside it, as it reads nothing but the caller's bytes.
+// resource's parsing runs outside it, as it reads nothing but the caller's
+// bytes, and the user dictionary's serialisation, which reads a snapshot.
 #include <cstring>
 #include <map>
 #include <memory>
@@ -134,10 +135,20 @@ ORR_API int Orr_ResUnLoad(OrrInterface* engine, ResUnLoadParam* param) {
 }
 
 ORR_API int Orr_ResSave(OrrInterface* engine, ResSaveParam* param, ResSaveType type) {
-    return guarded([&] {
+    // The user dictionary is serialised outside the lock, from a snapshot
+    // taken under it: keys on another thread go on meanwhile.
+    std::shared_ptr<const orrery::UserDict::Snapshot> userWords;
+    int rc = guarded([&] {
         OrrEngine* e = engineOf(engine);
         if (!e || !param) return static_cast<int>(ORR_E_INVALID_ARG);
-        return e->save(*param, type);
+        return e->save(*param, type, userWords);
+    });
+    if (rc != ORR_OK || !userWords) return rc;
+    rc = caught([&] { return OrrEngine::writeSaved(*userWords, *param); });
+    if (rc != ORR_OK) return rc;
+    return guarded([&] {
+        if (OrrEngine* e = engineOf(engine)) e->saved(userWords.get());
+        return static_cast<int>(ORR_OK);
     });
 }
 

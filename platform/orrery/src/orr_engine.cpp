@@ -75,23 +75,12 @@ int OrrEngine::unload(const ResUnLoadParam& param) {
     return res_.unload(param.res_type_id, param.res_str_id);
 }
 
-int OrrEngine::save(ResSaveParam& param, int saveType) {
-    if (param.res_str_id == nullptr) return ORR_E_INVALID_ARG;
-    std::string bytes;
-    if (param.res_type_id == RESID_USER_DICT && saveType == RES_SAVE_BIN) {
-        const auto& slot = res_.userDict();
-        if (!slot.loaded || slot.name != param.res_str_id) return ORR_E_RES_NOT_LOADED;
-        bytes = slot.data.serialize();
-    } else if (param.res_type_id == RESID_CUSTOM && saveType == RES_SAVE_TXT) {
-        const auto& slot = res_.custom();
-        if (!slot.loaded || slot.name != param.res_str_id) return ORR_E_RES_NOT_LOADED;
-        bytes = slot.data.serializeUtf16le();
-    } else {
-        return ORR_E_RES_UNSUPPORTED;
-    }
+namespace {
+
+// The first call (no buffer) learns the size; the second fills a buffer of that size.
+int copyOut(const std::string& bytes, ResSaveParam& param) {
     if (bytes.size() > 0x7FFFFFFF) return ORR_E_NO_MEMORY;
     const int32_t needed = static_cast<int32_t>(bytes.size());
-    // First call (no buffer) learns the size; the second fills a buffer of that size.
     if (param.memory == nullptr) {
         param.memorysize = needed;
         return ORR_OK;
@@ -103,6 +92,43 @@ int OrrEngine::save(ResSaveParam& param, int saveType) {
     std::copy(bytes.begin(), bytes.end(), static_cast<char*>(param.memory));
     param.memorysize = needed;
     return ORR_OK;
+}
+
+}  // namespace
+
+int OrrEngine::save(ResSaveParam& param, int saveType, std::shared_ptr<const UserDict::Snapshot>& userWords) {
+    if (param.res_str_id == nullptr) return ORR_E_INVALID_ARG;
+    if (param.res_type_id == RESID_USER_DICT && saveType == RES_SAVE_BIN) {
+        const auto& slot = res_.userDict();
+        if (!slot.loaded || slot.name != param.res_str_id) return ORR_E_RES_NOT_LOADED;
+        const bool sizeOnly = param.memory == nullptr;
+        userWords = slot.data.saveSnapshot(sizeOnly);
+        if (!sizeOnly) return ORR_OK;
+        const size_t size = userWords->serializedSize();
+        userWords.reset();
+        if (size > 0x7FFFFFFF) return ORR_E_NO_MEMORY;
+        param.memorysize = static_cast<int32_t>(size);
+        return ORR_OK;
+    }
+    if (param.res_type_id == RESID_CUSTOM && saveType == RES_SAVE_TXT) {
+        const auto& slot = res_.custom();
+        if (!slot.loaded || slot.name != param.res_str_id) return ORR_E_RES_NOT_LOADED;
+        return copyOut(slot.data.serializeUtf16le(), param);
+    }
+    return ORR_E_RES_UNSUPPORTED;
+}
+
+int OrrEngine::writeSaved(const UserDict::Snapshot& words, ResSaveParam& param) {
+    const size_t size = words.serializedSize();
+    if (size <= 0x7FFFFFFF && param.memorysize < static_cast<int32_t>(size)) {
+        param.memorysize = static_cast<int32_t>(size);
+        return ORR_E_BUFFER_TOO_SMALL;
+    }
+    return copyOut(words.serialize(), param);
+}
+
+void OrrEngine::saved(const UserDict::Snapshot* words) {
+    if (res_.userDict().loaded) res_.userDict().data.saved(words);
 }
 
 int OrrEngine::modify(const ResModifyUserDictParam& param, int type) {

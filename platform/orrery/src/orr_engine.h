@@ -28,7 +28,13 @@ public:
     // so that the loaded engine's resident size is what it keeps.
     static void releaseFreePages();
     int unload(const ResUnLoadParam& param);
-    int save(ResSaveParam& param, int saveType);
+    // Saving: the custom phrases are answered at once. The user dictionary's
+    // size is answered at once too, from a snapshot kept for the bytes, and
+    // for the bytes `userWords` is set to it: writeSaved() serialises it
+    // outside the lock, and saved() lets it go.
+    int save(ResSaveParam& param, int saveType, std::shared_ptr<const UserDict::Snapshot>& userWords);
+    static int writeSaved(const UserDict::Snapshot& words, ResSaveParam& param);
+    void saved(const UserDict::Snapshot* words);
     int modify(const ResModifyUserDictParam& param, int type);
     int query(ResQueryParam& param) const;
     int setParam(InputSession* inst, const std::string& key, const std::string& value);

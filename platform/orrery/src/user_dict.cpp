@@ -1,23 +1,62 @@
 #include "user_dict.h"
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "byte_io.h"
 #include "lexicon_format.h"
+#include "orr_engine.h"
 #include "orrery/orr_sdk.h"
-#include "syllable_inventory.h"
 
 namespace orrery {
 namespace {
 
-std::string joinPinyin(const std::vector<uint16_t>& ids) {
-    std::string out;
-    for (uint16_t id : ids) {
-        if (!out.empty()) out += '\'';
-        out += SyllableInventory::spelling(id);
-    }
-    return out;
+Lexicon lexiconOf(const UserWordStore::Snapshot& words) {
+    Lexicon lex;
+    for (const UserWord* w : words.sorted()) lex.add(w->text, w->syllables, w->count);
+    lex.finish();
+    return lex;
 }
 
 }  // namespace
+
+// A rebuild of the settled index from a snapshot, on a thread of its own.
+struct UserDict::IndexBuild {
+    uint64_t upTo = 0;   // the change serial the snapshot holds
+    size_t evicted = 0;  // words evicted before it
+    std::mutex mutex;    // guards the three below
+    bool done = false;
+    bool ok = false;
+    Lexicon lexicon;
+    std::thread thread;
+
+    ~IndexBuild() {
+        if (thread.joinable()) thread.join();
+    }
+    void run(const UserWordStore::Snapshot& words) {
+        Lexicon lex;
+        bool built = true;
+        try {
+            lex = lexiconOf(words);
+        } catch (...) {  // out of memory: the reader rebuilds it when it needs it
+            built = false;
+        }
+        // What the words replaced since the last build left free (many of them
+        // in the arena of the thread that parsed the file) goes back; before
+        // the build is offered, so that taking it never waits for this.
+        OrrEngine::releaseFreePages();
+        std::lock_guard<std::mutex> hold(mutex);
+        lexicon = std::move(lex);
+        ok = built;
+        done = true;
+    }
+};
+
+UserDict::UserDict() = default;
+UserDict::~UserDict() = default;
+UserDict::UserDict(UserDict&&) = default;
+UserDict& UserDict::operator=(UserDict&&) = default;
 
 int UserDict::parse(const void* data, size_t size, UserDict& out) {
     UserDict dict;
@@ -32,18 +71,19 @@ int UserDict::parse(const void* data, size_t size, UserDict& out) {
     ByteReader r(data, size - 4);
     r.expectMagic("ORUD");
     const uint32_t version = r.u32();
-    dict.clock_ = r.u32();
+    dict.words_.setClock(r.u32());
     const uint32_t count = r.u32();
     if (!r.ok() || version != 1 || count > kCapacity) return ORR_E_RES_FORMAT;
     std::vector<uint16_t> ids;
     for (uint32_t i = 0; i < count; ++i) {
-        Use use;
-        use.count = r.u32();
-        use.lastUsed = r.u32();
-        std::u16string text = r.units(r.u8());
+        UserWord w;
+        w.count = r.u32();
+        w.lastUsed = r.u32();
+        w.text = r.units(r.u8());
         const std::string pinyin = r.bytes(r.u8());
-        if (!r.ok() || text.empty() || !parsePinyin(pinyin, ids)) return ORR_E_RES_FORMAT;
-        dict.entries_[{std::move(text), ids}] = use;
+        if (!r.ok() || w.text.empty() || !parsePinyin(pinyin, ids)) return ORR_E_RES_FORMAT;
+        w.syllables = ids;
+        dict.words_.put(std::move(w));
     }
     if (!r.atEnd()) return ORR_E_RES_FORMAT;
     // Built with the parse, off the thread that types where the loader can
@@ -53,96 +93,92 @@ int UserDict::parse(const void* data, size_t size, UserDict& out) {
     return ORR_OK;
 }
 
-const std::string& UserDict::serialize() const {
-    if (!serializedStale_) return serialized_;
-    ByteWriter w;
-    w.bytes("ORUD");
-    w.u32(1);
-    w.u32(clock_);
-    w.u32(static_cast<uint32_t>(entries_.size()));
-    for (const auto& kv : entries_) {
-        const std::string pinyin = joinPinyin(kv.first.second);
-        w.u32(kv.second.count);
-        w.u32(kv.second.lastUsed);
-        w.u8(static_cast<uint8_t>(kv.first.first.size()));
-        w.units(kv.first.first);
-        w.u8(static_cast<uint8_t>(pinyin.size()));
-        w.bytes(pinyin);
-    }
-    std::string out = w.data();
-    ByteWriter sum;
-    sum.u32(checksum32(out));
-    serialized_ = out + sum.data();
-    serializedStale_ = false;
-    return serialized_;
+std::shared_ptr<const UserDict::Snapshot> UserDict::saveSnapshot(bool sizeOnly) const {
+    if (sizeOnly || !saving_) saving_ = words_.snapshot();
+    return saving_;
 }
 
-void UserDict::changed() {
-    recentStale_ = true;
-    serializedStale_ = true;
+void UserDict::saved(const Snapshot* snapshot) const {
+    if (saving_.get() == snapshot) saving_.reset();
 }
 
 void UserDict::learn(const std::u16string& text, const std::vector<uint16_t>& syllables) {
     // The format keeps lengths in one byte; longer words are not worth learning.
-    if (text.empty() || text.size() > 255 || syllables.empty() || joinPinyin(syllables).size() > 255) return;
-    Key key{text, syllables};
-    if (!entries_.count(key) && evictIfFull()) ++evictedSinceBuild_;
-    Use& use = entries_[key];
-    ++use.count;
-    use.lastUsed = ++clock_;
-    recentKeys_.insert(std::move(key));
-    changed();
+    if (text.empty() || text.size() > 255 || syllables.empty() || savedPinyin(syllables).size() > 255) return;
+    if (!words_.find(text, syllables) && words_.size() >= kCapacity) {
+        UserWord dropped;
+        if (words_.removeLeastUsed(&dropped)) {
+            recentKeys_.erase(Key{std::move(dropped.text), std::move(dropped.syllables)});
+            ++evictedSinceBuild_;
+        }
+    }
+    words_.use(text, syllables);
+    recentKeys_[Key{text, syllables}] = ++changes_;
+    recentStale_ = true;
+    takeIndexBuild(changedSinceBuild() > kRecentWaitLimit);
+    if (!build_ && !settledStale_ && changedSinceBuild() > kRecentLimit) startIndexBuild();
 }
 
 bool UserDict::remove(const std::u16string& text) {
-    bool removed = false;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->first.first == text) {
-            it = entries_.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (removed) {
-        settledStale_ = true;
-        changed();
-    }
-    return removed;
-}
-
-void UserDict::clear() {
-    entries_.clear();
+    if (!words_.removeText(text)) return false;
+    build_.reset();
     settledStale_ = true;
-    changed();
-}
-
-uint32_t UserDict::uses(const std::u16string& text, const std::vector<uint16_t>& syllables) const {
-    auto it = entries_.find({text, syllables});
-    return it == entries_.end() ? 0 : it->second.count;
-}
-
-// Drops the least used word, the oldest among equals.
-bool UserDict::evictIfFull() {
-    if (entries_.size() < kCapacity) return false;
-    auto victim = entries_.begin();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->second.count < victim->second.count ||
-            (it->second.count == victim->second.count && it->second.lastUsed < victim->second.lastUsed)) {
-            victim = it;
-        }
-    }
-    recentKeys_.erase(victim->first);
-    entries_.erase(victim);
+    recentStale_ = true;
     return true;
 }
 
+void UserDict::clear() {
+    words_.clear();
+    build_.reset();
+    settledStale_ = true;
+    recentStale_ = true;
+}
+
+uint32_t UserDict::uses(const std::u16string& text, const std::vector<uint16_t>& syllables) const {
+    const UserWord* w = words_.find(text, syllables);
+    return w ? w->count : 0;
+}
+
+void UserDict::startIndexBuild() {
+    auto build = std::make_unique<IndexBuild>();
+    build->upTo = changes_;
+    build->evicted = evictedSinceBuild_;
+    IndexBuild* b = build.get();
+    std::shared_ptr<const Snapshot> words = words_.snapshot();
+    try {
+        b->thread = std::thread([b, words] { b->run(*words); });
+    } catch (const std::system_error&) {
+        b->run(*words);  // no thread to be had: built here
+    }
+    build_ = std::move(build);
+}
+
+bool UserDict::takeIndexBuild(bool wait) {
+    if (!build_) return false;
+    if (!wait) {
+        std::lock_guard<std::mutex> hold(build_->mutex);
+        if (!build_->done) return false;
+    }
+    if (build_->thread.joinable()) build_->thread.join();
+    std::unique_ptr<IndexBuild> build = std::move(build_);
+    if (!build->ok) {
+        settledStale_ = true;
+        return true;
+    }
+    settled_ = std::move(build->lexicon);
+    for (auto it = recentKeys_.begin(); it != recentKeys_.end();) {
+        it = it->second <= build->upTo ? recentKeys_.erase(it) : std::next(it);
+    }
+    evictedSinceBuild_ -= build->evicted;
+    recentStale_ = true;
+    return true;
+}
+
+void UserDict::finishIndexBuild() { takeIndexBuild(true); }
+
 void UserDict::refreshLexicons() const {
-    if (settledStale_ || recentKeys_.size() + evictedSinceBuild_ > kRecentLimit) {
-        Lexicon lex;
-        for (const auto& kv : entries_) lex.add(kv.first.first, kv.first.second, kv.second.count);
-        lex.finish();
-        settled_ = std::move(lex);
+    if (settledStale_) {
+        settled_ = lexiconOf(*words_.snapshot());
         recentKeys_.clear();
         evictedSinceBuild_ = 0;
         settledStale_ = false;
@@ -150,9 +186,9 @@ void UserDict::refreshLexicons() const {
     }
     if (recentStale_) {
         Lexicon lex;
-        for (const Key& key : recentKeys_) {
-            auto it = entries_.find(key);
-            if (it != entries_.end()) lex.add(key.first, key.second, it->second.count);
+        for (const auto& kv : recentKeys_) {
+            if (const UserWord* w = words_.find(kv.first.first, kv.first.second))
+                lex.add(w->text, w->syllables, w->count);
         }
         lex.finish();
         recent_ = std::move(lex);

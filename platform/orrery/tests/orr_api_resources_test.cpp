@@ -63,6 +63,12 @@ TEST_F(Resources, CustomPhrasesSaveAsText) {
 }
 
 // Learns the candidate `word` of `keys` the way the module does after a commit.
+std::string firstFor(Engine& engine, const std::string& keys) {
+    Instance in(engine, ORR_METHOD_PINYIN);
+    in.type(keys);
+    return in.first();
+}
+
 void learnCandidate(Engine& engine, const std::string& keys, const std::string& word) {
     Instance in(engine, ORR_METHOD_PINYIN);
     in.type(keys);
@@ -92,9 +98,7 @@ TEST_F(Resources, LearnedWordSavedReloadedAndRankedFirst) {
     Engine fresh(kRes + "/wubi");
     ASSERT_EQ(0, fresh.loadFile(RESID_MAIN_DICT, "MAIN_DICT", kRes + "/ime/ime.lit"));
     ASSERT_EQ(0, fresh.loadBytes(RESID_USER_DICT, "USER_DICT", saved));
-    Instance again(fresh, ORR_METHOD_PINYIN);
-    again.type("shijian");
-    EXPECT_EQ("事件", again.first());
+    EXPECT_EQ("事件", firstFor(fresh, "shijian"));
     EXPECT_EQ(saved, fresh.save(RESID_USER_DICT, "USER_DICT", RES_SAVE_BIN, &rc)) << "same state, same bytes";
 }
 
@@ -144,6 +148,28 @@ TEST_F(Resources, SaveBufferTooSmallReportsTheSize) {
     p.memorysize = needed - 1;
     EXPECT_EQ(ORR_E_BUFFER_TOO_SMALL, api().resSave(engine.handle(), &p, RES_SAVE_BIN));
     EXPECT_EQ(needed, p.memorysize);
+}
+
+// The save asks for the size, then the bytes: the bytes are those of the
+// moment the size was asked, though words were learned in between (the
+// module makes them on another thread while typing goes on).
+TEST_F(Resources, SavedBytesAreThoseOfTheMomentTheSizeWasAsked) {
+    learnCandidate(engine, "shijian", "事件");
+    ResSaveParam p{RESID_USER_DICT, "USER_DICT", nullptr, -1};
+    ASSERT_EQ(0, api().resSave(engine.handle(), &p, RES_SAVE_BIN));
+    learnCandidate(engine, "ta", "她");
+    std::string bytes(static_cast<size_t>(p.memorysize), '\0');
+    p.memory = &bytes[0];
+    ASSERT_EQ(0, api().resSave(engine.handle(), &p, RES_SAVE_BIN));
+    EXPECT_EQ(static_cast<int32_t>(bytes.size()), p.memorysize);
+
+    Engine fresh(kRes + "/wubi");
+    ASSERT_EQ(0, fresh.loadFile(RESID_MAIN_DICT, "MAIN_DICT", kRes + "/ime/ime.lit"));
+    ASSERT_EQ(0, fresh.loadBytes(RESID_USER_DICT, "USER_DICT", bytes));
+    EXPECT_EQ("事件", firstFor(fresh, "shijian"));
+    EXPECT_NE("她", firstFor(fresh, "ta")) << "learned after the size was asked";
+    EXPECT_NE(bytes, engine.save(RESID_USER_DICT, "USER_DICT", RES_SAVE_BIN, nullptr))
+        << "a new save holds it";
 }
 
 TEST_F(Resources, DeleteAndClearUserWords) {

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
 
+#include "byte_io.h"
 #include "char_readings.h"
 #include "code_table.h"
 #include "custom_phrases.h"
@@ -258,6 +263,173 @@ TEST(UserDict, SearchIndexesFollowEveryChange) {
     EXPECT_EQ(0u, searchedUses(d, words[1]));
     d.clear();
     EXPECT_EQ(0u, searchedUses(d, words.front()));
+}
+
+// An "ORUD" file of these words, in this order.
+std::string userDictFile(const std::vector<UserWord>& words, uint32_t clock) {
+    ByteWriter w;
+    w.bytes("ORUD");
+    w.u32(1);
+    w.u32(clock);
+    w.u32(static_cast<uint32_t>(words.size()));
+    for (const UserWord& word : words) {
+        const std::string pinyin = savedPinyin(word.syllables);
+        w.u32(word.count);
+        w.u32(word.lastUsed);
+        w.u8(static_cast<uint8_t>(word.text.size()));
+        w.units(word.text);
+        w.u8(static_cast<uint8_t>(pinyin.size()));
+        w.bytes(pinyin);
+    }
+    w.u32(checksum32(w.data()));
+    return w.release();
+}
+
+// As many two-character words read "shi'shi" as the dictionary holds, in text
+// order, each used two to four times.
+std::vector<UserWord> fullDictionary() {
+    std::vector<uint16_t> ids;
+    parsePinyin("shi'shi", ids);
+    std::vector<UserWord> words;
+    for (uint32_t i = 0; i < UserDict::kCapacity; ++i) {
+        const std::u16string text{static_cast<char16_t>(0x4E00 + i % 20000),
+                                  static_cast<char16_t>(0x4E00 + i / 20000)};
+        words.push_back(UserWord{text, ids, 2 + i % 3, 1000 + i});
+    }
+    std::sort(words.begin(), words.end(), userWordBefore);
+    return words;
+}
+
+// A full dictionary drops its least used word, the oldest among equals (the
+// first in text order among equal ticks), to learn a new one, whatever order
+// its file lists the words in.
+TEST(UserDict, FullDictionaryDropsTheLeastUsedWhateverTheFileOrder) {
+    for (const std::string order : {"text", "reversed", "shuffled"}) {
+        std::vector<UserWord> words = fullDictionary();
+        const size_t victims[] = {50, 100, 31337, 7, 59999};
+        const uint32_t ticks[] = {5, 5, 10, 20, 30};
+        std::vector<UserWord> dropped;
+        for (size_t k = 0; k < 5; ++k) {
+            words[victims[k]].count = 1;
+            words[victims[k]].lastUsed = ticks[k];
+            dropped.push_back(words[victims[k]]);
+        }
+        if (order == "reversed") std::reverse(words.begin(), words.end());
+        if (order == "shuffled") std::shuffle(words.begin(), words.end(), std::mt19937(5));
+        const std::string file = userDictFile(words, 100000);
+        UserDict d;
+        ASSERT_EQ(0, UserDict::parse(file.data(), file.size(), d)) << order;
+        ASSERT_EQ(UserDict::kCapacity, d.size());
+        std::vector<uint16_t> ni;
+        ASSERT_TRUE(parsePinyin("ni", ni));
+        for (size_t k = 0; k < dropped.size(); ++k) {
+            d.learn(std::u16string(1, static_cast<char16_t>(0x9000 + k)), ni);
+            EXPECT_EQ(UserDict::kCapacity, d.size());
+            for (size_t j = 0; j < dropped.size(); ++j) {
+                EXPECT_EQ(j <= k ? 0u : 1u, d.uses(dropped[j].text, dropped[j].syllables))
+                    << order << ": word " << j << " after " << k + 1 << " learned";
+            }
+        }
+        d.finishIndexBuild();
+    }
+}
+
+// A snapshot keeps the words of its moment, and the saved size is known
+// without serialising, through every kind of change.
+TEST(UserDict, SnapshotKeepsItsMomentWhileTheDictionaryChanges) {
+    UserDict d;
+    std::vector<uint16_t> shi, ni;
+    ASSERT_TRUE(parsePinyin("shi", shi));
+    ASSERT_TRUE(parsePinyin("ni", ni));
+    for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) d.learn(std::u16string(1, c), shi);
+    const std::string before = d.serialize();
+    const auto snapshot = d.snapshot();
+    EXPECT_EQ(before.size(), snapshot->serializedSize());
+    d.learn(u"你", ni);
+    d.learn(std::u16string(1, 0x4E00), shi);
+    EXPECT_EQ(d.serialize().size(), d.snapshot()->serializedSize());
+    ASSERT_TRUE(d.remove(std::u16string(1, 0x4E01)));
+    EXPECT_EQ(d.serialize().size(), d.snapshot()->serializedSize());
+    d.clear();
+    EXPECT_EQ(d.serialize().size(), d.snapshot()->serializedSize());
+    EXPECT_EQ(before, snapshot->serialize()) << "the snapshot is untouched";
+    UserDict back;
+    ASSERT_EQ(0, UserDict::parse(before.data(), before.size(), back));
+    EXPECT_EQ(300u, back.size());
+}
+
+// The settled index is rebuilt behind the reader: reading never swaps it (an
+// instance keeps pointers into it), the next change takes the finished one.
+TEST(UserDict, SettledIndexIsRebuiltBehindTheReader) {
+    UserDict d;
+    std::vector<uint16_t> shi;
+    ASSERT_TRUE(parsePinyin("shi", shi));
+    EXPECT_EQ(0u, d.settledLexicon().size());
+    const size_t n = UserDict::kRecentLimit + 1;
+    for (size_t i = 0; i < n; ++i) d.learn(std::u16string(1, static_cast<char16_t>(0x4E00 + i)), shi);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(n, d.recentLexicon().size()) << "a read takes no rebuild";
+    EXPECT_EQ(0u, d.settledLexicon().size());
+    d.finishIndexBuild();
+    EXPECT_EQ(n, d.settledLexicon().size());
+    EXPECT_EQ(0u, d.recentLexicon().size());
+    d.learn(std::u16string(1, 0x4E00), shi);
+    EXPECT_EQ(2u, searchedUses(d, std::u16string(1, 0x4E00)));
+    EXPECT_EQ(1u, d.recentLexicon().size());
+}
+
+// The full dictionary's snapshots are serialised on another thread while
+// words go on being learned (and others dropped) on this one; each one reads
+// back whole, and the last holds every learned word.
+TEST(UserDict, FullDictionarySnapshotsSerialiseWhileWordsAreLearned) {
+    const std::string file = userDictFile(fullDictionary(), 100000);
+    UserDict d;
+    ASSERT_EQ(0, UserDict::parse(file.data(), file.size(), d));
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<const UserDict::Snapshot> handed;
+    bool ended = false;
+    std::string last;
+    int bad = 0;
+    std::thread writer([&] {
+        for (;;) {
+            std::shared_ptr<const UserDict::Snapshot> snapshot;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return handed || ended; });
+                if (!handed) return;
+                snapshot.swap(handed);
+            }
+            std::string bytes = snapshot->serialize();
+            UserDict back;
+            if (bytes.size() != snapshot->serializedSize() ||
+                UserDict::parse(bytes.data(), bytes.size(), back) != 0 || back.size() != UserDict::kCapacity)
+                ++bad;
+            last.swap(bytes);
+        }
+    });
+    std::vector<uint16_t> ni;
+    ASSERT_TRUE(parsePinyin("ni'hao", ni));
+    std::vector<std::u16string> learned;
+    for (int i = 0; i < 600; ++i) {
+        learned.push_back({static_cast<char16_t>(0x8000 + i), u'好'});
+        d.learn(learned.back(), ni);  // twice: used as often as the least used of the file
+        d.learn(learned.back(), ni);
+        if (i % 5 != 4) continue;
+        std::lock_guard<std::mutex> lock(mutex);
+        handed = d.snapshot();
+        wake.notify_one();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        wake.notify_one();
+    }
+    writer.join();
+    EXPECT_EQ(0, bad);
+    UserDict back;
+    ASSERT_EQ(0, UserDict::parse(last.data(), last.size(), back));
+    for (const std::u16string& word : learned) EXPECT_EQ(2u, back.uses(word, ni));
 }
 
 struct PhraseCase {

@@ -8,12 +8,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "engine_fixture.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
+#include "utf_convert.h"
 
 using namespace enginetest;
 
@@ -51,6 +53,50 @@ std::vector<std::string> folderEntries(const std::string& dir) {
     }
     if (d) closedir(d);
     return names;
+}
+
+void appendU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t fnv1a(const std::string& bytes, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// The engine's "ORUD" user dictionary: `count` two-character words read
+// "a'a", each used once long ago, listed backwards (as another program may).
+std::string oldWordsDictionary(uint32_t count) {
+    std::string out = "ORUD";
+    appendU32(out, 1);
+    appendU32(out, count + 1);  // the clock
+    appendU32(out, count);
+    for (uint32_t i = count; i-- > 0;) {
+        appendU32(out, 1);
+        appendU32(out, i + 1);
+        out += '\2';
+        for (uint32_t unit : {0x4E00 + i % 20000, 0x4E00 + i / 20000}) {
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+        out += '\3';
+        out += "a'a";
+    }
+    appendU32(out, fnv1a(out, out.size()));
+    return out;
+}
+
+std::string utf16le(const std::string& utf8) {
+    std::string out;
+    for (char16_t unit : utf8ToUtf16(utf8, 64)) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
 }
 
 class UserResource : public EngineTest {
@@ -148,6 +194,34 @@ TEST_F(UserResource, FiveWordsWriteTheDictionaryOnceAtTheFifth) {
     for (const std::string& name : folderEntries(home.path())) {
         EXPECT_EQ(std::string::npos, name.find("userdict.bin.")) << "temporary file left: " << name;
     }
+}
+
+// At the dictionary's capacity each save's snapshot is taken on the key and
+// serialised by the writer while the next words are learned: every learned
+// word lands, and the file stays whole and full.
+TEST_F(UserResource, TheFullDictionarysSnapshotIsTakenWhileWordsAreLearned) {
+    const uint32_t kCapacity = 60000;
+    testsupport::writeFile(userdictPath(), oldWordsDictionary(kCapacity));
+    readTheFileAgain();
+    std::vector<std::pair<std::string, std::u16string>> words;
+    for (const char* keys : {"shi", "ta", "ma", "xian"}) {
+        const auto offered = candidates(keys);
+        words.insert(words.end(), offered.begin(), offered.begin() + std::min<size_t>(10, offered.size()));
+    }
+    ASSERT_GE(words.size(), 25u);
+    for (const auto& word : words) ASSERT_EQ(0, e.CommitUserWord(word.second, 1)) << word.first;
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(0, e.unsavedWords());
+
+    const std::string file = testsupport::readFile(userdictPath());
+    ASSERT_GT(file.size(), 20u);
+    std::string count = file.substr(12, 4), sum = file.substr(file.size() - 4);
+    std::string expectedCount, expectedSum;
+    appendU32(expectedCount, kCapacity);
+    appendU32(expectedSum, fnv1a(file, file.size() - 4));
+    EXPECT_EQ(expectedCount, count);
+    EXPECT_EQ(expectedSum, sum) << "a whole file";
+    for (const auto& word : words) EXPECT_NE(std::string::npos, file.find(utf16le(word.first))) << word.first;
 }
 
 TEST_F(UserResource, FailedLearningIsNotCounted) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "atomic_file.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
@@ -71,6 +73,31 @@ TEST_F(UserdictWriterTest, ASnapshotNeverLandsOverAFileReplacedSinceOurs) {
     EXPECT_EQ(0, writer.waitIdle());
     EXPECT_EQ("theirs and ours", testsupport::readFile(path));
     EXPECT_TRUE(writer.inStep(path));
+}
+
+// Bytes made on the writer's thread land as handed-in ones do; when none can
+// be made, the code is reported and the words stay unwritten.
+TEST_F(UserdictWriterTest, BytesAreMadeOnTheWritersThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id maker;
+    writer.submit(
+        path,
+        [&](std::string* bytes) {
+            maker = std::this_thread::get_id();
+            *bytes = "made there";
+            return 0;
+        },
+        2);
+    ASSERT_EQ(0, writer.waitIdle());
+    EXPECT_NE(caller, maker);
+    EXPECT_EQ("made there", testsupport::readFile(path));
+    EXPECT_EQ(0, writer.unwritten());
+
+    writer.submit(
+        path, [](std::string*) { return 7; }, 3);
+    EXPECT_EQ(7, writer.waitIdle());
+    EXPECT_EQ("made there", testsupport::readFile(path));
+    EXPECT_EQ(3, writer.unwritten());
 }
 
 TEST(UserdictWriter, WhatIsWaitingIsWrittenBeforeTheEnd) {
