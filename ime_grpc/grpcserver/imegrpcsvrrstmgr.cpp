@@ -124,13 +124,17 @@ bool ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body, const GRPC_STREAM& from) {
 }
 
 int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
+    GRPC_STREAM stream;
+    {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        auto found = clientMgr.find(body.clientname);
+        if (found != clientMgr.end()) stream = found->second;
+    }
+    return queueFor(body, stream, false);
+}
+
+int ImeGrpcSvrRstMgr::queueFor(const ImeParamsBody& body, const GRPC_STREAM& stream, bool answer) {
     try {
-        GRPC_STREAM stream;
-        {
-            mutex_guard<thread_mutex> guard(clientMgrMutex);
-            auto found = clientMgr.find(body.clientname);
-            if (found != clientMgr.end()) stream = found->second;
-        }
         Queued item;
         const int reserved = stream ? outgoing_.reserve(stream, StreamBudget::sizeOf(body), &item.charge) : 1;
         if (reserved == 1) {
@@ -144,6 +148,7 @@ int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
             return -1;
         }
         item.body = std::make_shared<ImeParamsBody>(body);
+        if (answer) item.to = stream;
         // The queue reports a failed block allocation by its result, not by throwing.
         if (!queue_.enqueue(std::move(item))) throw std::bad_alloc();
         return 0;
@@ -164,11 +169,11 @@ void ImeGrpcSvrRstMgr::asyncDataProcess() {
 int ImeGrpcSvrRstMgr::SyncSendData(Queued& item) {
     const ImeParamsBody& body = *item.body;
     try {
-        GRPC_STREAM stream;
+        GRPC_STREAM stream = std::move(item.to);
         std::string flag;
         {
             mutex_guard<thread_mutex> guard(clientMgrMutex);
-            auto found = clientMgr.find(body.clientname);
+            auto found = stream ? clientMgr.end() : clientMgr.find(body.clientname);
             if (found != clientMgr.end()) stream = found->second;
             flag = serverFlag_;
         }
@@ -266,6 +271,15 @@ size_t ImeGrpcSvrRstMgr::queuedFor(const std::string& name) {
 }
 
 void ImeGrpcSvrRstMgr::onHeartbeat(const std::string& name, GRPC_STREAM stream) {
+    // The answer goes back on the stream that asked, once it has logged in.
+    // The stream registered under the name may be another one (the panel
+    // started twice, or restarted while its old stream was closing), which
+    // would take the answer while the asking panel waits for it in vain.
+    bool loggedIn = false;
+    {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        loggedIn = clientMgrRevert.count(stream) != 0;
+    }
     ImeParamsBody reply(name, imeipc::kCmdHeartbeat, ImeGrpcParam(), "", true, 0, "", false);
-    AsyncSendData(reply);
+    queueFor(reply, loggedIn ? stream : GRPC_STREAM(), true);
 }

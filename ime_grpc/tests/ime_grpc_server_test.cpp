@@ -230,6 +230,28 @@ TEST_F(ServerTest, LaterStreamOfANameWinsAndSurvivesTheEarliersClose) {
     EXPECT_EQ(sendTo("dup", "three"), 1);
 }
 
+// Two streams of one name (a panel started twice, or restarting while its old
+// stream closes): each heartbeat is answered on the stream that sent it, and
+// the name's messages still go to the later stream.
+TEST_F(ServerTest, AHeartbeatIsAnsweredOnTheStreamThatSentIt) {
+    IpcTestClient first(port_, false, std::chrono::seconds(10));  // an unanswered read fails, not hangs
+    IpcTestClient second(port_);
+    ASSERT_TRUE(first.loginAndSync("twice"));
+    ASSERT_TRUE(second.loginAndSync("twice"));
+
+    Ime::ImeParam got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(first.heartbeat("twice"));
+        ASSERT_TRUE(first.read(&got)) << "heartbeat " << i;
+        EXPECT_EQ(got.command(), "heartbeat");
+    }
+    ASSERT_EQ(sendTo("twice", "one"), 0);
+    ASSERT_TRUE(second.read(&got));
+    EXPECT_EQ(got.command(), "one");  // no answer of the first's heartbeats came before it
+    EXPECT_TRUE(first.finish().ok());
+    EXPECT_TRUE(second.finish().ok());
+}
+
 TEST_F(ServerTest, ClosingAStreamRemovesEveryNameItLoggedInUnder) {
     IpcTestClient client(port_);
     ASSERT_TRUE(client.loginAndSync("n1"));
