@@ -81,11 +81,31 @@ int ImeGrpcSvrRstMgr::publishPort(int port) {
     return 0;
 }
 
+bool ImeGrpcSvrRstMgr::enqueue(BodyQueue& queue, Queued&& item) {
+    // Without a token the queue gives every thread that ever enqueued a producer
+    // of its own and never frees it, and each dequeue looks through them all.
+    // gRPC's server threads come and go with the panels' connections, so that
+    // was a few KB kept for good every few dozen connections. A token is given
+    // back when its thread ends and the next new thread takes it over.
+    struct Tokens {
+        std::unique_ptr<moodycamel::ProducerToken> received;
+        std::unique_ptr<moodycamel::ProducerToken> toSend;
+    };
+    thread_local Tokens tokens;
+    std::unique_ptr<moodycamel::ProducerToken>& token =
+        &queue == &result_queue ? tokens.received : tokens.toSend;
+    if (!token) token.reset(new moodycamel::ProducerToken(queue));
+    // A token whose producer could not be made: the thread's implicit producer.
+    if (!token->valid()) return queue.enqueue(std::move(item));
+    return queue.enqueue(*token, std::move(item));
+}
+
 int ImeGrpcSvrRstMgr::destroy() {
     mutex_guard<thread_mutex> guard(lifecycleMutex_);
     for (size_t i = 0; i < process_thread.size(); ++i) {
-        result_queue.enqueue(
-            Queued{std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true), {}});
+        enqueue(
+            result_queue,
+            Queued{std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true), {}, {}});
     }
     for (auto& thread : process_thread) {
         if (thread->joinable()) thread->join();
@@ -115,7 +135,7 @@ bool ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body, const GRPC_STREAM& from) {
         return false;
     }
     // The queue reports a failed block allocation by its result.
-    if (!result_queue.enqueue(std::move(item))) {
+    if (!enqueue(result_queue, std::move(item))) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::push | clientname:%s, not queued, dropped",
                         body->clientname.c_str());
         return false;
@@ -150,7 +170,7 @@ int ImeGrpcSvrRstMgr::queueFor(const ImeParamsBody& body, const GRPC_STREAM& str
         item.body = std::make_shared<ImeParamsBody>(body);
         if (answer) item.to = stream;
         // The queue reports a failed block allocation by its result, not by throwing.
-        if (!queue_.enqueue(std::move(item))) throw std::bad_alloc();
+        if (!enqueue(queue_, std::move(item))) throw std::bad_alloc();
         return 0;
     } catch (const std::exception&) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, except", body.clientname.c_str());

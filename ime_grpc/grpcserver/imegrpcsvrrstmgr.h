@@ -80,6 +80,9 @@ private:
 
     // Queues a copy of `body` for `stream` (empty: none); AsyncSendData's results.
     int queueFor(const ImeParamsBody& body, const GRPC_STREAM& stream, bool answer);
+    // Puts an item into one of the queues through the calling thread's own
+    // producer, which the queue takes back for another thread once this one ends.
+    bool enqueue(BodyQueue& queue, Queued&& item);
     int startServer();
     // Writes the port to "server.ini": at start, and when the listener moved.
     int publishPort(int port);
