@@ -85,8 +85,8 @@ bool ImeGrpcSvrRstMgr::enqueue(BodyQueue& queue, Queued&& item) {
     // Without a token the queue gives every thread that ever enqueued a producer
     // of its own and never frees it, and each dequeue looks through them all.
     // gRPC's server threads come and go with the panels' connections, so that
-    // was a few KB kept for good every few dozen connections. A token is given
-    // back when its thread ends and the next new thread takes it over.
+    // was about 3 KB kept for good every twenty connections or so. A token is
+    // given back when its thread ends and the next new thread takes it over.
     struct Tokens {
         std::unique_ptr<moodycamel::ProducerToken> received;
         std::unique_ptr<moodycamel::ProducerToken> toSend;
