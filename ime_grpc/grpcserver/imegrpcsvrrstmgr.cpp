@@ -81,11 +81,31 @@ int ImeGrpcSvrRstMgr::publishPort(int port) {
     return 0;
 }
 
+bool ImeGrpcSvrRstMgr::enqueue(BodyQueue& queue, Queued&& item) {
+    // Without a token the queue gives every thread that ever enqueued a producer
+    // of its own and never frees it, and each dequeue looks through them all.
+    // gRPC's server threads come and go with the panels' connections, so that
+    // was about 3 KB kept for good every twenty connections or so. A token is
+    // given back when its thread ends and the next new thread takes it over.
+    struct Tokens {
+        std::unique_ptr<moodycamel::ProducerToken> received;
+        std::unique_ptr<moodycamel::ProducerToken> toSend;
+    };
+    thread_local Tokens tokens;
+    std::unique_ptr<moodycamel::ProducerToken>& token =
+        &queue == &result_queue ? tokens.received : tokens.toSend;
+    if (!token) token.reset(new moodycamel::ProducerToken(queue));
+    // A token whose producer could not be made: the thread's implicit producer.
+    if (!token->valid()) return queue.enqueue(std::move(item));
+    return queue.enqueue(*token, std::move(item));
+}
+
 int ImeGrpcSvrRstMgr::destroy() {
     mutex_guard<thread_mutex> guard(lifecycleMutex_);
     for (size_t i = 0; i < process_thread.size(); ++i) {
-        result_queue.enqueue(
-            Queued{std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true), {}});
+        enqueue(
+            result_queue,
+            Queued{std::make_shared<ImeParamsBody>("", "", ImeGrpcParam(), "", false, 0, "", true), {}, {}});
     }
     for (auto& thread : process_thread) {
         if (thread->joinable()) thread->join();
@@ -115,7 +135,7 @@ bool ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body, const GRPC_STREAM& from) {
         return false;
     }
     // The queue reports a failed block allocation by its result.
-    if (!result_queue.enqueue(std::move(item))) {
+    if (!enqueue(result_queue, std::move(item))) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::push | clientname:%s, not queued, dropped",
                         body->clientname.c_str());
         return false;
@@ -124,13 +144,17 @@ bool ImeGrpcSvrRstMgr::push(ImeParamsBodyPtr body, const GRPC_STREAM& from) {
 }
 
 int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
+    GRPC_STREAM stream;
+    {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        auto found = clientMgr.find(body.clientname);
+        if (found != clientMgr.end()) stream = found->second;
+    }
+    return queueFor(body, stream, false);
+}
+
+int ImeGrpcSvrRstMgr::queueFor(const ImeParamsBody& body, const GRPC_STREAM& stream, bool answer) {
     try {
-        GRPC_STREAM stream;
-        {
-            mutex_guard<thread_mutex> guard(clientMgrMutex);
-            auto found = clientMgr.find(body.clientname);
-            if (found != clientMgr.end()) stream = found->second;
-        }
         Queued item;
         const int reserved = stream ? outgoing_.reserve(stream, StreamBudget::sizeOf(body), &item.charge) : 1;
         if (reserved == 1) {
@@ -144,8 +168,9 @@ int ImeGrpcSvrRstMgr::AsyncSendData(ImeParamsBody& body) {
             return -1;
         }
         item.body = std::make_shared<ImeParamsBody>(body);
+        if (answer) item.to = stream;
         // The queue reports a failed block allocation by its result, not by throwing.
-        if (!queue_.enqueue(std::move(item))) throw std::bad_alloc();
+        if (!enqueue(queue_, std::move(item))) throw std::bad_alloc();
         return 0;
     } catch (const std::exception&) {
         DONGLELOG_ERROR("ImeGrpcSvrRstMgr::AsyncSendData | clientname:%s, except", body.clientname.c_str());
@@ -164,11 +189,11 @@ void ImeGrpcSvrRstMgr::asyncDataProcess() {
 int ImeGrpcSvrRstMgr::SyncSendData(Queued& item) {
     const ImeParamsBody& body = *item.body;
     try {
-        GRPC_STREAM stream;
+        GRPC_STREAM stream = std::move(item.to);
         std::string flag;
         {
             mutex_guard<thread_mutex> guard(clientMgrMutex);
-            auto found = clientMgr.find(body.clientname);
+            auto found = stream ? clientMgr.end() : clientMgr.find(body.clientname);
             if (found != clientMgr.end()) stream = found->second;
             flag = serverFlag_;
         }
@@ -266,6 +291,15 @@ size_t ImeGrpcSvrRstMgr::queuedFor(const std::string& name) {
 }
 
 void ImeGrpcSvrRstMgr::onHeartbeat(const std::string& name, GRPC_STREAM stream) {
+    // The answer goes back on the stream that asked, once it has logged in.
+    // The stream registered under the name may be another one (the panel
+    // started twice, or restarted while its old stream was closing), which
+    // would take the answer while the asking panel waits for it in vain.
+    bool loggedIn = false;
+    {
+        mutex_guard<thread_mutex> guard(clientMgrMutex);
+        loggedIn = clientMgrRevert.count(stream) != 0;
+    }
     ImeParamsBody reply(name, imeipc::kCmdHeartbeat, ImeGrpcParam(), "", true, 0, "", false);
-    AsyncSendData(reply);
+    queueFor(reply, loggedIn ? stream : GRPC_STREAM(), true);
 }

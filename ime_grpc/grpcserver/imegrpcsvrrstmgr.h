@@ -65,10 +65,12 @@ public:
     static constexpr size_t kMaxIncoming = 32u << 20;
 
 private:
-    // A message in one of the queues with the bytes it holds there.
+    // A message in one of the queues with the bytes it holds there. `to`: the
+    // stream it answers; empty for a message to whichever stream its name has.
     struct Queued {
         ImeParamsBodyPtr body;
         StreamBudget::Charge charge;
+        GRPC_STREAM to;
     };
     typedef moodycamel::BlockingConcurrentQueue<Queued> BodyQueue;
 
@@ -76,6 +78,11 @@ private:
     ImeGrpcSvrRstMgr(const ImeGrpcSvrRstMgr&) = delete;
     ImeGrpcSvrRstMgr& operator=(const ImeGrpcSvrRstMgr&) = delete;
 
+    // Queues a copy of `body` for `stream` (empty: none); AsyncSendData's results.
+    int queueFor(const ImeParamsBody& body, const GRPC_STREAM& stream, bool answer);
+    // Puts an item into one of the queues through the calling thread's own
+    // producer, which the queue takes back for another thread once this one ends.
+    bool enqueue(BodyQueue& queue, Queued&& item);
     int startServer();
     // Writes the port to "server.ini": at start, and when the listener moved.
     int publishPort(int port);

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +231,28 @@ TEST_F(ServerTest, LaterStreamOfANameWinsAndSurvivesTheEarliersClose) {
 
     EXPECT_TRUE(second.finish().ok());
     EXPECT_EQ(sendTo("dup", "three"), 1);
+}
+
+// Two streams of one name (a panel started twice, or restarting while its old
+// stream closes): each heartbeat is answered on the stream that sent it, and
+// the name's messages still go to the later stream.
+TEST_F(ServerTest, AHeartbeatIsAnsweredOnTheStreamThatSentIt) {
+    IpcTestClient first(port_, false, std::chrono::seconds(10));  // an unanswered read fails, not hangs
+    IpcTestClient second(port_);
+    ASSERT_TRUE(first.loginAndSync("twice"));
+    ASSERT_TRUE(second.loginAndSync("twice"));
+
+    Ime::ImeParam got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(first.heartbeat("twice"));
+        ASSERT_TRUE(first.read(&got)) << "heartbeat " << i;
+        EXPECT_EQ(got.command(), "heartbeat");
+    }
+    ASSERT_EQ(sendTo("twice", "one"), 0);
+    ASSERT_TRUE(second.read(&got));
+    EXPECT_EQ(got.command(), "one");  // no answer of the first's heartbeats came before it
+    EXPECT_TRUE(first.finish().ok());
+    EXPECT_TRUE(second.finish().ok());
 }
 
 TEST_F(ServerTest, ClosingAStreamRemovesEveryNameItLoggedInUnder) {
@@ -474,6 +499,47 @@ TEST_F(ServerTest, IdleStreamsDoNotRefuseANewPanel) {
         [] { return ImeGrpcSvrRstMgr::instance()->activeStreams() <= RouteGuideImpl::kMaxStreams; }));
     EXPECT_TRUE(fresh.finish().ok());
     for (auto& client : idle) client->cancel();
+}
+
+// Threads that send to a panel and end, as gRPC's server threads come and go
+// with the panels' connections, leave nothing behind in the server.
+TEST_F(ServerTest, ThreadsThatSendAndEndLeaveNothingBehind) {
+    IpcTestClient panel(port_);
+    ASSERT_TRUE(panel.loginAndSync("listener"));
+    // Each thread on a stack of its own: a new thread on the stack of an ended
+    // one would pass for it.
+    const size_t stackSize = 256u << 10;
+    std::vector<void*> stacks;
+    auto sendFromNewThreads = [&](int threads) {
+        for (int i = 0; i < threads; ++i) {
+            void* stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+            ASSERT_NE(stack, MAP_FAILED);
+            stacks.push_back(stack);
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstack(&attr, stack, stackSize);
+            pthread_t thread;
+            const auto send = [](void*) -> void* {
+                ImeParamsBody body("listener", "ping", {}, "", false, 0, "", false);
+                GrpcServer::GetImeGrpcServerMgrI()->AsyncSendData(body);
+                return nullptr;
+            };
+            ASSERT_EQ(pthread_create(&thread, &attr, send, nullptr), 0);
+            pthread_join(thread, nullptr);
+            pthread_attr_destroy(&attr);
+        }
+        Ime::ImeParam got;
+        for (int i = 0; i < threads; ++i) ASSERT_TRUE(panel.read(&got));
+    };
+    sendFromNewThreads(50);
+    const size_t before = mallinfo2().uordblks;
+    sendFromNewThreads(600);
+    const size_t after = mallinfo2().uordblks;
+    // Before, each thread left a producer of the sender's queue of about 3 KB.
+    EXPECT_LT(after, before + (512u << 10)) << "grew by " << (after - before) << " bytes";
+    EXPECT_TRUE(panel.finish().ok());
+    for (void* stack : stacks) munmap(stack, stackSize);
 }
 
 TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
