@@ -1,9 +1,11 @@
 // The listening socket of the panel IPC, accepted by us rather than by gRPC:
 // every connection is checked as soon as it is accepted (the kernel is asked
-// about its client's socket; where it cannot be, one read of the socket table
-// serves each burst), and only a connection of our own user is handed on; any other is closed at once. So
-// another user cannot hold the module's descriptors. A listener that fails is opened again, on a new port
-// when its own is taken; the accept loop waits out a lack of descriptors instead of giving up.
+// about its client's socket; where it cannot be, one read of the socket
+// tables serves each burst), and only a connection of our own user is handed
+// on; any other is closed at once. So another user cannot hold the module's
+// descriptors. A listener that fails is opened again, on a new port when its
+// own is taken; the accept loop waits out a lack of descriptors instead of
+// giving up.
 #pragma once
 
 #include <atomic>
