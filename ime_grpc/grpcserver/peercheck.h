@@ -1,6 +1,6 @@
 // Who may talk to the panel IPC: a process of our own user on a loopback
-// address, told by the kernel about the client's socket. And the log of refusals, which
-// a flood of refused connections must not fill.
+// address, told by the kernel about the client's socket. And the log of
+// refusals, which a flood of refused connections must not fill.
 #pragma once
 
 #include <chrono>
@@ -25,7 +25,7 @@ struct Verdict {
 Verdict judge(const procnet::Endpoint& client, const procnet::Endpoint& server,
               const std::vector<procnet::TcpEntry>& rows);
 
-// judge on the kernel's answer about the client's one socket; where the
+// Judges on the kernel's answer about the client's one socket; where the
 // kernel cannot be asked, on the rows `readTables` gives (a read of the
 // socket tables that began after the connection existed).
 Verdict judgeConnection(const procnet::Endpoint& client, const procnet::Endpoint& server,
