@@ -17,9 +17,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import session_test as st  # noqa: E402
-from session_test import check, check_eq, wait_for  # noqa: E402
+from session_test import check, check_eq  # noqa: E402
 from socket_crowd import SocketCrowd, own_network_namespace  # noqa: E402
-from symbolpad_session_test import ONE, SHOWN, SYMBOL_ONE, TAB_NUMBERED, log_line_count  # noqa: E402
+import symbolpad_session_test as symbolpad_test  # noqa: E402
+from symbolpad_session_test import ONE, SYMBOL_ONE, TAB_NUMBERED  # noqa: E402
 
 # Enough rows that one read of the tables is plain in fcitx's reads; few
 # enough to be made in a moment.
@@ -30,7 +31,6 @@ LEAST_FLOOD = 500
 
 TESTS = st.Cases()
 case = TESTS.case
-ARGS = None
 
 
 def bytes_read(pid):
@@ -51,31 +51,22 @@ def table_bytes():
     return size
 
 
-class State:
+class State(symbolpad_test.State):
+    """The symbol panel's steps, and what fcitx had read when the crowd came."""
+
     def __init__(self, session):
-        self.session = session
-        self.keys = session.key_recorder()
-        self.ic = session.new_context("ipc-crowd-e2e")
-        # The module takes a panel's commit while it is the current input method.
-        self.ic.reset()
-        self.crowd = None
+        super().__init__(session)
         self.read_before = 0
         self.table = 0
 
 
 @case
 def symbolpad_started_in_the_crowd_commits_its_click(state):
-    shown = log_line_count(state.session, SHOWN)
     started = time.monotonic()
-    panel = state.session.launch([ARGS.symbolpad])
-    window = panel.window()
-    wait_for(lambda: log_line_count(state.session, SHOWN) > shown, "%r in symbolpad.log" % SHOWN, 60)
-    state.session.click(window, *TAB_NUMBERED)
-    state.session.click(window, *SYMBOL_ONE)
-    deadline = time.monotonic() + 15
-    while not state.ic.commits and time.monotonic() < deadline:
-        state.ic.pump(0.05)
-    check_eq(state.ic.take_commits(), ONE, "committed to the client's input context")
+    state.start_panel()
+    state.session.click(state.window, *TAB_NUMBERED)
+    state.session.click(state.window, *SYMBOL_ONE)
+    check_eq(state.wait_for_commit(), ONE, "committed to the client's input context")
     print("symbolpad started and committed in %.1f s" % (time.monotonic() - started))
 
 
@@ -102,12 +93,12 @@ def run(session):
 
 
 def main():
-    global ARGS
     parser = st.arg_parser()
     parser.add_argument("--symbolpad", required=True, help="the symbolpad program")
-    ARGS = parser.parse_args()
+    args = parser.parse_args()
+    symbolpad_test.ARGS = args  # its steps start the panel with these options
     own_network_namespace()
-    return st.run_gui_session(ARGS, run)
+    return st.run_gui_session(args, run)
 
 
 if __name__ == "__main__":
