@@ -1,7 +1,8 @@
 // The kernel asked about single sockets: the owner of one connection (ours,
 // another user's, none once it is gone; IPv4, IPv6 and v4-mapped), the
 // listeners at one port as the panel's check weighs them, and an answer while
-// the process has no descriptor left. Sockets of another user are made by a
+// the process has no descriptor left (no answer from a socket it could not
+// open, for the caller to read the tables instead). Sockets of another user are made by a
 // forked child under uid 65534.
 #include "sockdiag.h"
 
@@ -310,10 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 
-// In a child process: every descriptor used up, the socket opened before
-// still answers. Exit 0 when it named our connection, 1 when it failed.
-int childAnswersWithoutDescriptors() {
-    SockDiag diag;
+// In a child process, every descriptor used up: a socket opened before still
+// answers (exit 0 when it named our connection); one that could not be opened
+// says so (exit 1), and the caller reads the tables instead.
+int childAsksWithoutDescriptors(bool openedBefore) {
+    std::unique_ptr<SockDiag> diag(openedBefore ? new SockDiag() : nullptr);
     const int server = listenAt("127.0.0.1", 0);
     const int client = connectTo("127.0.0.1", "127.0.0.1", portOf(server));
     if (client < 0) return 2;
@@ -323,18 +325,27 @@ int childAnswersWithoutDescriptors() {
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
     while (dup(0) >= 0) {
     }
+    if (!diag) diag.reset(new SockDiag());
     std::vector<procnet::TcpEntry> rows;
-    return diag.connection(local, remote, &rows) && rows.size() == 1 && rows[0].uid == geteuid() ? 0 : 1;
+    if (!diag->connection(local, remote, &rows)) return 1;
+    return rows.size() == 1 && rows[0].uid == geteuid() ? 0 : 4;
 }
 
-TEST(SockDiag, AnswersWhenTheProcessHasNoDescriptorLeft) {
+class WithoutDescriptors : public testing::TestWithParam<bool> {};
+
+TEST_P(WithoutDescriptors, OnlyASocketOpenedBeforeAnswers) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(childAnswersWithoutDescriptors());
+    if (pid == 0) _exit(childAsksWithoutDescriptors(GetParam()));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), GetParam() ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutDescriptors, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "openedBefore" : "openedAfter";
+                         });
 
 }  // namespace
