@@ -96,7 +96,7 @@ SockDiag::SockDiag() {
         // sockets apart from one that would answer every question "no such socket".
         Request probe = makeRequest(AF_INET, NLM_F_DUMP);
         std::vector<procnet::TcpEntry> none;
-        available_ = ask(&probe, sizeof probe, &none) == Reply::kDone;
+        available_ = ask(&probe.header, &none) == Reply::kDone;
     }
     std::lock_guard<std::mutex> guard(mutex_);
     usable(available_);
@@ -116,15 +116,13 @@ bool SockDiag::usable(bool answered) {
     return false;
 }
 
-SockDiag::Reply SockDiag::ask(const void* request, size_t size, std::vector<procnet::TcpEntry>* rows) {
-    Request copy;
-    std::memcpy(&copy, request, sizeof copy);
-    copy.header.nlmsg_seq = ++seq_;
-    const bool dump = (copy.header.nlmsg_flags & NLM_F_DUMP) != 0;
+SockDiag::Reply SockDiag::ask(nlmsghdr* request, std::vector<procnet::TcpEntry>* rows) {
+    request->nlmsg_seq = ++seq_;
+    const bool dump = (request->nlmsg_flags & NLM_F_DUMP) != 0;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd_, &copy, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(size)) {
+    if (::sendto(fd_, request, request->nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(request->nlmsg_len)) {
         return Reply::kFailed;
     }
     if (buffer_.empty()) buffer_.resize(kBufferSize);
@@ -135,7 +133,7 @@ SockDiag::Reply SockDiag::ask(const void* request, size_t size, std::vector<proc
         int left = static_cast<int>(n);
         for (auto* m = reinterpret_cast<nlmsghdr*>(buffer_.data()); NLMSG_OK(m, left);
              m = NLMSG_NEXT(m, left)) {
-            if (m->nlmsg_seq != copy.header.nlmsg_seq) continue;  // what an earlier question left
+            if (m->nlmsg_seq != request->nlmsg_seq) continue;  // what an earlier question left
             if (m->nlmsg_type == NLMSG_DONE) return Reply::kDone;
             if (m->nlmsg_type == NLMSG_ERROR) {
                 if (m->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return Reply::kFailed;
@@ -163,7 +161,7 @@ bool SockDiag::connection(const procnet::Endpoint& local, const procnet::Endpoin
     putEndpoint(remote, v4, &request.body.id.idiag_dport, request.body.id.idiag_dst);
     std::vector<procnet::TcpEntry> found;
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!usable(available_ && ask(&request, sizeof request, &found) != Reply::kFailed)) return false;
+    if (!usable(available_ && ask(&request.header, &found) != Reply::kFailed)) return false;
     for (const procnet::TcpEntry& row : found) {
         // The exact pair or nothing: where there is no such connection the
         // kernel may name a listener at the local end instead. A socket
@@ -187,7 +185,7 @@ bool SockDiag::listeners(int port, std::vector<procnet::TcpEntry>* rows) {
         Request request = makeRequest(family, NLM_F_DUMP);
         request.body.idiag_states = 1u << procnet::kStateListen;
         request.body.id.idiag_sport = htons(static_cast<uint16_t>(port));
-        answered = answered && ask(&request, sizeof request, &found) == Reply::kDone;
+        answered = answered && ask(&request.header, &found) == Reply::kDone;
     }
     if (!usable(answered)) return false;
     for (const procnet::TcpEntry& row : found) {

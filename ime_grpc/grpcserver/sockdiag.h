@@ -12,6 +12,8 @@
 
 #include "procnettcp.h"
 
+struct nlmsghdr;
+
 class SockDiag {
 public:
     // The process's socket, opened at the first call.
@@ -34,8 +36,9 @@ public:
 
 private:
     enum class Reply { kDone, kNoSocket, kFailed };
-    // Sends one request and collects the sockets of its answer.
-    Reply ask(const void* request, size_t size, std::vector<procnet::TcpEntry>* rows);
+    // Sends one request (nlmsg_len long; its sequence number is set here)
+    // and collects the sockets of its answer.
+    Reply ask(nlmsghdr* request, std::vector<procnet::TcpEntry>* rows);
     // True when answered; the first time it was not is logged.
     bool usable(bool answered);
 
