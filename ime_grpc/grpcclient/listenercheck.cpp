@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sockdiag.h"
+
 namespace listenercheck {
 
 namespace {
@@ -42,5 +44,11 @@ bool isServedBy(const std::vector<procnet::TcpEntry>& table, const procnet::Endp
 }  // namespace listenercheck
 
 bool isListenerOurs(const procnet::Endpoint& target) {
+    // The kernel names the listeners at the port alone; the tables are read
+    // only where it cannot be asked.
+    std::vector<procnet::TcpEntry> listeners;
+    if (SockDiag::shared().listeners(target.port, &listeners)) {
+        return listenercheck::isServedBy(listeners, target, ::geteuid());
+    }
     return listenercheck::isServedBy(procnet::readTcpTables(), target, ::geteuid());
 }

@@ -20,5 +20,5 @@ bool isServedBy(const std::vector<procnet::TcpEntry>& table, const procnet::Endp
 
 }  // namespace listenercheck
 
-// isServedBy on the live socket tables for this user.
+// isServedBy on the live listeners at the target's port, for this user.
 bool isListenerOurs(const procnet::Endpoint& target);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "dongle_log.h"
+#include "sockdiag.h"
 
 constexpr std::chrono::milliseconds RefusalLog::kInterval;
 
@@ -19,6 +20,13 @@ Verdict judge(const procnet::Endpoint& client, const procnet::Endpoint& server,
     verdict.loopback = procnet::isLoopback(client.address);
     verdict.served = verdict.loopback && known && uid == ::geteuid();
     return verdict;
+}
+
+Verdict judgeConnection(const procnet::Endpoint& client, const procnet::Endpoint& server,
+                        const std::function<SocketTable::Rows()>& readTables) {
+    std::vector<procnet::TcpEntry> rows;
+    if (SockDiag::shared().connection(client, server, &rows)) return judge(client, server, rows);
+    return judge(client, server, *readTables());
 }
 
 }  // namespace peercheck

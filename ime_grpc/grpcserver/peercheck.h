@@ -1,14 +1,16 @@
 // Who may talk to the panel IPC: a process of our own user on a loopback
-// address, told by the kernel's socket table. And the log of refusals, which
-// a flood of refused connections must not fill.
+// address, told by the kernel about the client's socket. And the log of
+// refusals, which a flood of refused connections must not fill.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "procnettcp.h"
+#include "sockettable.h"
 
 namespace peercheck {
 
@@ -22,6 +24,12 @@ struct Verdict {
 // remote end is `server`.
 Verdict judge(const procnet::Endpoint& client, const procnet::Endpoint& server,
               const std::vector<procnet::TcpEntry>& rows);
+
+// Judges on the kernel's answer about the client's one socket; where the
+// kernel cannot be asked, on the rows `readTables` gives (a read of the
+// socket tables that began after the connection existed).
+Verdict judgeConnection(const procnet::Endpoint& client, const procnet::Endpoint& server,
+                        const std::function<SocketTable::Rows()>& readTables);
 
 }  // namespace peercheck
 

@@ -18,6 +18,7 @@
 #include "peercheck.h"
 #include "procnettcp.h"
 #include "routeguideimpl.h"
+#include "sockdiag.h"
 #include "sockettable.h"
 
 constexpr int PeerListener::kBurst;
@@ -81,7 +82,9 @@ int PeerListener::listenOn(int port) {
 
 int PeerListener::start(int port) {
     if (thread_.joinable()) return 0;
-    SocketTable::shared();  // its tables are opened before any flood
+    // Their descriptors are opened before any flood.
+    SockDiag::shared();
+    SocketTable::shared();
     const int fd = listenOn(port);
     if (fd < 0) {
         DONGLELOG_ERROR("PeerListener::start | 127.0.0.1:%d not bound, errno:%d", port, errno);
@@ -133,7 +136,8 @@ void PeerListener::run() {
         if (fds[0].revents & (POLLERR | POLLNVAL)) {
             accepted = Accepted::kFailed;
         } else if (fds[0].revents & (POLLIN | POLLHUP)) {
-            // In a flood, connections gather for a moment so one table read judges them all.
+            // Where the tables are read, connections gather for a moment in a
+            // flood so one read judges them all.
             const auto sinceRead = SocketTable::Clock::now() - lastRead_;
             if (sinceRead < kReadGap) {
                 waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kReadGap - sinceRead) +
@@ -186,9 +190,17 @@ PeerListener::Accepted PeerListener::acceptBurst() {
 
 void PeerListener::judge(const std::vector<int>& fds) {
     if (fds.empty()) return;
-    // Every connection of the burst existed before this read: its row is in it.
-    lastRead_ = SocketTable::Clock::now();
-    const SocketTable::Rows rows = SocketTable::shared().rowsSince(lastRead_, port_.load());
+    // The kernel is asked about each connection alone. Where it cannot be,
+    // the tables are read once for the burst: every connection of the burst
+    // existed before that read, so its row is in it.
+    SocketTable::Rows table;
+    const auto readTables = [&] {
+        if (!table) {
+            lastRead_ = SocketTable::Clock::now();
+            table = SocketTable::shared().rowsSince(lastRead_, port_.load());
+        }
+        return table;
+    };
     for (size_t i = 0; i < fds.size(); ++i) {
         sockaddr_storage peer{}, local{};
         socklen_t peerLen = sizeof peer, localLen = sizeof local;
@@ -198,7 +210,7 @@ void PeerListener::judge(const std::vector<int>& fds) {
                            procnet::endpointOf(reinterpret_cast<sockaddr*>(&peer), &client) &&
                            procnet::endpointOf(reinterpret_cast<sockaddr*>(&local), &server);
         peercheck::Verdict verdict;
-        if (named) verdict = peercheck::judge(client, server, *rows);
+        if (named) verdict = peercheck::judgeConnection(client, server, readTables);
         if (verdict.served) {
             // Small messages go out at once, as on gRPC's own connections.
             const int one = 1;

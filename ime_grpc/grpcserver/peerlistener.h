@@ -1,10 +1,11 @@
 // The listening socket of the panel IPC, accepted by us rather than by gRPC:
-// every connection is checked against the socket table as soon as it is
-// accepted, one table read for each burst, and only a connection of our own
-// user is handed on; any other is closed at once. So another user cannot hold
-// the module's descriptors. A listener that fails is opened again, on a new
-// port when its own is taken; the accept loop waits out a lack of descriptors
-// instead of giving up.
+// every connection is checked as soon as it is accepted (the kernel is asked
+// about its client's socket; where it cannot be, one read of the socket
+// tables serves each burst), and only a connection of our own user is handed
+// on; any other is closed at once. So another user cannot hold the module's
+// descriptors. A listener that fails is opened again, on a new port when its
+// own is taken; the accept loop waits out a lack of descriptors instead of
+// giving up.
 #pragma once
 
 #include <atomic>
@@ -36,8 +37,8 @@ public:
     // The listening socket (tests break it to see it opened again).
     int listeningFd() const { return listenFd_.load(); }
 
-    // Connections accepted in one go before the table is read for them; a
-    // longer queue is drained in several.
+    // Connections accepted in one go before they are judged; a longer queue
+    // is drained in several.
     static constexpr int kBurst = 256;
     // A failed accept for want of descriptors or memory is tried again after
     // this, doubling up to kMaxBackoff.

@@ -51,8 +51,8 @@ bool RouteGuideImpl::isPeerOurUser(grpc::ServerContext* context, SocketTable::Cl
         DONGLELOG_WARN("RouteGuideImpl::createRec | peer:%s unreadable, refused", peer.c_str());
         return false;
     }
-    const SocketTable::Rows rows = SocketTable::shared().rowsSince(since, server.port);
-    const peercheck::Verdict verdict = peercheck::judge(client, server, *rows);
+    const peercheck::Verdict verdict = peercheck::judgeConnection(
+        client, server, [&] { return SocketTable::shared().rowsSince(since, server.port); });
     if (!verdict.served) RefusalLog::shared().note("RouteGuideImpl::createRec", peer, verdict);
     return verdict.served;
 }

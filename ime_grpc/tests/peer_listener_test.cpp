@@ -1,7 +1,8 @@
 // The panel IPC's own listener, apart from gRPC: a socket that fails is opened
 // again (on another port when its own was taken), a lack of descriptors is
-// waited out, refusals are logged as counts, and the socket table is read
-// afresh for connections made after a read.
+// waited out, refusals are logged as counts, a connection is judged without a
+// read of the socket tables, and where they are read, afresh for connections
+// made after a read.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -190,6 +191,23 @@ TEST(RefusalLog, ABurstIsOneLineAndThenACount) {
     EXPECT_EQ(log.lines(), 2u);  // nothing more to count: the interval closes
     log.note("test", "ipv4:127.0.0.1:2", verdict);
     EXPECT_EQ(log.lines(), 3u);  // a refusal after a quiet interval is logged at once
+}
+
+// The kernel is asked about each connection alone: a judgement does not read
+// the socket tables, whose cost grows with every socket on the machine.
+TEST(PeerListener, JudgesWithoutReadingTheSocketTables) {
+    Served served;
+    served.release();
+    PeerListener listener([&](int fd) { served.take(fd); }, nullptr);
+    const int port = ImeNetMgr::instance().getInvalidLocalPort();
+    ASSERT_EQ(listener.start(port), 0);
+    const unsigned long reads = SocketTable::shared().reads();
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(connectLoopback(port));
+    EXPECT_TRUE(served.waitFor(clients.size()));
+    EXPECT_EQ(SocketTable::shared().reads(), reads);
+    listener.stop();
+    for (int fd : clients) close(fd);
 }
 
 // A read serves the connections made before it began, never a later one: a

@@ -70,6 +70,10 @@ target_include_directories(ime_grpc_client_internals INTERFACE
 target_link_libraries(ime_grpc_client_internals INTERFACE ime_grpc_client ime_proto foundation)
 target_link_libraries(test_timewheel PRIVATE ime_grpc_client_internals)
 target_link_libraries(test_ime_grpc_client PRIVATE ime_grpc_client_internals)
+# The kernel asked about single sockets, and the panel's check on its answer.
+kestime_add_test(test_sockdiag
+  SOURCES ${IME_GRPC_TESTS}/sockdiag_test.cpp
+  LIBS ime_grpc_server ime_grpc_client_internals)
 
 # A Qt program sees the client through include/ alone.
 kestime_add_gui_test(ime_grpc_public_headers_test
