@@ -261,6 +261,20 @@ private:
     int userwordCount_ = 0;
     int unsavedWords_ = 0;  // learned since the user dictionary was last handed to the writer
     std::vector<LearnedWord> learnedDuringReload_;
+    // The user dictionary's file as the last reset looked at it: the save of
+    // the word committed right after takes it instead of looking again (the
+    // writer's landing judges the file anyway).
+    struct RecentLook {
+        std::string path;
+        KestimeCfg::FileStamp stamp;
+        std::chrono::steady_clock::time_point at;
+        int wordsBefore = 0;  // userwordCount_ when it was taken
+    };
+    RecentLook userdictLook_;
+    static constexpr std::chrono::milliseconds kLookServes{500};
+    // The reset's look, taken once: when it is of `path`, recent, and only
+    // the word being saved was learned since.
+    bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);
 
     // Declared last, so ended first: their work ends before the state it uses.
     FileReload userdictReload_;

@@ -50,7 +50,18 @@ int Engine::checkUserFile(int type) {
     // no other thread waits for it.
     const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
     EngineGuard guard(orrEngineMutex());
+    if (type == RESID_USER_DICT)
+        userdictLook_ = RecentLook{path, file, std::chrono::steady_clock::now(), userwordCount_};
     return judgeUserFile(type, path, file);
+}
+
+bool Engine::takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp) {
+    RecentLook look;
+    std::swap(look, userdictLook_);
+    if (look.path.empty() || look.path != path || userwordCount_ != look.wordsBefore + 1) return false;
+    if (std::chrono::steady_clock::now() - look.at > kLookServes) return false;
+    *stamp = look.stamp;
+    return true;
 }
 
 int Engine::judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file) {

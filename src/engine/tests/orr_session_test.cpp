@@ -1,11 +1,32 @@
 // The key session's rules through the real engine: editing, choosing (partial
 // and complete), undo, wubi auto-commit, stroke mode and the settings it reads.
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+
+#include <atomic>
+#include <cstring>
 
 #include "engine_fixture.h"
 #include "session_keys.h"
 
 using namespace enginetest;
+
+namespace {
+
+// Looks at one path counted: on a slow disk each costs the key its time.
+std::atomic<const char*> gCountedPath{nullptr};
+std::atomic<int> gLooks{0};
+
+}  // namespace
+
+extern "C" int stat(const char* path, struct stat* st) {
+    typedef int (*StatFn)(const char*, struct stat*);
+    static const StatFn real = reinterpret_cast<StatFn>(dlsym(RTLD_NEXT, "stat"));
+    const char* counted = gCountedPath.load();
+    if (counted && path && std::strcmp(path, counted) == 0) ++gLooks;
+    return real(path, st);
+}
 
 namespace {
 
@@ -269,3 +290,20 @@ TEST_F(SessionTest, FuzzySyllablesReachTheEngine) {
 }
 
 }  // namespace
+
+// The key that commits the fifth word looks at the dictionary's file once:
+// the save takes the look of the reset just before it.
+TEST_F(SessionTest, TheSavingKeyLooksAtTheDictionaryOnce) {
+    const std::string path = userdictPath();
+    for (int word = 1; word <= Engine::PER_COUNT; ++word) {
+        type("ta");
+        gCountedPath = path.c_str();
+        gLooks = 0;
+        EXPECT_EQ("他", choose('1'));
+        gCountedPath = nullptr;
+        EXPECT_EQ(1, gLooks.load()) << "word " << word;
+    }
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_TRUE(testsupport::fileExists(path)) << "the fifth word saved";
+    EXPECT_EQ(0, e.unsavedWords());
+}
