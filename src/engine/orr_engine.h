@@ -96,6 +96,12 @@ public:
     // aside only once it has stopped changing (a copy still being written).
     int CheckUserdictResource();
     int CheckUsercustomResource();
+    // Both checks of an input reset, the two files looked at together.
+    struct UserFilesChecked {
+        int userdict = 0;
+        int usercustom = 0;
+    };
+    UserFilesChecked CheckUserFiles();
     // Waits for the reloads under way and records them; the first one's
     // failure, or 0.
     int FinishUserFileReloads();
@@ -197,6 +203,13 @@ private:
     };
     FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
     int checkUserFile(int type);
+    // A check's first step, under the engine lock: the reload done is
+    // recorded and the file's path taken.
+    int prepareCheck(int type, std::string* path);
+    // Its second: the file looked at with no lock held, then judged.
+    int lookAndJudge(int type, const std::string& path);
+    // The judgement of a look, which the save of the next word may take.
+    int judgeLook(int type, const std::string& path, const KestimeCfg::FileStamp& file);
     // The check of the file at `path`, looked at (`file`) with no lock held.
     int judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file);
     // What is known of the file the engine's resource of this type is in step with.

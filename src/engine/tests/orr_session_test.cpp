@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 
 #include "engine_fixture.h"
 #include "session_keys.h"
@@ -14,17 +18,36 @@ using namespace enginetest;
 
 namespace {
 
-// Looks at one path counted: on a slow disk each costs the key its time.
-std::atomic<const char*> gCountedPath{nullptr};
-std::atomic<int> gLooks{0};
+// Looks at the two user files, counted. A look at one waits a moment for a
+// look at the other to begin: on a slow disk the reset waits for one look
+// when they are taken together, for two when one follows the other.
+struct Looks {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string dict, custom;
+    int dictLooks = 0;
+    int inFlight = 0;
+    int together = 0;  // the most looks under way at once
+};
+std::atomic<Looks*> gLooks{nullptr};
+
+void countLook(Looks& looks, const char* path) {
+    std::unique_lock<std::mutex> lock(looks.mutex);
+    if (path == looks.dict) ++looks.dictLooks;
+    ++looks.inFlight;
+    looks.together = std::max(looks.together, looks.inFlight);
+    looks.changed.notify_all();
+    looks.changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return looks.inFlight == 2; });
+    --looks.inFlight;
+}
 
 }  // namespace
 
 extern "C" int stat(const char* path, struct stat* st) {
     typedef int (*StatFn)(const char*, struct stat*);
     static const StatFn real = reinterpret_cast<StatFn>(dlsym(RTLD_NEXT, "stat"));
-    const char* counted = gCountedPath.load();
-    if (counted && path && std::strcmp(path, counted) == 0) ++gLooks;
+    Looks* looks = gLooks;
+    if (looks && path && (path == looks->dict || path == looks->custom)) countLook(*looks, path);
     return real(path, st);
 }
 
@@ -291,19 +314,24 @@ TEST_F(SessionTest, FuzzySyllablesReachTheEngine) {
 
 }  // namespace
 
-// The key that commits the fifth word looks at the dictionary's file once:
-// the save takes the look of the reset just before it.
-TEST_F(SessionTest, TheSavingKeyLooksAtTheDictionaryOnce) {
-    const std::string path = userdictPath();
+// On a slow disk each look at a user file costs the key its time: the reset
+// looks at the two files together, and the save of the fifth word takes the
+// reset's look at the dictionary instead of looking again.
+TEST_F(SessionTest, TheSavingKeyLooksAtEachUserFileOnceAndTogether) {
+    Looks looks;
+    looks.dict = userdictPath();
+    looks.custom = usercustomPath();
     for (int word = 1; word <= Engine::PER_COUNT; ++word) {
         type("ta");
-        gCountedPath = path.c_str();
-        gLooks = 0;
-        EXPECT_EQ("他", choose('1'));
-        gCountedPath = nullptr;
-        EXPECT_EQ(1, gLooks.load()) << "word " << word;
+        looks.dictLooks = looks.together = 0;
+        gLooks = &looks;
+        const std::string committed = choose('1');
+        gLooks = nullptr;
+        EXPECT_EQ("他", committed);
+        EXPECT_EQ(1, looks.dictLooks) << "word " << word;
+        EXPECT_EQ(2, looks.together) << "word " << word;
     }
     EXPECT_EQ(0, e.WaitUserdictWritten());
-    EXPECT_TRUE(testsupport::fileExists(path)) << "the fifth word saved";
+    EXPECT_TRUE(testsupport::fileExists(userdictPath())) << "the fifth word saved";
     EXPECT_EQ(0, e.unsavedWords());
 }
