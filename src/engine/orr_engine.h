@@ -96,6 +96,12 @@ public:
     // aside only once it has stopped changing (a copy still being written).
     int CheckUserdictResource();
     int CheckUsercustomResource();
+    // Both checks of an input reset, the two files looked at together.
+    struct UserFilesChecked {
+        int userdict = 0;
+        int usercustom = 0;
+    };
+    UserFilesChecked CheckUserFiles();
     // Waits for the reloads under way and records them; the first one's
     // failure, or 0.
     int FinishUserFileReloads();
@@ -197,6 +203,13 @@ private:
     };
     FileReload& reloadOf(int type) { return type == RESID_USER_DICT ? userdictReload_ : customReload_; }
     int checkUserFile(int type);
+    // A check's first step, under the engine lock: the reload done is
+    // recorded and the file's path taken.
+    int prepareCheck(int type, std::string* path);
+    // Its second: the file looked at with no lock held, then judged.
+    int lookAndJudge(int type, const std::string& path);
+    // The judgement of a look, which the save of the next word may take.
+    int judgeLook(int type, const std::string& path, const KestimeCfg::FileStamp& file);
     // The check of the file at `path`, looked at (`file`) with no lock held.
     int judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file);
     // What is known of the file the engine's resource of this type is in step with.
@@ -261,6 +274,20 @@ private:
     int userwordCount_ = 0;
     int unsavedWords_ = 0;  // learned since the user dictionary was last handed to the writer
     std::vector<LearnedWord> learnedDuringReload_;
+    // The user dictionary's file as the last reset looked at it: the save of
+    // the word committed right after takes it instead of looking again (the
+    // writer's landing judges the file anyway).
+    struct RecentLook {
+        std::string path;
+        KestimeCfg::FileStamp stamp;
+        std::chrono::steady_clock::time_point at;
+        int wordsBefore = 0;  // userwordCount_ when it was taken
+    };
+    RecentLook userdictLook_;
+    static constexpr std::chrono::milliseconds kLookServes{500};
+    // The reset's look, taken once: when it is of `path`, recent, and only
+    // the word being saved was learned since.
+    bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);
 
     // Declared last, so ended first: their work ends before the state it uses.
     FileReload userdictReload_;

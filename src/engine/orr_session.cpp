@@ -114,10 +114,11 @@ bool OrrSession::Reset(Engine* e, bool outside) {
 
 void OrrSession::CheckResource(Engine* e) {
     if (!e) return;
-    int rc = e->CheckUserdictResource();
-    if (rc != 0) DONGLELOG_ERROR("OrrSession::CheckResource | CheckUserdictResource   ret:%d", rc);
-    rc = e->CheckUsercustomResource();
-    if (rc != 0) DONGLELOG_ERROR("OrrSession::CheckResource | CheckUsercustomResource   ret:%d", rc);
+    const Engine::UserFilesChecked rc = e->CheckUserFiles();
+    if (rc.userdict != 0)
+        DONGLELOG_ERROR("OrrSession::CheckResource | CheckUserdictResource   ret:%d", rc.userdict);
+    if (rc.usercustom != 0)
+        DONGLELOG_ERROR("OrrSession::CheckResource | CheckUsercustomResource   ret:%d", rc.usercustom);
 }
 
 void OrrSession::ResetVariables() {

@@ -4,6 +4,8 @@
 // serves until the new one is in.
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 
 #include "dongle_log.h"
 #include "kestime_cfg.h"
@@ -36,21 +38,72 @@ KnownFile Engine::knownFile(int type) const {
     return type == RESID_USER_DICT ? writer_.known() : usercustomKnown_;
 }
 
+int Engine::prepareCheck(int type, std::string* path) {
+    EngineGuard guard(orrEngineMutex());
+    if (findIndex(type) < 0) return -1;
+    const int rc = takeReload(type);
+    if (rc != 0) return rc;
+    // Taken after the reload is recorded: that moves the resource to the end.
+    *path = vecORes_[findIndex(type)].path;
+    return 0;
+}
+
+int Engine::judgeLook(int type, const std::string& path, const KestimeCfg::FileStamp& file) {
+    if (type == RESID_USER_DICT)
+        userdictLook_ = RecentLook{path, file, std::chrono::steady_clock::now(), userwordCount_};
+    return judgeUserFile(type, path, file);
+}
+
 int Engine::checkUserFile(int type) {
     std::string path;
-    {
-        EngineGuard guard(orrEngineMutex());
-        if (findIndex(type) < 0) return -1;
-        const int rc = takeReload(type);
-        if (rc != 0) return rc;
-        // Taken after the reload is recorded: that moves the resource to the end.
-        path = vecORes_[findIndex(type)].path;
-    }
+    const int rc = prepareCheck(type, &path);
+    return rc != 0 ? rc : lookAndJudge(type, path);
+}
+
+int Engine::lookAndJudge(int type, const std::string& path) {
     // Looked at with no lock held: a slow disk holds up this key alone, and
     // no other thread waits for it.
     const KestimeCfg::FileStamp file = KestimeCfg::stampOf(path);
     EngineGuard guard(orrEngineMutex());
-    return judgeUserFile(type, path, file);
+    return judgeLook(type, path, file);
+}
+
+Engine::UserFilesChecked Engine::CheckUserFiles() {
+    UserFilesChecked checked;
+    std::string dict, custom;
+    checked.userdict = prepareCheck(RESID_USER_DICT, &dict);
+    checked.usercustom = prepareCheck(RESID_CUSTOM, &custom);
+    if (checked.userdict != 0 || checked.usercustom != 0) {
+        // One of them cannot be checked: the other on its own, as ever.
+        if (checked.userdict == 0) checked.userdict = lookAndJudge(RESID_USER_DICT, dict);
+        if (checked.usercustom == 0) checked.usercustom = lookAndJudge(RESID_CUSTOM, custom);
+        return checked;
+    }
+    // Both looked at together, with no lock held: on a slow disk (a home on
+    // the network) the reset waits for one look instead of two in a row.
+    KestimeCfg::FileStamp dictFile, customFile;
+    try {
+        std::future<KestimeCfg::FileStamp> other =
+            std::async(std::launch::async, [custom] { return KestimeCfg::stampOf(custom); });
+        dictFile = KestimeCfg::stampOf(dict);
+        customFile = other.get();
+    } catch (const std::system_error&) {
+        dictFile = KestimeCfg::stampOf(dict);  // no thread to spare: one after the other
+        customFile = KestimeCfg::stampOf(custom);
+    }
+    EngineGuard guard(orrEngineMutex());
+    checked.userdict = judgeLook(RESID_USER_DICT, dict, dictFile);
+    checked.usercustom = judgeLook(RESID_CUSTOM, custom, customFile);
+    return checked;
+}
+
+bool Engine::takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp) {
+    RecentLook look;
+    std::swap(look, userdictLook_);
+    if (look.path.empty() || look.path != path || userwordCount_ != look.wordsBefore + 1) return false;
+    if (std::chrono::steady_clock::now() - look.at > kLookServes) return false;
+    *stamp = look.stamp;
+    return true;
 }
 
 int Engine::judgeUserFile(int type, const std::string& path, const KestimeCfg::FileStamp& file) {

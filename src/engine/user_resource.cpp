@@ -94,6 +94,10 @@ int Engine::SaveUserdictResource(int type) {
         if (type != RESID_USER_DICT) return writeResource(type);
         path = userdictPath();
         if (path.empty()) return -1;
+        // The reset before this word looked at the file a moment ago: on a
+        // slow disk a second look would double what the key waits for.
+        KestimeCfg::FileStamp file;
+        if (takeRecentLook(path, &file)) return writeResource(type, &file);
     }
     // Looked at with no lock held: the key that saves waits for no other
     // thread's disk, and no other thread for this one.

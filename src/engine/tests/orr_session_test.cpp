@@ -1,11 +1,55 @@
 // The key session's rules through the real engine: editing, choosing (partial
 // and complete), undo, wubi auto-commit, stroke mode and the settings it reads.
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 
 #include "engine_fixture.h"
 #include "session_keys.h"
 
 using namespace enginetest;
+
+namespace {
+
+// Looks at the two user files, counted. A look at one waits a moment for a
+// look at the other to begin: on a slow disk the reset waits for one look
+// when they are taken together, for two when one follows the other.
+struct Looks {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string dict, custom;
+    int dictLooks = 0;
+    int inFlight = 0;
+    int together = 0;  // the most looks under way at once
+};
+std::atomic<Looks*> gLooks{nullptr};
+
+void countLook(Looks& looks, const char* path) {
+    std::unique_lock<std::mutex> lock(looks.mutex);
+    if (path == looks.dict) ++looks.dictLooks;
+    ++looks.inFlight;
+    looks.together = std::max(looks.together, looks.inFlight);
+    looks.changed.notify_all();
+    looks.changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return looks.inFlight == 2; });
+    --looks.inFlight;
+}
+
+}  // namespace
+
+extern "C" int stat(const char* path, struct stat* st) {
+    typedef int (*StatFn)(const char*, struct stat*);
+    static const StatFn real = reinterpret_cast<StatFn>(dlsym(RTLD_NEXT, "stat"));
+    Looks* looks = gLooks;
+    if (looks && path && (path == looks->dict || path == looks->custom)) countLook(*looks, path);
+    return real(path, st);
+}
 
 namespace {
 
@@ -269,3 +313,25 @@ TEST_F(SessionTest, FuzzySyllablesReachTheEngine) {
 }
 
 }  // namespace
+
+// On a slow disk each look at a user file costs the key its time: the reset
+// looks at the two files together, and the save of the fifth word takes the
+// reset's look at the dictionary instead of looking again.
+TEST_F(SessionTest, TheSavingKeyLooksAtEachUserFileOnceAndTogether) {
+    Looks looks;
+    looks.dict = userdictPath();
+    looks.custom = usercustomPath();
+    for (int word = 1; word <= Engine::PER_COUNT; ++word) {
+        type("ta");
+        looks.dictLooks = looks.together = 0;
+        gLooks = &looks;
+        const std::string committed = choose('1');
+        gLooks = nullptr;
+        EXPECT_EQ("他", committed);
+        EXPECT_EQ(1, looks.dictLooks) << "word " << word;
+        EXPECT_EQ(2, looks.together) << "word " << word;
+    }
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_TRUE(testsupport::fileExists(userdictPath())) << "the fifth word saved";
+    EXPECT_EQ(0, e.unsavedWords());
+}
