@@ -26,6 +26,7 @@
 #include "known_file.h"
 #include "latest_job_thread.h"
 #include "orrery/orr_sdk.h"
+#include "paired_look.h"
 #include "userdict_writer.h"
 
 // A resource to load: the name the engine knows it by (a cloud dictionary's
@@ -288,6 +289,8 @@ private:
     // The reset's look, taken once: when it is of `path`, recent, and only
     // the word being saved was learned since.
     bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);
+
+    PairedLook pairedLook_;  // the reset's looks at the two user files
 
     // Declared last, so ended first: their work ends before the state it uses.
     FileReload userdictReload_;

@@ -4,8 +4,6 @@
 // serves until the new one is in.
 #include <chrono>
 #include <cstdlib>
-#include <future>
-#include <system_error>
 
 #include "dongle_log.h"
 #include "kestime_cfg.h"
@@ -82,15 +80,7 @@ Engine::UserFilesChecked Engine::CheckUserFiles() {
     // Both looked at together, with no lock held: on a slow disk (a home on
     // the network) the reset waits for one look instead of two in a row.
     KestimeCfg::FileStamp dictFile, customFile;
-    try {
-        std::future<KestimeCfg::FileStamp> other =
-            std::async(std::launch::async, [custom] { return KestimeCfg::stampOf(custom); });
-        dictFile = KestimeCfg::stampOf(dict);
-        customFile = other.get();
-    } catch (const std::system_error&) {
-        dictFile = KestimeCfg::stampOf(dict);  // no thread to spare: one after the other
-        customFile = KestimeCfg::stampOf(custom);
-    }
+    pairedLook_.look(dict, custom, &dictFile, &customFile);
     EngineGuard guard(orrEngineMutex());
     checked.userdict = judgeLook(RESID_USER_DICT, dict, dictFile);
     checked.usercustom = judgeLook(RESID_CUSTOM, custom, customFile);

@@ -47,7 +47,7 @@ extern "C" int stat(const char* path, struct stat* st) {
     typedef int (*StatFn)(const char*, struct stat*);
     static const StatFn real = reinterpret_cast<StatFn>(dlsym(RTLD_NEXT, "stat"));
     Looks* looks = gLooks;
-    if (looks && path && (path == looks->dict || path == looks->custom)) countLook(*looks, path);
+    if (looks && (path == looks->dict || path == looks->custom)) countLook(*looks, path);
     return real(path, st);
 }
 
