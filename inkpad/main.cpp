@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     a.setApplicationName("inkpad");
     a.setApplicationVersion("1.0");
     a.setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Every pen point counts: moves that queued up while the panel was busy
+    // would otherwise reach the writing area merged into one, cutting corners.
+    // Set after the application, which turns the merging on.
+    a.setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     a.setProductName("kestime");
     a.setApplicationDescription("tavrin inputmethod app on linux.");
     openProgramLog();

@@ -14,6 +14,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -147,6 +148,27 @@ def first_screen_commits_shi(session, ic, panel, keys):
     # The panel sent the first candidate's label; the decoding log is on, so its log shows it.
     panel.program.wait_for_output("on screen: 十", timeout=10)
     check(keys.has_focus(), "the click took the focus from the xev window")
+
+
+@case
+def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel, keys):
+    """Moves that pile up while the panel cannot run (a loaded machine) all
+    reach the area, none merged into the next: a merged stroke loses its
+    corners and a line page reads 口 as 囗."""
+    _, _, w, h = panel.rect("single_area")
+    size = min(w, h) - 100
+    start = len(panel.program.output())
+    os.kill(panel.program.pid, signal.SIGSTOP)
+    try:
+        panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
+    finally:
+        os.kill(panel.program.pid, signal.SIGCONT)
+    # Each stroke: the press, eight moves and the release.
+    sizes = wait_for(lambda: re.findall(r"invokeOfflineEngine, point sizes= (\d+)", panel.program.output()[start:]),
+                     "the held strokes recognised")
+    check_eq(int(sizes[-1]), 2 * 10, "points of the two strokes")
+    panel.click("single_first_screen")
+    check_eq(wait_for_commit(ic, "十"), "十", "committed text")
 
 
 @case
