@@ -80,6 +80,51 @@ def _wait_for(predicate, timeout, what):
     raise SessionError("timed out waiting for " + what)
 
 
+def _in_own_network_namespace():
+    try:
+        return os.stat("/proc/self/ns/net").st_ino != os.stat("/proc/1/ns/net").st_ino
+    except OSError:
+        return os.environ.get("KESTIME_OWN_NETNS") == "1"
+
+
+def _display_choices():
+    """Displays to try. Xvfb takes the first number whose socket is free in
+    its network namespace, so in a namespace of its own it would take the
+    number of a session outside and replace that session's socket file and
+    keymap file, both named by the number; there it takes one from a range
+    no session outside reaches, guarded by its lock file."""
+    if not _in_own_network_namespace():
+        return [None]
+    first = os.getpid() % 100
+    return [":%d" % (900 + (first + k) % 100) for k in range(100)]
+
+
+def _run_state(proc):
+    """A process's scheduling state, the CPU time it has used and where the
+    kernel holds it."""
+    if proc.poll() is not None:
+        return "exited with %s" % proc.returncode
+    try:
+        with open("/proc/%d/stat" % proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        with open("/proc/%d/wchan" % proc.pid) as f:
+            wchan = f.read().strip()
+    except OSError as exc:
+        return str(exc)
+    ticks = os.sysconf("SC_CLK_TCK")
+    return "state %s, %.2f s user, %.2f s system, waiting in %s" % (
+        fields[0], int(fields[11]) / ticks, int(fields[12]) / ticks, wchan or "-")
+
+
+def _stacks(proc):
+    """Every thread's stack of a running process, as gdb prints them."""
+    if proc.poll() is not None or not shutil.which("gdb"):
+        return []
+    out = subprocess.run(["gdb", "-p", str(proc.pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120).stdout
+    return [line[:240] for line in out.splitlines() if line.startswith(("#", "Thread"))]
+
+
 class FcitxSession:
     """Xvfb + a private D-Bus session bus + `fcitx -D` in a throw-away HOME.
 
@@ -182,21 +227,35 @@ class FcitxSession:
         return env
 
     def _start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        screen = "%dx%dx24" % self.screen_size
         self.xvfb_log = os.path.join(self.home, "xvfb.log")
-        with open(self.xvfb_log, "w") as log:
-            proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen,
-                                     "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=log, stderr=log)
-        os.close(write_fd)
-        self.procs.append(proc)
-        self.xvfb = proc
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
+        number = ""
+        for display in _display_choices():
+            number = self._try_xvfb(display)
+            if number:
+                break
         if not number:
             raise SessionError("Xvfb did not start")
         self.display = ":" + number
         _wait_for(self.display_accepts_clients, 20, "a client connection to Xvfb on " + self.display)
+
+    def _try_xvfb(self, display):
+        """Starts Xvfb on the display (None: the first free one); its number,
+        or "" when it could not start there."""
+        read_fd, write_fd = os.pipe()
+        screen = "%dx%dx24" % self.screen_size
+        with open(self.xvfb_log, "w") as log:
+            proc = subprocess.Popen(["Xvfb"] + ([display] if display else []) +
+                                    ["-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+                                    pass_fds=(write_fd,), stdout=log, stderr=log)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if number:
+            self.procs.append(proc)
+            self.xvfb = proc
+        else:
+            proc.wait()
+        return number
 
     def display_accepts_clients(self):
         return subprocess.call(["xdpyinfo"], env=self._env(), stdout=subprocess.DEVNULL,
@@ -288,7 +347,23 @@ class FcitxSession:
         def done():
             log = self.module_log()
             return log.count(ENGINE_LOADED) >= starts or log.count("threadFunc | e.Init   ret:-") >= starts
-        _wait_for(done, timeout, "the engine start-up")
+        try:
+            _wait_for(done, timeout, "the engine start-up")
+        except SessionError as exc:
+            raise SessionError("%s\n%s" % (exc, self.stuck_state()))
+
+    def stuck_state(self):
+        """What fcitx was doing when a wait for it ran out: the tails of its
+        logs and every thread's stack."""
+        with open(self.fcitx_log.name, encoding="utf-8", errors="replace") as f:
+            output = f.read()
+        parts = ["--- module log (tail) ---"] + self.module_log().splitlines()[-40:]
+        parts += ["--- fcitx output (tail) ---"] + output.splitlines()[-20:]
+        parts += ["--- display ---", self.display_state()]
+        for name, proc in (("fcitx", self.fcitx), ("Xvfb", self.xvfb)):
+            parts += ["--- %s: %s ---" % (name, _run_state(proc))] + _stacks(proc)
+        parts += ["--- fcitx a second later: %s ---" % _run_state(self.fcitx)] + _stacks(self.fcitx)
+        return "\n".join(parts)
 
     def current_im(self):
         return str(self.im.GetCurrentIM())
