@@ -81,6 +81,7 @@ def _wait_for(predicate, timeout, what):
 
 
 def _in_own_network_namespace():
+    # Where /proc/1 cannot be looked at, the namespace's maker says so.
     try:
         return os.stat("/proc/self/ns/net").st_ino != os.stat("/proc/1/ns/net").st_ino
     except OSError:
@@ -241,21 +242,42 @@ class FcitxSession:
     def _try_xvfb(self, display):
         """Starts Xvfb on the display (None: the first free one); its number,
         or "" when it could not start there."""
-        read_fd, write_fd = os.pipe()
         screen = "%dx%dx24" % self.screen_size
+        args = ["-screen", "0", screen, "-nolisten", "tcp"]
         with open(self.xvfb_log, "w") as log:
-            proc = subprocess.Popen(["Xvfb"] + ([display] if display else []) +
-                                    ["-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
-                                    pass_fds=(write_fd,), stdout=log, stderr=log)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
+            if display:
+                # Named, Xvfb takes the display's lock file, which a server
+                # in any namespace honours; it reports no number then.
+                proc = subprocess.Popen(["Xvfb", display] + args, stdout=log, stderr=log)
+                number = display[1:] if self._holds_lock(proc, display) else ""
+            else:
+                read_fd, write_fd = os.pipe()
+                proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd)] + args, pass_fds=(write_fd,),
+                                        stdout=log, stderr=log)
+                os.close(write_fd)
+                with os.fdopen(read_fd) as f:
+                    number = f.readline().strip()
         if number:
             self.procs.append(proc)
             self.xvfb = proc
         else:
             proc.wait()
         return number
+
+    @staticmethod
+    def _holds_lock(proc, display):
+        """Waits until the Xvfb holds the display's lock (true) or has ended."""
+        lock = "/tmp/.X%s-lock" % display[1:]
+
+        def settled():
+            if proc.poll() is not None:
+                return "ended"
+            try:
+                with open(lock) as f:
+                    return "held" if int(f.read().strip() or 0) == proc.pid else None
+            except (OSError, ValueError):
+                return None
+        return _wait_for(settled, 20, "Xvfb to take " + lock) == "held"
 
     def display_accepts_clients(self):
         return subprocess.call(["xdpyinfo"], env=self._env(), stdout=subprocess.DEVNULL,
@@ -362,7 +384,8 @@ class FcitxSession:
         parts += ["--- display ---", self.display_state()]
         for name, proc in (("fcitx", self.fcitx), ("Xvfb", self.xvfb)):
             parts += ["--- %s: %s ---" % (name, _run_state(proc))] + _stacks(proc)
-        parts += ["--- fcitx a second later: %s ---" % _run_state(self.fcitx)] + _stacks(self.fcitx)
+        # Once more: a wait that the attaching debugger ended shows where fcitx went on.
+        parts += ["--- fcitx after that: %s ---" % _run_state(self.fcitx)] + _stacks(self.fcitx)
         return "\n".join(parts)
 
     def current_im(self):
