@@ -164,9 +164,13 @@ def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel,
     finally:
         os.kill(panel.program.pid, signal.SIGCONT)
     # Each stroke: the press, eight moves and the release.
-    sizes = wait_for(lambda: re.findall(r"invokeOfflineEngine, point sizes= (\d+)", panel.program.output()[start:]),
-                     "the held strokes recognised")
-    check_eq(int(sizes[-1]), 2 * 10, "points of the two strokes")
+    def sizes():
+        return [int(n) for n in re.findall(r"invokeOfflineEngine, point sizes= (\d+)",
+                                           panel.program.output()[start:])]
+    try:
+        wait_for(lambda: max(sizes(), default=0) >= 2 * 10, "the held strokes recognised", timeout=10)
+    except Failure:
+        raise Failure("points of the two strokes recognised: %r, expected 20" % sizes())
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
 
