@@ -58,6 +58,15 @@ std::optional<ipctest::Received> findReceived(const std::vector<ipctest::Receive
     return std::nullopt;
 }
 
+// The dispatcher records a message after it has sent the echo, so the echo
+// can come back first: waits until the message is on record.
+std::optional<ipctest::Received> receivedEventually(ipctest::RecordingDispatcher* dispatcher,
+                                                    const std::string& command) {
+    std::optional<ipctest::Received> found;
+    eventually([&] { return (found = findReceived(dispatcher->received(), command)).has_value(); });
+    return found;
+}
+
 // Listeners stay registered for the process's life; kept reachable here.
 RecordingListener* g_listeners[8] = {};
 int g_listenerCount = 0;
@@ -133,7 +142,7 @@ TEST_F(ClientWithServer, RoutesMessagesByTheirResponseFlag) {
         EXPECT_EQ(c.serverSlot, h->body.errstr);
         EXPECT_EQ("kestime", h->body.clientname);
         EXPECT_FALSE(h->body.flag);
-        const auto r = findReceived(dispatcher_->received(), c.command);
+        const auto r = receivedEventually(dispatcher_, c.command);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(kName, r->body.clientname);
         EXPECT_EQ(0, r->echoResult);  // the stream was filed under the name: login came first
@@ -166,7 +175,7 @@ TEST_F(ClientWithServer, InvalidUtf8IsRepairedAndTheStreamSurvives) {
     ImeParamsBody body = makeBody(kName, "commit", false, {{"str", "x\xff"}});
     ASSERT_EQ(0, client_->AsyncSendData(body));
     ASSERT_TRUE(roundTrip("after"));
-    const auto r = findReceived(dispatcher_->received(), "commit");
+    const auto r = receivedEventually(dispatcher_, "commit");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ("x\xEF\xBF\xBD", r->body.params.at("str"));
 }

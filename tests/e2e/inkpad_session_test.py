@@ -2,8 +2,9 @@
 """End-to-end test of the handwriting panel: inkpad runs in the private
 headless fcitx session with the build tree's module, and xdotool writes on its
 real window. Strokes of 十 come back with 十 first, "首选上屏" commits it to a
-D-Bus client, the strip's backspace key reaches the focused xev window, and
-the line page recognises 十口木. Screenshots of both tabs in each state of the
+D-Bus client, strokes written while the panel is held keep every point, the
+strip's backspace key reaches the focused xev window, and the line page
+recognises 十口木. Screenshots of both tabs in each state of the
 strip, and of the pen dialog, stay in the build tree. Prints "N passed, N failed".
 
     /usr/bin/python3 inkpad_session_test.py --devtree <build>/fcitx-devtree --inkpad <build>/inkpad/inkpad
