@@ -26,7 +26,6 @@
 #include "known_file.h"
 #include "latest_job_thread.h"
 #include "orrery/orr_sdk.h"
-#include "paired_look.h"
 #include "userdict_writer.h"
 
 // A resource to load: the name the engine knows it by (a cloud dictionary's
@@ -290,7 +289,14 @@ private:
     // the word being saved was learned since.
     bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);
 
-    PairedLook pairedLook_;  // the reset's looks at the two user files
+    // The stamps of the two user files, looked at together: the phrases' on
+    // a thread kept for it while the caller looks at the dictionary's. On a
+    // slow disk (a home on the network) the two looks then cost one; starting
+    // a thread for each reset would cost more than the looks.
+    void lookTogether(const std::string& dict, const std::string& custom, KestimeCfg::FileStamp* dictFile,
+                      KestimeCfg::FileStamp* customFile);
+    std::mutex pairedLookMutex_;  // one pair at a time
+    LatestJobThread pairedLook_;
 
     // Declared last, so ended first: their work ends before the state it uses.
     FileReload userdictReload_;

@@ -4,6 +4,7 @@
 // serves until the new one is in.
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 
 #include "dongle_log.h"
 #include "kestime_cfg.h"
@@ -80,11 +81,29 @@ Engine::UserFilesChecked Engine::CheckUserFiles() {
     // Both looked at together, with no lock held: on a slow disk (a home on
     // the network) the reset waits for one look instead of two in a row.
     KestimeCfg::FileStamp dictFile, customFile;
-    pairedLook_.look(dict, custom, &dictFile, &customFile);
+    lookTogether(dict, custom, &dictFile, &customFile);
     EngineGuard guard(orrEngineMutex());
     checked.userdict = judgeLook(RESID_USER_DICT, dict, dictFile);
     checked.usercustom = judgeLook(RESID_CUSTOM, custom, customFile);
     return checked;
+}
+
+void Engine::lookTogether(const std::string& dict, const std::string& custom, KestimeCfg::FileStamp* dictFile,
+                          KestimeCfg::FileStamp* customFile) {
+    std::lock_guard<std::mutex> pair(pairedLookMutex_);
+    bool together = true;
+    try {
+        pairedLook_.submit([&] { *customFile = KestimeCfg::stampOf(custom); });
+    } catch (const std::system_error&) {
+        pairedLook_.dropWaiting();  // no thread to spare: one after the other
+        together = false;
+    }
+    *dictFile = KestimeCfg::stampOf(dict);
+    if (together) {
+        pairedLook_.waitIdle();
+    } else {
+        *customFile = KestimeCfg::stampOf(custom);
+    }
 }
 
 bool Engine::takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp) {
