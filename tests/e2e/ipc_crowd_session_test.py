@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
-from socket_crowd import SocketCrowd, own_network_namespace  # noqa: E402
+from socket_crowd import SocketCrowd, own_network_namespace, table_bytes  # noqa: E402
 import symbolpad_session_test as symbolpad_test  # noqa: E402
 from symbolpad_session_test import ONE, SYMBOL_ONE, TAB_NUMBERED  # noqa: E402
 
@@ -40,15 +40,6 @@ def bytes_read(pid):
             if line.startswith("rchar:"):
                 return int(line.split()[1])
     return 0
-
-
-def table_bytes():
-    """The size of one read of the socket tables."""
-    size = 0
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        with open(table) as f:
-            size += len(f.read())
-    return size
 
 
 class State(symbolpad_test.State):

@@ -93,13 +93,23 @@ class SocketCrowd:
         return False
 
 
-def table_rows():
-    """Rows of this network namespace's socket tables."""
-    rows = 0
+def _tables():
+    """The text of this network namespace's socket tables, one for each family."""
+    texts = []
     for table in ("/proc/net/tcp", "/proc/net/tcp6"):
         with open(table) as f:
-            rows += sum(1 for _ in f) - 1
-    return rows
+            texts.append(f.read())
+    return texts
+
+
+def table_rows():
+    """Rows of the socket tables (each table's header line not counted)."""
+    return sum(text.count("\n") - 1 for text in _tables())
+
+
+def table_bytes():
+    """The size of one read of the socket tables."""
+    return sum(len(text) for text in _tables())
 
 
 def own_network_namespace():
