@@ -589,7 +589,7 @@ TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
     EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary());
     EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty()) << "judged at the first look";
     ASSERT_EQ(0, learn("shijian", "事件"));
-    EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary()) << "reported while it does not load";
     EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty());
     std::this_thread::sleep_for(Engine::kSettledDamaged);
     EXPECT_EQ(0, checkDictionary());
@@ -651,7 +651,7 @@ TEST_F(UserResource, AReplacementThatCannotBeOpenedIsNotTakenForMissing) {
         EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
         learnFive("ma", "马");
         EXPECT_EQ(0, e.WaitUserdictWritten());
-        EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+        EXPECT_EQ(-1, checkDictionary()) << "reported while the file cannot be read";
     }
     EXPECT_EQ(bytes, testsupport::readFile(userdictPath())) << "written over unread";
     EXPECT_EQ(0, checkDictionary());
@@ -673,7 +673,7 @@ TEST_F(UserResource, APhraseFileThatCannotBeOpenedKeepsThePhrasesUntilItIsRead) 
     {
         NoFreeDescriptors none;
         EXPECT_EQ(-1, checkPhrases());
-        EXPECT_EQ(0, checkPhrases()) << "the same failure is reported once";
+        EXPECT_EQ(-1, checkPhrases()) << "reported while the file cannot be read";
     }
     EXPECT_EQ("卡斯特", first("kst")) << "taken for missing: the seeded phrase";
     EXPECT_EQ(0, checkPhrases());
