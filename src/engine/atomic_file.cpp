@@ -48,10 +48,10 @@ std::string landingPath(const std::string& path) {
     return std::string();
 }
 
-// The name the file that was in place takes in the exchange (first ours,
-// "<target>.replaced.<pid>.<n>.<r>"): no sweep of stale temporary files
-// removes it, as until it is put back it may be the only copy of another
-// program's dictionary, also after a crash before the put-back.
+// The name ours is exchanged from, "<target>.replaced.<pid>.<n>.<r>", so the
+// file that was in place comes out under it: no sweep of stale temporary
+// files removes that name, as until the file is put back it may be the only
+// copy of another program's dictionary, also after a crash before the put-back.
 std::string replacedName(const std::string& temp, const std::string& target) {
     const size_t tag = temp.rfind(".tmp.");
     return target + ".replaced" + temp.substr(tag == std::string::npos ? target.size() : tag + 4);
