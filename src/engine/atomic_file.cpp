@@ -1,11 +1,13 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "dongle_log.h"
 #include "sp_atomic_file.h"
@@ -15,6 +17,45 @@ namespace {
 // Exchanges a file renamed in place meanwhile this often at most (each one
 // would have to land within microseconds of the last).
 const int kMaxExchanges = 8;
+// Links followed to the file a save lands at, as the kernel follows at most.
+const int kMaxLinkHops = 40;
+
+// The path a symbolic link at `path` points to, relative to its folder; ""
+// when `path` is no link (or it cannot be read).
+std::string linkTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+    std::vector<char> text(PATH_MAX);
+    const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return std::string();
+    const std::string to(text.data(), static_cast<size_t>(n));
+    if (to[0] == '/') return to;
+    // Beside the link (its folder up to the last slash; none: the current one).
+    return path.substr(0, path.rfind('/') + 1) + to;
+}
+
+// Where a save of `path` lands: at the file a symbolic link there points to,
+// through every link, so that the links stay and their target gets the bytes;
+// also a target that is not there yet, which the save then creates (a link
+// that a dotfiles manager made ahead of its file). "" for a loop of links.
+std::string landingPath(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        const std::string next = linkTarget(at);
+        if (next.empty()) return at;
+        at = next;
+    }
+    return std::string();
+}
+
+// The name ours is exchanged from, "<target>.replaced.<pid>.<n>.<r>", so the
+// file that was in place comes out under it: no sweep of stale temporary
+// files removes that name, as until the file is put back it may be the only
+// copy of another program's dictionary, also after a crash before the put-back.
+std::string replacedName(const std::string& temp, const std::string& target) {
+    const size_t tag = temp.rfind(".tmp.");
+    return target + ".replaced" + temp.substr(tag == std::string::npos ? target.size() : tag + 4);
+}
 
 bool sameInode(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
@@ -62,8 +103,13 @@ int lookThenRename(const std::string& temp, const std::string& target, const Exp
     return sp::kAtomicWriteFailed;
 }
 
-int land(const std::string& temp, const std::string& target, const struct stat& mine,
+int land(const std::string& written, const std::string& target, const struct stat& mine,
          const ExpectedFile& expected) {
+    const std::string temp = replacedName(written, target);
+    if (rename(written.c_str(), temp.c_str()) != 0) {
+        unlink(written.c_str());
+        return sp::kAtomicWriteFailed;
+    }
     for (int round = 0; round < kMaxExchanges; ++round) {
         if (exchange(temp, target) == 0) {
             // What a symbolic link in place points to is what it held.
@@ -100,10 +146,15 @@ int replaceFileAtomically(const std::string& path, const void* data, size_t size
 
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
                         struct stat* written) {
+    const std::string target = landingPath(path);
+    if (target.empty()) {
+        DONGLELOG_ERROR("replaceExpectedFile | %s is a loop of symbolic links: not written", path.c_str());
+        return sp::kAtomicWriteFailed;
+    }
     sp::AtomicWriteOptions options;
-    options.land = [&](const std::string& temp, const std::string& target, const struct stat& mine) {
+    options.land = [&](const std::string& temp, const std::string& in, const struct stat& mine) {
         if (written) *written = mine;
-        return land(temp, target, mine, expected);
+        return land(temp, in, mine, expected);
     };
-    return sp::write_file_atomically(path, data, size, options);
+    return sp::write_file_atomically(target, data, size, options);
 }

@@ -22,6 +22,8 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // refuses goes back (a newer one renamed over ours meanwhile stays in place
 // instead). -5 when it was refused, the file in place untouched. Where the
 // file system cannot exchange two files, the file is looked at, then renamed
-// over. *written: the status of the file landed.
+// over. A symbolic link at `path` is followed to the file it points to (also
+// one not there yet), which is replaced; the link stays. *written: the status
+// of the file landed.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
                         struct stat* written);

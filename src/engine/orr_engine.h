@@ -220,8 +220,8 @@ private:
     // until a reset has read it.
     int loadUnreadUserFile(LoadedFile& loaded);
     void startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp);
-    // Logs a failed reload, once for one file and failure; false when it was logged before.
-    bool logReloadFailure(int type, const LoadedFile& loaded);
+    // Logs a failed reload, once for one file and failure.
+    void logReloadFailure(int type, const LoadedFile& loaded);
     void reloaded(int type, LoadedFile loaded);
     // Records a finished reload; its code, or 0 when none.
     int takeReload(int type);

@@ -152,10 +152,10 @@ void Engine::startReload(int type, const OrrResource& res, const KestimeCfg::Fil
     });
 }
 
-bool Engine::logReloadFailure(int type, const LoadedFile& loaded) {
+void Engine::logReloadFailure(int type, const LoadedFile& loaded) {
     FileReload& reload = reloadOf(type);
     const int rc = loaded.readError != 0 ? loaded.readError : loaded.rc;
-    if (reload.failedStamp == loaded.known.stamp && reload.failedRc == rc) return false;
+    if (reload.failedStamp == loaded.known.stamp && reload.failedRc == rc) return;
     reload.failedStamp = loaded.known.stamp;
     reload.failedRc = rc;
     if (loaded.readError != 0) {
@@ -165,16 +165,16 @@ bool Engine::logReloadFailure(int type, const LoadedFile& loaded) {
             loaded.res.path.c_str(), loaded.readError);
     }
     DONGLELOG_ERROR(textsOf(type).load, loaded.rc);
-    return true;
 }
 
 void Engine::reloaded(int type, LoadedFile loaded) {
-    const bool fresh = loaded.rc != 0 && logReloadFailure(type, loaded);
+    // A failure already logged for the same file is not logged at every
+    // reset; the check still reports it, as the file still cannot be read.
+    if (loaded.rc != 0) logReloadFailure(type, loaded);
     FileReload& reload = reloadOf(type);
     if (loaded.rc == 0) reload.failedStamp = KestimeCfg::FileStamp();
     std::lock_guard<std::mutex> lock(reload.mutex);
-    // A failure already reported for the same file is not reported at every reset.
-    reload.rc = fresh ? loaded.rc : 0;
+    reload.rc = loaded.rc;
     reload.failed = loaded.rc != 0;
     if (loaded.rc != 0) return;  // the engine still reads what it had
     // A reload not yet recorded was replaced in the engine by this one.

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,6 +16,7 @@ std::mutex mutex;
 std::condition_variable changed;
 bool holding = false;
 int waiting = 0;
+std::atomic<int> refusal{0};
 
 void waitWhileHeld() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -24,6 +27,9 @@ void waitWhileHeld() {
     --waiting;
     changed.notify_all();
 }
+
+// The failure of a landing refused now; 0 when it goes ahead.
+int refusedWith(unsigned int flags) { return flags != 0 ? refusal.load() : 0; }
 
 }  // namespace
 
@@ -43,6 +49,8 @@ bool waitForLanding(std::chrono::milliseconds limit) {
     return changed.wait_for(lock, limit, [] { return waiting > 0; });
 }
 
+void refuse(int err) { refusal = err; }
+
 bool landingWaiting() {
     std::lock_guard<std::mutex> lock(mutex);
     return waiting > 0;
@@ -53,5 +61,9 @@ bool landingWaiting() {
 extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                          unsigned int flags) noexcept {
     heldlanding::waitWhileHeld();
+    if (const int err = heldlanding::refusedWith(flags)) {
+        errno = err;
+        return -1;
+    }
     return static_cast<int>(syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, flags));
 }

@@ -1,6 +1,7 @@
 // Holds up the landing of a saved file (the exchange that puts it in place),
-// as a busy disk or a network home does: linked into a test, it stands in for
-// the C library's renameat2.
+// as a busy disk or a network home does, or refuses it as a file system
+// without an exchange does: linked into a test, it stands in for the C
+// library's renameat2.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,19 @@ void release();
 bool waitForLanding(std::chrono::milliseconds limit = std::chrono::seconds(10));
 // A landing is waiting now.
 bool landingWaiting();
+
+// From now on every exchange and every rename that must not replace fails
+// with `err` (EINVAL: as on a file system that knows neither); 0 ends that.
+void refuse(int err);
+
+// Refuses them while in scope.
+class Refused {
+public:
+    explicit Refused(int err) { refuse(err); }
+    ~Refused() { refuse(0); }
+    Refused(const Refused&) = delete;
+    Refused& operator=(const Refused&) = delete;
+};
 
 // Holds landings while in scope; releases them when it ends.
 class Held {

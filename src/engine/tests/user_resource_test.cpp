@@ -485,6 +485,29 @@ TEST_F(UserResource, AFileReplacedByOthersIsNotOverwrittenAtTheEnd) {
     EXPECT_EQ("restored by the account download", testsupport::readFile(userdictPath()));
 }
 
+// A symbolic link at "userdict.bin" whose file is not there yet (a dotfiles
+// manager's) reads as no dictionary; the words learned are saved at the file
+// it points to, and the link stays, also once that file is there.
+TEST_F(UserResource, WordsLearnedBehindALinkLandAtItsTarget) {
+    ASSERT_EQ(0, mkdir(home.file("dotfiles").c_str(), 0700));
+    const std::string target = home.file("dotfiles/userdict.bin");
+    ASSERT_EQ(0, symlink("dotfiles/userdict.bin", userdictPath().c_str()));
+    readTheFileAgain();
+    for (const auto& word : {std::make_pair("ta", "她"), std::make_pair("shijian", "事件")}) {
+        learnFive(word.first, word.second);
+        EXPECT_EQ(0, e.WaitUserdictWritten()) << word.second;
+        EXPECT_EQ(0, e.unsavedWords());
+        EXPECT_EQ(0, checkDictionary());
+        struct stat st;
+        ASSERT_EQ(0, lstat(userdictPath().c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        EXPECT_TRUE(testsupport::fileExists(target));
+    }
+    readTheFileAgain();
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ("事件", first("shijian"));
+}
+
 TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     e.UnloadResource(RESID_USER_DICT);
     const OrrResource res{"USER_DICT", home.file("missing-folder/userdict.bin"), RESID_USER_DICT};
@@ -589,7 +612,7 @@ TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
     EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary());
     EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty()) << "judged at the first look";
     ASSERT_EQ(0, learn("shijian", "事件"));
-    EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary()) << "reported while it does not load";
     EXPECT_TRUE(setAside(home.path(), "userdict.bin").empty());
     std::this_thread::sleep_for(Engine::kSettledDamaged);
     EXPECT_EQ(0, checkDictionary());
@@ -651,7 +674,7 @@ TEST_F(UserResource, AReplacementThatCannotBeOpenedIsNotTakenForMissing) {
         EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
         learnFive("ma", "马");
         EXPECT_EQ(0, e.WaitUserdictWritten());
-        EXPECT_EQ(0, checkDictionary()) << "the same failure is reported once";
+        EXPECT_EQ(-1, checkDictionary()) << "reported while the file cannot be read";
     }
     EXPECT_EQ(bytes, testsupport::readFile(userdictPath())) << "written over unread";
     EXPECT_EQ(0, checkDictionary());
@@ -673,7 +696,7 @@ TEST_F(UserResource, APhraseFileThatCannotBeOpenedKeepsThePhrasesUntilItIsRead) 
     {
         NoFreeDescriptors none;
         EXPECT_EQ(-1, checkPhrases());
-        EXPECT_EQ(0, checkPhrases()) << "the same failure is reported once";
+        EXPECT_EQ(-1, checkPhrases()) << "reported while the file cannot be read";
     }
     EXPECT_EQ("卡斯特", first("kst")) << "taken for missing: the seeded phrase";
     EXPECT_EQ(0, checkPhrases());

@@ -7,13 +7,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ostream>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "atomic_file.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
+#include "sp_atomic_file.h"
 #include "test_support.h"
 
 namespace {
@@ -185,17 +192,137 @@ TEST_F(UserdictWriterTest, TheSameBytesUnderANewStampAreStillOurs) {
     EXPECT_EQ(0, writer.unwritten());
 }
 
-// A dictionary behind a symbolic link is the file it points to: written in
-// place of the link, as any save replaces it.
-TEST_F(UserdictWriterTest, ADictionaryBehindALinkIsWritten) {
-    testsupport::writeFile(dir.file("real.bin"), "ours");
-    ASSERT_EQ(0, symlink("real.bin", path.c_str()));
-    writer.rebase(KestimeCfg::stampOf(path));
-    writer.submit(path, "ours and more", 1);
-    EXPECT_EQ(0, writer.waitIdle());
-    EXPECT_EQ("ours and more", testsupport::readFile(path));
-    EXPECT_EQ(0, writer.unwritten());
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // in the folder: name, what it points to
+    std::string target;                                      // where the words belong
+    const char* before;                                      // what it holds first; null: not there
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+// A dictionary behind a symbolic link (a dotfiles manager's) is the file it
+// points to: each save lands there and the link stays, also where the file
+// system has no exchange. A link whose file is not there yet is no other
+// program's dictionary: the save creates the file through it.
+class LinkedDictionary : public UserdictWriterTest,
+                         public ::testing::WithParamInterface<std::tuple<LinkCase, bool>> {};
+
+TEST_P(LinkedDictionary, IsWrittenThroughTheLink) {
+    const LinkCase& c = std::get<0>(GetParam());
+    heldlanding::Refused noExchange(std::get<1>(GetParam()) ? EINVAL : 0);
+    ASSERT_EQ(0, mkdir(dir.file("dotfiles").c_str(), 0700));
+    if (c.before) testsupport::writeFile(dir.file(c.target), c.before);
+    for (const auto& link : c.links) ASSERT_EQ(0, symlink(link.second.c_str(), dir.file(link.first).c_str()));
+    writer.rebase(KestimeCfg::stampOf(path));  // as read at start: the file, or none
+    for (const char* bytes : {"ours and more", "and more again"}) {
+        writer.submit(path, bytes, 1);
+        EXPECT_EQ(0, writer.waitIdle());
+        EXPECT_EQ(bytes, testsupport::readFile(dir.file(c.target)));
+        EXPECT_EQ(0, writer.unwritten());
+        EXPECT_TRUE(writer.inStep(path));
+    }
+    for (const auto& link : c.links) {
+        struct stat st;
+        ASSERT_EQ(0, lstat(dir.file(link.first).c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " replaced by a file";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkedDictionary,
+    ::testing::Combine(
+        ::testing::Values(LinkCase{"ToADictionary", {{"userdict.bin", "real.bin"}}, "real.bin", "ours"},
+                          LinkCase{"Dangling", {{"userdict.bin", "real.bin"}}, "real.bin", nullptr},
+                          LinkCase{"DanglingIntoAFolder",
+                                   {{"userdict.bin", "dotfiles/userdict.bin"}},
+                                   "dotfiles/userdict.bin",
+                                   nullptr},
+                          LinkCase{"ThroughTwoLinks",
+                                   {{"userdict.bin", "dotfiles/userdict.bin"},
+                                    {"dotfiles/userdict.bin", "../real.bin"}},
+                                   "real.bin",
+                                   "ours"}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<LinkCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "NoExchange" : "");
+    });
+
+// Where the file system has no exchange, the file in place is looked at, then
+// ours renamed over it: a new file, our own file and another program's.
+TEST_F(UserdictWriterTest, WithoutAnExchangeOnlyOurOwnFileIsWrittenOver) {
+    heldlanding::Refused noExchange(EINVAL);
+    writer.submit(path, "ours", 5);
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("ours", testsupport::readFile(path));
+    writer.submit(path, "ours again", 5);
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("ours again", testsupport::readFile(path));
+    EXPECT_TRUE(writer.inStep(path));
+    EXPECT_EQ(0, writer.unwritten());
+
+    putInPlace(dir, path, "theirs");
+    writer.submit(path, "ours once more", 5);
+    EXPECT_EQ(UserdictWriter::kReplaced, writer.waitIdle());
+    EXPECT_EQ("theirs", testsupport::readFile(path));
+    EXPECT_EQ(5, writer.unwritten());
+    EXPECT_EQ(std::vector<std::string>{"userdict.bin"}, folderEntries(dir.path()));
+}
+
+struct StoppedPutBack {
+    const char* name;
+    void (*stop)();  // what happens once the file that came out was refused
+};
+
+void PrintTo(const StoppedPutBack& c, std::ostream* out) { *out << c.name; }
+
+void killed() { _exit(0); }
+void putBackFails() { heldlanding::refuse(EIO); }
+
+// Another program's dictionary that a save's exchange took out of place is
+// kept when the save stops before putting it back (fcitx killed, or the
+// put-back failing): neither the next start's save nor the settings
+// programs' sweep of stale temporary files removes it.
+class StoppedSave : public UserdictWriterTest, public ::testing::WithParamInterface<StoppedPutBack> {};
+
+TEST_P(StoppedSave, KeepsTheOtherProgramsDictionary) {
+    testsupport::writeFile(path, "theirs");
+    const StoppedPutBack& c = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct stat written;
+        replaceExpectedFile(
+            path, "ours", 4,
+            [&c](const std::string&, const struct stat*) {
+                c.stop();
+                return false;
+            },
+            &written);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    struct stat written;
+    EXPECT_EQ(0, replaceExpectedFile(
+                     path, "next start", 10, [](const std::string&, const struct stat*) { return true; },
+                     &written));
+    sp::remove_stale_temps_in(dir.path());
+    std::vector<std::string> theirs;
+    for (const std::string& name : folderEntries(dir.path())) {
+        if (testsupport::readFile(dir.file(name)) == "theirs") theirs.push_back(name);
+    }
+    EXPECT_EQ(1u, theirs.size()) << "removed by the sweep";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoppedSave,
+                         ::testing::Values(StoppedPutBack{"Killed", killed},
+                                           StoppedPutBack{"PutBackFails", putBackFails}),
+                         [](const ::testing::TestParamInfo<StoppedPutBack>& info) {
+                             return info.param.name;
+                         });
 
 // A file renamed over ours while a refused one is put back is newer than it:
 // it stays in place, and nothing is left beside it.
