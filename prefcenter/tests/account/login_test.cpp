@@ -725,7 +725,8 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     ASSERT_EQ(read.entries.size(), 3);
     EXPECT_EQ(read.entries[0].aside, journal.entries[0].aside);
     for (int run = 1; run <= 2; ++run) {
-        EXPECT_TRUE(UserFileSwap::restore(read, home)) << run;
+        EXPECT_TRUE(UserFileSwap::prepareLogout(read, home)) << run;
+        EXPECT_TRUE(UserFileSwap::restore(read)) << run;
         if (c.after) {
             EXPECT_EQ(testsupport::readFile(file), c.after) << run;
         } else {
@@ -739,8 +740,10 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     }
     const QStringList dated = QDir(home + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
     EXPECT_TRUE(dated.isEmpty()) << dated.join(" ").toStdString();
-    EXPECT_TRUE(SwapJournal::remove(home));
+    EXPECT_TRUE(UserFileSwap::finish(home));
     EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::None);
+    const QStringList drops = QDir(home + "/.config/tavrin").entryList({"*.logout"}, QDir::Files);
+    EXPECT_TRUE(drops.isEmpty()) << drops.join(" ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SwapOutcome, testing::ValuesIn(kSwaps),
