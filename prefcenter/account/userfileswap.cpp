@@ -100,7 +100,8 @@ SwapJournal UserFileSwap::plan(const QString& home, const QDateTime& now) {
     SwapJournal journal;
     journal.stage = SwapJournal::Login;
     for (const QString& path : paths(home)) {
-        journal.entries.append({path, present(path) ? asideName(path, now) : QString(), QString(), QString()});
+        journal.entries.append(
+            {path, present(path) ? asideName(path, now) : QString(), QString(), QString()});
     }
     return journal;
 }

@@ -609,7 +609,8 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     EXPECT_FALSE(exists(tavrin("usercustom.bin")));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
-    for (const auto& [name, bytes] : older) EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name;
+    for (const auto& [name, bytes] : older)
+        EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name;
     EXPECT_FALSE(exists(tavrin("userdict.bin.bak.20260102-030405-1")));
     EXPECT_FALSE(exists(tavrin("inputmethod.ini.bak.20260102-030405")));
     EXPECT_EQ(nickname(), "");
@@ -657,7 +658,8 @@ const RecordCase kRecords[] = {
     {"LinkToARecord", true, false, RecordCase::Link, kEarlierForm + "end\n", false},
     {"Folder", true, false, RecordCase::Folder, "", false},
     {"KeyOutsideTheFiles", true, false, RecordCase::Bytes,
-     "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\nend\n",
+     "stage=in\nusercustom.bin=\n../"
+     "userdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\nend\n",
      false},
     {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
     {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
@@ -849,7 +851,8 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nuserdict.bin=\nuserdict.bin=userdict.bin.bak\nend\n",
         "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
         "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
-        "stage=logout\ndrop.usercustom.bin=../../.ssh/id_rsa\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=logout\ndrop.usercustom.bin=../../.ssh/"
+        "id_rsa\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
         "garbage",
     };
     for (const std::string& record : records) {

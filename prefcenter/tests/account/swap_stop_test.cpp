@@ -423,7 +423,8 @@ protected:
     // As the program reads "nimbo.ini": a user id or a nickname.
     static bool stored(const Probe& p) {
         const QString nimbo = QString::fromStdString(testsupport::readFile(p.at("nimbo.ini")));
-        return nimbo.contains(QRegularExpression("^(userId|nickname)=.", QRegularExpression::MultilineOption));
+        return nimbo.contains(
+            QRegularExpression("^(userId|nickname)=.", QRegularExpression::MultilineOption));
     }
     // Logged out, whatever is left to do: none of the account's copies in use.
     static void expectNoAccountCopy(const Probe& p, const std::string& when) {
@@ -455,7 +456,8 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
         auto when = [&](int i, const char* after) {
-            return std::string(GetParam().name) + " full from step " + std::to_string(from + i) + ", " + after;
+            return std::string(GetParam().name) + " full from step " + std::to_string(from + i) + ", " +
+                   after;
         };
         for (int i = 0; i < batch; ++i) {
             seed(*probes_[i]);
@@ -500,7 +502,8 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
             const ProbeRun next = p.receive();
             ASSERT_TRUE(next.clean()) << when(i, "a restore") << ": " << next.out;
             if (loggedIn[i]) {
-                EXPECT_NE(next.out.find("restore rc=0"), std::string::npos) << when(i, "a restore") << next.out;
+                EXPECT_NE(next.out.find("restore rc=0"), std::string::npos)
+                    << when(i, "a restore") << next.out;
                 expectAccountCopies(p, when(i, "a restore"), false);
                 p.send({"logout"});
             } else {
