@@ -69,6 +69,16 @@ void writeLocalFiles(bool withCustom = true) {
     testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=2\n");
 }
 
+// The window over the user's files of writeLocalFiles(), which it has
+// written its defaults into, and its logouts.
+struct WindowOverOwnFiles {
+    WindowOverOwnFiles() : written((writeLocalFiles(), true)) {}
+    bool written;
+    MainWindow window;
+    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    QSignalSpy logout{&window.loginDialog(), &UserLoginDialog::logoutNotify};
+};
+
 class LoginTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -121,6 +131,11 @@ protected:
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
         EXPECT_EQ(swapLeftovers(), "");
+    }
+    bool logInThroughWindow(MainWindow& window) {
+        startLogin(window.loginDialog());
+        return settle(window.loginDialog(),
+                      [&] { return label(*window.accountPage(), "label_36")->text() == "已登录"; });
     }
     std::string nickname() {
         NimboConfig::initConfig();
@@ -437,15 +452,13 @@ class LogoutOutcome : public LoginTest, public testing::WithParamInterface<Logou
 // must not keep the account's files in place: every answer swaps the user's
 // back, shows the logged-out look, and a later start finds nobody logged in.
 TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
-    writeLocalFiles();
-    MainWindow window;
-    // The window has written its defaults into the user's settings by now.
-    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    MainWindow& window = w.window;
     AccountPage* page = window.accountPage();
     UserLoginDialog& d = window.loginDialog();
-    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    QSignalSpy& logout = w.logout;
+    const std::string& settings = w.settings;
     ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
 
     ASSERT_TRUE(fake_.script("103", GetParam().plan));
@@ -481,25 +494,20 @@ INSTANTIATE_TEST_SUITE_P(Answers, LogoutOutcome, testing::ValuesIn(kLogouts),
 // user's set aside on record, the user is told, and the next start reads it
 // so. With room again, the logout brings the user's files back.
 TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
-    writeLocalFiles();
-    MainWindow window;
-    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
-    AccountPage* page = window.accountPage();
-    UserLoginDialog& d = window.loginDialog();
-    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    AccountPage* page = w.window.accountPage();
     savefailuretest::Notice notice;
     {
         testsupport::FileSizeLimit full(0);
         notice = savefailuretest::answerSaveFailure([&] {
-            ASSERT_TRUE(d.logout());
-            ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+            ASSERT_TRUE(w.window.loginDialog().logout());
+            ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 1; }));
         });
     }
     EXPECT_TRUE(notice.shown);
     EXPECT_TRUE(notice.content.contains("account-swap.journal")) << notice.content.toStdString();
-    EXPECT_NE(logout.at(0).at(0).toInt(), 0);
+    EXPECT_NE(w.logout.at(0).at(0).toInt(), 0);
     EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
     EXPECT_EQ(nickname(), kNick);
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
@@ -508,13 +516,13 @@ TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
     EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
 
-    ASSERT_TRUE(d.logout());
-    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
-    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
+    ASSERT_TRUE(w.window.loginDialog().logout());
+    ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 2; }));
+    EXPECT_EQ(w.logout.at(1).at(0).toInt(), 0);
     EXPECT_EQ(label(*page, "label_36")->text(), QString("未登录"));
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
-    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), settings);
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
     EXPECT_EQ(swapLeftovers(), "");
 }
 
