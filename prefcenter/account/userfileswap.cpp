@@ -141,12 +141,14 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
     if (journal.stage == SwapJournal::Login) return true;  // no copy has come
     // Already under way: on record before anything moved (by an earlier
     // version: its stamps, whose files without one stay as they are).
-    bool prepared = journal.stage == SwapJournal::Logout;
-    for (const SwapJournal::Entry& entry : journal.entries) {
-        if (prepared && !entry.copy.isEmpty()) return true;
-        prepared = prepared && !(entry.aside.isEmpty() && entry.drop.isEmpty());
+    if (journal.stage == SwapJournal::Logout) {
+        bool prepared = true;
+        for (const SwapJournal::Entry& entry : journal.entries) {
+            if (!entry.copy.isEmpty()) return true;
+            prepared = prepared && !(entry.aside.isEmpty() && entry.drop.isEmpty());
+        }
+        if (prepared) return true;
     }
-    if (prepared) return true;
     if (!removeDrops(home)) return false;
     for (SwapJournal::Entry& entry : journal.entries) {
         if (entry.aside.isEmpty()) entry.drop = SwapJournal::dropPath(entry.file);
