@@ -5,8 +5,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
@@ -50,29 +52,59 @@ bool setAsideRecord(const QString& home) {
     return true;
 }
 
-// A session logged in without a record this program can follow: the ".bak"
-// files stand for the user's own state, which the logout is to bring back.
-// Without any record, the session is one of a version that kept none and
-// marked each file it swapped with a ".bak" or an ".absent" marker; after a
-// record was set aside, each of the three files without a ".bak" is the
-// account's copy, as a login of this version leaves them. Nothing is adopted
-// while nobody is logged in: a ".bak" is then the user's own.
+// The copy a login set aside for `path` most recently: a dated name is used
+// when ".bak" is taken, so any is newer than the ".bak", and the latest date
+// (then the highest count) is the newest. Empty when there is none.
+QString latestAside(const QString& path) {
+    const QFileInfo file(path);
+    const QRegularExpression datedForm("^" + QRegularExpression::escape(file.fileName()) +
+                                       "\\.bak\\.(\\d{8}-\\d{6})(?:-(\\d+))?$");
+    QString newest, newestTime;
+    long long newestCount = -1;
+    for (const QString& name : QDir(file.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = datedForm.match(name);
+        if (!m.hasMatch()) continue;
+        const long long count = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
+        if (m.captured(1) > newestTime || (m.captured(1) == newestTime && count > newestCount)) {
+            newest = name;
+            newestTime = m.captured(1);
+            newestCount = count;
+        }
+    }
+    if (!newest.isEmpty()) return file.path() + "/" + newest;
+    return QFileInfo::exists(path + ".bak") ? path + ".bak" : QString();
+}
+
+// A session logged in without a record this program can follow: the files
+// set aside stand for the user's own state, which the logout is to bring
+// back. Without any record, the session is one of a version that kept none
+// and marked each file it swapped with a ".bak" or an ".absent" marker: only
+// a session with all three marked is followed; after a record was set aside,
+// each of the three files without a copy set aside is the account's copy, as
+// a login of this version leaves them. Nothing is adopted while nobody is
+// logged in: a ".bak" is then the user's own.
 bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
     *journal = SwapJournal();
     journal->stage = SwapJournal::In;
     QStringList markers;
     for (const QString& path : UserFileSwap::paths(home)) {
         const QString marker = path + ".absent";
-        if (QFileInfo::exists(path + ".bak")) {
-            journal->entries.append({path, path + ".bak", QString()});
+        const QString aside = latestAside(path);
+        if (!aside.isEmpty()) {
+            journal->entries.append({path, aside, QString(), QString()});
         } else if (recordLost || QFileInfo::exists(marker)) {
-            journal->entries.append({path, QString(), QString()});
+            journal->entries.append({path, QString(), QString(), QString()});
         }
         if (QFileInfo::exists(marker)) markers.append(marker);
     }
-    if (journal->entries.isEmpty() || !journal->write(home)) {
+    if (journal->entries.size() != 3) {
+        if (!journal->entries.isEmpty()) {
+            qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record has not all"
+                                 << "three files marked: its files stay as they are";
+        }
         return false;
     }
+    if (!journal->write(home)) return false;
     qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record: its"
                          << journal->entries.size() << "files are put on record";
     for (const QString& marker : markers) QFile::remove(marker);
@@ -91,10 +123,18 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal) {
     return SwapJournal::Read::None;
 }
 
+bool accountStoredOnDisk() {
+    NimboConfig::initConfig();
+    return accountStored();
+}
+
 bool finishInterruptedSwap(const QString& home) {
     NimboConfig::initConfig();
     SwapJournal journal;
-    if (recordOfSwap(home, &journal) != SwapJournal::Read::Ok) {
+    const SwapJournal::Read found = recordOfSwap(home, &journal);
+    if (found != SwapJournal::Read::Ok) {
+        // A logout stopped after its record went leaves copies at drop names.
+        if (found == SwapJournal::Read::None) UserFileSwap::removeDrops(home);
         return false;
     }
     if (journal.stage == SwapJournal::In && accountStored()) {
@@ -104,12 +144,20 @@ bool finishInterruptedSwap(const QString& home) {
                          << SwapJournal::stageName(journal.stage)
                          << (journal.stage == SwapJournal::In ? "with no account stored" : "not finished")
                          << ": the account is forgotten and the user's files brought back";
-    // The account first: the page never shows it logged in with the user's
-    // own files in place. Each step can run again after a stop.
-    forgetAccountLocally();
-    if (UserFileSwap::restore(journal, home)) {
-        SwapJournal::remove(home);
+    // On record first, then the account: the page never shows it logged in
+    // with the user's own files in place. Each step can run again after a stop.
+    if (!UserFileSwap::prepareLogout(journal, home)) {
+        qWarning().noquote() << "prefcenter::finishInterruptedSwap | the swap back cannot be put on record,"
+                             << "nothing moved";
+        return false;
     }
+    forgetAccountLocally();
+    if (accountStoredOnDisk()) {
+        qWarning().noquote() << "prefcenter::finishInterruptedSwap | the account cannot be forgotten:"
+                             << "it stays logged in with its copies in use";
+        return false;
+    }
+    if (UserFileSwap::restore(journal)) UserFileSwap::finish(home);
     return true;
 }
 

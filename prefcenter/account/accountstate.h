@@ -15,15 +15,19 @@ bool accountStored();
 // the rest of the account keys) without asking the service: the same keys a
 // logout empties.
 void forgetAccountLocally();
+// accountStored() as "nimbo.ini" holds it on disk, read again: the library
+// empties the keys it holds also when the file cannot be written.
+bool accountStoredOnDisk();
 
 // The record of the swap the user files are in, into `journal`: the one on
 // disk when it reads whole. One that does not (cut, another program's, not a
 // regular file) is first set aside under a dated name, kept for inspection,
 // and the program goes on as with no record: while an account is stored, the
-// ".bak" files found are put on record for its logout (logged in by a version
-// that kept no record: only those with a ".bak" or ".absent" marker, as that
-// version swapped them; after a record was set aside: the three files, each
-// without a ".bak" taken as the account's copy). Ok: there is a record to
+// files set aside are put on record for its logout, each file's newest (logged
+// in by a version that kept no record: only when each of the three has a
+// ".bak" or an ".absent" marker, as that version swapped them; after a record
+// was set aside: the three files, each without a copy set aside taken as the
+// account's copy). Ok: there is a record to
 // follow; None: nothing to follow; Damaged: a record that does not read is
 // still in the way.
 SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
@@ -32,7 +36,9 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 // finished is undone (its account forgotten, the user's files back), a logout
 // is finished, and a session whose account is no longer stored gives the
 // user's files back. Nothing without a record: a ".bak" of the user's own is
-// never taken while nobody is logged in. True when it brought files back.
+// never taken while nobody is logged in. Nothing either when the swap back
+// cannot be put on record or the account cannot be forgotten (a full disk):
+// it stays logged in as it was. True when it brought files back.
 // Safe to run at every start, and again after being stopped itself.
 bool finishInterruptedSwap(const QString& home);
 

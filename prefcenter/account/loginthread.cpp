@@ -103,18 +103,22 @@ int LoginThread::takeAccountCopies(SwapJournal& journal, std::string& message) {
     return 0;
 }
 
-void LoginThread::endSession() {
+bool LoginThread::endSession() {
     // The library forgets the account whatever the service answers, so the
     // user's own files come back whatever it answered too: left aside, they
     // would stay out of reach once the page shows nobody logged in. The
     // record says so first: a program stopped from here on finishes the
-    // logout at its next start.
+    // logout at its next start. One that cannot say so (a full disk) leaves
+    // the account logged in with its copies in use, as the record has it.
     const QString home = UserFileSwap::home();
+    m_failedFile.clear();
     SwapJournal journal;
     const bool found = prefcenter::recordOfSwap(home, &journal) == SwapJournal::Read::Ok;
-    if (found) {
-        journal.stage = SwapJournal::Logout;
-        journal.write(home);
+    if (found && !UserFileSwap::prepareLogout(journal, home)) {
+        qWarning().noquote() << "LoginThread::logout | the swap back cannot be put on record,"
+                             << "the account stays logged in";
+        m_failedFile = SwapJournal::path(home);
+        return false;
     }
     if (prefcenter::accountStored()) {
         std::string message;
@@ -125,17 +129,25 @@ void LoginThread::endSession() {
         qDebug().noquote() << "LoginThread::logout | no account session stored, none to end at the service";
         prefcenter::forgetAccountLocally();
     }
+    if (prefcenter::accountStoredOnDisk()) {
+        // Brought back, the user's files would be taken for the account's.
+        qWarning().noquote() << "LoginThread::logout | the account cannot be forgotten,"
+                             << "it stays logged in with its copies in use";
+        m_failedFile = home + "/.config/tavrin/nimbo.ini";
+        return false;
+    }
     if (!found) {
         qWarning().noquote() << "LoginThread::logout | no record of a swap, the user files stay as they are";
-        return;
+        return true;
     }
-    if (UserFileSwap::restore(journal, home)) {
-        SwapJournal::remove(home);
-        qDebug().noquote() << "user common data resume success";
+    if (!UserFileSwap::restore(journal) || !UserFileSwap::finish(home)) {
+        qWarning().noquote() << "LoginThread::logout | the user files are not all back, the next start"
+                             << "goes on";
+        m_failedFile = SwapJournal::path(home);
+        return false;
     }
+    qDebug().noquote() << "user common data resume success";
+    return true;
 }
 
-void LoginThread::logout() {
-    endSession();
-    emit invoke_logout(0);
-}
+void LoginThread::logout() { emit invoke_logout(endSession() ? 0 : NimboApi::kNotStored); }

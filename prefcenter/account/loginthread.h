@@ -26,13 +26,17 @@ public:
     // the files are swapped back at once all the same. The next setValue
     // clears it.
     void cancel() { m_cancel = true; }
+    // The file the last logout could not write or finish, once it reported
+    // failure; empty after one that finished.
+    QString logoutFailure() const { return m_failedFile; }
 
 signals:
     // The result code (after a login that stood: the download's) and the
     // service's message text.
     void invoke_login(int rc, QString message);
-    // Always 0, once the user's files are back: the service's answer, which
-    // only the log keeps, changes nothing here.
+    // 0 once the user's files are back: the service's answer, which only
+    // the log keeps, changes nothing here. NimboApi::kNotStored when the
+    // logout could not be finished on disk (logoutFailure names the file).
     void invoke_logout(int rc);
 
 protected:
@@ -44,12 +48,15 @@ private:
     // After a login that stood: the user's files aside, the account's copies
     // in, the record at stage In; 0, or why the login cannot stand.
     int takeAccountCopies(SwapJournal& journal, std::string& message);
-    // The logoff and the swap back of what the record names.
-    void endSession();
+    // The logoff and the swap back of what the record names; false when the
+    // logout could not be finished (the account then stays logged in unless
+    // it was forgotten, and the next start goes on).
+    bool endSession();
 
     QString m_userName;
     QString m_password;
     int m_mode = Login;
     std::atomic<bool> m_stored{false};
     std::atomic<bool> m_cancel{false};
+    QString m_failedFile;
 };

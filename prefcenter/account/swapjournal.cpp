@@ -39,6 +39,8 @@ bool isAsideName(const QString& file, const QString& aside) {
 }
 
 const char kCopyPrefix[] = "copy.";
+const char kDropPrefix[] = "drop.";
+const char kDropSuffix[] = ".logout";
 const char kClosing[] = "end";
 
 struct Lines {
@@ -46,7 +48,16 @@ struct Lines {
     bool closed = false;
     int others = 0;                 // lines the earlier form never held
     QMap<QString, QString> copies;  // file name: stamp
+    QMap<QString, QString> drops;   // file name: drop name
 };
+
+// A "drop." line names the one drop name of one of the files.
+bool parseDrop(const QString& key, const QString& value, Lines* seen) {
+    const QString file = key.mid(int(strlen(kDropPrefix)));
+    if (!isUserFile(file) || value != file + kDropSuffix || seen->drops.contains(file)) return false;
+    seen->drops.insert(file, value);
+    return true;
+}
 
 // One "key=value" line into `out`; false when the line makes the record one
 // this program must not follow.
@@ -70,10 +81,11 @@ bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lin
             if (entry.file == file) return false;
         }
         if (!isAsideName(key, value)) return false;
-        out->entries.append({file, value.isEmpty() ? QString() : folder + "/" + value, QString()});
+        out->entries.append({file, value.isEmpty() ? QString() : folder + "/" + value, QString(), QString()});
         return true;
     }
     if (key.startsWith(kCopyPrefix)) seen->copies.insert(key.mid(int(strlen(kCopyPrefix))), value);
+    if (key.startsWith(kDropPrefix) && !parseDrop(key, value, seen)) return false;
     ++seen->others;
     return true;
 }
@@ -93,11 +105,14 @@ bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {
         }
     }
     if (!seen.staged) return false;
-    // Without the closing line, only the earlier form is whole: its login
-    // named the three files, and it wrote nothing else.
-    if (!seen.closed && (seen.others != 0 || out->entries.size() != 3)) return false;
+    // Every record names the three files; without the closing line, only the
+    // earlier form is whole, which wrote nothing else.
+    if (out->entries.size() != 3 || (!seen.closed && seen.others != 0)) return false;
     for (SwapJournal::Entry& entry : out->entries) {
-        if (entry.aside.isEmpty()) entry.copy = seen.copies.value(QFileInfo(entry.file).fileName());
+        if (!entry.aside.isEmpty()) continue;
+        const QString name = QFileInfo(entry.file).fileName();
+        entry.copy = seen.copies.value(name);
+        if (seen.drops.contains(name)) entry.drop = SwapJournal::dropPath(entry.file);
     }
     return true;
 }
@@ -105,6 +120,8 @@ bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {
 }  // namespace
 
 const char* SwapJournal::stageName(Stage stage) { return kStages[stage]; }
+
+QString SwapJournal::dropPath(const QString& file) { return file + kDropSuffix; }
 
 QString SwapJournal::path(const QString& home) { return folderOf(home) + "/" + kName; }
 
@@ -148,9 +165,10 @@ bool SwapJournal::write(const QString& home) const {
     // The stamps before the file lines: a record cut after its file lines
     // then reads as the earlier form only when it holds no stamp.
     for (const Entry& entry : entries) {
-        if (!entry.copy.isEmpty()) {
-            text +=
-                kCopyPrefix + QFileInfo(entry.file).fileName().toUtf8() + "=" + entry.copy.toUtf8() + "\n";
+        const QByteArray name = QFileInfo(entry.file).fileName().toUtf8();
+        if (!entry.copy.isEmpty()) text += kCopyPrefix + name + "=" + entry.copy.toUtf8() + "\n";
+        if (!entry.drop.isEmpty()) {
+            text += kDropPrefix + name + "=" + QFileInfo(entry.drop).fileName().toUtf8() + "\n";
         }
     }
     for (const Entry& entry : entries) {

@@ -7,11 +7,13 @@
 //
 // A line "stage=<stage>", then one line per file, "<file>=<set-aside name>",
 // the name empty when the user had no such file; names are within the folder.
-// Before them, a logout adds "copy.<file>=<stamp>" for each account's copy it
-// is about to delete. The closing line "end" tells a whole record from a cut
-// one. Lines with other keys (a later version's) are skipped. A record
-// without the closing line is read only as an earlier version wrote it: the
-// stage and the three file lines, nothing else.
+// Before them, a logout adds "drop.<file>=<file>.logout" for each account's
+// copy it takes out of use where the user had no file (an earlier version
+// added "copy.<file>=<stamp>" instead). The closing line "end" tells a whole
+// record from a cut one. Lines with other keys (a later version's) are
+// skipped, but every record names all three files: one that lacks a file
+// line is not whole. A record without the closing line is read only as an
+// earlier version wrote it: the stage and the three file lines, nothing else.
 #pragma once
 
 #include <QList>
@@ -32,9 +34,13 @@ struct SwapJournal {
     struct Entry {
         QString file;   // full path of the user's file
         QString aside;  // full path it was set aside under; empty: the user had none
-        // Where the user had none: the stamp of the account's copy that a
-        // logout deletes (UserFileSwap::stamp); empty until the logout takes it.
+        // Where the user had none, as an earlier version's logout recorded it:
+        // the stamp of the account's copy it deletes (UserFileSwap::stamp).
         QString copy;
+        // Where the user had none: the full path a logout moves the account's
+        // copy to (dropPath), on record before anything moves; empty until a
+        // logout takes it.
+        QString drop;
     };
     enum class Read { None, Ok, Damaged };
 
@@ -53,4 +59,7 @@ struct SwapJournal {
     static bool remove(const QString& home);
 
     static const char* stageName(Stage stage);
+    // The one name a logout moves the account's copy of `file` to, taking it
+    // out of use before it is deleted.
+    static QString dropPath(const QString& file);
 };

@@ -1,5 +1,6 @@
 #include "userfileswap.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -28,40 +29,42 @@ bool renameTo(const QString& from, const QString& to, const char* caller) {
 }
 
 // Gone, or never there.
-bool removeFile(const QString& path) {
+bool removeFile(const QString& path, const char* caller) {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
         return true;
     }
-    qWarning().noquote() << "UserFileSwap::restore | cannot remove" << path << ":" << strerror(errno);
+    qWarning().noquote() << caller << "| cannot remove" << path << ":" << strerror(errno);
     return false;
 }
 
-// The account's copy where the user had none, as the record stamps it. A file
-// that does not match was written after the stamp was taken (the module
-// saves the user's words at any time, also after a stopped logout removed
-// the copy): the user's, and it stays.
-bool removeCopy(const SwapJournal::Entry& entry) {
+// The account's copy as an earlier version's logout stamped it. A file that
+// does not match was written after the stamp was taken: the user's, and it
+// stays.
+bool removeStampedCopy(const SwapJournal::Entry& entry) {
     if (!present(entry.file)) return true;
-    if (entry.copy.isEmpty() || UserFileSwap::stamp(entry.file) != entry.copy) {
+    if (UserFileSwap::stamp(entry.file) != entry.copy) {
         qWarning().noquote() << "UserFileSwap::restore |" << entry.file
                              << "is not the account's copy on record, kept as the user's";
         return true;
     }
-    return removeFile(entry.file);
+    return removeFile(entry.file, "UserFileSwap::restore");
 }
 
-// The stamp of each account's copy the logout is to delete, on record before
-// the first is deleted; stamps already there stay, since the files may have
-// changed after them.
-bool stampCopies(SwapJournal& journal, const QString& home) {
-    bool added = false;
-    for (SwapJournal::Entry& entry : journal.entries) {
-        if (entry.aside.isEmpty() && entry.copy.isEmpty() && present(entry.file)) {
-            entry.copy = UserFileSwap::stamp(entry.file);
-            added = added || !entry.copy.isEmpty();
-        }
+// The file in place goes to its drop name in one rename: whatever the
+// account's session left there (the module saves its words at any time) is
+// out of use at once, and a file the module writes afterwards is a new one,
+// the user's. Where there was none, an empty file marks the step as done.
+bool dropCopy(const SwapJournal::Entry& entry) {
+    if (present(entry.drop)) return true;
+    if (present(entry.file)) return renameTo(entry.file, entry.drop, "UserFileSwap::restore");
+    const int fd = ::open(QFile::encodeName(entry.drop).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
     }
-    return !added || journal.write(home);
+    qWarning().noquote() << "UserFileSwap::restore | cannot create" << entry.drop << ":" << strerror(errno);
+    return false;
 }
 
 // ".bak" when free; a name already taken belongs to no swap of this record
@@ -97,7 +100,8 @@ SwapJournal UserFileSwap::plan(const QString& home, const QDateTime& now) {
     SwapJournal journal;
     journal.stage = SwapJournal::Login;
     for (const QString& path : paths(home)) {
-        journal.entries.append({path, present(path) ? asideName(path, now) : QString(), QString()});
+        journal.entries.append(
+            {path, present(path) ? asideName(path, now) : QString(), QString(), QString()});
     }
     return journal;
 }
@@ -133,12 +137,28 @@ QString UserFileSwap::stamp(const QString& path) {
     return QString::number(file.size()) + ":" + QString::fromLatin1(hash.result().toHex());
 }
 
-bool UserFileSwap::restore(SwapJournal& journal, const QString& home) {
-    // Nothing of the account's can have come before the stage Fetch. A copy
-    // whose stamp is not on record stays until a later run can put it there.
-    const bool copiesCame = journal.stage != SwapJournal::Login;
-    const bool stamped = copiesCame && stampCopies(journal, home);
-    bool allBack = copiesCame == stamped;
+bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
+    if (journal.stage == SwapJournal::Login) return true;  // no copy has come
+    // Already under way: on record before anything moved (by an earlier
+    // version: its stamps, whose files without one stay as they are).
+    if (journal.stage == SwapJournal::Logout) {
+        bool prepared = true;
+        for (const SwapJournal::Entry& entry : journal.entries) {
+            if (!entry.copy.isEmpty()) return true;
+            prepared = prepared && !(entry.aside.isEmpty() && entry.drop.isEmpty());
+        }
+        if (prepared) return true;
+    }
+    if (!removeDrops(home)) return false;
+    for (SwapJournal::Entry& entry : journal.entries) {
+        if (entry.aside.isEmpty()) entry.drop = SwapJournal::dropPath(entry.file);
+    }
+    journal.stage = SwapJournal::Logout;
+    return journal.write(home);
+}
+
+bool UserFileSwap::restore(const SwapJournal& journal) {
+    bool allBack = true;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never
@@ -146,9 +166,27 @@ bool UserFileSwap::restore(SwapJournal& journal, const QString& home) {
             if (present(entry.aside) && !renameTo(entry.aside, entry.file, "UserFileSwap::restore")) {
                 allBack = false;
             }
-        } else if (stamped && !removeCopy(entry)) {
-            allBack = false;
+        } else if (!entry.drop.isEmpty()) {
+            allBack = dropCopy(entry) && allBack;
+        } else if (!entry.copy.isEmpty()) {
+            allBack = removeStampedCopy(entry) && allBack;
         }
     }
     return allBack;
+}
+
+bool UserFileSwap::finish(const QString& home) {
+    // The record first: while it names the drop names, a copy missing there
+    // would mean that the file in place is still the account's.
+    if (!SwapJournal::remove(home)) return false;
+    removeDrops(home);
+    return true;
+}
+
+bool UserFileSwap::removeDrops(const QString& home) {
+    bool removed = true;
+    for (const QString& path : paths(home)) {
+        removed = removeFile(SwapJournal::dropPath(path), "UserFileSwap::removeDrops") && removed;
+    }
+    return removed;
 }

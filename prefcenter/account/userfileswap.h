@@ -33,14 +33,29 @@ public:
     // set-aside name, on record under `home` before it moves. False when a
     // file could not be moved: the account's copy must not come in then.
     static bool moveAside(SwapJournal& journal, const QString& home, const QDateTime& now);
-    // Brings back what the record names: each set-aside file over its name in
-    // one rename; where the user had none, the account's copy is deleted
-    // (unless no copy can have come yet), and only that copy: its stamp goes
-    // on record under `home` first, and a file that no longer matches it was
-    // written since (by the module) and is the user's. A file whose set-aside
-    // copy is not there stays as it is, so a second run changes nothing.
-    // False when something could not be brought back.
-    static bool restore(SwapJournal& journal, const QString& home);
+    // Before the account is forgotten: where the user had no file, the
+    // name the account's copy goes to (SwapJournal::dropPath) goes on record
+    // under `home` with the stage Logout, once, after any copy an earlier
+    // logout left there is removed. From then on a copy at its drop name is
+    // one this logout moved. Nothing else moves. False when the record could
+    // not be written: the logout must not go on then.
+    static bool prepareLogout(SwapJournal& journal, const QString& home);
+    // Brings back what the record names: each set-aside file over its name
+    // in one rename; where the user had none, the file in place is moved to
+    // its drop name, out of use, unless a copy is there already (a run
+    // stopped after the move: the file in place came since and is the
+    // user's); a file that was not there leaves an empty one, so that a
+    // second run knows. Nothing of the account's can have come before the
+    // stage Fetch, so then nothing is moved aside. A file whose set-aside copy
+    // is not there stays as it is, so a second run changes nothing. False
+    // when something could not be brought back.
+    static bool restore(const SwapJournal& journal);
+    // The swap is over: the record goes, then the copies at their drop
+    // names. False when the record could not be removed.
+    static bool finish(const QString& home);
+    // Any copy at a drop name under `home` (left by a logout stopped after
+    // its record went); false when one could not be removed.
+    static bool removeDrops(const QString& home);
     // What a file holds, as a short text ("<size>:<SHA-256>"); empty when it
     // cannot be read.
     static QString stamp(const QString& path);

@@ -13,6 +13,7 @@
 
 #include "accountflight.h"
 #include "accountpage.h"
+#include "accountstate.h"
 #include "appbuttonlabel.h"
 #include "appsearchline.h"
 #include "basicpage.h"
@@ -400,8 +401,11 @@ void MainWindow::on_login(QString nickname) {
 
 void MainWindow::on_logout(int rc) {
     if (rc != 0) {
-        // The worker reports 0 whatever the service answered, once the files are back.
-        qWarning().noquote() << "MainWindow::on_logout | unexpected result, rc=" << rc;
+        // Not finished on disk (the service's answer never fails it): the
+        // page keeps what "nimbo.ini" holds, and the user is told.
+        qWarning().noquote() << "MainWindow::on_logout | logout not finished, rc=" << rc;
+        if (!prefcenter::accountStoredOnDisk()) m_account->showLoggedOut();
+        noteSaveFailure(m_login.worker().logoutFailure(), tr("退出登录未完成"));
         return;
     }
     m_config.reload();

@@ -1,10 +1,12 @@
 // The settings program's own login, logout and start-up repair, without a
 // window, for the stopped-swap test. It serves requests read from standard
 // input, one a line: "<stop> <log|-> <op>...", where an op is "login <phone>
-// <password>", "logout" or "repair". Each request runs in a child forked from
+// <password>", "logout", "repair" or "restore" (the account page's restore of
+// all three kinds, when an account is stored). Each request runs in a child forked from
 // this process (the libraries are loaded once, so a stop point costs little
 // more than its own work), with the preloaded step counter armed to stop it
-// before file-changing call <stop> (0: never) and to log the calls to <log>.
+// before file-changing call <stop> (0: never; below 0: the disk full from call
+// -<stop> on) and to log the calls to <log>.
 // The child prints "<op> rc=<n>" per op ("repair acted=<0|1> stored=<0|1>");
 // then this process prints "end killed", "end ok" or "end failed".
 //
@@ -25,6 +27,7 @@
 
 #include "accountstate.h"
 #include "loginthread.h"
+#include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "userfileswap.h"
 
@@ -52,6 +55,11 @@ void runOps(const std::vector<std::string>& ops) {
             i += 2;
         } else if (ops[i] == "logout") {
             printf("logout rc=%d\n", runWorker(LoginThread::Logout, QString(), QString()));
+        } else if (ops[i] == "restore") {
+            std::string message;
+            std::vector<ZqAccountResourceType> kinds{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
+            const int rc = prefcenter::accountStored() ? NimboApi::downloadUserdata(kinds, message) : -100;
+            printf("restore rc=%d\n", rc);
         } else if (ops[i] == "repair") {
             const bool acted = prefcenter::finishInterruptedSwap(UserFileSwap::home());
             NimboConfig::initConfig();

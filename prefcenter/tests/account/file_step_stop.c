@@ -2,7 +2,10 @@
  * that changes a file under $KESTIME_STEP_FOLDER (rename, unlink, write,
  * fsync and their siblings, by path or by descriptor) and ends the process
  * with SIGKILL just before the call numbered as kestime_step_arm() says
- * (0: never); the probe arms it in each child it forks. Each counted call is
+ * (0: never); the probe arms it in each child it forks. Armed with -N, the
+ * process goes on at call N with the disk full instead: from then on no file
+ * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
+ * disk; renames, unlinks and empty files still work). Each counted call is
  * appended to the log named there ("<n> <call> <path>"), written outside the
  * folder and so never counted itself. A stop ends the process, never the
  * machine, so syncs are counted but not made: a sweep of many stop points
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -38,7 +42,8 @@ static void init(void) {
     __atomic_store_n(&ready, 1, __ATOMIC_RELEASE);
 }
 
-/* Counting starts again from 0; `log` may be null. Called by a single thread
+/* Counting starts again from 0; `log` may be null; `stop` below 0: a full
+ * disk from that call on. Called by a single thread
  * before the operation starts. */
 EXPORT void kestime_step_arm(long stop, const char* log) {
     init();
@@ -78,6 +83,13 @@ static void step(const char* call, const char* path) {
         }
     }
     if (stopAt > 0 && n == stopAt) raise(SIGKILL);
+    if (stopAt < 0 && n == -stopAt) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit full = {0, 0};
+        getrlimit(RLIMIT_FSIZE, &full);
+        full.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
 }
 
 static void pathStep(const char* call, const char* a, const char* b) {

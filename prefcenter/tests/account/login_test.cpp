@@ -30,6 +30,7 @@
 #include "mainwindow.h"
 #include "nimbo_config.h"
 #include "prefcenter_test_env.h"
+#include "save_failure_notice.h"
 #include "swapjournal.h"
 #include "test_support.h"
 #include "userfileswap.h"
@@ -67,6 +68,16 @@ void writeLocalFiles(bool withCustom = true) {
     testsupport::writeFile(tavrin("userdict.bin"), "LOCAL dict");
     testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=2\n");
 }
+
+// The window over the user's files of writeLocalFiles(), which it has
+// written its defaults into, and its logouts.
+struct WindowOverOwnFiles {
+    WindowOverOwnFiles() : written((writeLocalFiles(), true)) {}
+    bool written;
+    MainWindow window;
+    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    QSignalSpy logout{&window.loginDialog(), &UserLoginDialog::logoutNotify};
+};
 
 class LoginTest : public testing::Test {
 protected:
@@ -120,6 +131,11 @@ protected:
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
         EXPECT_EQ(swapLeftovers(), "");
+    }
+    bool logInThroughWindow(MainWindow& window) {
+        startLogin(window.loginDialog());
+        return settle(window.loginDialog(),
+                      [&] { return label(*window.accountPage(), "label_36")->text() == "已登录"; });
     }
     std::string nickname() {
         NimboConfig::initConfig();
@@ -436,15 +452,13 @@ class LogoutOutcome : public LoginTest, public testing::WithParamInterface<Logou
 // must not keep the account's files in place: every answer swaps the user's
 // back, shows the logged-out look, and a later start finds nobody logged in.
 TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
-    writeLocalFiles();
-    MainWindow window;
-    // The window has written its defaults into the user's settings by now.
-    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    MainWindow& window = w.window;
     AccountPage* page = window.accountPage();
     UserLoginDialog& d = window.loginDialog();
-    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    QSignalSpy& logout = w.logout;
+    const std::string& settings = w.settings;
     ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
 
     ASSERT_TRUE(fake_.script("103", GetParam().plan));
@@ -474,6 +488,43 @@ TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, LogoutOutcome, testing::ValuesIn(kLogouts),
                          [](const testing::TestParamInfo<LogoutCase>& info) { return info.param.name; });
+
+// A logout on a full disk that cannot put its swap back on record changes
+// nothing: the page stays logged in with the account's copies in use and the
+// user's set aside on record, the user is told, and the next start reads it
+// so. With room again, the logout brings the user's files back.
+TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    AccountPage* page = w.window.accountPage();
+    savefailuretest::Notice notice;
+    {
+        testsupport::FileSizeLimit full(0);
+        notice = savefailuretest::answerSaveFailure([&] {
+            ASSERT_TRUE(w.window.loginDialog().logout());
+            ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 1; }));
+        });
+    }
+    EXPECT_TRUE(notice.shown);
+    EXPECT_TRUE(notice.content.contains("account-swap.journal")) << notice.content.toStdString();
+    EXPECT_NE(w.logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin.bak")), "LOCAL custom");
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+
+    ASSERT_TRUE(w.window.loginDialog().logout());
+    ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 2; }));
+    EXPECT_EQ(w.logout.at(1).at(0).toInt(), 0);
+    EXPECT_EQ(label(*page, "label_36")->text(), QString("未登录"));
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
+    EXPECT_EQ(swapLeftovers(), "");
+}
 
 // A copy the user made by hand under a ".bak" name is the user's, whoever
 // comes next: a start, a login and a logout leave it as it is, and the
@@ -538,6 +589,41 @@ TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
     EXPECT_EQ(nickname(), "");
 }
 
+// A record found damaged while logged in, beside copies set aside under
+// dated names (".bak" was taken at the login): the logout brings back each
+// file's newest copy, and the older ones stay as they are.
+TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
+    const std::map<std::string, std::string> older = {{"userdict.bin.bak", "MY older dict"},
+                                                      {"userdict.bin.bak.20250101-000000", "OLDER dict"},
+                                                      {"userdict.bin.bak.20260102-030405", "OLD dict"},
+                                                      {"inputmethod.ini.bak", "[common]\ninput_mode=0\n"}};
+    for (const auto& [name, bytes] : older) testsupport::writeFile(tavrin(name.c_str()), bytes);
+    testsupport::writeFile(tavrin("userdict.bin.bak.20260102-030405-1"), "LOCAL dict");
+    testsupport::writeFile(tavrin("inputmethod.ini.bak.20260102-030405"), "[common]\ninput_mode=2\n");
+    testsupport::writeFile(tavrin("usercustom.bin"), "ACCOUNT custom");
+    testsupport::writeFile(tavrin("userdict.bin"), "ACCOUNT dict");
+    testsupport::writeFile(tavrin("inputmethod.ini"), "[common]\ninput_mode=1\n");
+    testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
+                                                    kNick + "\nusername=" + kPhone + "\n");
+    testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+
+    UserLoginDialog d;
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    EXPECT_EQ(logout.at(0).at(0).toInt(), 0);
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    for (const auto& [name, bytes] : older)
+        EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name;
+    EXPECT_FALSE(exists(tavrin("userdict.bin.bak.20260102-030405-1")));
+    EXPECT_FALSE(exists(tavrin("inputmethod.ini.bak.20260102-030405")));
+    EXPECT_EQ(nickname(), "");
+}
+
 // ---- records the swap cannot follow ----
 
 struct RecordCase {
@@ -579,6 +665,10 @@ const RecordCase kRecords[] = {
     {"LaterKeyWithoutClosingLine", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm, false},
     {"LinkToARecord", true, false, RecordCase::Link, kEarlierForm + "end\n", false},
     {"Folder", true, false, RecordCase::Folder, "", false},
+    {"KeyOutsideTheFiles", true, false, RecordCase::Bytes,
+     "stage=in\nusercustom.bin=\n../"
+     "userdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\nend\n",
+     false},
     {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
     {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
     {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm + "end\n", true},
@@ -725,7 +815,8 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     ASSERT_EQ(read.entries.size(), 3);
     EXPECT_EQ(read.entries[0].aside, journal.entries[0].aside);
     for (int run = 1; run <= 2; ++run) {
-        EXPECT_TRUE(UserFileSwap::restore(read, home)) << run;
+        EXPECT_TRUE(UserFileSwap::prepareLogout(read, home)) << run;
+        EXPECT_TRUE(UserFileSwap::restore(read)) << run;
         if (c.after) {
             EXPECT_EQ(testsupport::readFile(file), c.after) << run;
         } else {
@@ -739,8 +830,10 @@ TEST_P(SwapOutcome, EndsWithTheUsersOwnState) {
     }
     const QStringList dated = QDir(home + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
     EXPECT_TRUE(dated.isEmpty()) << dated.join(" ").toStdString();
-    EXPECT_TRUE(SwapJournal::remove(home));
+    EXPECT_TRUE(UserFileSwap::finish(home));
     EXPECT_EQ(SwapJournal::read(home, &read), SwapJournal::Read::None);
+    const QStringList drops = QDir(home + "/.config/tavrin").entryList({"*.logout"}, QDir::Files);
+    EXPECT_TRUE(drops.isEmpty()) << drops.join(" ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SwapOutcome, testing::ValuesIn(kSwaps),
@@ -765,6 +858,9 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nstage=logout\nend\n",
         "stage=in\nuserdict.bin=\nuserdict.bin=userdict.bin.bak\nend\n",
         "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
+        "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=logout\ndrop.usercustom.bin=../../.ssh/"
+        "id_rsa\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
         "garbage",
     };
     for (const std::string& record : records) {

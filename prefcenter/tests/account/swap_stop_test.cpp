@@ -9,6 +9,11 @@
 // add the module, which writes "userdict.bin" at any time, as a writer in a
 // process of its own: once while the login waits for the service, once after
 // the stopped logout removed the account's copy; its words are the user's.
+// One more has the module save the account session's words over the copy it
+// read wherever the stopped logout left it in place: no logout keeps them.
+// Then a logout with the disk full from each of its steps on (each in a probe
+// process): what it shows, the next start, and a restore then all find the
+// user's files safe, and no account's copy in use while logged out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +51,9 @@ const std::map<std::string, std::string> kAccount = {{"usercustom.bin", "ACCOUNT
                                                      {"inputmethod.ini", "[common]\ninput_mode=1\n"}};
 // What the module saves when it writes the user dictionary.
 const char kModuleWords[] = "MODULE words";
+// What the module saves over the account's dictionary it read, in the
+// account's session.
+const char kSessionWords[] = "ACCOUNT dict SESSION words";
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -157,6 +166,9 @@ enum class Writer {
     DuringLogin,
     // After the stopped logout removed the account's copy.
     AfterRemoval,
+    // Over the account's copy it read, while that is in place; once it is
+    // gone, the module reads again and saves the user's words.
+    SessionSave,
 };
 
 struct StopCase {
@@ -233,7 +245,9 @@ protected:
 
     // Logged out: the user's own files as they were, and no trace of the
     // account or of the swap.
-    void expectOwnFiles(const Probe& p, const std::string& when, bool wrote) {
+    // `phoneKept`: the account is forgotten, but a disk that ran full while
+    // the library emptied its keys one by one may have kept the phone number.
+    void expectOwnFiles(const Probe& p, const std::string& when, bool wrote, bool phoneKept = false) {
         for (const auto& [name, bytes] : own(wrote)) {
             if (bytes) {
                 EXPECT_EQ(testsupport::readFile(p.at(name)), *bytes) << when << ": " << name;
@@ -243,15 +257,21 @@ protected:
         }
         const std::string nimbo = testsupport::readFile(p.at("nimbo.ini"));
         EXPECT_EQ(nimbo.find("SID"), std::string::npos) << when << ": " << nimbo;
-        EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << when << ": " << nimbo;
+        if (!phoneKept) {
+            EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << when << ": " << nimbo;
+        }
         EXPECT_FALSE(p.exists("account-swap.journal")) << when;
         for (const std::string& name : namesIn(p.folder()))
             EXPECT_EQ(name.find(".bak"), std::string::npos) << when << ": " << name;
     }
-    // Logged in: the account's copies in use, the user's set aside.
-    void expectAccountCopies(const Probe& p, const std::string& when, bool wrote) {
+    // Logged in: the account's copies in use (its dictionary with the
+    // session's words when `session`), the user's set aside.
+    void expectAccountCopies(const Probe& p, const std::string& when, bool wrote, bool session = false) {
+        EXPECT_TRUE(p.exists("account-swap.journal")) << when;
         for (const auto& [name, bytes] : kAccount)
-            EXPECT_EQ(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
+            EXPECT_EQ(testsupport::readFile(p.at(name)),
+                      session && name == "userdict.bin" ? std::string(kSessionWords) : bytes)
+                << when << ": " << name;
         for (const auto& [name, bytes] : own(wrote)) {
             if (bytes) {
                 EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), *bytes) << when << ": " << name;
@@ -303,7 +323,7 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
     printf("\n%s", steps.c_str());
     fflush(stdout);
 
-    int writes = 0;
+    int writes = 0, sessionSaves = 0;
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
         auto when = [&](int i) {
@@ -316,7 +336,7 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
         }
         // The writer saves while a login waits for its answer: in each probe
         // not stopped before it asked.
-        std::vector<bool> wrote(batch);
+        std::vector<bool> wrote(batch), saved(batch);
         if (writer == Writer::DuringLogin) {
             int asking = 0;
             for (int i = 0; i < batch; ++i) asking += from + i > beforeLogin;
@@ -331,9 +351,15 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
             const ProbeRun stopped = probes_[i]->receive();
             ASSERT_TRUE(stopped.killed()) << when(i) << ": " << stopped.out;
             // The module, still running, saves after the logout removed the
-            // account's copy.
-            if (writer == Writer::AfterRemoval && !probes_[i]->exists("userdict.bin")) {
-                testsupport::writeFile(probes_[i]->at("userdict.bin"), kModuleWords);
+            // account's copy; or over that copy while it is in place.
+            const std::string dict = probes_[i]->at("userdict.bin");
+            if (writer == Writer::SessionSave && testsupport::readFile(dict) == kAccount.at("userdict.bin")) {
+                testsupport::writeFile(dict + ".new", kSessionWords);
+                ASSERT_EQ(::rename((dict + ".new").c_str(), dict.c_str()), 0);
+                saved[i] = true;
+                ++sessionSaves;
+            } else if (writer >= Writer::AfterRemoval && !probes_[i]->exists("userdict.bin")) {
+                testsupport::writeFile(dict, kModuleWords);
                 wrote[i] = true;
             }
             writes += wrote[i];
@@ -349,7 +375,7 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
             ASSERT_TRUE(repair.clean()) << when(i) << ": " << repair.out;
             loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
             if (loggedIn[i]) {
-                expectAccountCopies(*probes_[i], when(i), wrote[i]);
+                expectAccountCopies(*probes_[i], when(i), wrote[i], saved[i]);
             } else {
                 expectOwnFiles(*probes_[i], when(i), wrote[i]);
             }
@@ -372,6 +398,9 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
         EXPECT_GT(writes, 0);
         EXPECT_LT(writes, count);
     }
+    if (writer == Writer::SessionSave) {
+        EXPECT_GT(sessionSaves, 0);
+    }
 }
 
 const StopCase kStops[] = {
@@ -381,9 +410,126 @@ const StopCase kStops[] = {
     {"LogoutWithoutPhrases", false, true, true, Writer::None},
     {"LoginWhileTheModuleWritesADictionary", true, false, false, Writer::DuringLogin},
     {"LogoutThenTheModuleWritesADictionary", true, false, true, Writer::AfterRemoval},
+    {"LogoutWhileTheModuleSavesTheSession", true, false, true, Writer::SessionSave},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwapStop, testing::ValuesIn(kStops),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- a logout on a disk that is full from one of its steps on ----
+
+class FullDiskLogout : public SwapStop {
+protected:
+    // As the program reads "nimbo.ini": a user id or a nickname.
+    static bool stored(const Probe& p) {
+        const QString nimbo = QString::fromStdString(testsupport::readFile(p.at("nimbo.ini")));
+        return nimbo.contains(
+            QRegularExpression("^(userId|nickname)=.", QRegularExpression::MultilineOption));
+    }
+    // Logged out, whatever is left to do: none of the account's copies in use.
+    static void expectNoAccountCopy(const Probe& p, const std::string& when) {
+        for (const auto& [name, bytes] : kAccount) {
+            if (p.exists(name)) {
+                EXPECT_NE(testsupport::readFile(p.at(name)), bytes) << when << ": " << name;
+            }
+        }
+    }
+};
+
+// A logout that could not finish says so, and leaves either the account
+// logged in with its copies in use and the user's files set aside on record,
+// or nobody logged in with the user's own files; never the account logged in
+// over the user's files. After it, the next start (with room again) and a
+// restore from the account page, the user's files are the user's, with the
+// words the module saved after the logout.
+TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
+    Probe& first = *probes_[0];
+    seed(first);
+    const std::string log = QDir::homePath().toStdString() + "/full-steps.log";
+    ::unlink(log.c_str());
+    const ProbeRun whole = first.run({"logout"}, 0, log);
+    ASSERT_TRUE(whole.clean()) << whole.out;
+    const std::string steps = testsupport::readFile(log);
+    const long count = std::count(steps.begin(), steps.end(), '\n');
+    ASSERT_GT(count, 3) << steps;
+    int failures = 0;
+    for (long from = 1; from <= count; from += kWorkers) {
+        const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+        auto when = [&](int i, const char* after) {
+            return std::string(GetParam().name) + " full from step " + std::to_string(from + i) + ", " +
+                   after;
+        };
+        for (int i = 0; i < batch; ++i) {
+            seed(*probes_[i]);
+            probes_[i]->send({"logout"}, -(from + i));
+        }
+        std::vector<bool> wrote(batch), loggedIn(batch);
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun logout = p.receive();
+            ASSERT_TRUE(logout.clean()) << when(i, "the logout") << ": " << logout.out;
+            const bool shownOut = logout.out.find("logout rc=0") != std::string::npos;
+            failures += !shownOut;
+            if (shownOut) {
+                expectOwnFiles(p, when(i, "the logout"), false, true);
+            } else if (stored(p)) {
+                expectAccountCopies(p, when(i, "the failed logout"), false);
+            } else {
+                expectNoAccountCopy(p, when(i, "the failed logout"));
+            }
+            // The module saves the user's later words where no dictionary is.
+            if (!stored(p) && !p.exists("userdict.bin")) {
+                testsupport::writeFile(p.at("userdict.bin"), kModuleWords);
+                wrote[i] = true;
+            }
+            p.send({"repair"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun repair = p.receive();
+            ASSERT_TRUE(repair.clean()) << when(i, "the next start") << ": " << repair.out;
+            loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
+            EXPECT_EQ(loggedIn[i], stored(p)) << when(i, "the next start");
+            if (loggedIn[i]) {
+                expectAccountCopies(p, when(i, "the next start"), false);
+            } else {
+                expectOwnFiles(p, when(i, "the next start"), wrote[i], true);
+            }
+            p.send(loggedIn[i] ? std::vector<std::string>{"restore"} : std::vector<std::string>{"repair"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun next = p.receive();
+            ASSERT_TRUE(next.clean()) << when(i, "a restore") << ": " << next.out;
+            if (loggedIn[i]) {
+                EXPECT_NE(next.out.find("restore rc=0"), std::string::npos)
+                    << when(i, "a restore") << next.out;
+                expectAccountCopies(p, when(i, "a restore"), false);
+                p.send({"logout"});
+            } else {
+                expectOwnFiles(p, when(i, "a second start"), wrote[i], true);
+                p.send({"repair"});
+            }
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun last = p.receive();
+            ASSERT_TRUE(last.clean()) << when(i, "the last logout") << ": " << last.out;
+            expectOwnFiles(p, when(i, "the last logout"), wrote[i], !loggedIn[i]);
+            expectNothingBeside(p, when(i, "the last logout"), wrote[i]);
+        }
+        if (HasFailure()) return;
+    }
+    // The disk's room ran out before the steps that need it.
+    EXPECT_GT(failures, 0);
+}
+
+const StopCase kFullDisks[] = {
+    {"LogoutWithPhrases", true, true, true, Writer::None},
+    {"LogoutWithoutADictionary", true, false, true, Writer::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, FullDiskLogout, testing::ValuesIn(kFullDisks),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace
