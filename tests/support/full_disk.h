@@ -1,8 +1,8 @@
 // Makes a folder a nearly full disk: a small tmpfs mounted over it (needs
 // root, as CI runs), holding copies of the folder's files, filled until only
 // `room` bytes are free. At scope exit the files as they are then go back
-// into the folder itself. Unlike a file-size limit, Qt's small lock file still
-// fits, so a save fails only at its data, as on a real full disk.
+// into the folder itself (files removed meanwhile stay there). Unlike a file-size limit, Qt's small lock file
+// still fits, so a save fails only at its data, as on a real full disk.
 #pragma once
 
 #include <dirent.h>
@@ -25,7 +25,7 @@ public:
         const std::map<std::string, std::string> files = filesIn(folder_);
         if (::mount("kestime-full", folder_.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) return;
         mounted_ = true;
-        for (const auto& f : files) writeFile(folder_ + "/" + f.first, f.second);
+        writeBack(folder_, files);
         fill(room);
     }
     ~FullDisk() {
@@ -33,7 +33,7 @@ public:
         ::unlink(filler().c_str());
         const std::map<std::string, std::string> files = filesIn(folder_);
         ::umount2(folder_.c_str(), MNT_DETACH);
-        for (const auto& f : files) writeFile(folder_ + "/" + f.first, f.second);
+        writeBack(folder_, files);
     }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
@@ -59,19 +59,37 @@ private:
         ::close(fd);
     }
 
-    static std::map<std::string, std::string> filesIn(const std::string& folder) {
+    // Every plain file under `folder`, by its path below it.
+    static std::map<std::string, std::string> filesIn(const std::string& folder,
+                                                      const std::string& below = "") {
         std::map<std::string, std::string> out;
-        DIR* dir = ::opendir(folder.c_str());
+        DIR* dir = ::opendir((folder + below).c_str());
         if (!dir) return out;
         while (const struct dirent* e = ::readdir(dir)) {
-            const std::string path = folder + "/" + e->d_name;
+            const std::string name = e->d_name;
+            const std::string relative = below + "/" + name;
             struct stat st;
-            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && path != folder + "/.filler") {
-                out[e->d_name] = readFile(path);
+            if (name == "." || name == ".." || relative == "/.filler" ||
+                ::lstat((folder + relative).c_str(), &st) != 0) {
+                continue;
+            }
+            if (S_ISREG(st.st_mode)) out[relative] = readFile(folder + relative);
+            if (S_ISDIR(st.st_mode)) {
+                for (const auto& f : filesIn(folder, relative)) out.insert(f);
             }
         }
         ::closedir(dir);
         return out;
+    }
+
+    static void writeBack(const std::string& folder, const std::map<std::string, std::string>& files) {
+        for (const auto& f : files) {
+            for (size_t slash = f.first.find('/', 1); slash != std::string::npos;
+                 slash = f.first.find('/', slash + 1)) {
+                ::mkdir((folder + f.first.substr(0, slash)).c_str(), 0700);
+            }
+            writeFile(folder + f.first, f.second);
+        }
     }
 
     std::string folder_;
