@@ -50,7 +50,7 @@ SettingsFileKeeper::SettingsFileKeeper(const QString& path) : m_target(path) {
     if (!real) return;  // no file yet: nothing to keep
     m_target = QFile::decodeName(real);
     ::free(real);
-    m_kept = m_target + ".kept-" + QString::number(::getpid());
+    m_kept = m_target + kKeptNameInfix + QString::number(::getpid());
     const QByteArray kept = QFile::encodeName(m_kept);
     ::unlink(kept.constData());  // left by a stopped program that had this pid
     struct stat st;

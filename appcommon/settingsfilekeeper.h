@@ -11,6 +11,9 @@ class QSettings;
 
 namespace appcommon {
 
+// The second name: the file's name, this, and the saving program's pid.
+constexpr char kKeptNameInfix[] = ".kept-";
+
 class SettingsFileKeeper {
 public:
     // Before the save: the file as it is now keeps a second name beside it (a
