@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appconfigdefaults.h"
+#include "settingsfilekeeper.h"
 #include "settingsfilesave.h"
 #include "unreadableini.h"
 #include "writefailure.h"
@@ -87,12 +88,14 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
     prepareSave();
     m_settings->setValue(key, value);
     m_configMap.insert(key, value);
-    return syncToDisk("writeConfigurationByNode", [&] {
+    const auto undoSettings = [&] {
         if (inFile) {
             m_settings->setValue(key, before);
         } else {
             m_settings->remove(key);
         }
+    };
+    const auto undoCache = [&] {
         // What the owner shows from the cache is the file; a default missing
         // from the file is what every reader takes for the key, so it stays.
         if (isDefault) {
@@ -103,7 +106,8 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
         } else {
             m_configMap.remove(key);
         }
-    });
+    };
+    return syncToDisk("writeConfigurationByNode", undoSettings, undoCache);
 }
 
 void AppConfiguration::reload() {
@@ -134,12 +138,18 @@ void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) 
     syncToDisk("setCellDicts");
 }
 
-int AppConfiguration::syncToDisk(const char* where, const std::function<void()>& undo) {
+int AppConfiguration::syncSettings(const char* where) { return syncToDisk(where); }
+
+int AppConfiguration::syncToDisk(const char* where, const std::function<void()>& undoSettings,
+                                 const std::function<void()>& undoCache) {
+    appcommon::SettingsFileKeeper keeper(m_settings->fileName());
     // Qt writes the whole file through a temporary file and a rename, under its lock file.
     m_settings->sync();
-    // A format error concerns what was read (the original is kept aside); only
-    // an access error means the file was not written.
-    if (m_settings->status() != QSettings::AccessError) {
+    // A format error concerns what was read (the original is kept aside); an
+    // access error means the file was not written, and a file that does not
+    // read back whole was put back as it was.
+    const bool refused = m_settings->status() == QSettings::AccessError;
+    if (!refused && keeper.wholeOnDisk(m_settings)) {
         return 0;
     }
     const QString file = m_settings->fileName();
@@ -148,27 +158,45 @@ int AppConfiguration::syncToDisk(const char* where, const std::function<void()>&
                                 .arg(QLatin1String(where), file)
                                 .arg(int(m_settings->status()))
                                 .arg(reason);
-    if (undo) {
-        undo();
+    // Qt keeps a refused change pending; a cut one is already gone from the
+    // object, which read the file back.
+    if (refused && undoSettings) {
+        undoSettings();
     }
-    m_settingsFailed = true;
+    if (undoCache) {
+        undoCache();
+    }
+    if (refused) {
+        renew(keeper);
+    }
     emit saveFailed(file, reason);
     return -1;
 }
 
 void AppConfiguration::renewIfFailed() {
-    // Qt keeps an object's first error for good. Its replacement starts clean
-    // once the old one's last flush (the file's own values, after the undo)
-    // went through; while the disk still refuses, the new one fails the same.
     if (!m_settingsFailed) {
         return;
     }
-    m_settingsFailed = false;
+    appcommon::SettingsFileKeeper keeper(m_settings->fileName());
+    renew(keeper);
+}
+
+void AppConfiguration::renew(appcommon::SettingsFileKeeper& keeper) {
+    // Qt keeps an object's first error for good, and writes what it holds
+    // pending (the file's own values, after the undo) at its next sync, even
+    // from the event loop; that write is made here, checked, and the
+    // replacement starts clean once it went through. While the disk still
+    // refuses, the replacement fails the same and is renewed before the next write.
+    m_settings->sync();
+    keeper.wholeOnDisk(m_settings);
     delete m_settings;
-    m_settings = openSettings();
+    m_settings = openSettings();  // writes what an earlier object left pending
+    keeper.wholeOnDisk(m_settings);
+    m_settingsFailed = m_settings->status() == QSettings::AccessError;
 }
 
 void AppConfiguration::prepareSave() {
+    renewIfFailed();
     appcommon::prepareSettingsSave(m_settings->fileName());
     keepOriginalIfUnreadable();
 }

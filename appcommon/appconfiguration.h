@@ -11,6 +11,10 @@
 #include <QVariant>
 #include <functional>
 
+namespace appcommon {
+class SettingsFileKeeper;
+}
+
 class AppConfiguration : public QObject {
     Q_OBJECT
 
@@ -39,6 +43,11 @@ public:
     // (id -> "count,name"); with clear the group holds exactly these afterwards.
     void setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
 
+    // Saves what was set through m_settings (after prepareSave): 0, or -1
+    // when the file could not be written whole; it then holds what it held
+    // before, and saveFailed tells why. `where` names the caller in the log.
+    int syncSettings(const char* where);
+
     // Before a write through m_settings: the file made private, a lock left by
     // a stopped program taken over (appcommon::prepareSettingsSave), then
     // keepOriginalIfUnreadable.
@@ -64,11 +73,13 @@ private:
     // writeConfigurationByNode; a default that cannot be written stays cached.
     int store(const QString& key, QVariant value, bool isDefault);
     void fillCache();
-    // 0, or -1 when the file was not written: `undo` then takes the change
-    // back (Qt keeps a failed change pending for the next write) and the
-    // settings object is renewed before its next use.
-    int syncToDisk(const char* where, const std::function<void()>& undo = {});
+    // 0, or -1 when the file was not written whole: the file is as it was,
+    // `undoSettings` takes back a change Qt keeps pending after a refused
+    // write, `undoCache` the cached value.
+    int syncToDisk(const char* where, const std::function<void()>& undoSettings = {},
+                   const std::function<void()>& undoCache = {});
     void renewIfFailed();
+    void renew(appcommon::SettingsFileKeeper& keeper);
     void keepUnreadableCopy(bool unreadable);
     bool fileOnDiskIsUnreadable() const;
 

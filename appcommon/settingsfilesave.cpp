@@ -1,6 +1,8 @@
 #include "settingsfilesave.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "settingsfilekeeper.h"
 #include "sp_atomic_file.h"
 #include "sp_private_file.h"
 
@@ -64,6 +67,16 @@ bool isQtTemporary(const QString& entry, const QString& name) {
     return capital;
 }
 
+// The second name a save of a program that is gone kept: the file as it was
+// before a save that ended, one way or another.
+bool isKeptByStoppedSave(const QString& entry, const QString& name) {
+    const QString head = name + appcommon::kKeptNameInfix;
+    if (!entry.startsWith(head)) return false;
+    bool number = false;
+    const qlonglong pid = entry.midRef(head.size()).toLongLong(&number);
+    return number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 namespace appcommon {
@@ -100,7 +113,10 @@ int removeStoppedSaveLeftovers(const QString& path) {
     const QStringList entries =
         QDir(folder).entryList({name + ".*"}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& entry : entries) {
-        if (isQtTemporary(entry, name) && QFile::remove(folder + '/' + entry)) ++removed;
+        if ((isQtTemporary(entry, name) || isKeptByStoppedSave(entry, name)) &&
+            QFile::remove(folder + '/' + entry)) {
+            ++removed;
+        }
     }
     lock.unlock();
     if (removed > 0) {

@@ -22,7 +22,8 @@ void prepareSettingsSave(const QString& path);
 bool takeOverAbandonedLock(const QString& lockPath);
 
 // Under the settings lock, so no save of another program is under way:
-// Qt's temporary copies of `path` that a stopped save left, and the folder's
+// Qt's temporary copies of `path` that a stopped save left, the second names
+// its check kept (SettingsFileKeeper), and the folder's
 // temporaries of the foundation's atomic writes whose writer is gone. The
 // number removed.
 int removeStoppedSaveLeftovers(const QString& path);

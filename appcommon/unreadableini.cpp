@@ -14,6 +14,14 @@ bool iniFileIsUnreadable(const QString& path) {
     return probe.status() == QSettings::FormatError;
 }
 
+bool iniFileReadsWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains('=')) {
+        return false;
+    }
+    return !iniFileIsUnreadable(path);
+}
+
 QString keepUnreadableIniCopy(const QString& path) {
     const QString copy = path + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
     return QFile::copy(path, copy) ? copy : QString();

@@ -12,6 +12,11 @@ namespace appcommon {
 // Qt shares one copy of the file between them.
 bool iniFileIsUnreadable(const QString& path);
 
+// The file holds settings: it is there, not empty, names at least one key
+// and Qt reads all of it. A file that does not may be one a failed or stopped
+// write left, not one whose settings the user removed.
+bool iniFileReadsWhole(const QString& path);
+
 // Copies the file to "<path>.unreadable-<local time>" (a temporary file, then a
 // rename); the copy's path, or an empty string when it could not be copied.
 QString keepUnreadableIniCopy(const QString& path);

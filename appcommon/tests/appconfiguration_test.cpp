@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "appcommon_test_env.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 
 // The handwriting panel's build runs the same cases under names of its own.
 #ifdef EXPECT_AUTO_SYNC
@@ -21,6 +23,7 @@
 #define ConfigPath InkpadConfigPath
 #define ConfigSeedTest InkpadConfigSeedTest
 #define ConfigValueTest InkpadConfigValueTest
+#define ConfigFullDiskTest InkpadConfigFullDiskTest
 #endif
 
 using appcommontest::MessageCapture;
@@ -392,6 +395,74 @@ TEST_F(ConfigTest, WriteAfterAFailedOneIsItsOwn) {
     EXPECT_EQ(reader.value("common/input_mode"), QVariant(QString("1")));
     EXPECT_EQ(reader.value("common/oneself_mode"), QVariant(QString("1")));
 }
+
+// A save on a nearly full disk: Qt's small lock file still fits, but its
+// temporary copy cannot be written whole, and Qt renames it over the file all
+// the same. The file stays byte for byte as it was, and the save says so.
+struct FullDiskCase {
+    const char* name;
+    rlim_t sizeLimit;  // 0: a real tmpfs with one page free instead
+    std::function<int(AppConfiguration&)> save;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigFullDiskTest : public ConfigTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(ConfigFullDiskTest, SaveCutShortLeavesTheFileAndSaysSo) {
+    const FullDiskCase& c = GetParam();
+    AppConfiguration config;
+    const std::string before = testsupport::readFile(iniPath());
+    ASSERT_GT(before.size(), 1000u);
+    QStringList failures;
+    QObject::connect(&config, &AppConfiguration::saveFailed,
+                     [&failures](QString file, QString reason) { failures << file << reason; });
+    MessageCapture capture;
+    int rc = 0;
+    if (c.sizeLimit == 0) {
+        testsupport::FullDisk disk(configDir());
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        rc = c.save(config);
+        EXPECT_EQ(testsupport::readFile(iniPath()), before);
+    } else {
+        testsupport::FileSizeLimit full(c.sizeLimit);
+        rc = c.save(config);
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(testsupport::readFile(iniPath()), before);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], config.m_settings->fileName());
+    EXPECT_EQ(MessageCapture::count("cut short by a save"), 1);
+    EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
+    QDir folder(qs(configDir()));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(".kept-"), QStringList());
+
+    // With room again, the next change is written, and only that one.
+    EXPECT_EQ(config.writeConfigurationByNode("common/oneself_mode", QString("1")), 0);
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("common/input_mode"), QVariant(QString("1")));
+    EXPECT_EQ(reader.value("common/oneself_mode"), QVariant(QString("1")));
+    EXPECT_FALSE(reader.childGroups().contains("celldict_set"));
+}
+
+int writeKey(AppConfiguration& config) { return config.writeConfigurationByNode("common/input_mode", "2"); }
+
+int writeCellDict(AppConfiguration& config) {
+    QMap<QString, QVariant> dicts{{"9001", QString::fromUtf8("120,词库")}};
+    config.setCellDicts(dicts, false);
+    return config.m_settings->childGroups().contains("celldict_set") ? 0 : -1;
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"OnePageFreeKey", 0, writeKey},
+    {"OnePageFreeCellDicts", 0, writeCellDict},
+    // Writes beyond the limit stop part way: the copy is cut, not empty.
+    {"CutPartWayKey", 700, writeKey},
+    {"CutPartWayCellDicts", 700, writeCellDict},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, ConfigFullDiskTest, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {
     AppConfiguration config;

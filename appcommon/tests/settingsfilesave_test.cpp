@@ -118,10 +118,13 @@ TEST(SettingsLeftovers, OnlyTemporariesOfStoppedSavesGo) {
         {"userdict.bin.tmp." + dead + ".3.5", true},
         {"userdict.bin.tmp." + self + ".3.5", false},  // a save under way here
         {"usercustom.bin", false},
+        {"inputmethod.ini.kept-" + dead, true},  // the check's second name, saver gone
+        {"inputmethod.ini.kept-" + self, false},
+        {"inputmethod.ini.kept-x1", false},
     };
     for (const Entry& e : entries) testsupport::writeFile(dir.file(e.name), "x");
     const QString ini = qs(dir.file("inputmethod.ini"));
-    EXPECT_EQ(appcommon::removeStoppedSaveLeftovers(ini), 3);
+    EXPECT_EQ(appcommon::removeStoppedSaveLeftovers(ini), 4);
     for (const Entry& e : entries) EXPECT_EQ(!e.removed, testsupport::fileExists(dir.file(e.name))) << e.name;
 
     // While another program saves (it holds the lock) its temporary stays.

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSet>
 #include <QStringList>
+#include <iterator>
 
 void CellDictResync::setSource(ListFn list, RefreshFn refresh) {
     m_list = std::move(list);
@@ -49,13 +50,25 @@ QList<CellDictMessage> CellDictResync::run() {
     const QList<InstalledCellDict> before = m_list ? m_list() : QList<InstalledCellDict>();
     if (m_refresh) m_refresh();
     const QList<InstalledCellDict> after = m_list ? m_list() : QList<InstalledCellDict>();
-    const QMap<QString, QString> map = changes(before, after);
+    QMap<QString, QString> map = changes(before, after);
+    const bool whole = !m_recordCheck || m_recordCheck();
+    if (!whole) {
+        // A removal sent to the module deletes the dictionary's file for good.
+        for (auto it = map.begin(); it != map.end();) {
+            it = it.value() == "delRes" ? map.erase(it) : std::next(it);
+        }
+        qWarning().noquote() << "CellDictResync::run | the installed list was read from a settings file "
+                                "that does not read whole; no cloud dictionary removed";
+    }
     QStringList text;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         text.append(it.key() + ":" + it.value());
     }
     qDebug().noquote() << "cell dict changed, value={" + text.join(", ") + "}";
-    const QList<CellDictMessage> out = messages(before, after);
+    QList<CellDictMessage> out;
+    for (const CellDictMessage& m : messages(before, after)) {
+        if (whole || m.command != "delRes") out.append(m);
+    }
     for (const CellDictMessage& m : out) {
         if (m_send) m_send(m);
     }

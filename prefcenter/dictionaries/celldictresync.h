@@ -32,8 +32,13 @@ public:
     using RefreshFn = std::function<void()>;
     // Sends one message to the module.
     using SendFn = std::function<void(const CellDictMessage&)>;
+    // After the refresh: the record the list was read from reads whole.
+    using RecordCheckFn = std::function<bool()>;
 
     void setSource(ListFn list, RefreshFn refresh);
+    // A record that does not read whole (empty, cut short, unreadable) lists
+    // no dictionary only because it lists nothing: then none is removed.
+    void setRecordCheck(RecordCheckFn check) { m_recordCheck = std::move(check); }
     void setSender(SendFn send) { m_send = std::move(send); }
 
     // The list before, the refresh, the list after, then one message per
@@ -51,4 +56,5 @@ private:
     ListFn m_list;
     RefreshFn m_refresh;
     SendFn m_send;
+    RecordCheckFn m_recordCheck;
 };

@@ -84,7 +84,7 @@ void CellFolder::writeKey(const QString& id) {
         qDebug().noquote().nospace() << "celldict_set key=" << id << " removed";
     }
     settings->endGroup();
-    settings->sync();
+    m_config->syncSettings("CellFolder::writeKey");
 }
 
 void CellFolder::save() {
@@ -102,7 +102,7 @@ void CellFolder::save() {
                                      << " from ini, insert new value=" << it.value();
     }
     settings->endGroup();
-    settings->sync();
+    m_config->syncSettings("CellFolder::save");
 }
 
 void CellFolder::refresh() {

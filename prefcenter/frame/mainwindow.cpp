@@ -31,6 +31,7 @@
 #include "shortcutpage.h"
 #include "speechpage.h"
 #include "suredialog.h"
+#include "unreadableini.h"
 #include "userregdialog.h"
 #include "wubipage.h"
 
@@ -160,6 +161,7 @@ void MainWindow::bindCellDictResync() {
             return out;
         },
         [this] { m_dictionary->cellTable()->refresh(); });
+    m_resync.setRecordCheck([this] { return appcommon::iniFileReadsWhole(m_config.m_settings->fileName()); });
     m_resync.setSender([this](const CellDictMessage& m) {
         m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, true);
     });

@@ -1116,6 +1116,7 @@ struct ResyncCase {
     QList<InstalledCellDict> before;
     QList<InstalledCellDict> after;
     QList<CellDictMessage> sent;
+    bool recordCut = false;  // the settings file read after the refresh is not whole
 };
 
 void PrintTo(const ResyncCase& c, std::ostream* os) { *os << c.name; }
@@ -1129,6 +1130,7 @@ TEST_P(CellDictResyncCases, SendsChangesInIdTextOrder) {
     QList<CellDictMessage> sent;
     CellDictResync resync;
     resync.setSource([&] { return list; }, [&] { list = c.after; });
+    resync.setRecordCheck([&] { return !c.recordCut; });
     resync.setSender([&](const CellDictMessage& m) { sent.append(m); });
     EXPECT_EQ(resync.run(), c.sent);
     EXPECT_EQ(sent, c.sent);
@@ -1145,6 +1147,9 @@ const ResyncCase kResyncs[] = {
      {{"100", "/h", "addRes"}, {"20", "/t", "addRes"}, {"3", "/3", "addRes"}}},
     {"AllRemoved", {{"9", "/9"}, {"10", "/10"}}, {}, {{"10", "/10", "delRes"}, {"9", "/9", "delRes"}}},
     {"DuplicateBeforeKept", {{"4", "/4"}, {"4", "/4"}}, {{"4", "/4"}}, {}},
+    // An empty or cut settings file lists nothing: no dictionary file is deleted for it.
+    {"CutRecordRemovesNothing", {{"9001", "/9001"}, {"10", "/10"}}, {}, {}, true},
+    {"CutRecordStillAdds", {{"1", "/1"}}, {{"2", "/2"}}, {{"2", "/2", "addRes"}}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, CellDictResyncCases, testing::ValuesIn(kResyncs),

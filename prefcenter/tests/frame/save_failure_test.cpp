@@ -9,11 +9,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
+#include "celldictresync.h"
 #include "customtable.h"
 #include "dictionarypage.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "navigation.h"
@@ -165,3 +168,38 @@ const SettingCase kSettingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Controls, prefcenterSettingSaveFails, testing::ValuesIn(kSettingCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A change on a nearly full disk, where Qt's lock file still fits but its
+// copy of the file does not: the file stays byte for byte, the message comes,
+// and the cloud dictionaries compared afterwards (as after a logout) are all
+// still listed, so none is deleted.
+TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
+    presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+    const QString folder = QFileInfo(iniPath()).path();
+    const QString dictionary = folder + "/celldcits/9001.bin";
+    QDir().mkpath(QFileInfo(dictionary).path());
+    {
+        QFile file(dictionary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("DICT");
+    }
+    MainWindow window;
+    window.show();
+    const QByteArray before = readBytes(iniPath());
+    ASSERT_TRUE(before.contains("9001=")) << before.toStdString();
+    MessageCapture capture;
+    testsupport::FullDisk disk(folder.toStdString());
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const Notice notice = answerSaveFailure([&] { control<QCheckBox>(window, "checkBox_15")->click(); });
+    EXPECT_TRUE(notice.shown);
+    EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+    EXPECT_EQ(readBytes(iniPath()), before);
+    EXPECT_FALSE(control<QCheckBox>(window, "checkBox_15")->isChecked());
+    EXPECT_GE(MessageCapture::count("writing " + iniPath() + " failed"), 1);
+
+    const QList<CellDictMessage> sent = window.cellDictResync().run();
+    for (const CellDictMessage& m : sent) EXPECT_NE(m.command, QString("delRes")) << m.id.toStdString();
+    EXPECT_EQ(readBytes(dictionary), QByteArray("DICT"));
+    EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
+    EXPECT_EQ(readBytes(iniPath()), before);
+}

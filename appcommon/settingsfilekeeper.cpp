@@ -1,0 +1,111 @@
+#include "settingsfilekeeper.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QMap>
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+
+bool statOf(const QString& path, struct stat* st) {
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// Qt reads back a quoted text with a comma as one text, and one without
+// quotes as a list; either is the same line of the file.
+QString textOf(const QVariant& value) {
+    return value.type() == QVariant::StringList ? value.toStringList().join(',') : value.toString();
+}
+
+QMap<QString, QString> contentOf(QSettings& settings) {
+    QMap<QString, QString> out;
+    for (const QString& key : settings.allKeys()) out.insert(key, textOf(settings.value(key)));
+    return out;
+}
+
+// What the file holds on the disk now, read through the open file: Qt's
+// objects on one path share what was last read or written, and read again
+// only when the size or time differs from what they wrote. Empty, with
+// `readable` false, when the open file cannot be named (no /proc).
+QMap<QString, QString> contentOn(int fd, bool* readable) {
+    const QString alias = QString("/proc/self/fd/%1").arg(fd);
+    *readable = ::access(QFile::encodeName(alias).constData(), R_OK) == 0;
+    if (!*readable) return {};
+    QSettings reader(alias, QSettings::IniFormat);
+    return contentOf(reader);
+}
+
+}  // namespace
+
+namespace appcommon {
+
+SettingsFileKeeper::SettingsFileKeeper(const QString& path) : m_target(path) {
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real) return;  // no file yet: nothing to keep
+    m_target = QFile::decodeName(real);
+    ::free(real);
+    m_kept = m_target + kKeptNameInfix + QString::number(::getpid());
+    const QByteArray kept = QFile::encodeName(m_kept);
+    ::unlink(kept.constData());  // left by a stopped program that had this pid
+    struct stat st;
+    if (::link(QFile::encodeName(m_target).constData(), kept.constData()) != 0 || !statOf(m_kept, &st)) {
+        qWarning().noquote() << "SettingsFileKeeper | no second name for" << m_target
+                             << "before the save; a save cut short cannot be undone";
+        m_kept.clear();
+        return;
+    }
+    m_keptInode = st.st_ino;
+}
+
+SettingsFileKeeper::~SettingsFileKeeper() {
+    if (!m_kept.isEmpty()) ::unlink(QFile::encodeName(m_kept).constData());
+}
+
+bool SettingsFileKeeper::wholeOnDisk(QSettings* settings) {
+    const QByteArray target = QFile::encodeName(m_target);
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat now;
+    if (fd < 0 || ::fstat(fd, &now) != 0 || (!m_kept.isEmpty() && now.st_ino == m_keptInode)) {
+        if (fd >= 0) ::close(fd);
+        return true;  // nothing written, or nothing there to judge
+    }
+    // What Qt wrote to this one file, without the fallback files the settings
+    // object merges in. (A second object on the path would share it, but reads
+    // an empty file again and so learns nothing.)
+    const bool fallbacks = settings->fallbacksEnabled();
+    settings->setFallbacksEnabled(false);
+    const QMap<QString, QString> written = contentOf(*settings);
+    settings->setFallbacksEnabled(fallbacks);
+    bool readable = false;
+    const QMap<QString, QString> read = contentOn(fd, &readable);
+    ::close(fd);
+    if (!readable || read == written) return true;
+    bool putBack = false;
+    struct stat again;
+    if (!m_kept.isEmpty() && statOf(m_target, &again) && again.st_ino == now.st_ino) {
+        putBack = ::rename(QFile::encodeName(m_kept).constData(), target.constData()) == 0;
+        // A reader that looked at the cut file meanwhile sees a newer file again.
+        if (putBack) ::utimensat(AT_FDCWD, target.constData(), nullptr, 0);
+    }
+    if (putBack) m_kept.clear();
+    qWarning().noquote() << QString(
+                                "SettingsFileKeeper::wholeOnDisk | %1 was cut short by a save (%2 of %3 keys "
+                                "read back): %4")
+                                .arg(m_target)
+                                .arg(read.size())
+                                .arg(written.size())
+                                .arg(putBack ? "the file as it was is back"
+                                             : "the file as it was could not be put back");
+    // Nothing is pending: the object reads the file as it is now (its size or
+    // time differs from the cut one's).
+    settings->sync();
+    return false;
+}
+
+}  // namespace appcommon
