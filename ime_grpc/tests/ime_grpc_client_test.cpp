@@ -1,6 +1,11 @@
 // The panel IPC client library against the real server: in-process with a
 // recording, echoing dispatcher, and as the separate test server program for
 // restarts. Deadlines are generous; nothing is timed.
+//
+// Each test has a client object of its own, as a program has one: the
+// library's threads run until their object goes, and the process's object
+// never goes before the process ends. The in-process server is the process's
+// one object, given a dispatcher of its own by each test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -67,21 +72,11 @@ std::optional<ipctest::Received> receivedEventually(ipctest::RecordingDispatcher
     return found;
 }
 
-// Listeners stay registered for the process's life; kept reachable here.
-RecordingListener* g_listeners[8] = {};
-int g_listenerCount = 0;
-
-RecordingListener* newListener() {
-    RecordingListener* listener = new RecordingListener;
-    if (g_listenerCount < 8) g_listeners[g_listenerCount++] = listener;
-    return listener;
-}
-
-// The server of this process, with a dispatcher that echoes every message.
+// The server of this process under the current HOME, with a dispatcher of its
+// own that echoes every message.
 ipctest::RecordingDispatcher* startServer() {
-    static auto* dispatcher = new ipctest::RecordingDispatcher(true);  // lives as long as the server
+    auto* dispatcher = ipctest::installFreshDispatcher();
     auto* server = GrpcServer::GetImeGrpcServerMgrI();
-    server->setNotify(dispatcher);
     server->setServerFlag("kestime");
     EXPECT_EQ(0, server->initalize());
     return dispatcher;
@@ -90,28 +85,30 @@ ipctest::RecordingDispatcher* startServer() {
 class ClientWithServer : public testing::Test {
 protected:
     void SetUp() override {
+        // The streams of earlier tests' clients may still be closing in the server.
+        ASSERT_TRUE(eventually([] { return ImeGrpcSvrRstMgr::instance()->activeStreams() == 0; }));
         dispatcher_ = startServer();
-        client_ = GrpcClient::GetImeGrpcClientMgrI();
         client_->GlobalInitalizeGrpc();
         client_->GlobalInitalizeGrpc();  // a second call starts nothing more
         client_->NewGrpcClient(kName);
-        client_->setNotify(listener_);
+        client_->setNotify(&listener_);
     }
-    void TearDown() override { ImeGrpcClientMgr::instance()->shutdown(); }
 
     // Sends `command` and waits for its echo.
     bool roundTrip(const std::string& command) {
         ImeParamsBody body = makeBody(kName, command);
-        return client_->AsyncSendData(body) == 0 && listener_->waitForCommand(command);
+        return client_->AsyncSendData(body) == 0 && listener_.waitForCommand(command);
     }
 
     static constexpr const char* kName = "symbolpad";
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"HOME", home_.path().c_str()};
     ipctest::RecordingDispatcher* dispatcher_ = nullptr;
-    GrpcClient::ImeGrpcClientMgrI* client_ = nullptr;
-    // Listeners stay registered for the process's life.
-    RecordingListener* listener_ = newListener();
+    // Before the client: its threads call the listeners until it is gone.
+    RecordingListener listener_;
+    RecordingListener second_;
+    ImeGrpcClientMgr mgr_;
+    GrpcClient::ImeGrpcClientMgrI* client_ = &mgr_;
 };
 
 struct RouteCase {
@@ -132,8 +129,8 @@ TEST_F(ClientWithServer, RoutesMessagesByTheirResponseFlag) {
         ImeParamsBody body = makeBody(kName, c.command, c.response);
         ASSERT_EQ(0, client_->AsyncSendData(body));
     }
-    ASSERT_TRUE(listener_->waitUntil([&](const std::vector<Heard>& h) { return h.size() >= 4; }));
-    const auto heard = listener_->heard();
+    ASSERT_TRUE(listener_.waitUntil([&](const std::vector<Heard>& h) { return h.size() >= 4; }));
+    const auto heard = listener_.heard();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const auto h = findHeard(heard, c.command);
@@ -155,8 +152,8 @@ TEST_F(ClientWithServer, CarriesParamsAndBinaryDataUnchanged) {
     ImeParamsBody body = makeBody(kName, "fakekey", false, params, data, -1);
     ASSERT_EQ(0, client_->AsyncSendData(body));
     body.data = "changed by the caller at once";  // the library keeps its own copy
-    ASSERT_TRUE(listener_->waitForCommand("fakekey"));
-    const auto h = findHeard(listener_->heard(), "fakekey");
+    ASSERT_TRUE(listener_.waitForCommand("fakekey"));
+    const auto h = findHeard(listener_.heard(), "fakekey");
     ASSERT_TRUE(h.has_value());
     EXPECT_EQ(data, h->body.data);
     EXPECT_EQ(params, h->body.params);
@@ -165,7 +162,7 @@ TEST_F(ClientWithServer, CarriesParamsAndBinaryDataUnchanged) {
 
 TEST_F(ClientWithServer, EmptyParamsArriveAsAnEmptyMap) {
     ASSERT_TRUE(roundTrip("wordAssociation"));
-    const auto h = findHeard(listener_->heard(), "wordAssociation");
+    const auto h = findHeard(listener_.heard(), "wordAssociation");
     ASSERT_TRUE(h.has_value());
     EXPECT_TRUE(h->body.params.empty());
     EXPECT_TRUE(h->body.data.empty());
@@ -185,7 +182,7 @@ TEST_F(ClientWithServer, HeartbeatAnswersReachNoListener) {
     ImeParamsBody heartbeat = makeBody(kName, "heartbeat");
     ASSERT_EQ(0, client_->AsyncSendData(heartbeat));
     ASSERT_TRUE(roundTrip("marker"));
-    EXPECT_EQ(0u, RecordingListener::countOf(listener_->heard(), "heartbeat"));
+    EXPECT_EQ(0u, RecordingListener::countOf(listener_.heard(), "heartbeat"));
     EXPECT_FALSE(findReceived(dispatcher_->received(), "heartbeat").has_value());
 }
 
@@ -198,21 +195,20 @@ TEST_F(ClientWithServer, MessageForAnUnregisteredNameIsDropped) {
 
 TEST_F(ClientWithServer, OneConnectionPerNameAndEveryListenerHearsAll) {
     client_->NewGrpcClient(kName);  // a second part of the program registers the same name
-    auto* second = newListener();
-    client_->setNotify(second);
-    client_->setNotify(second);  // registered twice: called twice
+    client_->setNotify(&second_);
+    client_->setNotify(&second_);  // registered twice: called twice
     ASSERT_TRUE(roundTrip("commit"));
-    ASSERT_TRUE(second->waitForCommand("commit", 2));
-    EXPECT_EQ(1u, RecordingListener::countOf(listener_->heard(), "commit"));
+    ASSERT_TRUE(second_.waitForCommand("commit", 2));
+    EXPECT_EQ(1u, RecordingListener::countOf(listener_.heard(), "commit"));
     EXPECT_EQ(1, ImeGrpcSvrRstMgr::instance()->activeStreams());
 }
 
 TEST_F(ClientWithServer, RemoveGrpcClientClosesTheStreamAndANewOneReconnects) {
     ASSERT_TRUE(roundTrip("before"));
     client_->RemoveGrpcClient("");  // ignored
-    EXPECT_TRUE(ImeGrpcClientMgr::instance()->isConnected(kName));
+    EXPECT_TRUE(mgr_.isConnected(kName));
     client_->RemoveGrpcClient(kName);
-    EXPECT_FALSE(ImeGrpcClientMgr::instance()->isConnected(kName));
+    EXPECT_FALSE(mgr_.isConnected(kName));
     EXPECT_TRUE(eventually([] { return ImeGrpcSvrRstMgr::instance()->activeStreams() == 0; }));
 
     // The sender takes messages in order: once a later message of another name
@@ -222,7 +218,7 @@ TEST_F(ClientWithServer, RemoveGrpcClientClosesTheStreamAndANewOneReconnects) {
     EXPECT_EQ(0, client_->AsyncSendData(dropped));
     ImeParamsBody other = makeBody("SpecificHwr", "other");
     EXPECT_EQ(0, client_->AsyncSendData(other));
-    ASSERT_TRUE(listener_->waitForCommand("other"));
+    ASSERT_TRUE(listener_.waitForCommand("other"));
     client_->NewGrpcClient(kName);
     ASSERT_TRUE(roundTrip("after"));
     EXPECT_FALSE(findReceived(dispatcher_->received(), "dropped").has_value());
@@ -232,28 +228,27 @@ TEST_F(ClientWithServer, RemoveGrpcClientClosesTheStreamAndANewOneReconnects) {
 TEST(ClientBeforeServer, QueuedMessagesGoOutOnceTheModuleRuns) {
     testsupport::TempDir home;
     testsupport::ScopedEnv env("HOME", home.path().c_str());
-    auto* client = GrpcClient::GetImeGrpcClientMgrI();
-    auto* listener = newListener();
+    RecordingListener listener;
+    ImeGrpcClientMgr client;  // after the listener, which its threads call
     // Registered first: a message for a name that is not registered when the
     // sender takes it is dropped.
-    client->NewGrpcClient("SpecificHwr");
-    client->setNotify(listener);
+    client.NewGrpcClient("SpecificHwr");
+    client.setNotify(&listener);
     ImeParamsBody early = makeBody("SpecificHwr", "beforeInit");
-    ASSERT_EQ(0, client->AsyncSendData(early));  // before the threads even run
-    client->GlobalInitalizeGrpc();
+    ASSERT_EQ(0, client.AsyncSendData(early));  // before the threads even run
+    client.GlobalInitalizeGrpc();
     ImeParamsBody waiting = makeBody("SpecificHwr", "beforeServer");
-    ASSERT_EQ(0, client->AsyncSendData(waiting));
-    EXPECT_FALSE(ImeGrpcClientMgr::instance()->isConnected("SpecificHwr"));
+    ASSERT_EQ(0, client.AsyncSendData(waiting));
+    EXPECT_FALSE(client.isConnected("SpecificHwr"));
 
     ipctest::RecordingDispatcher* dispatcher = startServer();
-    ASSERT_TRUE(listener->waitForCommand("beforeInit"));
-    ASSERT_TRUE(listener->waitForCommand("beforeServer"));
+    ASSERT_TRUE(listener.waitForCommand("beforeInit"));
+    ASSERT_TRUE(listener.waitForCommand("beforeServer"));
     for (const char* command : {"beforeInit", "beforeServer"}) {
         const auto r = findReceived(dispatcher->received(), command);
         ASSERT_TRUE(r.has_value()) << command;
         EXPECT_EQ(0, r->echoResult) << command;  // "login" reached the module first
     }
-    ImeGrpcClientMgr::instance()->shutdown();
 }
 
 TEST(ClientListener, OnlyListenersOfThisUserAreAccepted) {
@@ -406,34 +401,33 @@ private:
 TEST(ClientReconnect, FollowsARestartedModuleToItsNewPort) {
     testsupport::TempDir home;
     testsupport::ScopedEnv env("HOME", home.path().c_str());
-    auto* client = GrpcClient::GetImeGrpcClientMgrI();
-    auto* listener = newListener();
-    client->GlobalInitalizeGrpc();
-    client->NewGrpcClient("SpecificThesaurus");
-    client->setNotify(listener);
+    RecordingListener listener;
+    ImeGrpcClientMgr client;  // after the listener, which its threads call
+    client.GlobalInitalizeGrpc();
+    client.NewGrpcClient("SpecificThesaurus");
+    client.setNotify(&listener);
 
     ServerProcess first(home.file("first.out"));
     ASSERT_TRUE(first.waitReady());
     ImeParamsBody one = makeBody("SpecificThesaurus", "addRes", true);
-    ASSERT_EQ(0, client->AsyncSendData(one));
-    ASSERT_TRUE(listener->waitForCommand("addRes"));
+    ASSERT_EQ(0, client.AsyncSendData(one));
+    ASSERT_TRUE(listener.waitForCommand("addRes"));
 
     first.kill();
-    ASSERT_TRUE(eventually([] { return !ImeGrpcClientMgr::instance()->isConnected("SpecificThesaurus"); }));
+    ASSERT_TRUE(eventually([&] { return !client.isConnected("SpecificThesaurus"); }));
     ImeParamsBody two = makeBody("SpecificThesaurus", "delRes", true);
-    ASSERT_EQ(0, client->AsyncSendData(two));  // waits for the next module
+    ASSERT_EQ(0, client.AsyncSendData(two));  // waits for the next module
 
     ServerProcess second(home.file("second.out"));
     ASSERT_TRUE(second.waitReady());
-    ASSERT_TRUE(listener->waitForCommand("delRes"));
-    const auto h = findHeard(listener->heard(), "delRes");
+    ASSERT_TRUE(listener.waitForCommand("delRes"));
+    const auto h = findHeard(listener.heard(), "delRes");
     ASSERT_TRUE(h.has_value());
     EXPECT_EQ("onResponse", h->slot);
     // The test server may answer before its own line reaches the file.
     EXPECT_TRUE(eventually([&] {
         return testsupport::readFile(home.file("second.out")).find("command=delRes") != std::string::npos;
     }));
-    ImeGrpcClientMgr::instance()->shutdown();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The panel IPC server against real gRPC clients. Each test runs in its own
-// process, so each starts its own server singleton under its own HOME.
+// The panel IPC server against real gRPC clients. The server is the process's
+// one object, started by the first test; each test gives it a HOME of its own
+// (the port is published there again) and a dispatcher of its own.
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -62,17 +63,11 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(home_.path().empty());
         server_ = GrpcServer::GetImeGrpcServerMgrI();
-        server_->setNotify(dispatcher());
+        dispatcher_ = ipctest::installFreshDispatcher();
         ASSERT_EQ(server_->initalize(), 0);
         server_->setServerFlag("kestime");
         port_ = ImeConfMgr::instance().loadLocalPort();
         ASSERT_GT(port_, 0);
-    }
-
-    // Never destroyed: the server's threads may call it until the process ends.
-    static ipctest::RecordingDispatcher* dispatcher() {
-        static auto* d = new ipctest::RecordingDispatcher(true);
-        return d;
     }
 
     int sendTo(const std::string& name, const std::string& command) {
@@ -83,6 +78,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"HOME", home_.path().c_str()};
     GrpcServer::ImeGrpcServerMgrI* server_ = nullptr;
+    ipctest::RecordingDispatcher* dispatcher_ = nullptr;
     int port_ = 0;
 };
 
@@ -168,8 +164,8 @@ TEST_P(ServerRouting, ReachesTheCallbackByResponseFlagWithEverythingIntact) {
     ASSERT_TRUE(client.loginAndSync("SpecificHwr"));
     ASSERT_TRUE(client.send("SpecificHwr", "process", params, data, GetParam().response, -1, "e"));
 
-    ASSERT_TRUE(dispatcher()->waitFor(1));
-    const auto got = dispatcher()->received().at(0);
+    ASSERT_TRUE(dispatcher_->waitFor(1));
+    const auto got = dispatcher_->received().at(0);
     EXPECT_EQ(got.slot, GetParam().slot);
     EXPECT_EQ(got.body.clientname, "SpecificHwr");
     EXPECT_EQ(got.body.command, "process");
@@ -204,9 +200,9 @@ TEST_F(ServerTest, ControlMessagesNeverReachTheCallback) {
     ASSERT_TRUE(client.send("Qimpanel", "after"));
     // The read loop queues in arrival order: control messages, had they been
     // queued, would have been taken before these two.
-    ASSERT_TRUE(dispatcher()->waitFor(2));
+    ASSERT_TRUE(dispatcher_->waitFor(2));
     client.finish();
-    const auto got = dispatcher()->received();
+    const auto got = dispatcher_->received();
     ASSERT_EQ(got.size(), 2u);
     for (const auto& r : got) {
         EXPECT_TRUE(r.body.command == "imeSelect" || r.body.command == "after") << r.body.command;
@@ -266,13 +262,25 @@ TEST_F(ServerTest, ClosingAStreamRemovesEveryNameItLoggedInUnder) {
     EXPECT_EQ(sendTo("n2", "b"), 1);
 }
 
+// The module's log opens once per process, in the HOME of that moment: one of
+// the program's own, as a test's HOME goes with its test.
+std::string moduleLogFile() {
+    static testsupport::TempDir home;
+    static const std::string file = [] {
+        testsupport::ScopedEnv env("HOME", home.path().c_str());
+        dongleLibLogInit();
+        return home.path() + "/.cache/tavrin/ime/fcitx-kestime.log";
+    }();
+    return file;
+}
+
 TEST_F(ServerTest, TheLogCarriesTheLengthOfTypedTextNotTheText) {
-    dongleLibLogInit();  // the module's log, under this test's HOME
+    const size_t before = testsupport::readFile(moduleLogFile()).size();
     IpcTestClient client(port_);
     ASSERT_TRUE(client.loginAndSync("symbolpad"));
     ASSERT_TRUE(client.send("symbolpad", "commit", {{"str", "TypedSecret"}}));
-    ASSERT_TRUE(dispatcher()->waitFor(1));  // the length is logged before the message is queued
-    const std::string log = testsupport::readFile(home_.path() + "/.cache/tavrin/ime/fcitx-kestime.log");
+    ASSERT_TRUE(dispatcher_->waitFor(1));  // the length is logged before the message is queued
+    const std::string log = testsupport::readFile(moduleLogFile()).substr(before);
     EXPECT_NE(log.find("RouteGuideImpl::createRec | str length:11"), std::string::npos);
     EXPECT_EQ(log.find("TypedSecret"), std::string::npos);
     client.finish();
@@ -289,8 +297,8 @@ TEST_F(ServerTest, SendToUnknownNameReturnsOneAndKeepsTheBody) {
 TEST_F(ServerTest, CommandWithoutLoginReachesTheCallbackButItsReplyIsDropped) {
     IpcTestClient client(port_);
     ASSERT_TRUE(client.send("ghost", "commit", {{"str", "x"}}));
-    ASSERT_TRUE(dispatcher()->waitFor(1));
-    const auto got = dispatcher()->received().at(0);
+    ASSERT_TRUE(dispatcher_->waitFor(1));
+    const auto got = dispatcher_->received().at(0);
     EXPECT_EQ(got.body.clientname, "ghost");
     EXPECT_EQ(got.echoResult, 1);
     client.finish();
@@ -302,7 +310,7 @@ TEST_F(ServerTest, ACallbackExceptionDoesNotStopDispatching) {
     const int threads = 64;  // more than any pool: every thread throws at least once
     for (int i = 0; i < threads; ++i) ASSERT_TRUE(client.send("symbolpad", ipctest::kCmdThrow));
     ASSERT_TRUE(client.send("symbolpad", "after"));
-    ASSERT_TRUE(dispatcher()->waitFor(threads + 1));
+    ASSERT_TRUE(dispatcher_->waitFor(threads + 1));
     int echoes = 0;
     Ime::ImeParam got;
     while (echoes < threads + 1 && client.read(&got)) ++echoes;
@@ -334,7 +342,7 @@ TEST_F(ServerTest, IncomingInvalidUtf8EndsTheStreamUndelivered) {
     ASSERT_TRUE(client.send("bad8", "commit", {{"str", "a\xFF"}}));
     client.finish();  // returns once the server has ended the call
     EXPECT_EQ(sendTo("bad8", "late"), 1);
-    EXPECT_TRUE(dispatcher()->received().empty());
+    EXPECT_TRUE(dispatcher_->received().empty());
 }
 
 TEST_F(ServerTest, AClientThatNeverReadsDoesNotDelayOthers) {
@@ -438,7 +446,7 @@ TEST_F(ServerTest, ReceivedMessagesWaitingForTheDispatchersAreBoundedAndKept) {
     const std::string big(1 << 20, 'x');
     const int streams = 6;
     const int perStream = static_cast<int>(ImeGrpcSvrRstMgr::kMaxIncoming / big.size() / 4);
-    dispatcher()->hold();
+    dispatcher_->hold();
     std::atomic<int> failures{0};
     std::vector<std::thread> senders;
     std::vector<std::unique_ptr<IpcTestClient>> clients;
@@ -454,11 +462,11 @@ TEST_F(ServerTest, ReceivedMessagesWaitingForTheDispatchersAreBoundedAndKept) {
     StreamBudget& incoming = ImeGrpcSvrRstMgr::instance()->incoming();
     EXPECT_TRUE(
         waitUntil([&] { return incoming.total() + 2 * big.size() > ImeGrpcSvrRstMgr::kMaxIncoming; }));
-    EXPECT_TRUE(dispatcher()->received().empty());
-    dispatcher()->release();
+    EXPECT_TRUE(dispatcher_->received().empty());
+    dispatcher_->release();
     for (auto& t : senders) t.join();
     EXPECT_EQ(failures.load(), 0);
-    ASSERT_TRUE(dispatcher()->waitFor(streams * perStream));
+    ASSERT_TRUE(dispatcher_->waitFor(streams * perStream));
     EXPECT_LE(incoming.peak(), ImeGrpcSvrRstMgr::kMaxIncoming);
     for (auto& client : clients) client->finishWithoutReading();
     EXPECT_TRUE(waitUntil([&] { return incoming.total() == 0; }));
@@ -572,9 +580,9 @@ TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
     for (auto& t : threads) t.join();
     ASSERT_EQ(failures.load(), 0);
 
-    ASSERT_TRUE(dispatcher()->waitFor(clients * perClient));
+    ASSERT_TRUE(dispatcher_->waitFor(clients * perClient));
     std::set<std::string> seen;
-    for (const auto& r : dispatcher()->received()) {
+    for (const auto& r : dispatcher_->received()) {
         EXPECT_TRUE(seen.insert(r.body.clientname + "/" + r.body.params.at("seq")).second);
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(clients * perClient));
@@ -598,7 +606,6 @@ TEST_P(PeerUid, OnlyOurOwnUserIsServed) {
     if (geteuid() != 0 && GetParam().uid != geteuid()) GTEST_SKIP() << "needs root to switch uid";
     const uid_t uid = GetParam().uid == 0 ? geteuid() : GetParam().uid;
     const std::string port = std::to_string(port_);
-    const size_t before = dispatcher()->received().size();  // earlier cases of this process
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -620,8 +627,7 @@ TEST_P(PeerUid, OnlyOurOwnUserIsServed) {
     if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no network address on this machine";
     EXPECT_EQ(WEXITSTATUS(status), GetParam().expectedExit);
     if (GetParam().expectedExit == 0) {
-        const auto received = dispatcher()->received();
-        for (size_t i = before; i < received.size(); ++i) EXPECT_NE(received[i].body.clientname, "intruder");
+        for (const auto& r : dispatcher_->received()) EXPECT_NE(r.body.clientname, "intruder");
     }
 }
 

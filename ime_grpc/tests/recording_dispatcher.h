@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -91,5 +92,15 @@ private:
     std::vector<Received> received_;
     bool held_ = false;
 };
+
+// Puts a new echoing dispatcher in charge of this process's server, so that a
+// test sees only what reaches the server from then on, whatever ran before it.
+// Never destroyed: the server's threads may be in a call of an earlier one.
+inline RecordingDispatcher* installFreshDispatcher() {
+    static auto* dispatchers = new std::deque<RecordingDispatcher>();
+    dispatchers->emplace_back(true);
+    GrpcServer::GetImeGrpcServerMgrI()->setNotify(&dispatchers->back());
+    return &dispatchers->back();
+}
 
 }  // namespace ipctest

@@ -141,6 +141,7 @@ struct ReplyCase {
     const char* replies;  // null: nothing listens
     int result;
     const char* storedUid;  // null: no uid may be stored
+    bool stalls = false;    // the service goes silent and the exchange is given up
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -149,6 +150,8 @@ class NimboAnonLoginResult : public NimboAnonLogin, public ::testing::WithParamI
 
 TEST_P(NimboAnonLoginResult, Code) {
     const ReplyCase& c = GetParam();
+    std::unique_ptr<testsupport::ScopedEnv> stall;
+    if (c.stalls) stall = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOW_SPEED_TIME", "1");
     std::unique_ptr<testsupport::ScopedEnv> unreachable;
     if (c.replies) {
         ASSERT_TRUE(fake_.script("1017", c.replies));
@@ -182,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"GzipBomb", R"([{"kind": "bomb"}])", -1, nullptr},
         ReplyCase{"Redirect", R"([{"kind": "redirect"}])", -2, nullptr},
         ReplyCase{"Dropped", R"([{"kind": "drop"}])", -2, nullptr},
-        ReplyCase{"Hang", R"([{"kind": "hang"}])", -2, nullptr}),
+        ReplyCase{"Hang", R"([{"kind": "hang"}])", -2, nullptr, true}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 }  // namespace

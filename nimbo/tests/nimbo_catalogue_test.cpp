@@ -288,6 +288,7 @@ TEST_F(NimboCatalogue, SlowDownloadsAreBounded) {
         {"BelowTheMinimumSpeed", nullptr, nullptr},
         {"PastTheOverallLimit", "1", "2"},
     };
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");  // the window the speed is measured over
     for (const auto& c : cases) {
         testsupport::ScopedEnv speed("NIMBO_DOWNLOAD_MIN_SPEED", c.minSpeed);
         testsupport::ScopedEnv total("NIMBO_DOWNLOAD_TIMEOUT", c.total);

@@ -47,8 +47,9 @@ protected:
 
     testsupport::TempDir tmp_;
     testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    // A stalled exchange is given up after one second without data.
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    // Only a bound against a fault: a busy machine can take more than a second for
+    // the fake's first byte. Tests of a stalled service set a short one.
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "60"};
     FakeNimbo fake_;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> hosts_;
     std::unique_ptr<testsupport::ScopedEnv> ca_;

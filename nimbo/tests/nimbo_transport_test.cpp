@@ -72,7 +72,8 @@ struct TransportCase {
     bool trustFake;
     int status;
     bool hasBody;
-    const char* body;  // null: not compared
+    const char* body;     // null: not compared
+    bool stalls = false;  // the service goes silent and the exchange is given up
 };
 
 void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
@@ -82,8 +83,10 @@ class NimboTransportCases : public NimboTransport, public ::testing::WithParamIn
 TEST_P(NimboTransportCases, HandsBackStatusAndBody) {
     const TransportCase& c = GetParam();
     testsupport::ScopedEnv ca("NIMBO_CA_FILE", c.trustFake ? fake_.certFile().c_str() : nullptr);
-    // A stalled server is given up after one second without data.
-    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");
+    // A stalled server is given up after one second without data. Elsewhere the
+    // limit only keeps a fault from hanging the test: a busy machine can take
+    // more than a second for the fake's first byte.
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", c.stalls ? "1" : "60");
     std::string url;
     switch (c.scheme) {
         case kHttp:
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"TlsUntrusted", kHttps, "/raw/ok", false, 0, false, nullptr},
         TransportCase{"ClosedPort", kClosed, "/do", false, 0, false, nullptr},
         TransportCase{"DroppedConnection", kHttp, "/raw/drop", false, 0, false, nullptr},
-        TransportCase{"HangIsBounded", kHttp, "/raw/hang", false, 0, false, nullptr},
+        TransportCase{"HangIsBounded", kHttp, "/raw/hang", false, 0, false, nullptr, true},
         TransportCase{"FileUrlRefused", kFile, "/etc/hostname", false, 0, false, nullptr},
         TransportCase{"Body4095", kHttp, "/raw/size?n=4095", false, 200, true, nullptr},
         TransportCase{"Body4096", kHttp, "/raw/size?n=4096", false, 200, true, nullptr},

@@ -52,7 +52,9 @@ protected:
 
     testsupport::TempDir tmp_;
     testsupport::ScopedEnv home_{"HOME", tmp_.path().c_str()};
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    // Only a bound against a fault: a busy machine can take more than a second for
+    // the fake's first byte.
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "60"};
     FakeNimbo fake_;
     std::unique_ptr<testsupport::ScopedEnv> ca_;
     std::string out_;

@@ -131,8 +131,6 @@ protected:
 
     // Destroys the dialog while its held answer is released from another
     // thread: the destructor must wait for the worker the answer frees.
-    // Held answers outlast the fixture's one-second stall limit.
-    testsupport::ScopedEnv patience_{"NIMBO_LOW_SPEED_TIME", "60"};
     std::unique_ptr<AccountFormDialog> dialog_;
 };
 

@@ -130,7 +130,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !box.busy(); }, 60000));
     }
 
-    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "1"};
+    // Only a bound against a fault: a busy machine can take more than a second for
+    // the fake's first byte. Tests of a stalled service set a short one.
+    testsupport::ScopedEnv stall_{"NIMBO_LOW_SPEED_TIME", "60"};
     FakeNimbo fake_;
     std::unique_ptr<testsupport::ScopedEnv> host_;
     std::unique_ptr<testsupport::ScopedEnv> ca_;
@@ -306,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1010", R"([{"kind": "hang"}])"));
     UserUploadDialog box;
@@ -335,6 +338,7 @@ TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
 // A transfer asked for while a timed-out one still holds the worker is
 // refused, not queued; once the worker has returned a new one starts.
 TEST_F(AccountSyncTest, TransferRefusedWhileATimedOutOneRuns) {
+    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1010", R"([{"kind": "hang"}, {"kind": "store"}])"));
     UserUploadDialog box;
