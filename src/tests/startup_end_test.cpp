@@ -102,8 +102,14 @@ protected:
         std::vector<std::string> vars = {std::string(kEndAt) + "=" + at, "HOME=" + home_.path(),
                                          std::string(kReport) + "=" + report_};
         if (!release.empty()) vars.push_back(std::string(kRelease) + "=" + release);
+        // Leaks are not looked for, as in fcitx's sessions: the engine library,
+        // unloaded at the end, leaves what it held without a reference.
+        const char* asan = getenv("ASAN_OPTIONS");
+        vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
         for (char** v = environ; *v; ++v) {
-            if (strncmp(*v, "HOME=", 5) != 0 && strncmp(*v, "GTEST_", 6) != 0) vars.push_back(*v);
+            if (strncmp(*v, "HOME=", 5) != 0 && strncmp(*v, "GTEST_", 6) != 0 &&
+                strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
+                vars.push_back(*v);
         }
         std::vector<char*> env;
         for (std::string& v : vars) env.push_back(&v[0]);
