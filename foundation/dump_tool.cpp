@@ -77,6 +77,7 @@ void runConverter(const char* converter, const char* dumpPath, int coreFd) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);  // ignored by the crashed process (dumpCallback)
         if (dup2(coreFd, STDOUT_FILENO) < 0) _exit(126);
         execve(converter, argv, environ);
         _exit(127);
@@ -84,6 +85,22 @@ void runConverter(const char* converter, const char* dumpPath, int coreFd) {
     int status = 0;
     while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+// A core the converter left empty (none is installed, or it failed) gets the
+// dump's own text, so that a crash always leaves something to read.
+void copyDumpIfEmpty(const char* dumpPath, int coreFd) {
+    struct stat st;
+    if (fstat(coreFd, &st) != 0 || st.st_size != 0) return;
+    int dumpFd = open(dumpPath, O_RDONLY | O_CLOEXEC);
+    if (dumpFd < 0) return;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(dumpFd, buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !crashdump::writeAll(coreFd, buf, static_cast<size_t>(n))) break;
+    }
+    close(dumpFd);
 }
 
 void printCommand(const char* dumpPath, const char* corePath) {
@@ -117,6 +134,9 @@ void DumpTool::setAppName(const std::string& name) {
     m_appName = name.empty() ? "inputmethod" : name;
     m_path += m_appName;
     makePath(m_path);
+    // The core's name is local time: the time zone is read now, as reading it
+    // at crash time would allocate in a process whose heap may be what broke.
+    tzset();
     crashdump::MinidumpDescriptor descriptor("/tmp");
     eh = new crashdump::ExceptionHandler(descriptor, nullptr, dumpCallback, nullptr, true, -1);
 }
@@ -138,10 +158,14 @@ bool dumpCallback(const crashdump::MinidumpDescriptor& descriptor, void* /*conte
     const char* folder = DumpTool::getInstance()->dumpFolder();
     char corePath[1024];
     int coreFd = createCoreFile(folder, corePath, sizeof(corePath));
+    // A standard output nobody reads any more (a session's closed pipe) must
+    // not end the process before the core is filled.
+    signal(SIGPIPE, SIG_IGN);
     printCommand(descriptor.path(), coreFd >= 0 ? corePath : "(no core file)");
     if (coreFd < 0) return succeeded;
     char converter[1024];
     if (findConverter(converter, sizeof(converter))) runConverter(converter, descriptor.path(), coreFd);
+    copyDumpIfEmpty(descriptor.path(), coreFd);
     close(coreFd);
     return succeeded;
 }

@@ -1,7 +1,7 @@
 // The crash-dump hook each program installs early at start: a crash writes a
 // minidump into "/tmp", and the callback turns it into a ".core" file named by
 // the local time in "~/.cache/tavrin/dump/<program>" through the outside
-// converter "kestime-minidump".
+// converter "kestime-minidump" (or holding the dump itself without one).
 #pragma once
 
 #include <string>
@@ -48,5 +48,6 @@ private:
 };
 
 // Runs in the crashed process once the minidump is written: stores the
-// converter's output as the core file and answers `succeeded`.
+// converter's output as the core file (the dump's own text when the converter
+// is missing or writes nothing) and answers `succeeded`.
 bool dumpCallback(const crashdump::MinidumpDescriptor& descriptor, void* context, bool succeeded);

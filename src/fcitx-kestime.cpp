@@ -21,7 +21,9 @@
 #include "status_buttons.h"
 #include "voice_control.h"
 
-Engine e;
+// Freed at the process's end like any global, unless a start-up thread that
+// could not be stopped in time still uses it then.
+Engine& e = *new Engine;
 std::atomic<bool> e_ok{false};
 CIMEHotKeyMgr* photkeymgr = nullptr;
 GrpcWapper grpcWapper;
@@ -36,6 +38,16 @@ std::string loggableText(const std::string& text) {
 }
 
 namespace {
+
+// A start-up that is stuck (a home folder on an unreachable network) must not
+// hold fcitx's end for long.
+const std::chrono::milliseconds kStartupStopWait(3000);
+
+struct EngineAtExit {
+    ~EngineAtExit() {
+        if (startupLeftEngine()) delete &e;
+    }
+} engineAtExit;
 
 void loadSettings() {
     KestimeCfg& cfg = KestimeCfg::instance();
@@ -110,6 +122,12 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
 void FcitxRimeDestroy(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
+    // Everything below may free what the start-up thread loads into.
+    const bool startupLeft = stopStartupThread(kStartupStopWait);
+    if (!startupLeft) {
+        DONGLELOG_ERROR("FcitxRimeDestroy | start-up still loading after %lld ms: the engine is left to it",
+                        static_cast<long long>(kStartupStopWait.count()));
+    }
     exitsignals::uninstall();
     FcitxRimeVoiceForget(rime);
     rime->sess.Destroy(&e);
@@ -118,7 +136,7 @@ void FcitxRimeDestroy(void* arg) {
         delete photkeymgr;
         photkeymgr = nullptr;
     }
-    if (e_ok.load(std::memory_order_acquire)) {
+    if (startupLeft && e_ok.load(std::memory_order_acquire)) {
         e.UnloadResource(-1);
         e.Release();
         Engine::UnloadLibrary();

@@ -23,7 +23,7 @@ class CIMEHotKeyMgr;
 class GrpcWapper;
 
 // The conversion engine; loaded by the start-up thread.
-extern Engine e;
+extern Engine& e;
 // Set (release) by the start-up thread once loading has finished, read (acquire)
 // by fcitx's main thread before it enters the engine.
 extern std::atomic<bool> e_ok;

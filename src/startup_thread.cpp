@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "atomic_file.h"
@@ -24,7 +27,26 @@ extern char** environ;
 
 namespace {
 
-std::thread* pThread = nullptr;
+// What fcitx's main thread and the start-up thread share. Never freed: a
+// thread that could not be stopped in time may look at it at the process's end.
+struct StartupState {
+    std::mutex mutex;
+    std::condition_variable done;  // notified when `loading` turns false
+    bool running = false;          // a thread is there and was not stopped during its start-up
+    bool loading = false;          // it may still enter the engine
+    std::atomic<bool> stop{false};
+};
+
+StartupState& startup() {
+    static StartupState* state = new StartupState;
+    return *state;
+}
+
+bool stopAsked(const char* step) {
+    if (!startup().stop.load()) return false;
+    DONGLELOG_INFO("threadFunc | fcitx is ending: start-up stopped at %s", step);
+    return true;
+}
 
 int copyFile(const std::string& from, const std::string& to) {
     std::string bytes;
@@ -41,6 +63,7 @@ int appendLine(const std::string& path, const std::string& line) {
 }
 
 void loadEngine(const std::string& home, const std::string& resDir) {
+    if (stopAsked("the engine's creation")) return;
     DONGLELOG_INFO("threadFunc | Engine init");
     const int rc = e.Init(resDir.c_str());
     if (rc != 0) {
@@ -54,10 +77,12 @@ void loadEngine(const std::string& home, const std::string& resDir) {
     DONGLELOG_INFO("threadFunc | listDir, thesaurus size: %d", static_cast<int>(cloud.size()));
     const std::vector<OrrResource> fixed =
         fixedResources(home, std::string(modpaths::resourceRoot()) + "/ime");
-    int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()));
+    const std::atomic<bool>* stop = &startup().stop;
+    int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()), stop);
     // Each cloud dictionary on its own, so one damaged download keeps no other out.
-    const int cloudRc = e.LoadCloudDictionaries(cloud);
+    const int cloudRc = e.LoadCloudDictionaries(cloud, stop);
     if (load == 0) load = cloudRc;
+    if (stopAsked("the resources")) return;
     if (load != 0) {
         DONGLELOG_ERROR("threadFunc | e.LoadResource   ret:%d, home:%s", load, home.c_str());
     } else {
@@ -129,13 +154,19 @@ int prepareWorkingResources(const std::string& wubiDir, const std::string& resDi
     return result;
 }
 
-void threadFunc() {
+namespace {
+
+// Binds the library, prepares the working copy and loads the engine, each
+// step only while fcitx is not ending.
+void startEngine() {
+    if (stopAsked("the library")) return;
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary Before");
     const int lib = Engine::LoadLibrary(modpaths::engineLibrary());
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary end, ret:%d", lib);
 
     const std::string home = sp::home_dir("~");
     const std::string resDir = home + "/.config/tavrin/res";
+    if (stopAsked("the working resources")) return;
     DONGLELOG_INFO("threadFunc | Copy wubi resource      orrCfgPath:%s", resDir.c_str());
     if (home == "~") {
         // Without HOME there is no folder to copy into; the engine's creation on
@@ -145,7 +176,25 @@ void threadFunc() {
         prepareWorkingResources(std::string(modpaths::resourceRoot()) + "/wubi", resDir);
     }
     loadEngine(home, resDir);
+}
+
+// Hands the engine over; true when the thread was stopped and is to end.
+bool leaveEngine() {
+    StartupState& state = startup();
     e_ok.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.loading = false;
+    const bool stopped = state.stop.load();
+    if (stopped) state.running = false;
+    state.done.notify_all();
+    return stopped;
+}
+
+}  // namespace
+
+void threadFunc() {
+    startEngine();
+    if (leaveEngine()) return;
 
     const char* program = modpaths::backgroundProgram();
     const long period = modpaths::backgroundPeriodSeconds();
@@ -157,7 +206,26 @@ void threadFunc() {
 }
 
 void startStartupThread() {
-    if (pThread) return;
-    pThread = new std::thread(threadFunc);
-    pThread->detach();
+    StartupState& state = startup();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.running) return;
+    state.running = true;
+    state.loading = true;
+    state.stop.store(false);
+    // A thread stopped before may have handed over what it had; this one loads anew.
+    e_ok.store(false, std::memory_order_release);
+    std::thread(threadFunc).detach();
+}
+
+bool stopStartupThread(std::chrono::milliseconds bound) {
+    StartupState& state = startup();
+    state.stop.store(true);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    return state.done.wait_for(lock, bound, [&state] { return !state.loading; });
+}
+
+bool startupLeftEngine() {
+    StartupState& state = startup();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return !state.loading;
 }

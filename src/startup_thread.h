@@ -1,8 +1,10 @@
 // The start-up thread: binds and creates the conversion engine in the
 // background, loads its resources, publishes the ready flag and then runs the
-// background program once an hour for the life of fcitx.
+// background program once an hour for the life of fcitx. When fcitx ends during
+// the start, the module's destroy stops the loading before it frees the engine.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,17 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
 // the folder cannot be made or a file cannot be written.
 int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir);
 
-// The thread body; never returns.
+// The thread body: returns only when stopped during the start-up (the ready
+// flag is then set all the same: the thread is done with the engine).
 void threadFunc();
 
-// Starts the detached start-up thread unless this process already has one.
+// Starts the detached start-up thread unless this process has one that was not
+// stopped during its start-up.
 void startStartupThread();
+// Asks the start-up thread to load nothing more and waits at most `bound` for
+// it to be done with the engine (the ready flag then tells what it left). True
+// when it is done, or none ran; false when it is still inside: the engine is
+// then left to it, also at the process's end.
+bool stopStartupThread(std::chrono::milliseconds bound);
+// The start-up thread is done with the engine, or none ran.
+bool startupLeftEngine();

@@ -197,7 +197,7 @@ TEST_F(DumpToolTest, TwoDumpsInOneSecondKeepBothCores) {
     }
 }
 
-TEST_F(DumpToolTest, MissingConverterLeavesEmptyCoreAndKeepsResult) {
+TEST_F(DumpToolTest, MissingConverterLeavesTheDumpInTheCoreAndKeepsResult) {
     TempDir emptyBin;
     testsupport::ScopedEnv path("PATH", emptyBin.path().c_str());
     DumpTool::getInstance()->setAppName(appName_);
@@ -207,7 +207,11 @@ TEST_F(DumpToolTest, MissingConverterLeavesEmptyCoreAndKeepsResult) {
     EXPECT_TRUE(handler.handleSignal(SIGABRT, nullptr));
     std::vector<std::string> cores = coreFiles();
     ASSERT_EQ(1u, cores.size());
-    EXPECT_EQ("", testsupport::readFile(folder_ + "/" + cores[0]));
+    std::vector<std::string> written = listFolder(dumps.path());
+    ASSERT_EQ(1u, written.size());
+    const std::string dump = testsupport::readFile(dumps.file(written[0]));
+    EXPECT_NE(std::string::npos, dump.find("signal: 6\n")) << dump;
+    EXPECT_EQ(dump, testsupport::readFile(folder_ + "/" + cores[0]));
 }
 
 TEST(CrashHandler, UnwritableFolderReportsFailureToCallback) {
@@ -326,5 +330,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
                                            CrashCase{"Ill", kRaise, SIGILL},
                                            CrashCase{"Trap", kRaise, SIGTRAP}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
+
+// ---- a real crash where the core could be left empty ----
+
+struct LeftCase {
+    const char* name;
+    bool converter;     // the stub converter is on PATH
+    bool closedOutput;  // standard output is a pipe nobody reads
+};
+
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashLeavesTest : public DumpToolTest, public ::testing::WithParamInterface<LeftCase> {};
+
+TEST_P(CrashLeavesTest, CoreHoldsTheCrash) {
+    const LeftCase& c = GetParam();
+    TempDir bin;
+    const std::string pathDir = c.converter ? writeStubConverter(bin) + ":/usr/bin:/bin" : bin.path();
+    int output[2];
+    ASSERT_EQ(0, pipe(output));
+    fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("PATH", pathDir.c_str(), 1);
+        if (c.closedOutput) {
+            close(output[0]);
+            dup2(output[1], STDOUT_FILENO);
+        }
+        DumpTool::getInstance()->setAppName(appName_);
+        abort();
+    }
+    close(output[0]);
+    close(output[1]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGABRT, WTERMSIG(status));
+    std::vector<std::string> cores = coreFiles();
+    ASSERT_EQ(1u, cores.size());
+    const std::string core = testsupport::readFile(folder_ + "/" + cores[0]);
+    EXPECT_NE(std::string::npos, core.find("signal: 6\npid: " + std::to_string(child) + "\n")) << core;
+    const std::string prefix = "kestime-" + std::to_string(child) + "-";
+    for (const std::string& name : listFolder("/tmp")) {
+        if (name.compare(0, prefix.size(), prefix) == 0) ::remove(("/tmp/" + name).c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrashLeavesTest,
+                         ::testing::Values(LeftCase{"NoConverter", false, false},
+                                           LeftCase{"ClosedOutput", true, true},
+                                           LeftCase{"NoConverterClosedOutput", false, true}),
+                         [](const ::testing::TestParamInfo<LeftCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -14,6 +14,7 @@
 // under the mutex by the next check (user_file_reload.cpp).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -56,10 +57,11 @@ public:
     // Loads in order; 0, or the first failure's code. A failure stops the list,
     // except for the user's own files: a damaged one is set aside and the
     // resource starts empty, and the items after it are loaded in any case.
-    int LoadResource(const OrrResource* list, int count);
+    // Once `stop` is set, no further item is begun (fcitx ending during start).
+    int LoadResource(const OrrResource* list, int count, const std::atomic<bool>* stop = nullptr);
     // Each cloud dictionary in its own call, so that one bad file keeps no other
-    // from loading. 0, or the first failure's code.
-    int LoadCloudDictionaries(const std::vector<std::string>& paths);
+    // from loading. 0, or the first failure's code. `stop` as for LoadResource.
+    int LoadCloudDictionaries(const std::vector<std::string>& paths, const std::atomic<bool>* stop = nullptr);
     // Reads a cloud dictionary's file: a regular file of at most
     // kMaxCloudDictBytes, no symbolic link, read without waiting on it (a FIFO or
     // a device is refused unopened). 0, or sp::read_regular_file's errno.

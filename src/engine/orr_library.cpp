@@ -75,6 +75,8 @@ void orrUnbindLibrary() {
 }
 
 thread_mutex& orrEngineMutex() {
-    static thread_mutex mutex;
-    return mutex;
+    // Never destroyed: a thread still inside the engine when the process ends
+    // (a start-up that could not be stopped in time) still holds it.
+    static thread_mutex* mutex = new thread_mutex;
+    return *mutex;
 }

@@ -1,0 +1,175 @@
+// fcitx ending while the module starts: the module's destroy callback at
+// moments spread over the start-up thread's loading, each in a process of its
+// own (this program again) that then ends as fcitx does, with exit() and every
+// global destroyed. The build tree's engine and resources are loaded.
+#include <fcitx/ime.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fcitx_kestime.h"
+#include "startup_thread.h"
+#include "test_support.h"
+
+extern "C" FcitxIMClass ime;
+extern char** environ;
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::steady_clock;
+
+// The child's orders: when to end ("ready": once the engine is loaded), where
+// to report the start's length, and a FIFO to open once the end has returned.
+const char kEndAt[] = "KESTIME_TEST_END_AT";
+const char kReport[] = "KESTIME_TEST_END_REPORT";
+const char kRelease[] = "KESTIME_TEST_END_RELEASE";
+const int kEnds = 100;
+// Far above the destroy callback's own bound: only an end that waits for a
+// stuck start-up without one exceeds it.
+const auto kEndTakesAtMost = std::chrono::seconds(30);
+
+void fail(const char* what) {
+    fprintf(stderr, "end during start: %s\n", what);
+    fflush(stderr);
+    _exit(3);
+}
+
+long long sinceUs(steady_clock::time_point start) {
+    return std::chrono::duration_cast<microseconds>(steady_clock::now() - start).count();
+}
+
+void waitAndReport(steady_clock::time_point start) {
+    while (!e_ok.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FILE* f = fopen(getenv(kReport), "w");
+    if (!f) fail("no report file");
+    fprintf(f, "%lld\n", sinceUs(start));
+    fclose(f);
+}
+
+// Lets a start-up blocked on the FIFO go on: it then runs while the process ends.
+void releaseFifo(const char* path) {
+    const int fd = open(path, O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+}
+
+// The child: the module's start-up, its end at the moment ordered, exit().
+void endAsFcitxDoes(const char* at) {
+    const steady_clock::time_point start = steady_clock::now();
+    startStartupThread();
+    if (strcmp(at, "ready") == 0) {
+        waitAndReport(start);
+    } else {
+        std::this_thread::sleep_for(microseconds(atoll(at)));
+    }
+    const steady_clock::time_point ending = steady_clock::now();
+    ime.Destroy(new _FcitxRime());
+    if (steady_clock::now() - ending > kEndTakesAtMost) fail("the end waited for the start-up");
+    // Whatever the moment: once the start-up was done with the engine, the end
+    // released it and nothing is loaded behind the end; else it is left alone.
+    if (startupLeftEngine() && (!e.vecIRes().empty() || e.pInterface() || e_ok.load()))
+        fail("the engine holds resources after the end");
+    if (const char* fifo = getenv(kRelease)) releaseFifo(fifo);
+    exit(0);
+}
+
+TEST(StartupEndChild, EndsAsFcitxDoes) {
+    const char* at = getenv(kEndAt);
+    if (!at) GTEST_SKIP() << "run by the tests below in a process of its own";
+    endAsFcitxDoes(at);
+}
+
+class StartupEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, mkdir(home_.file(".config").c_str(), 0755)); }
+
+    // Runs the child with the orders given; its wait status. Its output is
+    // shown when it did not end with 0.
+    int runChild(const std::string& at, const std::string& release = "") {
+        std::vector<std::string> vars = {std::string(kEndAt) + "=" + at, "HOME=" + home_.path(),
+                                         std::string(kReport) + "=" + report_};
+        if (!release.empty()) vars.push_back(std::string(kRelease) + "=" + release);
+        // Leaks are not looked for, as in fcitx's sessions: the engine library,
+        // unloaded at the end, leaves what it held without a reference.
+        const char* asan = getenv("ASAN_OPTIONS");
+        vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        for (char** v = environ; *v; ++v) {
+            if (strncmp(*v, "HOME=", 5) != 0 && strncmp(*v, "GTEST_", 6) != 0 &&
+                strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
+                vars.push_back(*v);
+        }
+        std::vector<char*> env;
+        for (std::string& v : vars) env.push_back(&v[0]);
+        env.push_back(nullptr);
+        std::string self = "/proc/self/exe", filter = "--gtest_filter=StartupEndChild.EndsAsFcitxDoes";
+        char* argv[] = {&self[0], &filter[0], nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return -1;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ADD_FAILURE() << "end at " << at << " us: wait status " << status << "\n"
+                          << testsupport::readFile(output_);
+        return status;
+    }
+
+    // How long a whole start takes here, in microseconds.
+    long long measureStart() {
+        if (runChild("ready") != 0) return -1;
+        return atoll(testsupport::readFile(report_).c_str());
+    }
+
+    testsupport::TempDir home_, files_;
+    const std::string report_ = files_.file("start-us");
+    const std::string output_ = files_.file("child.log");
+};
+
+TEST_F(StartupEndTest, EndsAtRandomMomentsOfTheStart) {
+    const long long startUs = measureStart();
+    ASSERT_GT(startUs, 0);
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, startUs);
+    int failed = 0;
+    for (int i = 0; i < kEnds && failed < 3; ++i) {
+        const long long at = i == 0 ? 0 : i == 1 ? startUs : moment(random);
+        if (runChild(std::to_string(at)) != 0) ++failed;
+    }
+    EXPECT_EQ(0, failed) << "seed " << seed << ", a whole start " << startUs << " us";
+}
+
+// The user's dictionary is a FIFO nobody writes: the start-up blocks inside
+// the engine, as on a home folder that no longer answers. The end must come
+// all the same, leave the engine to the thread, and the process must end
+// cleanly while the thread, let go, goes on inside the engine.
+TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
+    const long long startUs = measureStart();
+    ASSERT_GT(startUs, 0);
+    const std::string fifo = home_.file(".config/tavrin/userdict.bin");
+    ::remove(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // By then an unblocked start has long passed the user's dictionary.
+    EXPECT_EQ(0, runChild(std::to_string(startUs), fifo));
+}
+
+}  // namespace
