@@ -7,6 +7,7 @@ import argparse
 import configparser
 import os
 import subprocess
+import time
 import traceback
 
 import kestime_fcitx as kf
@@ -281,6 +282,28 @@ def wait_for(predicate, what, timeout=30):
         return kf._wait_for(predicate, timeout, what)
     except kf.SessionError as exc:
         raise Failure(str(exc))
+
+
+# -- how soon a program answers ----------------------------------------------
+def click_then(session, program, window, point):
+    """Clicks the program's window at point; returns the click for
+    seconds_to_line: the program's output mark() from before it and the time
+    once xdotool had sent it."""
+    since = program.mark()
+    session.click(window, *point)
+    return since, time.time()
+
+
+def seconds_to_line(program, text, click, timeout=60):
+    """Seconds from a click (click_then's) to the program's own stamp on its
+    next line holding text; None when no such line comes. The click's moment
+    is taken once xdotool has ended, so the test's own delays on a busy
+    machine can only make the figure smaller, never a bound fail."""
+    since, sent = click
+    try:
+        return max(0.0, program.printed_at(text, since, timeout) - sent)
+    except kf.SessionError:
+        return None
 
 
 # -- another local user ---------------------------------------------------------
