@@ -163,11 +163,26 @@ def run_main(body):
     return summary(passed, failed)
 
 
-def run_case_list(cases):
-    """Runs each case as fn() and prints the closing line; the exit code. A
-    session that did not start counts as one failure."""
+def add_part_argument(parser):
+    """--part K/N, for a script whose cases each start their own session: ctest
+    runs such a long script as N tests that take every N-th case from the K-th,
+    each far within its time limit also on a busy two-core machine."""
+    def part(text):
+        k, n = (int(x) for x in text.split("/"))
+        if not 1 <= k <= n:
+            raise argparse.ArgumentTypeError("not K/N with 1 <= K <= N: %s" % text)
+        return k, n
+    parser.add_argument("--part", type=part, default=(1, 1), help="K/N: every N-th case from the K-th")
+
+
+def run_case_list(cases, part=(1, 1)):
+    """Runs each case as fn(), those of the part (add_part_argument's) only,
+    and prints the closing line; the exit code. A session that did not start
+    counts as one failure."""
+    k, n = part
+
     def body():
-        tally = run_cases(cases, lambda fn: fn())
+        tally = run_cases(cases[k - 1::n], lambda fn: fn())
         return tally.passed, tally.failed
     return run_main(body)
 
