@@ -29,9 +29,12 @@ from session_test import check, check_eq  # noqa: E402
 
 # Seconds from the start to the window's line, by the program's own log; a
 # start held by the lock takes over 30. On a busy machine a plain start may
-# near it: the bound is then that start's time and a second and a half.
+# near it: the bound is then that start's time and a second and a half, but
+# never half the stale time (a plain start after a lock left behind by a
+# failed take-over waits that long too).
 ANSWER_BOUND = 2.0
 ANSWER_MARGIN = 1.5
+STALE_BOUND = 15.0
 QT_LEFTOVER = "inputmethod.ini.LfTxYz"
 ABBREVIATION = "mods"
 PHRASE = "权限"
@@ -100,7 +103,7 @@ def start_answers(session, argv, what, output=None, first=False):
         plain, took = timed_start(session, argv, output)
         plain.stop()
         print("  %s answers %.2f s after a plain start" % (what, took), flush=True)
-        bound = max(bound, took + ANSWER_MARGIN)
+        bound = min(max(bound, took + ANSWER_MARGIN), STALE_BOUND)
     leftovers = leave_a_stopped_start(session, first)
     program, took = timed_start(session, argv, output)
     if not first:
