@@ -1,6 +1,7 @@
 #include "programlog.h"
 
 #include <DLog>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,6 +16,8 @@ bool prepareProgramLogFile(const QString& file) {
 
 void openProgramLog() {
     Dtk::Core::DLogManager::registerConsoleAppender();
+    // The first stamped line: how long a start took is read from the program's own log.
+    qDebug().noquote() << "openProgramLog |" << QCoreApplication::applicationName() << "starts";
     const QString file = Dtk::Core::DLogManager::getlogFilePath();
     if (!prepareProgramLogFile(file)) {
         qWarning().noquote() << "openProgramLog | the log" << file << "cannot be kept private, not written";

@@ -39,11 +39,13 @@ function(kestime_add_test name)
     PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
 
-# kestime_add_session_test(<name> SCRIPT <file.py> [GUI] [ARGS <args...>]): a test
-# run by Debian's Python that starts a private headless fcitx with the build
-# tree's module (tests/e2e/harness/kestime_fcitx.py). GUI tests also get
+# kestime_add_session_test(<name> SCRIPT <file.py> [GUI] [PARTS <n>] [ARGS <args...>]):
+# a test run by Debian's Python that starts a private headless fcitx with the
+# build tree's module (tests/e2e/harness/kestime_fcitx.py). GUI tests also get
 # nss_wrapper, so the programs they launch see the session's HOME as their
-# password-database home.
+# password-database home. PARTS splits a script whose cases each start their
+# own session (its --part) into the tests <name>_1 .. <name>_<n>, so that none
+# comes near the time limit on a busy two-core machine.
 function(kestime_add_session_test name)
   if(NOT KESTIME_TESTS OR NOT TARGET fcitx-kestime-devtree)
     return()
@@ -55,7 +57,7 @@ function(kestime_add_session_test name)
     message(WARNING "fcitx, Xvfb or dbus-daemon missing (run scripts/install-deps.sh): ${name} not registered")
     return()
   endif()
-  cmake_parse_arguments(S "GUI" "SCRIPT" "ARGS" ${ARGN})
+  cmake_parse_arguments(S "GUI" "SCRIPT;PARTS" "ARGS" ${ARGN})
   set(args --devtree ${KESTIME_DEVTREE} ${S_ARGS})
   if(S_GUI)
     list(APPEND args --nss-wrapper ${KESTIME_NSS_WRAPPER_LIB})
@@ -65,7 +67,17 @@ function(kestime_add_session_test name)
     # so they can load our instrumented code.
     list(APPEND args --preload "${KESTIME_SANITIZER_PRELOAD}")
   endif()
-  add_test(NAME ${name} COMMAND /usr/bin/python3 ${S_SCRIPT} ${args})
+  if(NOT S_PARTS)
+    kestime_register_session_test(${name} ${S_SCRIPT} ${args})
+    return()
+  endif()
+  foreach(k RANGE 1 ${S_PARTS})
+    kestime_register_session_test(${name}_${k} ${S_SCRIPT} ${args} --part ${k}/${S_PARTS})
+  endforeach()
+endfunction()
+
+function(kestime_register_session_test name script)
+  add_test(NAME ${name} COMMAND /usr/bin/python3 ${script} ${ARGN})
   # The scripts import the shared session harness by name.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed"
     ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e/harness")

@@ -32,6 +32,8 @@ int main(int argc, char* argv[]) {
     MainWindow* window = openMainWindow(app->arguments());
     const int result = app->exec();
     delete window;
+    // The account and dictionary workers have given up by now: what is left is quick.
+    qDebug().noquote() << "main | prefcenter ends";
     delete app;
     return result;
 }

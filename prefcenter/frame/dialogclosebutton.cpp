@@ -1,5 +1,6 @@
 #include "dialogclosebutton.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QEvent>
 #include <QPushButton>
@@ -39,7 +40,12 @@ QPushButton* addDialogCloseButton(QDialog* dialog) {
     button->setStyleSheet(
         "QPushButton{border:none;background-image:url(:/res/close.png);}\n"
         "QPushButton:hover{background-color:#C7CACF;background-image:url(:/res/close_red.png);}");
-    QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog] {
+        dialog->reject();
+        // The moment it left the screen, for whoever measures how soon a dialog goes.
+        qDebug().noquote() << "addDialogCloseButton |" << dialog->objectName()
+                           << "closed by its close button";
+    });
     dialog->installEventFilter(new RaiseOnShow(button));
     return button;
 }

@@ -282,6 +282,7 @@ void MainWindow::showPage(int index) {
     setMenuStyle(index, false);
     m_current = index;
     m_stack->setCurrentIndex(index);
+    qDebug().noquote() << "MainWindow::showPage | page" << index << "shown";
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -349,6 +350,7 @@ void MainWindow::on_pushButton_close_clicked() {
     // Gone from the screen at once; an account operation still running gives
     // up its online calls when the window goes (see the destructor).
     for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    qDebug().noquote() << "MainWindow::on_pushButton_close_clicked | windows hidden";
     QCoreApplication::quit();
 }
 

@@ -2,6 +2,7 @@
 
 #include <DTitlebar>
 #include <DWidgetUtil>
+#include <QDebug>
 
 #include "accountstate.h"
 #include "mainwindow.h"
@@ -16,6 +17,7 @@ MainWindow* openMainWindow(const QStringList& arguments) {
     window->show();
     window->titlebar()->hide();
     Dtk::Widget::moveToCenter(window);
+    qDebug().noquote() << "openMainWindow | window shown";
     if (prefcenter::startsWithLogin(arguments)) {
         window->showLogin();
     }

@@ -158,7 +158,7 @@ def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel,
     corners and a line page reads 口 as 囗."""
     _, _, w, h = panel.rect("single_area")
     size = min(w, h) - 100
-    start = len(panel.program.output())
+    start = panel.program.mark()
     os.kill(panel.program.pid, signal.SIGSTOP)
     try:
         panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
@@ -167,7 +167,7 @@ def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel,
     # Each stroke: the press, eight moves and the release.
     def sizes():
         return [int(n) for n in re.findall(r"invokeOfflineEngine, point sizes= (\d+)",
-                                           panel.program.output()[start:])]
+                                           panel.program.output(start))]
     try:
         wait_for(lambda: max(sizes(), default=0) >= 2 * 10, "the held strokes recognised", timeout=10)
     except Failure:

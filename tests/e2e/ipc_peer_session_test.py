@@ -85,8 +85,9 @@ def run_case(session, keys, ic, uid, via, served):
         check_eq(commits, "", "nothing committed by a refused client")
         check(not returned, "no Return reached the focused window")
         check_eq(refusals_in(out), 2, "both calls refused:\n%s" % out)
-        # Refusals close together are logged as a count at the end of the interval.
-        deadline = time.monotonic() + 5
+        # Refusals close together are logged as a count at the end of the
+        # (one-second) interval; a loaded machine may be slow to get there.
+        deadline = time.monotonic() + 30
         while session.module_log().count("refused") < refusals + 2 and time.monotonic() < deadline:
             time.sleep(0.1)
         check(session.module_log().count("refused") >= refusals + 2, "the refusals are in the module's log")

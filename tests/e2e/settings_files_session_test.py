@@ -18,7 +18,6 @@ Prints "N passed, N failed".
 import os
 import stat
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "harness"))
@@ -28,11 +27,14 @@ import phrase_session_test as phrase  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
 
-# Seconds from the start to a window that answers; a start held by the lock
-# takes over 30. On a busy machine a plain start may near it: the bound is
-# then that start's time and a second and a half.
+# Seconds from the start to the window's line, by the program's own log; a
+# start held by the lock takes over 30. On a busy machine a plain start may
+# near it: the bound is then that start's time and a second and a half, but
+# never half the stale time (a plain start after a lock left behind by a
+# failed take-over waits that long too).
 ANSWER_BOUND = 2.0
 ANSWER_MARGIN = 1.5
+STALE_BOUND = 15.0
 QT_LEFTOVER = "inputmethod.ini.LfTxYz"
 ABBREVIATION = "mods"
 PHRASE = "权限"
@@ -82,14 +84,14 @@ def leave_a_stopped_start(session, first):
 
 
 def timed_start(session, argv, output):
-    """The program once its window is there (and `output` printed), and the
-    seconds that took."""
-    began = time.monotonic()
+    """The program once its window is there, and the seconds from its first
+    line to `output` by its own log (None without `output`)."""
     program = session.launch(argv, env={"ASAN_OPTIONS": "detect_leaks=0"})
+    took = None
     if output:
-        program.wait_for_output(output, timeout=60)
+        took = program.printed_at(output, timeout=60) - program.printed_at("openProgramLog |", timeout=60)
     program.window(timeout=60)
-    return program, time.monotonic() - began
+    return program, took
 
 
 def start_answers(session, argv, what, output=None, first=False):
@@ -101,11 +103,11 @@ def start_answers(session, argv, what, output=None, first=False):
         plain, took = timed_start(session, argv, output)
         plain.stop()
         print("  %s answers %.2f s after a plain start" % (what, took), flush=True)
-        bound = max(bound, took + ANSWER_MARGIN)
+        bound = min(max(bound, took + ANSWER_MARGIN), STALE_BOUND)
     leftovers = leave_a_stopped_start(session, first)
     program, took = timed_start(session, argv, output)
-    print("  %s answers %.2f s after its start" % (what, took), flush=True)
     if not first:
+        print("  %s answers %.2f s after its start" % (what, took), flush=True)
         check(took < bound, "%s answered after %.1f s" % (what, took))
     check(not os.path.exists(st.settings_file(session) + ".lock"), "the empty lock is still there")
     for path in leftovers:
@@ -137,7 +139,7 @@ def inkpad_starts_at_once_and_keeps_the_files_private(session):
 
 @case
 def prefcenter_starts_at_once_and_a_phrase_is_private(session):
-    program = start_answers(session, [ARGS.prefcenter], "prefcenter", output="AppConfiguration | settings file")
+    program = start_answers(session, [ARGS.prefcenter], "prefcenter", output="openMainWindow | window shown")
     check_private(session)
     app = phrase.Settings(session, ARGS.prefcenter, program=program)
     editor = app.type_a_phrase(phrase.read_click_targets(ARGS.click_targets), ABBREVIATION, PHRASE)

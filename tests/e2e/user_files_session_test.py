@@ -12,7 +12,7 @@ dictionary copied in place while words are learned is read whole, never set
 aside; a copy of the file with its time kept keeps the words not saved yet.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
-    /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree
+    /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
 """
 import contextlib
 import glob
@@ -379,8 +379,9 @@ def a_phrase_file_with_a_stray_byte_serves_its_phrases_and_stays():
 def main():
     global ARGS
     parser = st.arg_parser(gui=False)
+    st.add_part_argument(parser)
     ARGS = parser.parse_args()
-    return st.run_case_list(TESTS)
+    return st.run_case_list(TESTS, ARGS.part)
 
 
 if __name__ == "__main__":

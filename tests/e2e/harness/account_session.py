@@ -5,6 +5,7 @@ through the real login dialog. The scripts put tests/e2e/harness on sys.path fir
 """
 import time
 
+import kestime_fcitx as kf
 import session_test as st
 import user_dictionary
 from fake_service import FakeNimbo
@@ -126,9 +127,14 @@ def user_file(session, *name):
         return None
 
 
-def wait_output(program, text, timeout=30):
-    """True once the program printed text."""
-    return wait_for_count(program, text, 1, timeout)
+def wait_output(program, text, timeout=30, since=0):
+    """True once the program printed text after `since` (its mark() taken
+    before the action that prints it)."""
+    try:
+        program.wait_for_output(text, timeout, since)
+        return True
+    except kf.SessionError:
+        return False
 
 
 def start_prefcenter(session, prefcenter, fake):
@@ -150,18 +156,17 @@ def log_in(session, program, dialog, phone, password, shot=None, expect_success=
     """Types phone and password into the open login dialog and presses its
     button; waits for the account page to show the account, or, when no
     success is expected, for the service's answer. True when it logged in."""
-    shown = program.output().count("account page shows")
-    answered = program.output().count("user login, rc=")
+    since = program.mark()
     type_into(session, dialog, LOGIN_PHONE, phone)
     type_into(session, dialog, LOGIN_PASSWORD, password)
     if shot:
         session.screenshot(shot, dialog)
     session.click(dialog, *LOGIN_BUTTON)
     if expect_success:
-        return wait_for_count(program, "account page shows", shown + 1, timeout=60)
-    wait_for_count(program, "user login, rc=", answered + 1, timeout=60)
+        return wait_output(program, "account page shows", timeout=60, since=since)
+    wait_output(program, "user login, rc=", timeout=60, since=since)
     time.sleep(0.5)
-    return program.output().count("account page shows") > shown
+    return "account page shows" in program.output(since)
 
 
 def wait_for_count(program, text, count, timeout=30):

@@ -8,6 +8,7 @@ Used by the end-to-end tests, the demo (scripts/run-demo.sh) and the typing
 benchmark. Runs with Debian's /usr/bin/python3 (python3-dbus, python3-gi).
 """
 import configparser
+import datetime
 import glob
 import os
 import pwd
@@ -722,15 +723,23 @@ class Program:
     def running(self):
         return self.proc.poll() is None
 
-    def output(self):
-        with open(self.log_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
+    def output(self, since=0):
+        """What the program printed, from the byte offset `since` (a mark()) on."""
+        with open(self.log_path, "rb") as f:
+            f.seek(since)
+            return f.read().decode("utf-8", errors="replace")
 
-    def wait_for_output(self, text, timeout=60):
-        """Waits until the output holds text (str or compiled regex); returns
-        the match (the text, or the re.Match)."""
+    def mark(self):
+        """Where the output ends now. A line the program prints again (a second
+        logout's) is already there from the first time: a wait for it looks
+        after the mark taken before the action."""
+        return os.path.getsize(self.log_path)
+
+    def wait_for_output(self, text, timeout=60, since=0):
+        """Waits until the output after `since` (a mark()) holds text (str or
+        compiled regex); returns the match (the text, or the re.Match)."""
         def found():
-            out = self.output()
+            out = self.output(since)
             if isinstance(text, str):
                 return text if text in out else None
             return text.search(out)
@@ -748,6 +757,15 @@ class Program:
             if "output:" in str(exc):
                 raise
             raise SessionError("%s; output:\n%s" % (exc, self.output()))
+
+    def printed_at(self, text, since=0, timeout=60):
+        """The time (as time.time() gives it) the program stamped on its first
+        line holding text after `since`, waiting for the line. A moment read
+        from the program's own log does not grow with the test's own delays on
+        a busy machine, as a moment the test polls for would."""
+        line = re.compile(r"^(\d{4}-\d\d-\d\d, \d\d:\d\d:\d\d\.\d{3}) .*" + re.escape(text), re.M)
+        stamp = self.wait_for_output(line, timeout, since).group(1)
+        return datetime.datetime.strptime(stamp, "%Y-%m-%d, %H:%M:%S.%f").timestamp()
 
     def _start(self):
         with open(self.log_path, "w") as log:

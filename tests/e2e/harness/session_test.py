@@ -7,6 +7,7 @@ import argparse
 import configparser
 import os
 import subprocess
+import time
 import traceback
 
 import kestime_fcitx as kf
@@ -162,11 +163,26 @@ def run_main(body):
     return summary(passed, failed)
 
 
-def run_case_list(cases):
-    """Runs each case as fn() and prints the closing line; the exit code. A
-    session that did not start counts as one failure."""
+def add_part_argument(parser):
+    """--part K/N, for a script whose cases each start their own session: ctest
+    runs such a long script as N tests that take every N-th case from the K-th,
+    each far within its time limit also on a busy two-core machine."""
+    def part(text):
+        k, n = (int(x) for x in text.split("/"))
+        if not 1 <= k <= n:
+            raise argparse.ArgumentTypeError("not K/N with 1 <= K <= N: %s" % text)
+        return k, n
+    parser.add_argument("--part", type=part, default=(1, 1), help="K/N: every N-th case from the K-th")
+
+
+def run_case_list(cases, part=(1, 1)):
+    """Runs each case as fn(), those of the part (add_part_argument's) only,
+    and prints the closing line; the exit code. A session that did not start
+    counts as one failure."""
+    k, n = part
+
     def body():
-        tally = run_cases(cases, lambda fn: fn())
+        tally = run_cases(cases[k - 1::n], lambda fn: fn())
         return tally.passed, tally.failed
     return run_main(body)
 
@@ -281,6 +297,28 @@ def wait_for(predicate, what, timeout=30):
         return kf._wait_for(predicate, timeout, what)
     except kf.SessionError as exc:
         raise Failure(str(exc))
+
+
+# -- how soon a program answers ----------------------------------------------
+def click_then(session, program, window, point):
+    """Clicks the program's window at point; returns the click for
+    seconds_to_line: the program's output mark() from before it and the time
+    once xdotool had sent it."""
+    since = program.mark()
+    session.click(window, *point)
+    return since, time.time()
+
+
+def seconds_to_line(program, text, click, timeout=60):
+    """Seconds from a click (click_then's) to the program's own stamp on its
+    next line holding text; None when no such line comes. The click's moment
+    is taken once xdotool has ended, so the test's own delays on a busy
+    machine can only make the figure smaller, never a bound fail."""
+    since, sent = click
+    try:
+        return max(0.0, program.printed_at(text, since, timeout) - sent)
+    except kf.SessionError:
+        return None
 
 
 # -- another local user ---------------------------------------------------------

@@ -55,6 +55,7 @@ def run_form(session, args, fake, program, login, kind, password, check):
     """Opens the form from the login dialog, fills it, confirms, and goes back
     to the login dialog from the success page."""
     register = kind == "register"
+    since = program.mark()
     session.click(login, *(acc.REGISTER_LINK if register else acc.LOOKFOR_LINK))
     window = acc.need_window(session, program, FORM_SIZE, "%s dialog" % kind)
     fill_form(session, window, fake, USER, password)
@@ -65,8 +66,8 @@ def run_form(session, args, fake, program, login, kind, password, check):
     session.click(window, *(REGISTER_BUTTON if register else CONFIRM_BUTTON))
     line = "RegThread::run | user register, rc=" if register else \
         "LookforThread::run | user look for password, rc="
-    program.wait_for_output(line)
-    output = program.output()
+    program.wait_for_output(line, since=since)
+    output = program.output(since)
     rc = output[output.index(line) + len(line):].split(",")[0]
     check("%s: the service answered 0" % kind, rc == "0", output[-3000:])
     time.sleep(0.5)
@@ -74,24 +75,25 @@ def run_form(session, args, fake, program, login, kind, password, check):
     session.click(window, *BACK_TO_LOGIN)
     done = ("register success" if register else "lookfor password success") + ", %s dialog closed" % \
         ("register" if register else "lookfor")
-    check("%s: the success page goes back to the login dialog" % kind, acc.wait_output(program, done),
+    check("%s: the success page goes back to the login dialog" % kind, acc.wait_output(program, done, since=since),
           program.output()[-3000:])
     check("%s: the login dialog is still open" % kind,
           acc.find_window(session, program, acc.LOGIN_SIZE, timeout=5) == login)
 
 
 def log_out(session, program, window):
+    since = program.mark()
     session.click(window, *acc.ACCOUNT_BUTTON)
     sure = acc.need_window(session, program, acc.SURE_SIZE, "logout confirmation")
     session.click(sure, *acc.SURE_LEFT)
-    return acc.wait_output(program, "account page logged out")
+    return acc.wait_output(program, "account page logged out", since=since)
 
 
 def close_form_while_registering(session, program, window, fake, check):
     """注册 pressed while the fake holds the registration's answer, then the
     form's ×: the form goes, the login dialog behind it closes on its own ×,
-    and the main window changes page on a click, each within 1 s (the
-    figures include the test's own polling)."""
+    and the main window changes page on a click, each within its bound of
+    the click by the program's own log."""
     session.click(window, *acc.ACCOUNT_BUTTON)
     login = acc.need_window(session, program, acc.LOGIN_SIZE, "login dialog")
     session.click(login, *acc.REGISTER_LINK)
@@ -101,25 +103,20 @@ def close_form_while_registering(session, program, window, fake, check):
     fake.control("/_fake/script", {"cmd": "102", "replies": [{"hold": True}, {}]})
     session.click(form, *REGISTER_BUTTON)
     st.wait_for(lambda: fake.control("/_fake/account/held")["held"] == 1, "the held registration")
-    steps = []
-
-    def timed(what, act):
-        start = time.monotonic()
-        act()
-        steps.append((what, time.monotonic() - start))
-
-    timed("the form went after its ×", lambda: (session.click(form, *CLOSE_CROSS), st.wait_for(
-        lambda: acc.find_window(session, program, FORM_SIZE, timeout=0.02) is None, "the form gone", 10)))
-    timed("the login dialog went after its ×", lambda: (session.click(login, *CLOSE_CROSS), st.wait_for(
-        lambda: acc.find_window(session, program, acc.LOGIN_SIZE, timeout=0.02) is None, "the login gone", 10)))
-    timed("the main window changed page after a click",
-          lambda: session.click_and_wait_for_change(window, *BASIC_ENTRY, timeout=10))
     # The form's worker gives its call up within about a second (the transfer
     # looks at the flag about once a second), which the login dialog's step
-    # may still wait for; 2 s bounds that step.
-    for (what, took), bound in zip(steps, (1.0, 2.0, 1.0)):
-        print("closed form: %s %.2f s" % (what, took), flush=True)
-        check("closed form: %s within %.0f s" % (what, bound), took <= bound, took)
+    # may still wait for; a worker that waited for the answer would hold it
+    # for the fake's 5 s stall limit.
+    steps = (("the form went after its ×", form, CLOSE_CROSS, "UserRegDialog closed by its close button", 2.0),
+             ("the login dialog went after its ×", login, CLOSE_CROSS, "UserLoginDialog closed by its close button",
+              3.0),
+             ("the main window changed page after a click", window, BASIC_ENTRY, "MainWindow::showPage | page 0 shown",
+              2.0))
+    for what, target, point, line, bound in steps:
+        took = st.seconds_to_line(program, line, st.click_then(session, program, target, point), timeout=10)
+        print("closed form: %s %s" % (what, "never" if took is None else "%.2f s" % took), flush=True)
+        check("closed form: %s within %.0f s" % (what, bound), took is not None and took <= bound,
+              program.output()[-2000:])
     fake.control("/_fake/account/release", {})
     check("closed form: prefcenter still runs", program.running(), program.output()[-2000:])
 

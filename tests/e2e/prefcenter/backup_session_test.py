@@ -71,13 +71,14 @@ def choice(session, box):
 def transfer(session, button, result_line, shot):
     """Presses the page's button, confirms, waits for the result in the
     progress box and closes it with "确定"."""
+    since = APP["program"].mark()
     session.click(APP["window"], *button)
     sure = acc.need_window(session, APP["program"], acc.SURE_SIZE, "confirmation")
     time.sleep(0.5)  # shown, perhaps not yet painted
     session.screenshot(os.path.join(ARGS.out_dir, shot + "-confirm.png"), sure)
     session.click(sure, *acc.SURE_LEFT)
     box = acc.need_window(session, APP["program"], acc.UPLOAD_SIZE, "progress box")
-    APP["program"].wait_for_output(result_line, timeout=90)
+    APP["program"].wait_for_output(result_line, timeout=90, since=since)
     time.sleep(0.3)
     session.screenshot(os.path.join(ARGS.out_dir, shot + "-result.png"), box)
     session.click(box, *acc.UPLOAD_OK)

@@ -24,10 +24,11 @@ import nofreeze_session_test as nf
 import session_test as st
 
 CATALOGUE_CMD = "100807"
-# Bounds for a loaded machine: the window goes within 1 s of the click, the
-# program within 3 s.
-GONE_LIMIT = 1.0
-END_LIMIT = 3.0
+# Bounds from the click to the program's own record, with room for a loaded
+# machine: the window goes within 2 s, the program within 4 s (without the
+# behaviour the window stays for the call's time-out, 8 s and more).
+GONE_LIMIT = 2.0
+END_LIMIT = 4.0
 
 
 def seconds(value):
@@ -35,18 +36,11 @@ def seconds(value):
 
 
 def close_and_measure(session, program, window, targets, what, check):
-    """Clicks the close button; checks and prints how long the window stayed
-    on the screen and the program ran after the click."""
-    start = time.monotonic()
-    program.click(*targets["pushButton_close"], window=window)
-    gone = ended = None
-    while time.monotonic() < start + 60 and ended is None:
-        now = time.monotonic() - start
-        if gone is None and window not in session.windows_of(program.pid):
-            gone = now
-        if not program.running():
-            ended = now
-        time.sleep(0.02)
+    """Clicks the close button; checks and prints how long after the click the
+    program hid its windows and came to its end, by its own log."""
+    click = st.click_then(session, program, window, targets["pushButton_close"])
+    gone = st.seconds_to_line(program, "MainWindow::on_pushButton_close_clicked | windows hidden", click)
+    ended = st.seconds_to_line(program, "main | prefcenter ends", click)
     print("%s: the window was gone after %s, the program ended after %s" % (what, seconds(gone), seconds(ended)),
           flush=True)
     check("%s: the window is gone within %.0f s of the click" % (what, GONE_LIMIT),

@@ -8,7 +8,7 @@ the fake
 - refuses the logoff with a code of its own,
 - drops the connection, as with no network,
 - holds its answer while the window is closed: the windows go at once and
-  the program ends within 3 s, the logoff given up and the files back; a new
+  the program ends within 4 s, the logoff given up and the files back; a new
   start right after shows its window.
 Each time exactly one logoff reaches the service, the page is logged out, the
 user's phrases, dictionary, settings and installed cloud dictionary are as
@@ -96,11 +96,13 @@ def press_again_while_held(session, program, window, fake, args, check):
     fake.control("/_fake/account/release", {})
 
 
-def check_logged_out(session, program, window, fake, logoffs, args, check, name):
-    """`logoffs`: the logoff calls the fake had received before this logout."""
-    check("%s: the account page is logged out" % name, acc.wait_output(program, "account page logged out"),
-          program.output()[-2000:])
-    check("%s: the page is idle again" % name, acc.wait_output(program, "AccountFlight::end"),
+def check_logged_out(session, program, window, fake, logoffs, since, args, check, name):
+    """`logoffs`: the logoff calls the fake had received before this logout;
+    `since`: the program's output mark() from before it (the login's flight
+    ended with the same line)."""
+    check("%s: the account page is logged out" % name,
+          acc.wait_output(program, "account page logged out", since=since), program.output()[-2000:])
+    check("%s: the page is idle again" % name, acc.wait_output(program, "AccountFlight::end", since=since),
           program.output()[-2000:])
     # A logout queued behind the first would start at once.
     acc.wait_for_count(program, "user logout, rc=", 2, timeout=3)
@@ -151,13 +153,14 @@ def run_case(session, fake, env, args, check, name, answers):
     check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
     check("%s: the account's dictionary is in place" % name, acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT)
     fake.control("/_fake/script", {"cmd": "103", "replies": answers})
+    since = program.mark()
     confirm_logout(session, program, window, check, name)
     if name == "closed":
         close_while_held(session, program, window, fake, logoffs, check)
         return True
     if name == "held":
         press_again_while_held(session, program, window, fake, args, check)
-    check_logged_out(session, program, window, fake, logoffs, args, check, name)
+    check_logged_out(session, program, window, fake, logoffs, since, args, check, name)
     program.click(*CLOSE_BUTTON, window=window)
     check("%s: prefcenter ends after its close button" % name, program.wait(60) == 0, program.output()[-2000:])
     return True

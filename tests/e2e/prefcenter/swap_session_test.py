@@ -21,8 +21,8 @@ the fake online service, one case after the other in the same home:
   logout work as usual;
 - then, logged in, a backup whose answer the fake holds and a restore whose
   files come at 1 KB/s: the progress box is closed (Escape) and the window's
-  close button pressed: the window goes within 1 s, the program ends within
-  3 s (the figures are printed), the restore wrote nothing, and a new start
+  close button pressed: the window goes within 2 s, the program ends within
+  4 s by its own log (the figures are printed), the restore wrote nothing, and a new start
   right after shows its window.
 Afterwards the user's three files hold their seeded bytes (usercustom.bin
 absent where the user had none), no ".bak", dated copy or ".absent" marker
