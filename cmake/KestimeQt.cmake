@@ -181,3 +181,17 @@ function(kestime_add_gui_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
+
+# kestime_gui_tests_set_up(<fixture> <test names...>): the named offscreen
+# tests of this folder's programs write files that session tests read (the
+# click targets they measure); session tests that read them require <fixture>,
+# so ctest runs these first in any order it picks, and with a session test
+# picked alone by -R.
+function(kestime_gui_tests_set_up fixture)
+  if(NOT KESTIME_TESTS)
+    return()
+  endif()
+  set(fixture_file ${CMAKE_CURRENT_BINARY_DIR}/${fixture}_fixture.cmake)
+  file(WRITE ${fixture_file} "set_tests_properties(${ARGN} PROPERTIES FIXTURES_SETUP ${fixture})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fixture_file})
+endfunction()

@@ -45,7 +45,8 @@ endfunction()
 # nss_wrapper, so the programs they launch see the session's HOME as their
 # password-database home. PARTS splits a script whose cases each start their
 # own session (its --part) into the tests <name>_1 .. <name>_<n>, so that none
-# comes near the time limit on a busy two-core machine.
+# comes near the time limit on a busy two-core machine. FIXTURES names the
+# fixtures of offscreen tests whose files the script reads.
 function(kestime_add_session_test name)
   if(NOT KESTIME_TESTS OR NOT TARGET fcitx-kestime-devtree)
     return()
@@ -57,7 +58,7 @@ function(kestime_add_session_test name)
     message(WARNING "fcitx, Xvfb or dbus-daemon missing (run scripts/install-deps.sh): ${name} not registered")
     return()
   endif()
-  cmake_parse_arguments(S "GUI" "SCRIPT;PARTS" "ARGS" ${ARGN})
+  cmake_parse_arguments(S "GUI" "SCRIPT;PARTS" "ARGS;FIXTURES" ${ARGN})
   set(args --devtree ${KESTIME_DEVTREE} ${S_ARGS})
   if(S_GUI)
     list(APPEND args --nss-wrapper ${KESTIME_NSS_WRAPPER_LIB})
@@ -68,16 +69,19 @@ function(kestime_add_session_test name)
     list(APPEND args --preload "${KESTIME_SANITIZER_PRELOAD}")
   endif()
   if(NOT S_PARTS)
-    kestime_register_session_test(${name} ${S_SCRIPT} ${args})
+    kestime_register_session_test(${name} "${S_FIXTURES}" ${S_SCRIPT} ${args})
     return()
   endif()
   foreach(k RANGE 1 ${S_PARTS})
-    kestime_register_session_test(${name}_${k} ${S_SCRIPT} ${args} --part ${k}/${S_PARTS})
+    kestime_register_session_test(${name}_${k} "${S_FIXTURES}" ${S_SCRIPT} ${args} --part ${k}/${S_PARTS})
   endforeach()
 endfunction()
 
-function(kestime_register_session_test name script)
+function(kestime_register_session_test name fixtures script)
   add_test(NAME ${name} COMMAND /usr/bin/python3 ${script} ${ARGN})
+  if(fixtures)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  endif()
   # The scripts import the shared session harness by name.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed"
     ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e/harness")
