@@ -165,6 +165,7 @@ function(kestime_add_gui_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_widget_text_check Qt5::Widgets GTest::gtest
                                         Threads::Threads)
+  kestime_test_sources_for_debugging(${name})
   foreach(program ${T_PROGRAMS})
     add_dependencies(${name} ${program})
     string(TOUPPER "${program}" macro)

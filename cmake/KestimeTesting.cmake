@@ -26,6 +26,27 @@ if(KESTIME_TESTS)
     KESTIME_SOURCE_DIR "${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR "${PROJECT_BINARY_DIR}")
 endif()
 
+# kestime_test_sources_for_debugging(<target>): the target's own test sources
+# (those in a tests/ folder) are compiled for debugging, -Og, unless the whole
+# build is a Debug one. Optimised with debug information, the expanded
+# assertion macros of the tests took most of a build's compile time, for code
+# that runs for milliseconds. Product sources a test compiles in keep the build
+# type's flags, so the tests check the code as it ships.
+function(kestime_test_sources_for_debugging target)
+  set(debugging $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_filename_component(path "${source}" ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    if(path MATCHES "(^|/)tests?/")
+      get_source_file_property(options ${source} COMPILE_OPTIONS)
+      if(NOT debugging IN_LIST options)
+        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS ${debugging})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # kestime_add_test(<name> SOURCES <files...> LIBS <libs...>)
 function(kestime_add_test name)
   if(NOT KESTIME_TESTS)
@@ -35,6 +56,7 @@ function(kestime_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  kestime_test_sources_for_debugging(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
@@ -82,7 +104,10 @@ function(kestime_register_session_test name fixtures script)
   if(fixtures)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
-  # The scripts import the shared session harness by name.
+  # The scripts import the shared session harness by name. A session test
+  # takes seconds to a minute against the unit tests' fraction of a second:
+  # its cost makes ctest start it before them even without the timings of a
+  # previous run (a fresh build), rather than last with the other cores idle.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "[1-9][0-9]* failed"
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e/harness")
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e/harness" COST 30)
 endfunction()
