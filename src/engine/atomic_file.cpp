@@ -145,10 +145,11 @@ int replaceFileAtomically(const std::string& path, const void* data, size_t size
 }
 
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
-                        struct stat* written) {
+                        struct stat* written, std::string* why) {
     const std::string target = landingPath(path);
     if (target.empty()) {
         DONGLELOG_ERROR("replaceExpectedFile | %s is a loop of symbolic links: not written", path.c_str());
+        if (why) *why = "a loop of symbolic links";
         return sp::kAtomicWriteFailed;
     }
     sp::AtomicWriteOptions options;
@@ -156,5 +157,11 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
         if (written) *written = mine;
         return land(temp, in, mine, expected);
     };
-    return sp::write_file_atomically(target, data, size, options);
+    std::string error;
+    const int rc = sp::write_file_atomically(target, data, size, options, &error);
+    // Behind a link the user looks for the file it points to (a folder not
+    // mounted, a dotfiles folder not made yet).
+    if (rc != sp::kAtomicWriteOk && why)
+        *why = target == path ? error : error + " at " + target + ", where the symbolic link points";
+    return rc;
 }

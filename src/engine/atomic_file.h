@@ -24,6 +24,6 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // file system cannot exchange two files, the file is looked at, then renamed
 // over. A symbolic link at `path` is followed to the file it points to (also
 // one not there yet), which is replaced; the link stays. *written: the status
-// of the file landed.
+// of the file landed; *why (when given): what failed, and where.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
-                        struct stat* written);
+                        struct stat* written, std::string* why = nullptr);

@@ -207,7 +207,10 @@ int Engine::FlushUserdictResource(bool wait) {
     }
     int rc = writeResource(RESID_USER_DICT, &file);
     if (rc == 0 && wait) rc = writer_.waitIdle();
-    if (rc != 0) DONGLELOG_ERROR("Engine::FlushUserdictResource | write   ret:%d", rc);
+    // At fcitx's end these words are lost: the log says how many.
+    if (rc != 0)
+        DONGLELOG_ERROR("Engine::FlushUserdictResource | write   ret:%d, %d learned words not saved", rc,
+                        unsavedWords());
     return rc;
 }
 

@@ -118,12 +118,15 @@ void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
         if (s.generation != generation_) return;  // of a dictionary read over since
     }
     struct stat status;
+    std::string why;
     const int rc = replaceExpectedFile(
         s.path, s.bytes.data(), s.bytes.size(),
-        [&](const std::string& found, const struct stat* st) { return mayReplace(s, found, st); }, &status);
+        [&](const std::string& found, const struct stat* st) { return mayReplace(s, found, st); }, &status,
+        &why);
     const KnownFile written =
         rc == 0 ? knownFileOf(KestimeCfg::stampOf(status), s.bytes.data(), s.bytes.size()) : KnownFile();
     std::chrono::milliseconds retryIn{0};
+    long long kept = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (s.generation != generation_) return;  // read over meanwhile: the next check reads what is there
@@ -133,14 +136,16 @@ void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
         }
         lastResult_ = rc;
         if (rc != kReplaced) retryIn = failed(snapshot);
+        kept = handedIn_ - landed_;
     }
     // Logged with no lock held: the log is a file too.
     if (rc == kReplaced) {
         // Not ours to write over: the next check reads it.
         DONGLELOG_WARN("UserdictWriter | %s was replaced by another program, not written", s.path.c_str());
     } else {
-        DONGLELOG_ERROR("UserdictWriter | %s not written, ret:%d; tried again in %lld ms", s.path.c_str(), rc,
-                        static_cast<long long>(retryIn.count()));
+        DONGLELOG_ERROR(
+            "UserdictWriter | %s not written (%s), ret:%d; %lld learned words kept, tried again in %lld ms",
+            s.path.c_str(), why.c_str(), rc, kept, static_cast<long long>(retryIn.count()));
     }
 }
 

@@ -9,7 +9,8 @@ again; phrase changes within one second are all read; a phrase file with a
 stray byte serves its phrases and stays; a replacement that could not be
 opened (no descriptor free) is read once it can be, never written over; a
 dictionary copied in place while words are learned is read whole, never set
-aside; a copy of the file with its time kept keeps the words not saved yet.
+aside; a copy of the file with its time kept keeps the words not saved yet;
+the words learned behind a link at userdict.bin land at its target.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -374,6 +375,33 @@ def a_phrase_file_with_a_stray_byte_serves_its_phrases_and_stays():
         check_eq(read_bytes(path), before, "the phrase file, left as it was")
         check_eq(glob.glob(path + ".unreadable-*"), [], "phrase files set aside")
         check("its last byte (0x0a) is skipped" in s.module_log(), "the log says what was skipped")
+
+
+@case
+def words_learned_behind_a_link_whose_folder_comes_later_land_at_its_target():
+    # A dotfiles manager's link at userdict.bin into a folder not there yet
+    # (not mounted): the failed save names where the link points, the words
+    # wait and land there with the next save once the folder is; the link stays.
+    link_to = os.path.join("dotfiles", "userdict.bin")
+
+    def seed_link(home):
+        seed(False)(home)
+        os.symlink(link_to, user_file(home, "userdict.bin"))
+
+    with kf.FcitxSession(ARGS.devtree, seed=seed_link, env=st.fcitx_env(ARGS.preload),
+                         keep_home=ARGS.keep_home) as s:
+        s.wait_engine_ready()
+        ic = s.new_context("learn")
+        target = user_file(s.home, link_to)
+        learned = learn_second_candidates(ic, LEARN_KEYS)
+        st.wait_for(lambda: target + ", where the symbolic link points" in s.module_log(),
+                    "the failed save naming the link's target")
+        os.mkdir(os.path.dirname(target))
+        learned += learn_second_candidates(ic, MORE_KEYS + ["ren", "da"])
+        s.end_fcitx()
+        check(os.path.islink(user_file(s.home, "userdict.bin")), "the link stays")
+        missing = set(learned) - set(texts_in(target))
+        check_eq(len(missing), 0, "of the %d words learned, missing at the link's target" % len(learned))
 
 
 def main():

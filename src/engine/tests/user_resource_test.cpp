@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "dongle_log.h"
 #include "engine_fixture.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
@@ -509,6 +510,8 @@ TEST_F(UserResource, WordsLearnedBehindALinkLandAtItsTarget) {
 }
 
 TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
     e.UnloadResource(RESID_USER_DICT);
     const OrrResource res{"USER_DICT", home.file("missing-folder/userdict.bin"), RESID_USER_DICT};
     ASSERT_EQ(0, e.LoadResource(&res, 1));
@@ -517,6 +520,9 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     EXPECT_EQ(-4, e.WaitUserdictWritten());
     EXPECT_EQ(Engine::PER_COUNT, e.userwordCount());
     EXPECT_EQ(-4, e.FlushUserdictResource()) << "words the failed write held are tried again at the end";
+    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    EXPECT_NE(std::string::npos, log.find("5 learned words not saved"))
+        << "lost at fcitx's end, not in silence";
 }
 
 // No file can grow past one byte until it ends (a full disk, as the write

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "dongle_log.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
 #include "sp_atomic_file.h"
@@ -247,6 +248,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<LinkCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "NoExchange" : "");
     });
+
+// A link whose folder is not there (not mounted yet): the failed save says
+// where it meant to write and how many words it keeps, and lands there once
+// the folder is.
+TEST_F(UserdictWriterTest, ASaveBehindALinkToAMissingFolderSaysWhereAndKeepsTheWords) {
+    testsupport::ScopedEnv home("HOME", dir.path().c_str());
+    dongleLibLogInit();
+    ASSERT_EQ(0, symlink("mnt/userdict.bin", path.c_str()));
+    writer.rebase(KestimeCfg::stampOf(path));
+    writer.submit(path, "ours", 5);
+    EXPECT_EQ(-4, writer.waitIdle());
+    EXPECT_EQ(5, writer.unwritten());
+    const std::string log = testsupport::readFile(dir.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    for (const std::string& told :
+         {dir.file("mnt/userdict.bin") + ", where the symbolic link points",
+          std::string("No such file or directory"), std::string("5 learned words kept")})
+        EXPECT_NE(std::string::npos, log.find(told)) << told << " not in:\n" << log;
+
+    ASSERT_EQ(0, mkdir(dir.file("mnt").c_str(), 0700));
+    std::this_thread::sleep_for(UserdictWriter::kRetryFirst);
+    ASSERT_TRUE(writer.retryFailed());
+    EXPECT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("ours", testsupport::readFile(dir.file("mnt/userdict.bin")));
+    EXPECT_EQ(0, writer.unwritten());
+    struct stat st;
+    ASSERT_EQ(0, lstat(path.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
 
 // Where the file system has no exchange, the file in place is looked at, then
 // ours renamed over it: a new file, our own file and another program's.
