@@ -167,19 +167,12 @@ def main():
     acc.add_fake_arguments(parser)
     parser.add_argument("--rename-stop", required=True, help="the preloaded rename hook")
     args = parser.parse_args()
-    tally = st.Tally()
-    fake = None
-    try:
-        fake = acc.FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
+
+    def cases(fake, check):
         for case in CASES:
-            run_case(args, fake, case, tally.record)
-    except Exception as exc:
-        st.session_failed(exc)
-        tally.failed += 1
-    finally:
-        if fake:
-            fake.stop()
-    return st.summary(tally.passed, tally.failed)
+            run_case(args, fake, case, check)
+
+    return acc.run_fake(args, cases)
 
 
 if __name__ == "__main__":
