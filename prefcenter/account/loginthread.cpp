@@ -95,6 +95,7 @@ int LoginThread::takeAccountCopies(SwapJournal& journal, std::string& message) {
     if (rc != 0) {
         return rc;
     }
+    if (!UserFileSwap::standInDictionary(home)) return NimboApi::kNotStored;
     journal.stage = SwapJournal::In;
     if (!journal.write(home)) {
         // Not on record as logged in, the next start would undo it.

@@ -17,6 +17,8 @@
 
 namespace {
 
+const int kDictionary = 1;  // of paths(): "userdict.bin"
+
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
@@ -50,6 +52,19 @@ bool removeStampedCopy(const SwapJournal::Entry& entry) {
     return removeFile(entry.file, "UserFileSwap::restore");
 }
 
+// An empty file where nothing is; something already there counts as well.
+bool createEmpty(const QString& path, const char* caller) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST) return true;
+    qWarning().noquote() << caller << "| cannot create" << path << ":" << strerror(errno);
+    return false;
+}
+
 // The file in place goes to its drop name in one rename: whatever the
 // account's session left there (the module saves its words at any time) is
 // out of use at once, and a file the module writes afterwards is a new one,
@@ -57,14 +72,7 @@ bool removeStampedCopy(const SwapJournal::Entry& entry) {
 bool dropCopy(const SwapJournal::Entry& entry) {
     if (present(entry.drop)) return true;
     if (present(entry.file)) return renameTo(entry.file, entry.drop, "UserFileSwap::restore");
-    const int fd = ::open(QFile::encodeName(entry.drop).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    qWarning().noquote() << "UserFileSwap::restore | cannot create" << entry.drop << ":" << strerror(errno);
-    return false;
+    return createEmpty(entry.drop, "UserFileSwap::restore");
 }
 
 // ".bak" when free; a name already taken belongs to no swap of this record
@@ -128,6 +136,10 @@ bool UserFileSwap::moveAside(SwapJournal& journal, const QString& home, const QD
         }
     }
     return allMoved;
+}
+
+bool UserFileSwap::standInDictionary(const QString& home) {
+    return createEmpty(paths(home).at(kDictionary), "UserFileSwap::standInDictionary");
 }
 
 QString UserFileSwap::stamp(const QString& path) {

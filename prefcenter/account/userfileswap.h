@@ -33,6 +33,14 @@ public:
     // set-aside name, on record under `home` before it moves. False when a
     // file could not be moved: the account's copy must not come in then.
     static bool moveAside(SwapJournal& journal, const QString& home, const QDateTime& now);
+    // Where no dictionary came for the account (it has none, or the service
+    // failed to give it), an empty one stands for its copy, a file too short
+    // to hold a word: the input method, which saves its dictionary at any
+    // time, then keeps the session's words in a file of their own, and sees
+    // the logout take it out of use. With no file before and after, the words
+    // learned while logged in would stay in its memory and be saved as the
+    // user's after the logout. False when it could not be created.
+    static bool standInDictionary(const QString& home);
     // Before the account is forgotten: where the user had no file, the
     // name the account's copy goes to (SwapJournal::dropPath) goes on record
     // under `home` with the stage Logout, once, after any copy an earlier

@@ -361,7 +361,7 @@ TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
 struct UndeliveredCase {
     const char* name;
     const char* download;  // the fake's answer to cmd 1009
-    const char* dict;      // "userdict.bin" after the login
+    const char* dict;      // "userdict.bin" after the login: empty where none came
 };
 
 void PrintTo(const UndeliveredCase& c, std::ostream* os) { *os << c.name; }
@@ -372,14 +372,15 @@ const UndeliveredCase kUndelivered[] = {
      "ACCOUNT dict"},
     {"LinkedFileCut", R"([{"items": [{"type": "2", "content": "ACCOUNT dict", "truncate": true},
         {"type": "4", "content": "ACCOUNT custom"}, {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])",
-     nullptr},
+     ""},
 };
 
 class LoginUndelivered : public LoginTest, public testing::WithParamInterface<UndeliveredCase> {};
 
 // A copy the service fails to deliver is skipped: the login stands with the
-// copies that came, the user's files are set aside, and the logout brings
-// them all back.
+// copies that came (an empty dictionary standing for one that did not, so
+// that the input method keeps the session's words apart), the user's files
+// are set aside, and the logout brings them all back.
 TEST_P(LoginUndelivered, StandsWithTheCopiesThatCame) {
     writeLocalFiles(false);
     ASSERT_TRUE(fake_.script("1009", GetParam().download));
@@ -390,11 +391,8 @@ TEST_P(LoginUndelivered, StandsWithTheCopiesThatCame) {
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; })) << label(d, "label_5")->text().toStdString();
     EXPECT_EQ(nickname(), kNick);
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=1\n");
-    if (GetParam().dict) {
-        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), GetParam().dict);
-    } else {
-        EXPECT_FALSE(exists(tavrin("userdict.bin")));
-    }
+    ASSERT_TRUE(exists(tavrin("userdict.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), GetParam().dict);
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
 
     ASSERT_TRUE(d.logout());

@@ -52,12 +52,20 @@ def run_with_fake(args, body, seed=None):
     service, which is stopped afterwards; prints the tally and returns the
     exit code. A failure other than a check's counts once. `seed(home)` fills
     the session's home first."""
+    def in_session(fake, check):
+        with st.gui_session(args, seed=seed) as session:
+            body(session, fake, check)
+    return run_fake(args, in_session)
+
+
+def run_fake(args, body):
+    """body(fake, check) against the fake service, as run_with_fake, for a
+    script that starts its sessions itself."""
     tally = st.Tally()
     fake = None
     try:
         fake = FakeService(args.fake_nimbo_dir, args.fake_nimbo_proto)
-        with st.gui_session(args, seed=seed) as session:
-            body(session, fake, tally.record)
+        body(fake, tally.record)
     except Exception as exc:
         st.session_failed(exc)
         tally.failed += 1
