@@ -60,39 +60,63 @@ void AppConfiguration::init() {
 }
 
 int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant value) {
-    return store(key, std::move(value), false);
+    return store({{key, std::move(value)}}, false);
+}
+
+int AppConfiguration::writeConfigurationByNodes(const QVector<QPair<QString, QVariant>>& values) {
+    return store(values, false);
 }
 
 int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) {
-    if (key.isEmpty()) {
-        qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
-        return -1;
+    return store({{key, std::move(value)}}, isDefault);
+}
+
+namespace {
+
+// What a key held before a write, in the file and in the cache.
+struct Before {
+    QString key;
+    bool inFile;
+    QVariant value;
+    bool cached;
+    QVariant cachedValue;
+};
+
+}  // namespace
+
+int AppConfiguration::store(const QVector<QPair<QString, QVariant>>& values, bool isDefault) {
+    for (const auto& entry : values) {
+        if (entry.first.isEmpty()) {
+            qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
+            return -1;
+        }
     }
     renewIfFailed();
-    // A value read from the cache for a missing key is invalid; Qt would store it
-    // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
-    if (!value.isValid()) {
-        value = QString();
-    }
-    const bool inFile = m_settings->contains(key);
-    if (inFile) {
-        qDebug().noquote().nospace() << "found key=" << key
-                                     << " from ini, update new value=" << value.toString();
-    } else {
-        qDebug().noquote().nospace() << "not found key=" << key
-                                     << " from ini, insert new value=" << value.toString();
-    }
-    const QVariant before = m_settings->value(key);
-    const bool cached = m_configMap.contains(key);
-    const QVariant cachedBefore = m_configMap.value(key);
     prepareSave();
-    m_settings->setValue(key, value);
-    m_configMap.insert(key, value);
+    QVector<Before> before;
+    for (auto entry : values) {
+        const QString& key = entry.first;
+        // A value read from the cache for a missing key is invalid; Qt would store it
+        // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
+        QVariant value = entry.second.isValid() ? entry.second : QVariant(QString());
+        const bool inFile = m_settings->contains(key);
+        qDebug().noquote().nospace() << (inFile ? "found key=" : "not found key=") << key
+                                     << (inFile ? " from ini, update new value="
+                                                : " from ini, insert new value=")
+                                     << value.toString();
+        before.append(
+            {key, inFile, m_settings->value(key), m_configMap.contains(key), m_configMap.value(key)});
+        m_settings->setValue(key, value);
+        m_configMap.insert(key, value);
+    }
+    // Set back in reverse, so a key given twice ends as it was.
     const auto undoSettings = [&] {
-        if (inFile) {
-            m_settings->setValue(key, before);
-        } else {
-            m_settings->remove(key);
+        for (auto it = before.crbegin(); it != before.crend(); ++it) {
+            if (it->inFile) {
+                m_settings->setValue(it->key, it->value);
+            } else {
+                m_settings->remove(it->key);
+            }
         }
     };
     const auto undoCache = [&] {
@@ -101,10 +125,12 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
         if (isDefault) {
             return;
         }
-        if (cached) {
-            m_configMap.insert(key, cachedBefore);
-        } else {
-            m_configMap.remove(key);
+        for (auto it = before.crbegin(); it != before.crend(); ++it) {
+            if (it->cached) {
+                m_configMap.insert(it->key, it->cachedValue);
+            } else {
+                m_configMap.remove(it->key);
+            }
         }
     };
     return syncToDisk("writeConfigurationByNode", undoSettings, undoCache);
@@ -187,8 +213,7 @@ void AppConfiguration::renew(appcommon::SettingsFileKeeper& keeper) {
     // from the event loop; that write is made here, checked, and the
     // replacement starts clean once it went through. While the disk still
     // refuses, the replacement fails the same and is renewed before the next write.
-    m_settings->sync();
-    keeper.wholeOnDisk(m_settings);
+    keeper.settlePending(m_settings);
     delete m_settings;
     m_settings = openSettings();  // writes what an earlier object left pending
     keeper.wholeOnDisk(m_settings);

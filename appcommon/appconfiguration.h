@@ -6,9 +6,11 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 
 namespace appcommon {
@@ -34,6 +36,9 @@ public:
     // -1 when the key is empty or the file could not be written: the key then
     // keeps what the file holds, in the cache too, and saveFailed tells why.
     int writeConfigurationByNode(const QString& key, QVariant value);
+    // Several values in one save, written all or none: -1 leaves the file,
+    // and the cache, as they were.
+    int writeConfigurationByNodes(const QVector<QPair<QString, QVariant>>& values);
 
     // Picks up what other programs wrote, rebuilds the cache and restores the
     // defaults of keys that someone removed.
@@ -72,6 +77,7 @@ signals:
 private:
     // writeConfigurationByNode; a default that cannot be written stays cached.
     int store(const QString& key, QVariant value, bool isDefault);
+    int store(const QVector<QPair<QString, QVariant>>& values, bool isDefault);
     void fillCache();
     // 0, or -1 when the file was not written whole: the file is as it was,
     // `undoSettings` takes back a change Qt keeps pending after a refused
