@@ -185,9 +185,14 @@ int AppConfiguration::syncToDisk(const char* where, const std::function<void()>&
                                 .arg(int(m_settings->status()))
                                 .arg(reason);
     // Qt keeps a refused change pending; a cut one is already gone from the
-    // object, which read the file back.
-    if (refused && undoSettings) {
-        undoSettings();
+    // object, which read the file back. An owner's own change through the
+    // object goes back to what it held at prepareSave.
+    if (refused) {
+        if (undoSettings) {
+            undoSettings();
+        } else {
+            putBackHeld();
+        }
     }
     if (undoCache) {
         undoCache();
@@ -224,6 +229,27 @@ void AppConfiguration::prepareSave() {
     renewIfFailed();
     appcommon::prepareSettingsSave(m_settings->fileName());
     keepOriginalIfUnreadable();
+    m_heldBeforeChange = heldValues();
+}
+
+QMap<QString, QVariant> AppConfiguration::heldValues() const {
+    // The file's own keys, without the fallback files the object merges in.
+    const bool fallbacks = m_settings->fallbacksEnabled();
+    m_settings->setFallbacksEnabled(false);
+    QMap<QString, QVariant> held;
+    for (const QString& key : m_settings->allKeys()) held.insert(key, m_settings->value(key));
+    m_settings->setFallbacksEnabled(fallbacks);
+    return held;
+}
+
+void AppConfiguration::putBackHeld() {
+    const QMap<QString, QVariant> now = heldValues();
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (!m_heldBeforeChange.contains(it.key())) m_settings->remove(it.key());
+    }
+    for (auto it = m_heldBeforeChange.constBegin(); it != m_heldBeforeChange.constEnd(); ++it) {
+        if (now.value(it.key()) != it.value()) m_settings->setValue(it.key(), it.value());
+    }
 }
 
 void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }

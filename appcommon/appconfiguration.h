@@ -80,8 +80,8 @@ private:
     int store(const QVector<QPair<QString, QVariant>>& values, bool isDefault);
     void fillCache();
     // 0, or -1 when the file was not written whole: the file is as it was,
-    // `undoSettings` takes back a change Qt keeps pending after a refused
-    // write, `undoCache` the cached value.
+    // `undoSettings` (by default putBackHeld) takes back a change Qt keeps
+    // pending after a refused write, `undoCache` the cached value.
     int syncToDisk(const char* where, const std::function<void()>& undoSettings = {},
                    const std::function<void()>& undoCache = {});
     void renewIfFailed();
@@ -89,5 +89,12 @@ private:
     void keepUnreadableCopy(bool unreadable);
     bool fileOnDiskIsUnreadable() const;
 
+    // Every key the object holds for the file itself, with its value.
+    QMap<QString, QVariant> heldValues() const;
+    // Sets the object back to m_heldBeforeChange.
+    void putBackHeld();
+
     bool m_settingsFailed = false;
+    // What the object held at the last prepareSave, before the owner's change.
+    QMap<QString, QVariant> m_heldBeforeChange;
 };
