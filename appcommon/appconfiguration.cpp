@@ -166,6 +166,14 @@ void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) 
 
 int AppConfiguration::syncSettings(const char* where) { return syncToDisk(where); }
 
+void AppConfiguration::readFileAgain() {
+    renewIfFailed();
+    appcommon::SettingsFileKeeper keeper(m_settings->fileName());
+    m_settings->sync();
+    keeper.wholeOnDisk(m_settings);
+    m_settingsFailed = m_settings->status() == QSettings::AccessError;
+}
+
 int AppConfiguration::syncToDisk(const char* where, const std::function<void()>& undoSettings,
                                  const std::function<void()>& undoCache) {
     appcommon::SettingsFileKeeper keeper(m_settings->fileName());

@@ -53,6 +53,11 @@ public:
     // before, and saveFailed tells why. `where` names the caller in the log.
     int syncSettings(const char* where);
 
+    // Reads what other programs wrote since. A change the object still holds
+    // from a refused save is written first, under the same check as a save,
+    // never by Qt unchecked.
+    void readFileAgain();
+
     // Before a write through m_settings: the file made private, a lock left by
     // a stopped program taken over (appcommon::prepareSettingsSave), then
     // keepOriginalIfUnreadable.
