@@ -122,7 +122,7 @@ int nimboIniCfg::setText(const char* key, std::string* member, const std::string
 int nimboIniCfg::setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values) {
     for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
         if (!nimbo::isSafeIniText(values[i])) {
-            DONGLELOG_ERROR("nimboIniCfg::setText | key:%s, value holds a line break, rejected",
+            DONGLELOG_ERROR("nimboIniCfg::setTexts | key:%s, value holds a line break, rejected",
                             keys[i].first);
             return -1;
         }
