@@ -103,13 +103,12 @@ bool CellDownloads::announce(const UserDict& dict) {
     entry.insert(dict.first, cellGroupValue(dict));
     m_recordFailed = false;
     m_config->setCellDicts(entry, false);
-    const QString path = cellFolderPath() + "/" + dict.first + ".bin";
     if (m_recordFailed) {
         // Unrecorded, the file would be loaded at the next start while no list
         // shows it. A file the record names already stays the recorded one.
-        if (!recordedBefore) QFile::remove(path);
+        if (!recordedBefore) QFile::remove(cellFolderPath() + "/" + dict.first + ".bin");
         qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
-                             << "could not be recorded, the install is undone";
+                             << "could not be recorded, the install failed";
         return false;
     }
     ThesaurusForwarder* forwarder = ThesaurusForwarder::process();
