@@ -60,39 +60,63 @@ void AppConfiguration::init() {
 }
 
 int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant value) {
-    return store(key, std::move(value), false);
+    return store({{key, std::move(value)}}, false);
+}
+
+int AppConfiguration::writeConfigurationByNodes(const QVector<QPair<QString, QVariant>>& values) {
+    return store(values, false);
 }
 
 int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) {
-    if (key.isEmpty()) {
-        qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
-        return -1;
+    return store({{key, std::move(value)}}, isDefault);
+}
+
+namespace {
+
+// What a key held before a write, in the file and in the cache.
+struct Before {
+    QString key;
+    bool inFile;
+    QVariant value;
+    bool cached;
+    QVariant cachedValue;
+};
+
+}  // namespace
+
+int AppConfiguration::store(const QVector<QPair<QString, QVariant>>& values, bool isDefault) {
+    for (const auto& entry : values) {
+        if (entry.first.isEmpty()) {
+            qWarning().noquote() << "AppConfiguration::writeConfigurationByNode | empty key refused";
+            return -1;
+        }
     }
     renewIfFailed();
-    // A value read from the cache for a missing key is invalid; Qt would store it
-    // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
-    if (!value.isValid()) {
-        value = QString();
-    }
-    const bool inFile = m_settings->contains(key);
-    if (inFile) {
-        qDebug().noquote().nospace() << "found key=" << key
-                                     << " from ini, update new value=" << value.toString();
-    } else {
-        qDebug().noquote().nospace() << "not found key=" << key
-                                     << " from ini, insert new value=" << value.toString();
-    }
-    const QVariant before = m_settings->value(key);
-    const bool cached = m_configMap.contains(key);
-    const QVariant cachedBefore = m_configMap.value(key);
     prepareSave();
-    m_settings->setValue(key, value);
-    m_configMap.insert(key, value);
+    QVector<Before> before;
+    for (auto entry : values) {
+        const QString& key = entry.first;
+        // A value read from the cache for a missing key is invalid; Qt would store it
+        // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
+        QVariant value = entry.second.isValid() ? entry.second : QVariant(QString());
+        const bool inFile = m_settings->contains(key);
+        qDebug().noquote().nospace() << (inFile ? "found key=" : "not found key=") << key
+                                     << (inFile ? " from ini, update new value="
+                                                : " from ini, insert new value=")
+                                     << value.toString();
+        before.append(
+            {key, inFile, m_settings->value(key), m_configMap.contains(key), m_configMap.value(key)});
+        m_settings->setValue(key, value);
+        m_configMap.insert(key, value);
+    }
+    // Set back in reverse, so a key given twice ends as it was.
     const auto undoSettings = [&] {
-        if (inFile) {
-            m_settings->setValue(key, before);
-        } else {
-            m_settings->remove(key);
+        for (auto it = before.crbegin(); it != before.crend(); ++it) {
+            if (it->inFile) {
+                m_settings->setValue(it->key, it->value);
+            } else {
+                m_settings->remove(it->key);
+            }
         }
     };
     const auto undoCache = [&] {
@@ -101,10 +125,12 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
         if (isDefault) {
             return;
         }
-        if (cached) {
-            m_configMap.insert(key, cachedBefore);
-        } else {
-            m_configMap.remove(key);
+        for (auto it = before.crbegin(); it != before.crend(); ++it) {
+            if (it->cached) {
+                m_configMap.insert(it->key, it->cachedValue);
+            } else {
+                m_configMap.remove(it->key);
+            }
         }
     };
     return syncToDisk("writeConfigurationByNode", undoSettings, undoCache);
@@ -140,6 +166,14 @@ void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) 
 
 int AppConfiguration::syncSettings(const char* where) { return syncToDisk(where); }
 
+void AppConfiguration::readFileAgain() {
+    renewIfFailed();
+    appcommon::SettingsFileKeeper keeper(m_settings->fileName());
+    m_settings->sync();
+    keeper.wholeOnDisk(m_settings);
+    m_settingsFailed = m_settings->status() == QSettings::AccessError;
+}
+
 int AppConfiguration::syncToDisk(const char* where, const std::function<void()>& undoSettings,
                                  const std::function<void()>& undoCache) {
     appcommon::SettingsFileKeeper keeper(m_settings->fileName());
@@ -159,9 +193,14 @@ int AppConfiguration::syncToDisk(const char* where, const std::function<void()>&
                                 .arg(int(m_settings->status()))
                                 .arg(reason);
     // Qt keeps a refused change pending; a cut one is already gone from the
-    // object, which read the file back.
-    if (refused && undoSettings) {
-        undoSettings();
+    // object, which read the file back. An owner's own change through the
+    // object goes back to what it held at prepareSave.
+    if (refused) {
+        if (undoSettings) {
+            undoSettings();
+        } else {
+            putBackHeld();
+        }
     }
     if (undoCache) {
         undoCache();
@@ -187,8 +226,7 @@ void AppConfiguration::renew(appcommon::SettingsFileKeeper& keeper) {
     // from the event loop; that write is made here, checked, and the
     // replacement starts clean once it went through. While the disk still
     // refuses, the replacement fails the same and is renewed before the next write.
-    m_settings->sync();
-    keeper.wholeOnDisk(m_settings);
+    keeper.settlePending(m_settings);
     delete m_settings;
     m_settings = openSettings();  // writes what an earlier object left pending
     keeper.wholeOnDisk(m_settings);
@@ -199,6 +237,27 @@ void AppConfiguration::prepareSave() {
     renewIfFailed();
     appcommon::prepareSettingsSave(m_settings->fileName());
     keepOriginalIfUnreadable();
+    m_heldBeforeChange = heldValues();
+}
+
+QMap<QString, QVariant> AppConfiguration::heldValues() const {
+    // The file's own keys, without the fallback files the object merges in.
+    const bool fallbacks = m_settings->fallbacksEnabled();
+    m_settings->setFallbacksEnabled(false);
+    QMap<QString, QVariant> held;
+    for (const QString& key : m_settings->allKeys()) held.insert(key, m_settings->value(key));
+    m_settings->setFallbacksEnabled(fallbacks);
+    return held;
+}
+
+void AppConfiguration::putBackHeld() {
+    const QMap<QString, QVariant> now = heldValues();
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (!m_heldBeforeChange.contains(it.key())) m_settings->remove(it.key());
+    }
+    for (auto it = m_heldBeforeChange.constBegin(); it != m_heldBeforeChange.constEnd(); ++it) {
+        if (now.value(it.key()) != it.value()) m_settings->setValue(it.key(), it.value());
+    }
 }
 
 void AppConfiguration::keepOriginalIfUnreadable() { keepUnreadableCopy(fileOnDiskIsUnreadable()); }

@@ -6,9 +6,11 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 
 namespace appcommon {
@@ -34,6 +36,9 @@ public:
     // -1 when the key is empty or the file could not be written: the key then
     // keeps what the file holds, in the cache too, and saveFailed tells why.
     int writeConfigurationByNode(const QString& key, QVariant value);
+    // Several values in one save, written all or none: -1 leaves the file,
+    // and the cache, as they were.
+    int writeConfigurationByNodes(const QVector<QPair<QString, QVariant>>& values);
 
     // Picks up what other programs wrote, rebuilds the cache and restores the
     // defaults of keys that someone removed.
@@ -47,6 +52,11 @@ public:
     // when the file could not be written whole; it then holds what it held
     // before, and saveFailed tells why. `where` names the caller in the log.
     int syncSettings(const char* where);
+
+    // Reads what other programs wrote since. A change the object still holds
+    // from a refused save is written first, under the same check as a save,
+    // never by Qt unchecked.
+    void readFileAgain();
 
     // Before a write through m_settings: the file made private, a lock left by
     // a stopped program taken over (appcommon::prepareSettingsSave), then
@@ -72,10 +82,11 @@ signals:
 private:
     // writeConfigurationByNode; a default that cannot be written stays cached.
     int store(const QString& key, QVariant value, bool isDefault);
+    int store(const QVector<QPair<QString, QVariant>>& values, bool isDefault);
     void fillCache();
     // 0, or -1 when the file was not written whole: the file is as it was,
-    // `undoSettings` takes back a change Qt keeps pending after a refused
-    // write, `undoCache` the cached value.
+    // `undoSettings` (by default putBackHeld) takes back a change Qt keeps
+    // pending after a refused write, `undoCache` the cached value.
     int syncToDisk(const char* where, const std::function<void()>& undoSettings = {},
                    const std::function<void()>& undoCache = {});
     void renewIfFailed();
@@ -83,5 +94,12 @@ private:
     void keepUnreadableCopy(bool unreadable);
     bool fileOnDiskIsUnreadable() const;
 
+    // Every key the object holds for the file itself, with its value.
+    QMap<QString, QVariant> heldValues() const;
+    // Sets the object back to m_heldBeforeChange.
+    void putBackHeld();
+
     bool m_settingsFailed = false;
+    // What the object held at the last prepareSave, before the owner's change.
+    QMap<QString, QVariant> m_heldBeforeChange;
 };

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSettings>
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
@@ -32,12 +33,14 @@ QMap<QString, QString> contentOf(QSettings& settings) {
 // What the file holds on the disk now, read through the open file: Qt's
 // objects on one path share what was last read or written, and read again
 // only when the size or time differs from what they wrote. Empty, with
-// `readable` false, when the open file cannot be named (no /proc).
-QMap<QString, QString> contentOn(int fd, bool* readable) {
+// `readable` false, when the open file cannot be named (no /proc). Read with
+// the writer's text codec: its texts are in the file as that codec wrote them.
+QMap<QString, QString> contentOn(int fd, QTextCodec* codec, bool* readable) {
     const QString alias = QString("/proc/self/fd/%1").arg(fd);
     *readable = ::access(QFile::encodeName(alias).constData(), R_OK) == 0;
     if (!*readable) return {};
     QSettings reader(alias, QSettings::IniFormat);
+    if (codec) reader.setIniCodec(codec);
     return contentOf(reader);
 }
 
@@ -83,7 +86,7 @@ bool SettingsFileKeeper::wholeOnDisk(QSettings* settings) {
     const QMap<QString, QString> written = contentOf(*settings);
     settings->setFallbacksEnabled(fallbacks);
     bool readable = false;
-    const QMap<QString, QString> read = contentOn(fd, &readable);
+    const QMap<QString, QString> read = contentOn(fd, settings->iniCodec(), &readable);
     ::close(fd);
     if (!readable || read == written) return true;
     bool putBack = false;
@@ -106,6 +109,11 @@ bool SettingsFileKeeper::wholeOnDisk(QSettings* settings) {
     // time differs from the cut one's).
     settings->sync();
     return false;
+}
+
+void SettingsFileKeeper::settlePending(QSettings* settings) {
+    settings->sync();
+    wholeOnDisk(settings);
 }
 
 }  // namespace appcommon

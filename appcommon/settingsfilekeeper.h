@@ -32,6 +32,12 @@ public:
     // into `settings` again, and false.
     bool wholeOnDisk(QSettings* settings);
 
+    // After a save the disk refused, with the change set back to what the
+    // file holds: Qt keeps it pending and would write it unchecked at its next
+    // flush (from the event loop, or as the object ends). It is written here,
+    // under this check, and nothing is left for such a flush.
+    void settlePending(QSettings* settings);
+
 private:
     QString m_target;  // the file Qt's save replaces
     QString m_kept;    // its second name, empty when none could be made

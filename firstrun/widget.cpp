@@ -15,6 +15,7 @@
 #include "appconfiguration.h"
 #include "dialog.h"
 #include "firstrunresources.h"
+#include "savefailurenotice.h"
 #include "suredialog.h"
 #include "ui_widget.h"
 #include "wizardsteps.h"
@@ -70,6 +71,10 @@ void apply(QWidget* button, firstrun::Visibility visibility) {
 Widget::Widget(QWidget* parent) : Dtk::Widget::DMainWindow(parent), ui(new Ui_Widget) {
     initFirstrunResources();
     m_config = new AppConfiguration(this);
+    connect(m_config, &AppConfiguration::saveFailed, this, [this](QString file, QString reason) {
+        m_failedFile = file;
+        m_failureReason = reason;
+    });
 
     ui->setupUi(this);
     ui->label_2->setPixmap(QPixmap(":/images/logo.png"));
@@ -165,10 +170,17 @@ void Widget::init() {
     showChoices(c);
 }
 
-void Widget::save() {
+bool Widget::save() {
+    QVector<QPair<QString, QVariant>> values;
     for (const firstrun::SettingsEntry& entry : firstrun::settingsToWrite(choices())) {
-        m_config->writeConfigurationByNode(entry.first, entry.second);
+        values.append({entry.first, entry.second});
     }
+    // All the choices or none: a save cut short leaves the file as it was.
+    if (m_config->writeConfigurationByNodes(values) == 0) {
+        return true;
+    }
+    appcommon::showSaveFailure(this, m_failedFile, m_failureReason);
+    return false;
 }
 
 WizardChoices Widget::choices() const {
@@ -267,13 +279,15 @@ void Widget::on_pb_f_released() {
 }
 
 void Widget::on_pb_e_released() {
-    save();
-    quitApplication();
+    // Not saved: the wizard stays, so the user can finish again once there is room.
+    if (save()) {
+        quitApplication();
+    }
 }
 
 void Widget::on_pushButton_close_released() {
     if (m_step == firstrun::kLastStep) {
-        save();
+        save();  // the user leaves whether or not it was saved, told which
         quitApplication();
         return;
     }

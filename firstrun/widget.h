@@ -29,7 +29,9 @@ public:
     Widget& operator=(const Widget&) = delete;
 
     void init();
-    void save();
+    // Writes the choices, all or none; false when they could not be saved,
+    // after the save-failure message was shown.
+    bool save();
 
     int step() const { return m_step; }
     int currentPage() const;
@@ -78,6 +80,8 @@ private:
     Dialog* m_chooser = nullptr;
     QString m_plan;  // the double-pinyin scheme save() writes
     AppConfiguration* m_config = nullptr;
+    QString m_failedFile;  // why the last save failed, from the store
+    QString m_failureReason;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

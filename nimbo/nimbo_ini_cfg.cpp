@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "dongle_log.h"
 #include "nimbo_text.h"
@@ -88,17 +89,58 @@ int nimboIniCfg::saveCfg(const char* path) {
     return rc;
 }
 
+nimboIniCfg::KeyBefore nimboIniCfg::keyBefore(const std::string& key) {
+    KeyBefore before;
+    before.key = key;
+    before.present = int_.GetStringValue(kSection, key, &before.value) == 0;
+    return before;
+}
+
+void nimboIniCfg::putBack(const std::vector<KeyBefore>& keys) {
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (it->present) {
+            int_.SetStringValue(kSection, it->key, it->value);
+        } else {
+            int_.DeleteKey(kSection, it->key);
+        }
+    }
+}
+
+int nimboIniCfg::saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers) {
+    if (saveCfg() == 0) return 0;
+    // The file keeps what it held; so does this copy, or the getters would
+    // tell of a change that is not on disk.
+    putBack(keys);
+    if (undoMembers) undoMembers();
+    return -1;
+}
+
 int nimboIniCfg::setText(const char* key, std::string* member, const std::string& value) {
-    if (!nimbo::isSafeIniText(value)) {
-        DONGLELOG_ERROR("nimboIniCfg::setText | key:%s, value holds a line break, rejected", key);
-        return -1;
+    return setTexts({{key, member}}, {value});
+}
+
+int nimboIniCfg::setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values) {
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        if (!nimbo::isSafeIniText(values[i])) {
+            DONGLELOG_ERROR("nimboIniCfg::setTexts | key:%s, value holds a line break, rejected",
+                            keys[i].first);
+            return -1;
+        }
     }
     mutex_guard<thread_mutex> guard(lock_);
     // Reloading first keeps keys that another process saved since our last load.
     reloadIfNewer();
-    *member = value;
-    int_.SetStringValue(kSection, key, value);
-    return saveCfg() == 0 ? 0 : -1;
+    std::vector<KeyBefore> before;
+    std::vector<std::string> members;
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        before.push_back(keyBefore(keys[i].first));
+        members.push_back(*keys[i].second);
+        *keys[i].second = values[i];
+        int_.SetStringValue(kSection, keys[i].first, values[i]);
+    }
+    return saveOrPutBack(before, [&] {
+        for (size_t i = members.size(); i-- > 0;) *keys[i].second = members[i];
+    });
 }
 
 std::string nimboIniCfg::getText(const std::string* member) {
@@ -110,17 +152,21 @@ std::string nimboIniCfg::getText(const std::string* member) {
 int nimboIniCfg::setActiveTime(long value) {
     mutex_guard<thread_mutex> guard(lock_);
     reloadIfNewer();
+    const long held = activeTime_;
+    const std::vector<KeyBefore> before{keyBefore("activeTime")};
     activeTime_ = value;
     int_.SetStringValue(kSection, "activeTime", std::to_string(value));
-    return saveCfg() == 0 ? 0 : -1;
+    return saveOrPutBack(before, [&] { activeTime_ = held; });
 }
 
 int nimboIniCfg::setActiveStat(int value) {
     mutex_guard<thread_mutex> guard(lock_);
     reloadIfNewer();
+    const int held = activeStat_;
+    const std::vector<KeyBefore> before{keyBefore("activeStat")};
     activeStat_ = value;
     int_.SetIntValue(kSection, "activeStat", value);
-    return saveCfg() == 0 ? 0 : -1;
+    return saveOrPutBack(before, [&] { activeStat_ = held; });
 }
 
 long nimboIniCfg::getActiveTime() {
@@ -143,8 +189,9 @@ int nimboIniCfg::setValue(const std::string& key, const std::string& value, bool
     }
     mutex_guard<thread_mutex> guard(lock_);
     if (reloadFirst) reloadIfNewer();
+    const std::vector<KeyBefore> before{keyBefore(key)};
     if (int_.SetStringValue(kSection, key, value) != 0) return -1;
-    return saveCfg() == 0 ? 0 : -1;
+    return saveOrPutBack(before);
 }
 
 std::string nimboIniCfg::getValue(const std::string& key, const std::string& defaultValue, bool reloadFirst) {
@@ -157,8 +204,9 @@ std::string nimboIniCfg::getValue(const std::string& key, const std::string& def
 
 int nimboIniCfg::removeValue(const std::string& key) {
     mutex_guard<thread_mutex> guard(lock_);
+    const std::vector<KeyBefore> before{keyBefore(key)};
     int_.DeleteKey(kSection, key);
-    return saveCfg() == 0 ? 0 : -1;
+    return saveOrPutBack(before);
 }
 
 int nimboIniCfg::flush() {

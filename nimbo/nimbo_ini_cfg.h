@@ -4,7 +4,10 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "inifile.h"
 #include "thread_mutex.h"
@@ -27,8 +30,12 @@ public:
     bool checkCfgUpdated();
     void reloadIfNewer();
 
-    // Named keys of section "common"; setters save at once.
+    // Named keys of section "common"; setters save at once. A save that fails
+    // (-1) leaves the file and this copy as they were.
     int setText(const char* key, std::string* member, const std::string& value);
+    // Several named keys in one save, all or none.
+    using NamedText = std::pair<const char*, std::string*>;
+    int setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values);
     std::string getText(const std::string* member);
     int setActiveTime(long value);
     int setActiveStat(int value);
@@ -56,7 +63,18 @@ public:
     thread_mutex& lock() { return lock_; }
 
 private:
+    // A key of section "common" as it was before a change.
+    struct KeyBefore {
+        std::string key;
+        bool present = false;
+        std::string value;
+    };
+
     nimboIniCfg() = default;
+    KeyBefore keyBefore(const std::string& key);
+    void putBack(const std::vector<KeyBefore>& keys);
+    // Saves; when that fails, puts the keys back and runs undoMembers: 0 or -1.
+    int saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers = {});
     // Makes sure the file exists with owner-only access before the atomic save, which
     // keeps the permission bits of the file it replaces.
     void restrictFileMode(const std::string& path);

@@ -5,6 +5,7 @@
 #include "dongle_log.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "nimbo_ini_cfg.h"
 #include "nimbo_result.h"
 #include "nimbo_text.h"
 #include "secret_wipe.h"
@@ -18,22 +19,31 @@ typedef std::unordered_map<std::string, std::string> ReplyMap;
 // new line of the file, so such characters are dropped rather than stored.
 using nimbo::iniSafe;
 
-// The six account keys from a reply; a key the reply lacks becomes empty.
-// False when any could not be saved.
+// The six account keys from a reply, in one save; a key the reply lacks becomes
+// empty. False when they could not be saved: none of them changed then.
 bool storeAccountKeys(ReplyMap& reply) {
-    int failed = 0;
-    failed |= NimboConfig::setUid(iniSafe(reply["sid"]));
-    failed |= NimboConfig::setUserId(iniSafe(reply["userid"]));
-    failed |= NimboConfig::setNickname(iniSafe(reply["nickname"]));
-    failed |= NimboConfig::setEmail(iniSafe(reply["email"]));
-    failed |= NimboConfig::setUsername(iniSafe(reply["username"]));
-    failed |= NimboConfig::setGender(iniSafe(reply["gender"]));
-    return failed == 0;
+    nimboIniCfg& cfg = nimboIniCfg::instance();
+    return cfg.setTexts({{"uid", &cfg.uidRef()},
+                         {"userId", &cfg.userIdRef()},
+                         {"nickname", &cfg.nicknameRef()},
+                         {"email", &cfg.emailRef()},
+                         {"username", &cfg.usernameRef()},
+                         {"gender", &cfg.genderRef()}},
+                        {iniSafe(reply["sid"]), iniSafe(reply["userid"]), iniSafe(reply["nickname"]),
+                         iniSafe(reply["email"]), iniSafe(reply["username"]), iniSafe(reply["gender"])}) == 0;
 }
 
-void clearAccountKeys() {
+bool clearAccountKeys() {
     ReplyMap none;
-    storeAccountKeys(none);
+    return storeAccountKeys(none);
+}
+
+// A logout whose keys stay on disk is no logout: the next start reads the
+// account as logged in.
+int loggedOutLocally(int rc, const char* caller) {
+    if (clearAccountKeys()) return rc;
+    DONGLELOG_ERROR("CZqNimboMgr::%s | account keys not emptied, the account stays logged in", caller);
+    return NimboApi::kNotStored;
 }
 
 bool isUserdataCommand(CZqAccount::AccountCMD cmd) {
@@ -144,8 +154,7 @@ int CZqNimboMgr::accountLogout(std::string& errMsg, const std::atomic<bool>* can
     }
     // Logged out locally whatever the service said, also when it cannot be reached
     // or the call was given up.
-    clearAccountKeys();
-    return rc;
+    return loggedOutLocally(rc, "accountLogout");
 }
 
 int CZqNimboMgr::modifyPassword(std::string username, std::string password, std::string& errMsg,
@@ -183,6 +192,5 @@ int CZqNimboMgr::deleteAccount(std::string& errMsg) {
     mutex_guard<thread_mutex> guard(m_callLock);
     ReplyMap reply;
     int rc = accountCommand(CZqAccount::DELETE_ACCOUNT, reply, errMsg, "deleteAccount");
-    if (rc == 0) clearAccountKeys();
-    return rc;
+    return rc == 0 ? loggedOutLocally(rc, "deleteAccount") : rc;
 }

@@ -7,6 +7,7 @@
 
 #include "dongle_log.h"
 #include "dump_tool.h"
+#include "settingsfilekeeper.h"
 #include "settingsfilesave.h"
 #include "unreadableini.h"
 #include "writefailure.h"
@@ -96,6 +97,7 @@ void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
     }
     // Private, and not held up by a lock a stopped program left.
     appcommon::prepareSettingsSave(path);
+    appcommon::SettingsFileKeeper keeper(path);
     const std::string before = fileStamp(m_confPath);
     m_settings->beginGroup(kGroup);
     const bool had = m_settings->contains(kKey);
@@ -109,25 +111,33 @@ void UseSymbolConf::saveUseSymbolsConf(const QString& symbols) {
     // then the file on disk tells.
     const QSettings::Status status = m_settings->status();
     const std::string after = fileStamp(m_confPath);
+    // A copy cut short is replaced by the file as it was, which the object
+    // holds again.
+    if (!keeper.wholeOnDisk(m_settings)) {
+        noteFailedSave(static_cast<int>(status));
+        return;
+    }
     const bool written = status == QSettings::NoError || (!after.empty() && after != before);
     if (written) {
         m_readError = false;  // Qt's rewrite holds only what it could read
         m_unreadable = false;
         DONGLELOG_INFO("UseSymbolConf::saveUseSymbolsConf | row written to %s", m_confPath.c_str());
-    } else {
-        noteFailedSave(had, old, static_cast<int>(status));
+        return;
     }
-}
-
-void UseSymbolConf::noteFailedSave(bool had, const QVariant& before, int status) {
-    // Qt keeps a failed change pending and would write it with a later flush.
+    // Qt keeps a refused change pending and would write it with a later
+    // flush: the row is set back to the file's first.
     m_settings->beginGroup(kGroup);
     if (had) {
-        m_settings->setValue(kKey, before);
+        m_settings->setValue(kKey, old);
     } else {
         m_settings->remove(kKey);
     }
     m_settings->endGroup();
+    keeper.settlePending(m_settings);
+    noteFailedSave(static_cast<int>(status));
+}
+
+void UseSymbolConf::noteFailedSave(int status) {
     m_failure = appcommon::writeFailureReason(QString::fromStdString(m_confPath));
     DONGLELOG_WARN(
         "UseSymbolConf::saveUseSymbolsConf | could not write %s (status %d): %s; the file keeps its row",

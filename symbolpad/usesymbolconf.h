@@ -40,10 +40,8 @@ public:
 private:
     // Copies the file aside before a rewrite; false when it could not be copied.
     bool keepUnreadableOriginal();
-    // Sets the row back to `before` (absent when !`had`) after a failed write:
-    // Qt keeps the change pending and would write it with a later flush, and
-    // the store reads what the file holds. Notes why.
-    void noteFailedSave(bool had, const QVariant& before, int status);
+    // Notes why a save did not reach the file; the object holds the file's row.
+    void noteFailedSave(int status);
 
     std::string m_homeDir;
     std::string m_confPath;

@@ -401,8 +401,9 @@ TEST_F(ConfigTest, WriteAfterAFailedOneIsItsOwn) {
 // the same. The file stays byte for byte as it was, and the save says so.
 struct FullDiskCase {
     const char* name;
-    rlim_t sizeLimit;  // 0: a real tmpfs with one page free instead
+    rlim_t sizeLimit;  // 0: a real tmpfs with `room` bytes free instead
     std::function<int(AppConfiguration&)> save;
+    unsigned long room = 4096;  // one page: Qt's lock file fits, its copy does not
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
@@ -420,7 +421,7 @@ TEST_P(ConfigFullDiskTest, SaveCutShortLeavesTheFileAndSaysSo) {
     MessageCapture capture;
     int rc = 0;
     if (c.sizeLimit == 0) {
-        testsupport::FullDisk disk(configDir());
+        testsupport::FullDisk disk(configDir(), c.room);
         if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
         rc = c.save(config);
         EXPECT_EQ(testsupport::readFile(iniPath()), before);
@@ -432,7 +433,7 @@ TEST_P(ConfigFullDiskTest, SaveCutShortLeavesTheFileAndSaysSo) {
     EXPECT_EQ(testsupport::readFile(iniPath()), before);
     ASSERT_EQ(failures.size(), 2);
     EXPECT_EQ(failures[0], config.m_settings->fileName());
-    EXPECT_EQ(MessageCapture::count("cut short by a save"), 1);
+    EXPECT_EQ(MessageCapture::count("cut short by a save"), c.sizeLimit != 0 || c.room != 0 ? 1 : 0);
     EXPECT_EQ(config.m_configMap.value("common/input_mode"), QVariant(QString("1")));
     QDir folder(qs(configDir()));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(".kept-"), QStringList());
@@ -453,9 +454,22 @@ int writeCellDict(AppConfiguration& config) {
     return config.m_settings->childGroups().contains("celldict_set") ? 0 : -1;
 }
 
+// A group written by its owner through the settings object, as the installed
+// cloud dictionaries are.
+int writeGroup(AppConfiguration& config) {
+    config.prepareSave();
+    config.m_settings->setValue("celldict_set/9001", QString::fromUtf8("120,词库"));
+    return config.syncSettings("writeGroup");
+}
+
 const FullDiskCase kFullDiskCases[] = {
     {"OnePageFreeKey", 0, writeKey},
     {"OnePageFreeCellDicts", 0, writeCellDict},
+    {"OnePageFreeGroup", 0, writeGroup},
+    // Not even Qt's lock file fits: the save is refused, the file untouched.
+    {"NoRoomKey", 0, writeKey, 0},
+    {"NoRoomCellDicts", 0, writeCellDict, 0},
+    {"NoRoomGroup", 0, writeGroup, 0},
     // Writes beyond the limit stop part way: the copy is cut, not empty.
     {"CutPartWayKey", 700, writeKey},
     {"CutPartWayCellDicts", 700, writeCellDict},

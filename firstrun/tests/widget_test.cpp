@@ -27,7 +27,9 @@
 
 #include "dialog.h"
 #include "firstrun_test_env.h"
+#include "full_disk.h"
 #include "kestime_test_paths.h"
+#include "save_failure_notice.h"
 #include "suredialog.h"
 #include "test_support.h"
 
@@ -256,6 +258,48 @@ TEST_F(firstrunWidget, ClosingOnTheFinishPageSavesWithoutAsking) {
     EXPECT_EQ(w.quits, 1);
     EXPECT_EQ(writes().size(), 10u);
     EXPECT_EQ(storedValue("phonetic/fuzzy_syllables"), "001000000");
+}
+
+// Finishing on a nearly full disk, where Qt's lock file still fits but its
+// copy of the file does not: the file keeps its bytes (none of the choices
+// is written), the save-failure message names it, and 完成 leaves the wizard
+// open to finish again, while closing ends it.
+TEST_F(firstrunWidget, AFullDiskKeepsTheFileAndSaysSo) {
+    const struct {
+        const char* name;
+        const char* button;
+        int quits;
+    } cases[] = {
+        {"finish", "pb_e", 0},
+        {"close on the finish page", "pushButton_close", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store("[common]\ninput_mode=1\n");
+        TestWidget w;
+        w.show();
+        child<QRadioButton>(w, "radioButton_2")->click();  // 五笔
+        for (int i = 0; i < 3; ++i) press(w, "pb_n");
+        const QByteArray before = firstruntest::readFile(path_);
+        ASSERT_TRUE(before.contains("input_mode=1"));
+        savefailuretest::Notice notice;
+        {
+            testsupport::FullDisk disk(QFileInfo(path_).path().toStdString());
+            if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            notice = savefailuretest::answerSaveFailure([&] { press(w, c.button); });
+            EXPECT_EQ(firstruntest::readFile(path_), before);
+        }
+        EXPECT_TRUE(notice.shown);
+        EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+        EXPECT_EQ(w.quits, c.quits);
+        EXPECT_EQ(firstruntest::readFile(path_), before);
+        if (c.quits == 0) {
+            // With room again the same choices are written.
+            press(w, "pb_e");
+            EXPECT_EQ(w.quits, 1);
+            EXPECT_EQ(storedValue("common/input_mode"), "2");
+        }
+    }
 }
 
 TEST_F(firstrunWidget, ConfirmedCloseOnSteps0To2WritesNothing) {

@@ -73,7 +73,8 @@ NIMBO_EXPORT int downloadResourceByUrl(std::string url, std::string& data, const
 NIMBO_EXPORT int accountLogin(std::string username, std::string password, std::string& errMsg);
 // The new account is not logged in.
 NIMBO_EXPORT int accountRegister(std::string username, std::string password, std::string& errMsg);
-// Empties the six account keys of "nimbo.ini" whatever the service answered.
+// Empties the six account keys of "nimbo.ini" whatever the service answered;
+// kNotStored when they could not be emptied (they stay as they were).
 NIMBO_EXPORT int accountLogout(std::string& errMsg);
 NIMBO_EXPORT int modifyPassword(std::string username, std::string password, std::string& errMsg);
 // The same, cancelled as the catalogue calls above: -1, `errMsg` unchanged, nothing
@@ -94,7 +95,8 @@ NIMBO_EXPORT int sendVerify(ZqAccountFlowNotype flowNo, std::string username, st
                             const std::atomic<bool>& cancel);
 NIMBO_EXPORT int verifyCode(std::string code, std::string& errMsg, const std::atomic<bool>& cancel);
 NIMBO_EXPORT int searchAccountInfo(std::string username, std::string& errMsg);
-// Empties the six account keys once the service confirmed.
+// Empties the six account keys once the service confirmed (kNotStored as for
+// accountLogout when they could not be).
 NIMBO_EXPORT int deleteAccount(std::string& errMsg);
 
 // User data of the logged-in account ("userdict.bin", "usercustom.bin",

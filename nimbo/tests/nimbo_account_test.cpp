@@ -5,12 +5,14 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "full_disk.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
@@ -379,6 +381,50 @@ TEST_F(NimboAccount, LoginWhoseKeysCannotBeSavedFails) {
     EXPECT_EQ(NimboConfig::getUserId(), "");
     EXPECT_NE(nimboLog().find("account keys not saved"), std::string::npos);
     rmdir(stateFile().c_str());
+}
+
+// On a full disk the account keys cannot change: the file keeps its bytes,
+// the call says the result was not kept (never success), and this process
+// reads the file's account as the next start will.
+TEST_F(NimboAccount, AFullDiskKeepsTheAccountKeysAndSaysSo) {
+    const struct {
+        const char* name;
+        bool loggedIn;  // the state before: an account, or the anonymous id only
+        std::function<int(std::string&)> call;
+    } cases[] = {
+        {"logout", true, [](std::string& msg) { return NimboApi::accountLogout(msg); }},
+        {"logout given up", true,
+         [](std::string& msg) {
+             const std::atomic<bool> givenUp{true};
+             return NimboApi::accountLogout(msg, givenUp);
+         }},
+        {"login", false, [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
+    };
+    registerUser(kUser, kPassword);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.loggedIn) {
+            writeAccountState();
+        } else {
+            testsupport::writeFile(stateFile(),
+                                   "[common]\nuid=ANON\nuserId=\nnickname=\nemail=\nusername=\ngender=\n"
+                                   "activeStat=3\n");
+        }
+        NimboConfig::initConfig();
+        const std::string before = state();
+        const std::string userId = c.loggedIn ? "UID-old" : "";
+        {
+            testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+            if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            std::string msg;
+            EXPECT_EQ(c.call(msg), NimboApi::kNotStored);
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(NimboConfig::getUserId(), userId);
+        }
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(NimboConfig::getUserId(), userId);
+        EXPECT_EQ(NimboConfig::getUid(), c.loggedIn ? "SID-old" : "ANON");
+    }
 }
 
 TEST_F(NimboAccount, ServiceValuesAreStoredWithoutLineBreaks) {

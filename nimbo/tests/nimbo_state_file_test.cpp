@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <string>
 
+#include "full_disk.h"
 #include "nimbo_config.h"
 #include "nimbo_ini_cfg.h"
 #include "nimbo_settings.h"
@@ -142,6 +144,57 @@ TEST_F(NimboStateFile, RemoveValueAndLargeActiveTime) {
     NimboConfig::initConfig();
     EXPECT_EQ(NimboConfig::getActiveTime(), 4102444800L);
 }
+
+// On a full disk no save of the file goes through: the file keeps its bytes,
+// the setter says so, and the getters go on giving what the file holds, also
+// once there is room again and another key is saved.
+struct FullDiskCase {
+    const char* name;
+    std::function<int()> set;
+    std::function<std::string()> get;
+    std::string kept;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class NimboStateFileFullDisk : public NimboStateFile, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(NimboStateFileFullDisk, TheFileAndTheGettersKeepWhatWasThere) {
+    const FullDiskCase& c = GetParam();
+    writeAsOther("[common]\nuid=U\nusername=13800138000\nactiveStat=3\nactiveTime=77\ngender=0\ndate=d1\n",
+                 1000000);
+    NimboConfig::initConfig();
+    const std::string before = content();
+    {
+        testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        EXPECT_EQ(c.set(), -1);
+        EXPECT_EQ(content(), before);
+        EXPECT_EQ(c.get(), c.kept);
+    }
+    EXPECT_EQ(content(), before);
+    EXPECT_EQ(c.get(), c.kept);
+    EXPECT_EQ(NimboConfig::setNickname("N"), 0);
+    EXPECT_EQ(c.get(), c.kept);
+    NimboConfig::initConfig();
+    EXPECT_EQ(c.get(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NimboStateFileFullDisk,
+    ::testing::Values(FullDiskCase{"EmptiedUsername", [] { return NimboConfig::setUsername(""); },
+                                   [] { return NimboConfig::getUsername(); }, "13800138000"},
+                      FullDiskCase{"Gender", [] { return NimboConfig::setGender("1"); },
+                                   [] { return NimboConfig::getGender(); }, "0"},
+                      FullDiskCase{"ActiveStat", [] { return NimboConfig::setActiveStat(9); },
+                                   [] { return std::to_string(NimboConfig::getActiveStat()); }, "3"},
+                      FullDiskCase{"ActiveTime", [] { return NimboConfig::setActiveTime(99); },
+                                   [] { return std::to_string(NimboConfig::getActiveTime()); }, "77"},
+                      FullDiskCase{"FreeKey", [] { return NimboConfig::setValue("date", "d2"); },
+                                   [] { return NimboConfig::getValue("date", "none"); }, "d1"},
+                      FullDiskCase{"RemovedKey", [] { return NimboConfig::removeValue("date"); },
+                                   [] { return NimboConfig::getValue("date", "none"); }, "d1"}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 struct BadText {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 
 #include "appconfiguration.h"
 #include "celldictcommand.h"
@@ -81,8 +82,8 @@ int CellDownloads::running() const {
 void CellDownloads::onStep(UserDict* dict, int rc, int index) {
     auto it = find(dict);
     if (it == m_downloads.end()) return;
+    if (rc == kStepInstalled && !announce(*dict)) rc = kStepInstallFailed;
     it->step = rc;
-    if (rc == kStepInstalled) announce(*dict);
     emit stepReached(dict, rc, index);
     if (!isLastStep(rc)) return;
     // Looked up again: a receiver may have started another download meanwhile.
@@ -90,14 +91,30 @@ void CellDownloads::onStep(UserDict* dict, int rc, int index) {
     if (it != m_downloads.end()) m_downloads.erase(it);
 }
 
-void CellDownloads::announce(const UserDict& dict) {
-    if (!m_config) m_config = std::make_unique<AppConfiguration>();
+bool CellDownloads::announce(const UserDict& dict) {
+    if (!m_config) {
+        m_config = std::make_unique<AppConfiguration>();
+        QObject::connect(m_config.get(), &AppConfiguration::saveFailed, this,
+                         [this](QString, QString) { m_recordFailed = true; });
+    }
+    m_config->readFileAgain();
+    const bool recordedBefore = m_config->m_settings->contains("celldict_set/" + dict.first);
     QMap<QString, QVariant> entry;
     entry.insert(dict.first, cellGroupValue(dict));
+    m_recordFailed = false;
     m_config->setCellDicts(entry, false);
+    if (m_recordFailed) {
+        // Unrecorded, the file would be loaded at the next start while no list
+        // shows it. A file the record names already stays the recorded one.
+        if (!recordedBefore) QFile::remove(cellFolderPath() + "/" + dict.first + ".bin");
+        qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
+                             << "could not be recorded, the install failed";
+        return false;
+    }
     ThesaurusForwarder* forwarder = ThesaurusForwarder::process();
     forwarder->start();
     sendCellDictCommand(forwarder->ipc(), cellFolderPath() + "/", dict.first, imeipc::kCmdAddRes, false);
+    return true;
 }
 
 void CellDownloads::finish() {

@@ -54,8 +54,9 @@ signals:
 
 private:
     void onStep(UserDict* dict, int rc, int index);
-    // Records the installed dictionary and tells the module.
-    void announce(const UserDict& dict);
+    // Records the installed dictionary and tells the module; false when the
+    // record could not be written (the install is undone then).
+    bool announce(const UserDict& dict);
 
     // A download until its last report is handled.
     struct Download {
@@ -68,5 +69,6 @@ private:
     // The workers not yet deleted, ended or not.
     QVector<QPointer<CellDownload>> m_workers;
     std::unique_ptr<AppConfiguration> m_config;
+    bool m_recordFailed = false;  // the last write of the record failed
     bool m_closing = false;
 };

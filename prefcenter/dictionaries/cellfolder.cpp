@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QSettings>
+#include <utility>
 
 #include "appconfiguration.h"
 #include "cellrules.h"
@@ -15,6 +16,9 @@ const char kGroup[] = "celldict_set";
 
 CellFolder::CellFolder()
     : m_folder(prefcenter::cellFolderPath()), m_config(std::make_unique<AppConfiguration>()) {
+    QObject::connect(m_config.get(), &AppConfiguration::saveFailed, [this](QString file, QString reason) {
+        m_failure = {file, reason};
+    });
     init();
 }
 
@@ -25,9 +29,9 @@ void CellFolder::init() {
         qWarning().noquote() << "CellFolder::init | create cell file folder failed";
         return;
     }
-    QSettings* settings = m_config->m_settings;
     // Another program (or the browser's own settings object) may have written the group.
-    settings->sync();
+    m_config->readFileAgain();
+    QSettings* settings = m_config->m_settings;
     QMap<QString, QVariant> group;
     settings->beginGroup(kGroup);
     for (const QString& key : settings->childKeys()) group.insert(key, settings->value(key));
@@ -84,7 +88,7 @@ void CellFolder::writeKey(const QString& id) {
         qDebug().noquote().nospace() << "celldict_set key=" << id << " removed";
     }
     settings->endGroup();
-    m_config->syncSettings("CellFolder::writeKey");
+    followSave(m_config->syncSettings("CellFolder::writeKey"));
 }
 
 void CellFolder::save() {
@@ -102,7 +106,18 @@ void CellFolder::save() {
                                      << " from ini, insert new value=" << it.value();
     }
     settings->endGroup();
-    m_config->syncSettings("CellFolder::save");
+    followSave(m_config->syncSettings("CellFolder::save"));
+}
+
+void CellFolder::followSave(int rc) {
+    if (rc == 0) return;
+    // The record is as it was: so is the list, and the table shows it again.
+    refresh();
+    m_reloaded = true;
+}
+
+FileFolderCommon::SaveFailure CellFolder::takeSaveFailure() {
+    return std::exchange(m_failure, SaveFailure());
 }
 
 void CellFolder::refresh() {
@@ -111,8 +126,8 @@ void CellFolder::refresh() {
 }
 
 QVector<UserDict> CellFolder::installed() {
+    m_config->readFileAgain();
     QSettings* settings = m_config->m_settings;
-    settings->sync();
     QMap<QString, QVariant> group;
     settings->beginGroup(kGroup);
     for (const QString& key : settings->childKeys()) group.insert(key, settings->value(key));

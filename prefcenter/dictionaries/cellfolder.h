@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 #include "filefoldercommon.h"
 
@@ -28,6 +29,9 @@ public:
     // Rewrites the whole group from the list.
     void save() override;
     void refresh() override;
+    // After a change the record could not take: the list was read back from it.
+    bool takeReloaded() override { return std::exchange(m_reloaded, false); }
+    SaveFailure takeSaveFailure() override;
 
     // The dictionaries as the group holds them now, (id, name, count, -) in id
     // order, read afresh; for resyncing the module after the files changed.
@@ -37,9 +41,13 @@ public:
 
 private:
     void writeKey(const QString& id);
+    // After a save of the record: a failed one reads the list back.
+    void followSave(int rc);
 
     QVector<UserDict> m_entries;
     QString m_folder;
     int m_counter = 0;
     std::unique_ptr<AppConfiguration> m_config;
+    bool m_reloaded = false;
+    SaveFailure m_failure;  // why the last change was not written
 };

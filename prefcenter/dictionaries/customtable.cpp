@@ -48,11 +48,11 @@ bool CustomTable::updateRowContent(int row, QVector<QString> texts) {
     return followStore();
 }
 
-void CustomTable::removeRowContent(int row) {
-    if (!m_store || row <= 0 || row >= rowCount()) return;
+bool CustomTable::removeRowContent(int row) {
+    if (!m_store || row <= 0 || row >= rowCount()) return false;
     const QString key = cellText(row, DictTableModel::kKeyColumn);
     m_model->removeDataRow(row, [&] { m_store->deleteUserDict(key); });
-    followStore();
+    return followStore();
 }
 
 bool CustomTable::followStore() {

@@ -34,7 +34,8 @@ public:
     // Replaces the texts of the row's first cells and updates the store;
     // false as insertRowContent.
     bool updateRowContent(int row, QVector<QString> texts);
-    void removeRowContent(int row);
+    // false as insertRowContent.
+    bool removeRowContent(int row);
     // Appends the texts of columns 0, 1 and 2 of the row.
     void getRowContent(int row, QVector<QString>& out) const;
     QVector<UserDict>& getUserDict();

@@ -102,10 +102,12 @@ void DictionaryPage::buildTables(QWidget* content) {
     connect(m_phrases, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_table);
     connect(m_cells, &CustomTable::deleteClicked, this, &DictionaryPage::notify_delete_cell);
     // After the click or the editor that made the change has finished.
-    connect(
-        m_phrases, &CustomTable::saveFailed, this,
-        [this](QString file, QString reason) { appcommon::showSaveFailure(window(), file, reason); },
-        Qt::QueuedConnection);
+    for (CustomTable* table : {m_phrases, m_cells}) {
+        connect(
+            table, &CustomTable::saveFailed, this,
+            [this](QString file, QString reason) { appcommon::showSaveFailure(window(), file, reason); },
+            Qt::QueuedConnection);
+    }
     m_browser = std::make_unique<CellDictDialog>();
     m_browser->hide();
 }
@@ -154,7 +156,8 @@ void DictionaryPage::notify_delete_cell(int row) {
     QVector<QString> texts;
     m_cells->getRowContent(row, texts);
     if (texts.isEmpty()) return;
-    m_cells->removeRowContent(row);
+    // Still recorded, the dictionary stays in use.
+    if (!m_cells->removeRowContent(row)) return;
     m_browser->notifyServer(texts[0], "delRes", true);
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "test_support.h"
 
 namespace {
@@ -148,6 +149,46 @@ TEST(symbolpadStore, AFailedSaveKeepsTheFilesRowAndSaysWhy) {
         conf.saveUseSymbolsConf(QString::fromUtf8("④"));
         EXPECT_TRUE(conf.takeSaveFailure().isEmpty());
         EXPECT_EQ(QString::fromUtf8("④"), storedRow(home.path()));
+    }
+}
+
+// On a nearly full disk Qt's lock file may still fit where its copy of the
+// file does not, and Qt then renames the cut copy over the file. However full
+// the disk, the file keeps its bytes, through the save and the store's end,
+// the save says so, and the row read is the file's.
+TEST(symbolpadStore, AFullDiskLeavesTheFileAsItWas) {
+    const struct {
+        const char* name;
+        unsigned long room;  // bytes free when the save starts
+    } cases[] = {
+        {"no room at all", 0},
+        {"room for the lock only", 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir home;
+        const std::string folder = home.path() + "/.config/tavrin";
+        const std::string path = folder + "/usersymbol.bin";
+        roundTrip(home.path(), QString::fromUtf8("① ②"));
+        const std::string before = testsupport::readFile(path);
+        {
+            testsupport::FullDisk disk(folder, c.room);
+            if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            {
+                UseSymbolConf conf(home.path());
+                conf.initalizeConf();
+                conf.saveUseSymbolsConf(QString::fromUtf8("③ ① ②"));
+                EXPECT_FALSE(conf.takeSaveFailure().isEmpty());
+                EXPECT_EQ(QString::fromUtf8("① ②"), conf.loadUseSymbolsConf());
+                EXPECT_EQ(before, testsupport::readFile(path));
+            }
+            EXPECT_EQ(before, testsupport::readFile(path));
+            EXPECT_EQ(QStringList(), QDir(QString::fromStdString(folder))
+                                         .entryList(QDir::Files | QDir::Hidden)
+                                         .filter("usersymbol.bin."));
+        }
+        EXPECT_EQ(before, testsupport::readFile(path));
+        EXPECT_EQ(QString::fromUtf8("④"), roundTrip(home.path(), QString::fromUtf8("④")));
     }
 }
 

@@ -45,6 +45,8 @@
 #include "silent_service.h"
 #include "startup.h"
 #include "test_support.h"
+// Last: its system header defines a name the IPC queue headers use.
+#include "full_disk.h"
 
 namespace {
 
@@ -280,6 +282,35 @@ TEST_F(prefcenterCellDialog, InstallShowsItsStepsWritesTheFileAndTellsTheModule)
     dialog.findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
     ASSERT_TRUE(settled(dialog));
     EXPECT_EQ(dialog.table()->item(rowOf(dialog.table(), "9001"), 2)->text(), "已安装");
+}
+
+// Room for the dictionary's file but not for the record in the settings file
+// (only Qt's lock file still fits): the install fails as the browser shows
+// failures, the settings file keeps its bytes, no file is left unlisted and
+// the module is not told.
+TEST_F(prefcenterCellDialog, AnInstallTheRecordCannotTakeFailsAndLeavesNoFile) {
+    CellDictDialog dialog;
+    QVector<UserDict> none;
+    dialog.setValue(none);
+    ASSERT_TRUE(settled(dialog));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    AppConfiguration{};  // the settings with their defaults
+    const QString ini = tavrin() + "/inputmethod.ini";
+    const QByteArray before = bytes(ini);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        testsupport::FullDisk disk(tavrin().toStdString(), 8192);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        EXPECT_EQ(install(dialog, "9001"), (QStringList{"正在下载...", "下载完成", "正在安装", "安装失败"}));
+        EXPECT_EQ(bytes(ini), before);
+        EXPECT_EQ(filesUnder(folder()), QStringList());
+    }
+    EXPECT_FALSE(groupValue("9001").isValid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages().size(), 0u);
 }
 
 TEST_F(prefcenterCellDialog, AReportReachesItsRowOnlyWhileTheRowShowsItsDictionary) {

@@ -203,3 +203,37 @@ TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
     EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
     EXPECT_EQ(readBytes(iniPath()), before);
 }
+
+// Removing an installed cloud dictionary on a nearly full disk, with room for
+// Qt's lock file or for nothing: the record cannot change, so the dictionary
+// stays, in the file, in the table and in its folder, and the message says so.
+TEST(prefcenterFullDisk, CloudDictionaryRemovalThatCannotBeSavedKeepsIt) {
+    for (const unsigned long room : {0ul, 4096ul}) {
+        SCOPED_TRACE(room);
+        presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+        const QString folder = QFileInfo(iniPath()).path();
+        const QString dictionary = folder + "/celldcits/9001.bin";
+        QDir().mkpath(QFileInfo(dictionary).path());
+        {
+            QFile file(dictionary);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("DICT");
+        }
+        MainWindow window;
+        window.show();
+        CustomTable* cells = dictionaryPage(window)->cellTable();
+        ASSERT_EQ(cells->rowCount(), 2);
+        const QByteArray before = readBytes(iniPath());
+        MessageCapture capture;
+        testsupport::FullDisk disk(folder.toStdString(), room);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        const Notice notice = answerSaveFailure([&] { dictionaryPage(window)->notify_delete_cell(1); });
+        EXPECT_TRUE(notice.shown);
+        EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+        EXPECT_EQ(readBytes(iniPath()), before);
+        EXPECT_EQ(cells->rowCount(), 2);
+        EXPECT_EQ(cells->cellText(1, 0), QString("9001"));
+        EXPECT_EQ(readBytes(dictionary), QByteArray("DICT"));
+        EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
+    }
+}
