@@ -1,5 +1,7 @@
 // Loading and unloading engine resources; the Engine owns each loaded
 // resource's name copy and bytes until the engine no longer reads them.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,12 @@ int readResourceFile(const std::string& path, void** data, long* size) {
     if (!fp) {
         if (errno == ENOENT || errno == ENOTDIR) return 0;
         return errno != 0 ? errno : EIO;
+    }
+    // A folder opens for reading too, and its end is no size to read.
+    struct stat st;
+    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        return EISDIR;
     }
     int rc = 0;
     if (fseek(fp, 0, SEEK_END) == 0) *size = ftell(fp);

@@ -735,6 +735,22 @@ TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
     EXPECT_EQ("马", first("ma"));
 }
 
+// A folder put where the dictionary was is there but cannot be read: the
+// engine keeps its words, and the log says why in words a user can act on.
+TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
+    learnFive("shijian", "事件");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, unlink(userdictPath().c_str()));
+    ASSERT_EQ(0, mkdir(userdictPath().c_str(), 0700));
+    EXPECT_EQ(-1, checkDictionary());
+    EXPECT_EQ(-1, checkDictionary()) << "reported while the folder is there";
+    EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
+    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    EXPECT_NE(std::string::npos, log.find("could not be read, errno:" + std::to_string(EISDIR))) << log;
+}
+
 struct SameBytesCase {
     const char* name;
     void (*apply)(const std::string& path, const std::string& spare);
