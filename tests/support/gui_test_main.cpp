@@ -8,13 +8,25 @@
 
 #include <QApplication>
 
+#include "private_home.h"
 #include "test_home.h"
+
+namespace {
+
+// ctest gives every test a process of its own; run whole, the program gives
+// every test an empty HOME, so none reads what one before it left there.
+class EmptyHomeForEachTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { privatehome::emptyFolder(getenv("HOME")); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Listing the tests at build time needs no window system.
     if (!initTestsInPrivateHome(argc, argv)) return RUN_ALL_TESTS();
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = new QApplication(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new EmptyHomeForEachTest);
     const int result = RUN_ALL_TESTS();
     // As a program's end does: workers joined on aboutToQuit finish before the
     // libraries' exit code runs.
