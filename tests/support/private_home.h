@@ -4,7 +4,6 @@
 // which must be preloaded before the first lookup.
 #pragma once
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,25 +59,6 @@ inline void ensurePreloads(char** argv, const char* preload, const char* lsanOpt
     if (*lsanOptions && !getenv("LSAN_OPTIONS")) setenv("LSAN_OPTIONS", lsanOptions, 1);
     execv("/proc/self/exe", argv);
     fprintf(stderr, "private_home: cannot start again with LD_PRELOAD=%s\n", preload);
-}
-
-// Removes everything inside `folder`, also below folders a test made
-// read-only, and keeps the folder itself (its path may be cached).
-inline void emptyFolder(const std::string& folder) {
-    nftw(
-        folder.c_str(),
-        [](const char* path, const struct stat* st, int type, struct FTW*) {
-            if (type == FTW_D) chmod(path, (st->st_mode & 07777) | S_IRWXU);
-            return 0;
-        },
-        16, FTW_PHYS);
-    nftw(
-        folder.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW* at) {
-            if (at->level > 0) ::remove(path);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
 }
 
 // HOME, TMPDIR, XDG_RUNTIME_DIR and the password-database home, all private.
