@@ -382,7 +382,9 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class prefcenterStartUp : public testing::TestWithParam<StartCase> {};
 
+// A start, as the program's: the service library has read no account before.
 TEST_P(prefcenterStartUp, LoginArgumentOpensAccountPageAndLogin) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const StartCase& c = GetParam();
     if (c.nickname) {
         QDir().mkpath(QDir::homePath() + "/.config/tavrin");
