@@ -100,6 +100,8 @@ protected:
     ScopedEnv homeEnv_{"HOME", home_.path().c_str()};
     ScopedEnv xdgEnv_{"XDG_CONFIG_HOME", nullptr};
 
+    void SetUp() override { appcommontest::settingsFollowTheEnvironment(); }
+
     std::string configDir() const { return home_.path() + "/.config/tavrin"; }
     std::string iniPath() const { return configDir() + "/inputmethod.ini"; }
     std::string refPath() const { return home_.file("reference.ini"); }
@@ -142,6 +144,7 @@ TEST(ConfigPath, XdgConfigHomeTakesPrecedence) {
     TempDir xdg;
     ScopedEnv homeEnv("HOME", home.path().c_str());
     ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg.path().c_str());
+    appcommontest::settingsFollowTheEnvironment();
     AppConfiguration config;
     EXPECT_EQ(config.m_settings->fileName(), qs(xdg.path() + "/tavrin/inputmethod.ini"));
     EXPECT_TRUE(testsupport::fileExists(xdg.path() + "/tavrin/inputmethod.ini"));

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "crash_handler.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::passwordHome;
+using testsupport::ranInAProcessOfItsOwn;
 using testsupport::TempDir;
 
 std::vector<std::string> listFolder(const std::string& folder) {
@@ -152,13 +154,18 @@ TEST(DumpToolFolders, MissingLevelsGetMode0755) {
     }
 }
 
+// The tool takes its name and installs its handler once per process: the
+// cases that name it, or read the folder before it is named, run alone.
+
 TEST(DumpToolFolders, HomeFollowsPasswordDatabaseNotHome) {
+    if (ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv home("HOME", "/nonexistent-home");
     EXPECT_EQ(passwordHome(), CTools::get_current_user_dir());
     EXPECT_EQ(passwordHome() + "/.cache/tavrin/dump/", DumpTool::getInstance()->getDumpFilePath());
 }
 
 TEST_F(DumpToolTest, SetAppNameCreatesFolderAndInstallsOnce) {
+    if (ranInAProcessOfItsOwn()) return;
     DumpTool* tool = DumpTool::getInstance();
     tool->setAppName(appName_);
     EXPECT_EQ(folder_, tool->getDumpFilePath());
@@ -169,6 +176,7 @@ TEST_F(DumpToolTest, SetAppNameCreatesFolderAndInstallsOnce) {
 }
 
 TEST(DumpToolNames, EmptyNameGivesInputmethod) {
+    if (ranInAProcessOfItsOwn()) return;
     std::string folder = passwordHome() + "/.cache/tavrin/dump/inputmethod";
     bool existed = DumpTool::isDirExist(folder);
     DumpTool::getInstance()->setAppName("");
@@ -180,6 +188,7 @@ TEST(DumpToolNames, EmptyNameGivesInputmethod) {
 // ---- the callback without a crash ----
 
 TEST_F(DumpToolTest, TwoDumpsInOneSecondKeepBothCores) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir bin;
     testsupport::ScopedEnv path("PATH", (writeStubConverter(bin) + ":/usr/bin:/bin").c_str());
     DumpTool::getInstance()->setAppName(appName_);
@@ -198,6 +207,7 @@ TEST_F(DumpToolTest, TwoDumpsInOneSecondKeepBothCores) {
 }
 
 TEST_F(DumpToolTest, MissingConverterLeavesTheDumpInTheCoreAndKeepsResult) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir emptyBin;
     testsupport::ScopedEnv path("PATH", emptyBin.path().c_str());
     DumpTool::getInstance()->setAppName(appName_);

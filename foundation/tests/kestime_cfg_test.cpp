@@ -14,10 +14,12 @@
 
 #include "dongle_log.h"
 #include "inifile.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
 
+using testsupport::ranInAProcessOfItsOwn;
 using testsupport::readFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -103,6 +105,9 @@ const std::vector<KeyCase>& defaultCases() {
     return cases;
 }
 
+// The settings and the module's log are opened once per process, and some
+// values live only in memory: the cases that need the settings as a process
+// starts with them, or the log's first opening, run alone.
 class KestimeCfgTest : public ::testing::Test {
 protected:
     KestimeCfgTest() : home_("HOME", tmp_.path().c_str()) {}
@@ -140,6 +145,7 @@ TEST(KestimeCfgPath, HomeUnsetOrEmptyGivesThePasswordDatabasesHome) {
 
 // fcitx usually runs in HOME, where the folder also exists as a relative path.
 TEST_F(KestimeCfgTest, PathFromHomeAsWorkingDirectoryIsPlainJoin) {
+    if (ranInAProcessOfItsOwn()) return;
     dongleLibLogInit();
     ASSERT_EQ(0, mkdir((tmp_.path() + "/.config").c_str(), 0755));
     ASSERT_EQ(0, mkdir((tmp_.path() + "/.config/tavrin").c_str(), 0755));
@@ -163,6 +169,7 @@ TEST(KestimeCfgMtime, NullAndMissingGiveZero) {
 // ---- loading ----
 
 TEST_F(KestimeCfgTest, BeforeFirstLoadEverythingIsZero) {
+    if (ranInAProcessOfItsOwn()) return;
     KestimeCfg& cfg = KestimeCfg::instance();
     for (const KeyCase& c : defaultCases()) {
         std::string v = c.get(cfg);
@@ -171,6 +178,7 @@ TEST_F(KestimeCfgTest, BeforeFirstLoadEverythingIsZero) {
 }
 
 TEST_F(KestimeCfgTest, NoFileGivesTheDefaultsTable) {
+    if (ranInAProcessOfItsOwn()) return;
     KestimeCfg& cfg = KestimeCfg::instance();
     EXPECT_EQ(inifile::ERR_OPEN_FILE_FAILED, cfg.loadCfg(getCfgPath().c_str()));
     for (const KeyCase& c : defaultCases()) EXPECT_EQ(c.expected, c.get(cfg)) << c.name;
@@ -229,6 +237,7 @@ TEST_F(KestimeCfgTest, BoolWithOtherWordKeepsPreviousValue) {
 }
 
 TEST_F(KestimeCfgTest, LoadLogsTheMembersLine) {
+    if (ranInAProcessOfItsOwn()) return;
     dongleLibLogInit();
     writeFile(getCfgPath(),
               "[common]\nenzh=2\nconflict_name=\"x;y\"\n[phonetic]\nfuzzy_syllables=000000001\n");
@@ -449,6 +458,7 @@ std::string oversizedSettings() {
 }
 
 TEST_F(KestimeCfgTest, OversizedFileIsRefusedAndTheLastSettingsStay) {
+    if (ranInAProcessOfItsOwn()) return;
     dongleLibLogInit();
     KestimeCfg& cfg = KestimeCfg::instance();
     writeFile(getCfgPath(), "[common]\npreliminary_word_num=7\n");
@@ -474,6 +484,7 @@ TEST_F(KestimeCfgTest, OversizedFileIsRefusedAndTheLastSettingsStay) {
 }
 
 TEST_F(KestimeCfgTest, OversizedFileAtTheFirstLoadGivesTheDefaults) {
+    if (ranInAProcessOfItsOwn()) return;
     writeFile(getCfgPath(), oversizedSettings());
     KestimeCfg& cfg = KestimeCfg::instance();
     EXPECT_EQ(inifile::ERR_FILE_TOO_LARGE, cfg.loadCfg(cfgPath().c_str()));
@@ -530,6 +541,7 @@ TEST_F(KestimeCfgTest, ChangedOnDiskSeesSizeTimeAndInode) {
 }
 
 TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {
+    if (ranInAProcessOfItsOwn()) return;
     EXPECT_EQ(-1, KestimeCfg::instance().enzh(2));
     EXPECT_EQ(2, KestimeCfg::instance().enzh());
 }

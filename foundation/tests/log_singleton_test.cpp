@@ -1,14 +1,16 @@
 // The process-wide engine: opening, the level-tested statements, the tracer
-// and the module's opener. Each test runs in its own process, so each starts
-// without an engine.
+// and the module's opener. Each case runs in a process of its own, so each
+// starts without an engine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "log_test_helpers.h"
+#include "own_process_case.h"
 
 using logtest::fileConfig;
 using logtest::logLines;
 using testsupport::fileExists;
+using testsupport::ranInAProcessOfItsOwn;
 using testsupport::readFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -24,6 +26,7 @@ const char* counted(const char* text) {
 }
 
 TEST(DongleLogSingleton, StatementsBeforeOpeningDoNothing) {
+    if (ranInAProcessOfItsOwn()) return;
     EXPECT_EQ(sr_donglelog::instance(), nullptr);
     g_evaluated = 0;
     DONGLELOG_ERROR("Test::run | %s", counted("x"));
@@ -33,6 +36,7 @@ TEST(DongleLogSingleton, StatementsBeforeOpeningDoNothing) {
 }
 
 TEST(DongleLogSingleton, SecondOpenIsRefused) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     sr_donglelog_Cfg first = fileConfig(tmp.file("first.log"));
     sr_donglelog_Cfg second = fileConfig(tmp.file("second.log"));
@@ -48,6 +52,7 @@ TEST(DongleLogSingleton, SecondOpenIsRefused) {
 }
 
 TEST(DongleLogSingleton, FileFormReadsSectionOverCodeValues) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     const std::string ini = tmp.file("app.ini");
     writeFile(ini, "[logger]\nlevel=info\n");
@@ -65,6 +70,7 @@ TEST(DongleLogSingleton, FileFormReadsSectionOverCodeValues) {
 }
 
 TEST(DongleLogSingleton, TracerLogsEnterAndLeave) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     sr_donglelog_Cfg cfg = fileConfig(tmp.file("t.log"));
     ASSERT_EQ(sr_donglelog::open(cfg), 0);
@@ -83,6 +89,7 @@ TEST(DongleLogSingleton, TracerLogsEnterAndLeave) {
 }
 
 TEST(DongleLogSingleton, TracerSilentWithoutTraceLevel) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     sr_donglelog_Cfg cfg = fileConfig(tmp.file("t.log"));
     cfg.level(lgl_detail);
@@ -93,6 +100,7 @@ TEST(DongleLogSingleton, TracerSilentWithoutTraceLevel) {
 }
 
 TEST(DongleLogSingleton, ModuleOpenerUsesHomeAndRunsOnce) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     ScopedEnv home("HOME", tmp.path().c_str());
     const std::string folder = tmp.file(".cache/tavrin/ime");
@@ -124,6 +132,7 @@ TEST(DongleLogSingleton, ModuleOpenerUsesHomeAndRunsOnce) {
 }
 
 TEST(DongleLogSingleton, ModuleOpenerReadsLoggerSection) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     ScopedEnv home("HOME", tmp.path().c_str());
     const std::string folder = tmp.file(".cache/tavrin/ime");
@@ -137,6 +146,7 @@ TEST(DongleLogSingleton, ModuleOpenerReadsLoggerSection) {
 }
 
 TEST(DongleLogSingleton, BasePathsDefaultToProgramFolder) {
+    if (ranInAProcessOfItsOwn()) return;
     set_dongle_base_path("", "/var/x/");
     const std::string conf = get_dongle_conf_base_path();
     ASSERT_FALSE(conf.empty());

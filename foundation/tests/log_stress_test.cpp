@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "log_test_helpers.h"
+#include "own_process_case.h"
 
 using logtest::fileConfig;
 using logtest::listFiles;
 using logtest::logLines;
+using testsupport::ranInAProcessOfItsOwn;
 using testsupport::TempDir;
 
 namespace {
@@ -18,6 +20,7 @@ constexpr int kThreads = 8;
 constexpr int kLinesPerThread = 2000;
 
 TEST(DongleLogStress, EightThreadsSmallFilesNoLineLost) {
+    if (ranInAProcessOfItsOwn()) return;
     TempDir tmp;
     sr_donglelog_Cfg cfg = fileConfig(tmp.file("stress.log"));
     cfg.max_size(16 * 1024);

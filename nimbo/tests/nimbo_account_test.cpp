@@ -16,9 +16,12 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 const char kUser[] = "13800138000";
 const char kPassword[] = "secret123";
@@ -80,6 +83,7 @@ void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 class NimboAccountDocument : public NimboAccount, public ::testing::WithParamInterface<DocumentCase> {};
 
 TEST_P(NimboAccountDocument, MatchesTheProtocol) {
+    if (ranInAProcessOfItsOwn()) return;
     const DocumentCase& c = GetParam();
     if (c.expect) {
         ASSERT_TRUE(fake_.script(c.cmd, c.expect));
@@ -190,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.name; });
 
 TEST_F(NimboAccount, BaseCarriesTheStoredIds) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAccountState();
     std::string msg;
     NimboApi::searchAccountInfo(kUser, msg);
@@ -208,6 +213,7 @@ TEST_F(NimboAccount, BaseCarriesTheStoredIds) {
 // ---- flows against the fake's account store --------------------------------------
 
 TEST_F(NimboAccount, RegisterLoginLogout) {
+    if (ranInAProcessOfItsOwn()) return;
     registerUser(kUser, kPassword);
     std::string msg;
     ASSERT_EQ(NimboApi::accountLogin(kUser, kPassword, msg), 0) << msg;
@@ -236,6 +242,7 @@ TEST_F(NimboAccount, RegisterLoginLogout) {
 // Names of several bytes per character: registered through the client, and held by
 // the service from before (its own digest).
 TEST_F(NimboAccount, WideUserNameLogsIn) {
+    if (ranInAProcessOfItsOwn()) return;
     registerUser(kWideUser, kPassword);
     std::string msg;
     ASSERT_EQ(NimboApi::accountLogin(kWideUser, kPassword, msg), 0) << msg;
@@ -247,6 +254,7 @@ TEST_F(NimboAccount, WideUserNameLogsIn) {
 }
 
 TEST_F(NimboAccount, PasswordResetAndCancellation) {
+    if (ranInAProcessOfItsOwn()) return;
     registerUser(kUser, kPassword);
     std::string msg;
     ASSERT_EQ(NimboApi::sendVerify(FLOWNO_PHONE_PASSWORD, kUser, msg), 0) << msg;
@@ -268,6 +276,7 @@ TEST_F(NimboAccount, PasswordResetAndCancellation) {
 }
 
 TEST_F(NimboAccount, WrongCodeIsRefusedAndFailedSendKeepsTheSequence) {
+    if (ranInAProcessOfItsOwn()) return;
     std::string msg;
     ASSERT_EQ(NimboApi::sendVerify(FLOWNO_REGISTER, kUser, msg), 0);
     std::string seq = lastRequest("105")["issued_seq"].asString();
@@ -282,6 +291,7 @@ TEST_F(NimboAccount, WrongCodeIsRefusedAndFailedSendKeepsTheSequence) {
 }
 
 TEST_F(NimboAccount, RefusedLoginLeavesTheStateFileAlone) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAccountState();
     std::string before = state();
     ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "code": "100102", "desc": "wrong password"}])"));
@@ -292,6 +302,7 @@ TEST_F(NimboAccount, RefusedLoginLeavesTheStateFileAlone) {
 }
 
 TEST_F(NimboAccount, RefusedCancellationLeavesTheStateFileAlone) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAccountState();
     std::string before = state();
     std::string msg;
@@ -301,6 +312,7 @@ TEST_F(NimboAccount, RefusedCancellationLeavesTheStateFileAlone) {
 }
 
 TEST_F(NimboAccount, LogoutWhileUnreachableStillLogsOutLocally) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAccountState();
     testsupport::ScopedEnv unreachable("NIMBO_ACCOUNT_HOST", "127.0.0.1:1");
     std::string msg = "untouched";
@@ -325,6 +337,7 @@ void PrintTo(const LoginReplyCase& c, std::ostream* os) { *os << c.name; }
 class NimboAccountLoginReply : public NimboAccount, public ::testing::WithParamInterface<LoginReplyCase> {};
 
 TEST_P(NimboAccountLoginReply, Result) {
+    if (ranInAProcessOfItsOwn()) return;
     const LoginReplyCase& c = GetParam();
     writeAccountState();
     std::string before = state();
@@ -361,6 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoginReplyCase>& info) { return info.param.name; });
 
 TEST_F(NimboAccount, SuccessWithoutUserinfoEmptiesTheKeys) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAccountState();
     ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "desc": "ok"}])"));
     std::string msg;
@@ -371,6 +385,7 @@ TEST_F(NimboAccount, SuccessWithoutUserinfoEmptiesTheKeys) {
 // A login whose keys cannot be saved (a full disk, say) is no login: the next
 // start would not know of it, so the caller must not act on it either.
 TEST_F(NimboAccount, LoginWhoseKeysCannotBeSavedFails) {
+    if (ranInAProcessOfItsOwn()) return;
     registerUser(kUser, kPassword);
     std::remove(stateFile().c_str());
     // A folder in its place: no file can be renamed over it.
@@ -428,6 +443,7 @@ TEST_F(NimboAccount, AFullDiskKeepsTheAccountKeysAndSaysSo) {
 }
 
 TEST_F(NimboAccount, ServiceValuesAreStoredWithoutLineBreaks) {
+    if (ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "userinfo": {
         "sid": "S1", "userid": "U1", "username": "u", "nickname": "Nick\r\n[evil]\nuid=x", "gender": "1"}}])"));
     std::string msg;

@@ -12,10 +12,13 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 #include "zq_active_log.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 // Local noon `daysAgo` calendar days before today.
 time_t noonDaysAgo(int daysAgo) {
@@ -45,6 +48,7 @@ protected:
 };
 
 TEST_F(NimboActivity, RecordAndEnvelope) {
+    if (ranInAProcessOfItsOwn()) return;
     writeState("[common]\nuid=U-9\n");
     time_t before = time(nullptr);
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
@@ -94,6 +98,7 @@ void PrintTo(const DaysCase& c, std::ostream* os) { *os << c.name; }
 class NimboActivityDays : public NimboActivity, public ::testing::WithParamInterface<DaysCase> {};
 
 TEST_P(NimboActivityDays, Sent) {
+    if (ranInAProcessOfItsOwn()) return;
     const DaysCase& c = GetParam();
     if (c.daysAgo >= 0)
         writeState(
@@ -154,6 +159,7 @@ TEST(NimboActivityDaysInterval, CalendarDays) {
 }
 
 TEST_F(NimboActivity, ActiveTimeBeyond2038IsRead) {
+    if (ranInAProcessOfItsOwn()) return;
     // A stored time after 2038 must not wrap into the past (days would then be huge).
     writeState("[common]\nuid=U\nactiveTime=4102444800\nactiveStat=3\n");  // 2100-01-01
     EXPECT_EQ(NimboConfig::getActiveTime(), 4102444800L);
@@ -162,6 +168,7 @@ TEST_F(NimboActivity, ActiveTimeBeyond2038IsRead) {
 }
 
 TEST_F(NimboActivity, ControlGroups) {
+    if (ranInAProcessOfItsOwn()) return;
     writeState("[common]\nuid=U-1\ndate=2001-01-01\ndate_cnt=7\nnickname=nick\n");
     ASSERT_TRUE(fake_.script("1018", R"([{"config": [
         {"code": "oplog_upload", "ctrls": [["a", "1"]]},
@@ -183,6 +190,7 @@ TEST_F(NimboActivity, ControlGroups) {
 }
 
 TEST_F(NimboActivity, SuccessWithoutConfigStoresTimeAndStat) {
+    if (ranInAProcessOfItsOwn()) return;
     writeState("[common]\nuid=U\n");
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
     EXPECT_NE(state().find("activeStat=1\n"), std::string::npos) << state();
@@ -192,6 +200,7 @@ TEST_F(NimboActivity, SuccessWithoutConfigStoresTimeAndStat) {
 // A log host that speaks plain http only gets no report at all: the report goes over
 // TLS or not at all.
 TEST_F(NimboActivity, PlainListenerGetsNoReport) {
+    if (ranInAProcessOfItsOwn()) return;
     writeState("[common]\nuid=SESSION-1\nuserId=7\n");
     testsupport::ScopedEnv plain("NIMBO_LOG_HOST", fake_.httpHost().c_str());
     EXPECT_EQ(NimboApi::updateActiveInfo(), -2);
@@ -210,6 +219,7 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 class NimboActivityFailure : public NimboActivity, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(NimboActivityFailure, StateUntouched) {
+    if (ranInAProcessOfItsOwn()) return;
     const FailCase& c = GetParam();
     const std::string before = "[common]\nuid=U-1\nactiveTime=1000\nactiveStat=3\nx=y\n";
     writeState(before);

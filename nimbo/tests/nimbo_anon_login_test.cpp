@@ -14,9 +14,12 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 class NimboAnonLogin : public NimboTestFixture {
 protected:
@@ -24,6 +27,7 @@ protected:
 };
 
 TEST_F(NimboAnonLogin, EndToEnd) {
+    if (ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(
         fake_.script("1017", R"([{"uid": "U-123", "expect": {"uid": null, "userId": null, "sid": null}}])"));
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
@@ -53,6 +57,7 @@ TEST_F(NimboAnonLogin, EndToEnd) {
 }
 
 TEST_F(NimboAnonLogin, IdentityOverridesReachTheEnvelope) {
+    if (ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv appId("NIMBO_APP_ID", "ABCD1234");
     testsupport::ScopedEnv device("NIMBO_DEVICE_ID", "0123456789abcdef0123456789abcdef0123");
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
@@ -63,6 +68,7 @@ TEST_F(NimboAnonLogin, IdentityOverridesReachTheEnvelope) {
 }
 
 TEST_F(NimboAnonLogin, LogHoldsNoIds) {
+    if (ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("1017", R"([{"uid": "SECRET-UID-77"}])"));
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
     std::string log = nimboLog();
@@ -73,6 +79,7 @@ TEST_F(NimboAnonLogin, LogHoldsNoIds) {
 // One call at a time: the first stores its id before the next looks, so every later
 // call finds an id stored and sends nothing.
 TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
+    if (ranInAProcessOfItsOwn()) return;
     std::vector<std::thread> threads;
     std::vector<int> results(8, 99);
     for (size_t i = 0; i < results.size(); ++i)
@@ -89,6 +96,7 @@ TEST_F(NimboAnonLogin, CallsFromSeveralThreadsAreSerialised) {
 // reply without a session id, a logout whose second write failed) may hold the
 // account's as well: nothing is sent and the state stays.
 TEST_F(NimboAnonLogin, AccountIdsStayOffPlainHttp) {
+    if (ranInAProcessOfItsOwn()) return;
     // Both keys written in each, so that none keeps the value of the state before.
     const char* const states[] = {
         "[common]\nuid=SESSION-4711\nuserId=77\nusername=ann\n",
@@ -108,6 +116,7 @@ TEST_F(NimboAnonLogin, AccountIdsStayOffPlainHttp) {
 // Success is reported only when the id was stored: a line break in it is dropped (as
 // the account login does), a settings folder that is gone makes the call fail.
 TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
+    if (ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("1017", R"([{"uid": "U-1\r\nactiveStat=9\n"}, {"uid": "U-2"}])"));
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
     EXPECT_NE(state().find("uid=U-1activeStat=9\n"), std::string::npos) << state();
@@ -125,6 +134,7 @@ TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
 // A reply that keeps coming, slowly enough never to look stalled, is cut off by the
 // overall limit of a call; the call lock is free again for the next call.
 TEST_F(NimboAnonLogin, DrippingReplyIsBounded) {
+    if (ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv limit("NIMBO_CALL_TIMEOUT", "2");
     ASSERT_TRUE(fake_.script("1017", R"([{"kind": "drip", "interval": 0.25, "uid": "U-drip"},
                                           {"uid": "U-next"}])"));
@@ -149,6 +159,7 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 class NimboAnonLoginResult : public NimboAnonLogin, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(NimboAnonLoginResult, Code) {
+    if (ranInAProcessOfItsOwn()) return;
     const ReplyCase& c = GetParam();
     std::unique_ptr<testsupport::ScopedEnv> stall;
     if (c.stalls) stall = std::make_unique<testsupport::ScopedEnv>("NIMBO_LOW_SPEED_TIME", "1");

@@ -10,6 +10,7 @@
 #include "AnonLogin.pb.h"
 #include "nimbo_config.h"
 #include "nimbo_result.h"
+#include "own_process_case.h"
 #include "test_support.h"
 #include "zq_anony_login_mgr.h"
 #include "zq_nimbo_common_mgr.h"
@@ -53,7 +54,10 @@ protected:
     testsupport::ScopedEnv appId_{"NIMBO_APP_ID", nullptr};
 };
 
+// The stored ids are loaded once per process and a missing key keeps what was
+// held: "before any login" needs a process where none was loaded.
 TEST_F(NimboEnvelope, AnonymousLoginBeforeAnyLogin) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     NimboConfig::initConfig();
     AnonLoginRequest request = encodeAnonLogin();
     const CommonRequest& base = request.base();

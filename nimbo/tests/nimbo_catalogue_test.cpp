@@ -13,9 +13,12 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 class NimboCatalogue : public NimboTestFixture {
 protected:
@@ -42,6 +45,7 @@ protected:
 };
 
 TEST_F(NimboCatalogue, PageOfASubject) {
+    if (ranInAProcessOfItsOwn()) return;
     ZqThesaurusRequest req;
     req.moreid = "0";
     req.size = "10";
@@ -78,6 +82,7 @@ TEST_F(NimboCatalogue, PageOfASubject) {
 }
 
 TEST_F(NimboCatalogue, LookupById) {
+    if (ranInAProcessOfItsOwn()) return;
     std::vector<std::string> wanted = {"701", "567"};
     ZqThesaurusResponse resp;
     EXPECT_EQ(NimboApi::getThesaurusRes(wanted, resp), 0);
@@ -97,6 +102,7 @@ TEST_F(NimboCatalogue, LookupById) {
 }
 
 TEST_F(NimboCatalogue, Regions) {
+    if (ranInAProcessOfItsOwn()) return;
     ZqAreaThesaurusCtgResponse ctgs;
     EXPECT_EQ(NimboApi::getAreaThesaurusCtg(ctgs), 0);
     Json::Value r = lastRequest("6027");
@@ -189,6 +195,7 @@ void PrintTo(const CallFail& c, std::ostream* os) { *os << c.call->name << "_" <
 class NimboCatalogueFailure : public NimboCatalogue, public ::testing::WithParamInterface<CallFail> {};
 
 TEST_P(NimboCatalogueFailure, CallerRecord) {
+    if (ranInAProcessOfItsOwn()) return;
     const CallFail& c = GetParam();
     // A successful call first, so the business holds a list that must not come back.
     std::vector<std::string> got;
@@ -226,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NimboCatalogueFailure, ::testing::ValuesIn(failC
 // A code that reads as 0 without being "000000" carries no list: whatever comes back is
 // a finished one, so a caller paging on never gets an empty page that asks for more.
 TEST_F(NimboCatalogue, ZeroCodeNeverGivesAnOpenEmptyPage) {
+    if (ranInAProcessOfItsOwn()) return;
     const struct {
         const char* cmd;
         std::function<int(ZqThesaurusResponse*)> run;
@@ -261,6 +269,7 @@ TEST_F(NimboCatalogue, ZeroCodeNeverGivesAnOpenEmptyPage) {
 }
 
 TEST_F(NimboCatalogue, DownloadBinary) {
+    if (ranInAProcessOfItsOwn()) return;
     ZqThesaurusResponse resp;
     std::vector<std::string> wanted = {"567"};
     ASSERT_EQ(NimboApi::getThesaurusRes(wanted, resp), 0);
@@ -280,6 +289,7 @@ TEST_F(NimboCatalogue, DownloadBinary) {
 // A download that keeps coming too slowly to be worth waiting for ends in failure:
 // below the minimum speed, or past the overall limit of a download.
 TEST_F(NimboCatalogue, SlowDownloadsAreBounded) {
+    if (ranInAProcessOfItsOwn()) return;
     const struct {
         const char* name;
         const char* minSpeed;  // bytes a second
@@ -310,6 +320,7 @@ void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.name; }
 class NimboDownloadFailure : public NimboCatalogue, public ::testing::WithParamInterface<DownloadCase> {};
 
 TEST_P(NimboDownloadFailure, DataKept) {
+    if (ranInAProcessOfItsOwn()) return;
     std::string data = std::string("ke\0pt", 5);
     std::string path = GetParam().path;
     std::string url = path.compare(0, 4, "http") == 0 ? path : "http://" + fake_.httpHost() + path;

@@ -17,10 +17,13 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "silent_service.h"
 #include "test_support.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 constexpr std::chrono::seconds kLimit(20);
 
@@ -65,6 +68,7 @@ protected:
 };
 
 TEST_F(NimboConcurrency, ShortCallsGoThroughWhileADownloadRuns) {
+    if (ranInAProcessOfItsOwn()) return;
     std::atomic<bool> cancel(false);
     std::string data = "kept";
     auto download = std::async(
@@ -103,6 +107,7 @@ TEST_F(NimboConcurrency, ShortCallsGoThroughWhileADownloadRuns) {
 }
 
 TEST_F(NimboConcurrency, CancelEndsADownloadSoon) {
+    if (ranInAProcessOfItsOwn()) return;
     const struct {
         const char* name;
         bool cancelFirst;
@@ -125,6 +130,7 @@ TEST_F(NimboConcurrency, CancelEndsADownloadSoon) {
 
 // An untouched flag changes nothing: the file arrives whole.
 TEST_F(NimboConcurrency, DownloadWithAFlagNeverSet) {
+    if (ranInAProcessOfItsOwn()) return;
     std::atomic<bool> cancel(false);
     std::string data;
     EXPECT_EQ(NimboApi::downloadResourceByUrl("http://" + fake_.httpHost() + "/dict/567.zip", data, cancel),
@@ -137,6 +143,7 @@ TEST_F(NimboConcurrency, DownloadWithAFlagNeverSet) {
 // test's own, so only the cancel can end a call. Afterwards the shared handle
 // serves the next call as before.
 TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
+    if (ranInAProcessOfItsOwn()) return;
     // The call's result code, and whether the caller's record kept what it held.
     struct Outcome {
         int rc;
@@ -259,6 +266,7 @@ TEST_F(NimboConcurrency, CancelEndsAServiceCallSoon) {
 // flag can end) gives up its wait and sends nothing: a program closing one
 // dialog is not held for the other call's whole stall time.
 TEST_F(NimboConcurrency, CancelEndsTheWaitForTheCallAhead) {
+    if (ranInAProcessOfItsOwn()) return;
     testsupport::SilentService silent;
     const SilentHosts hosts(silent);
     auto ahead = std::async(std::launch::async, [] {

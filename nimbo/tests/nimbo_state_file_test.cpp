@@ -13,6 +13,7 @@
 #include "nimbo_config.h"
 #include "nimbo_ini_cfg.h"
 #include "nimbo_settings.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
@@ -60,7 +61,9 @@ TEST(NimboStatePath, FollowsHome) {
     }
 }
 
+// The state is loaded once per process: this case needs a process that never loaded it.
 TEST_F(NimboStateFile, NothingIsWrittenBeforeTheFirstLoad) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     EXPECT_EQ(NimboConfig::getUid(), "");
     EXPECT_EQ(NimboConfig::setUid("U"), -1);
     EXPECT_EQ(NimboConfig::setValue("date", "2024-01-01"), -1);

@@ -1,6 +1,8 @@
 // The common ground of the tests that run libnimbo (or a program built on it) against
 // the fake service: a temporary HOME with the folders the library writes to, the fake
 // started, the library pointed at it, and the fake's complaints checked after every test.
+// The library keeps its state file, its log and its counters once per process: cases
+// that rely on a process where it never ran begin with testsupport::ranInAProcessOfItsOwn().
 #pragma once
 
 #include <gtest/gtest.h>

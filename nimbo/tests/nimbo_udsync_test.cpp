@@ -19,9 +19,12 @@
 #include "kestime_cfg.h"
 #include "nimbo_api.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 typedef std::vector<ZqAccountResourceType> Types;
 
@@ -92,6 +95,7 @@ void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
 class NimboUdsyncUpload : public NimboUdsync, public ::testing::WithParamInterface<UploadCase> {};
 
 TEST_P(NimboUdsyncUpload, MultipartBody) {
+    if (ranInAProcessOfItsOwn()) return;
     const UploadCase& c = GetParam();
     for (int type : c.present)
         writeLocal(type, type == 2 ? dictBytes() : type == 4 ? customBytes() : kSettings);
@@ -138,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UploadCase>& info) { return info.param.name; });
 
 TEST_F(NimboUdsync, FilesOfAtMostFourBytesAreLeftOut) {
+    if (ranInAProcessOfItsOwn()) return;
     writeLocal(2, "abcd");
     writeLocal(18, kSettings);
     Types types = {RES_USER_DICT, RES_USER_CONFIGURATION};
@@ -150,6 +155,7 @@ TEST_F(NimboUdsync, FilesOfAtMostFourBytesAreLeftOut) {
 // ---- round trip ------------------------------------------------------------------
 
 TEST_F(NimboUdsync, UploadDeleteDownloadGivesIdenticalFiles) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAllLocal();
     Types all = {RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
     std::string msg;
@@ -183,6 +189,7 @@ TEST_F(NimboUdsync, UploadDeleteDownloadGivesIdenticalFiles) {
 }
 
 TEST_F(NimboUdsync, SyncUserdataDownloadsThenUploadsEachType) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAllLocal();
     std::string msg;
     EXPECT_EQ(NimboApi::syncUserdata(msg), 0) << msg;
@@ -195,6 +202,7 @@ TEST_F(NimboUdsync, SyncUserdataDownloadsThenUploadsEachType) {
 }
 
 TEST_F(NimboUdsync, SyncUserdataStopsAtTheFailedDownload) {
+    if (ranInAProcessOfItsOwn()) return;
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1009", R"([{"kind": "status500"}])"));
     std::string msg;
@@ -217,6 +225,7 @@ class NimboUdsyncDownloadFault : public NimboUdsync,
                                  public ::testing::WithParamInterface<DownloadFaultCase> {};
 
 TEST_P(NimboUdsyncDownloadFault, LocalFilesUntouched) {
+    if (ranInAProcessOfItsOwn()) return;
     const DownloadFaultCase& c = GetParam();
     for (int type : {2, 4, 18}) writeLocal(type, kOriginal);
     std::string replies = c.replies;
@@ -279,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 // not one that had come whole, and returns soon: the local files stay as
 // they were.
 TEST_F(NimboUdsync, CancelledDownloadWritesNoFile) {
+    if (ranInAProcessOfItsOwn()) return;
     for (int type : {2, 18}) writeLocal(type, kOriginal);
     ASSERT_TRUE(fake_.script(
         "1009", R"([{"items": [{"type": "2", "content": "new dictionary bytes, a line long enough"},
@@ -303,6 +313,7 @@ TEST_F(NimboUdsync, CancelledDownloadWritesNoFile) {
 // A restored settings file the module would refuse to read is not put in place;
 // one of exactly the bound is, and the other kinds are restored either way.
 TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
+    if (ranInAProcessOfItsOwn()) return;
     for (size_t size : {KestimeCfg::kMaxFileBytes + 1, KestimeCfg::kMaxFileBytes}) {
         for (int type : {2, 18}) writeLocal(type, kOriginal);
         std::string settings = "[common]\nenzh=2\n";
@@ -334,6 +345,7 @@ TEST_F(NimboUdsync, SettingsAboveTheModulesBoundAreNotRestored) {
 // fault and is reported as such, also beside a copy the service did not
 // deliver; the local files stay as they were.
 TEST_F(NimboUdsync, ACopyThatCannotBeWrittenIsNotStored) {
+    if (ranInAProcessOfItsOwn()) return;
     for (int type : {2, 18}) writeLocal(type, kOriginal);
     ASSERT_TRUE(fake_.script("1009", R"([{"items": [{"type": "2", "content": "new dictionary bytes"},
         {"type": "18", "missing": true, "compress": "0"}]}])"));
@@ -347,6 +359,7 @@ TEST_F(NimboUdsync, ACopyThatCannotBeWrittenIsNotStored) {
 }
 
 TEST_F(NimboUdsync, OnlyCustomPhrasesAreConverted) {
+    if (ranInAProcessOfItsOwn()) return;
     for (int type : {2, 4, 18}) writeLocal(type, kOriginal);
     const char* replies = R"([{"items": [
         {"type": "4", "content": "{\"version\": \"1.0\", \"lexicon\": [{\"i\": \"ab\", \"p\": 2, \"o\": \"x\"}]}", "compress": "0"},
@@ -382,6 +395,7 @@ void setMtime(const std::string& file, time_t t) {
 }
 
 TEST_F(NimboUdsync, CheckFillsTheMap) {
+    if (ranInAProcessOfItsOwn()) return;
     writeLocal(18, kSettings);
     setMtime(path(18), kLocalTime);
     std::string replies =
@@ -418,6 +432,7 @@ void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
 class NimboUdsyncDecision : public NimboUdsync, public ::testing::WithParamInterface<DecisionCase> {};
 
 TEST_P(NimboUdsyncDecision, SyncUserConfiguration) {
+    if (ranInAProcessOfItsOwn()) return;
     const DecisionCase& c = GetParam();
     if (c.localFile) {
         writeLocal(18, kSettings);
@@ -454,6 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- calls that cannot be made ---------------------------------------------------
 
 TEST_F(NimboUdsync, EmptyTypeList) {
+    if (ranInAProcessOfItsOwn()) return;
     Types none;
     std::unordered_map<std::string, std::string> map;
     std::string msg = "untouched";
@@ -468,6 +484,7 @@ TEST_F(NimboUdsync, EmptyTypeList) {
 // private one), never ones planted in the working folder: the backup holds the
 // former, as the download into HOME shows.
 TEST_F(NimboUdsync, WithoutHomeTheFilesAreThePasswordDatabaseHomes) {
+    if (ranInAProcessOfItsOwn()) return;
     const std::string pwFolder = testsupport::passwordHome() + "/.config/tavrin";
     std::filesystem::create_directories(pwFolder);
     testsupport::writeFile(pwFolder + "/userdict.bin", dictBytes());

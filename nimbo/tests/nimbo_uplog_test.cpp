@@ -14,11 +14,14 @@
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "test_support.h"
 #include "zq_file_system.h"
 #include "zq_uplog_mgr.h"
 
 namespace {
+
+using testsupport::ranInAProcessOfItsOwn;
 
 class NimboUplog : public NimboTestFixture {
 protected:
@@ -41,6 +44,7 @@ protected:
 };
 
 TEST_F(NimboUplog, UploadsOverTlsNumbersAndDeletes) {
+    if (ranInAProcessOfItsOwn()) return;
     writeDump("a.txt", "alpha");
     writeDump("b.txt", std::string("be\0ta", 5));
     ASSERT_EQ(mkdir(dump("sub").c_str(), 0700), 0);
@@ -73,6 +77,7 @@ TEST_F(NimboUplog, UploadsOverTlsNumbersAndDeletes) {
 }
 
 TEST_F(NimboUplog, HiddenLinkedAndSpecialEntriesStayOut) {
+    if (ranInAProcessOfItsOwn()) return;
     writeDump("seen.txt", "seen");
     writeDump(".hidden", "hidden");
     ASSERT_EQ(mkdir(dump(".secret").c_str(), 0700), 0);
@@ -94,6 +99,7 @@ TEST_F(NimboUplog, HiddenLinkedAndSpecialEntriesStayOut) {
 }
 
 TEST_F(NimboUplog, BatchesFitTheLimitAndTheRestFollows) {
+    if (ranInAProcessOfItsOwn()) return;
     writeDump("one", std::string(1000000, 'a'));
     writeDump("two", std::string(400000, 'b'));
     writeDump("three", std::string(200000, 'c'));
@@ -178,6 +184,7 @@ void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 class NimboUplogKeep : public NimboUplog, public ::testing::WithParamInterface<KeepCase> {};
 
 TEST_P(NimboUplogKeep, FilesStay) {
+    if (ranInAProcessOfItsOwn()) return;
     const KeepCase& c = GetParam();
     writeDump("a.txt", "alpha");
     std::unique_ptr<testsupport::ScopedEnv> plain;
@@ -199,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NimboUplogKeep,
                          [](const ::testing::TestParamInfo<KeepCase>& info) { return info.param.name; });
 
 TEST_F(NimboUplog, FolderCases) {
+    if (ranInAProcessOfItsOwn()) return;
     // Empty folder: nothing to send.
     EXPECT_EQ(NimboApi::uploadAllCacheLog(), 0);
     // A first file over the limit: nothing sent.

@@ -23,6 +23,7 @@
 #include "lookforpwddialog.h"
 #include "nimbo_api.h"
 #include "nimbo_test_fixture.h"
+#include "own_process_case.h"
 #include "prefcenterresources.h"
 #include "userregdialog.h"
 
@@ -55,6 +56,7 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// The service library logs in once per process: each case runs in a process of its own.
 class AccountDialogs : public NimboTestFixture, public ::testing::WithParamInterface<Kind> {
 protected:
     AccountDialogs() : NimboTestFixture({"NIMBO_ACCOUNT_HOST"}, kTls) {}
@@ -135,6 +137,7 @@ protected:
 };
 
 TEST_P(AccountDialogs, FormAtStart) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const Kind& kind = GetParam();
     EXPECT_EQ(dialog_->size(), QSize(420, 330));
     EXPECT_EQ(dialog_->minimumSize(), QSize(420, 330));
@@ -163,6 +166,7 @@ TEST_P(AccountDialogs, FormAtStart) {
 }
 
 TEST_P(AccountDialogs, ValidatorsKeepFieldsToTheirPatterns) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     QLineEdit* phone = field("lineEdit");
     QTest::keyClicks(phone, "1a2x38123456789");
     // "12" cannot begin a mobile number: the validator refuses the 2 and the letters.
@@ -186,6 +190,7 @@ struct CheckCase {
 
 // The checks that end before any service call: nothing reaches the fake.
 TEST_P(AccountDialogs, FormChecksAskNoService) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const CheckCase cases[] = {
         {"", "", "abc123", "abc123", true, "手机号不能为空", "验证码不能为空", "<hidden>", false},
         {"1381234567", "1", "abc123", "abc123", true, "手机号格式不正确", "<hidden>", "<hidden>", false},
@@ -220,6 +225,7 @@ TEST_P(AccountDialogs, FormChecksAskNoService) {
 }
 
 TEST_P(AccountDialogs, CodeForAnotherPhoneIsNotChecked) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_FALSE(requestCode(kPhone).empty());
     fill(kOtherPhone, "424242", "abc123", "abc123");
     button("pushButton")->click();
@@ -229,6 +235,7 @@ TEST_P(AccountDialogs, CodeForAnotherPhoneIsNotChecked) {
 }
 
 TEST_P(AccountDialogs, WrongCodeStopsBeforeTheOperation) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_FALSE(requestCode(kPhone).empty());
     fill(kPhone, "000000", "abc123", "abc123");
     button("pushButton")->click();
@@ -243,6 +250,7 @@ TEST_P(AccountDialogs, WrongCodeStopsBeforeTheOperation) {
 // the code check: the form answers at once. (The limits are failure bounds; the
 // download alone would take minutes.)
 TEST_P(AccountDialogs, FormAnswersWhileADownloadCrawls) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv minSpeed("NIMBO_DOWNLOAD_MIN_SPEED", "1");
     ASSERT_TRUE(fake_.paceDictionaries(1, 1.0));
     std::atomic<bool> cancel{false};
@@ -280,6 +288,7 @@ struct CodeReplyCase {
 };
 
 TEST_P(AccountDialogs, CodeRequestResults) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const CodeReplyCase cases[] = {
         {true, R"({"kind": "reply", "code": "100002", "desc": "x"})", "此手机号已注册过"},
         {true, R"({"kind": "status500"})", "当前网络不可用"},
@@ -315,6 +324,7 @@ TEST_P(AccountDialogs, CodeRequestResults) {
 }
 
 TEST_P(AccountDialogs, CountdownTicks) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_FALSE(requestCode(kPhone).empty());
     QPushButton* code = button("pushButton_2");
     EXPECT_FALSE(code->isEnabled());
@@ -338,6 +348,7 @@ TEST_P(AccountDialogs, CountdownTicks) {
 }
 
 TEST_P(AccountDialogs, SuccessPageAcceptsAndThePasswordLogsIn) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     // Held, so the waiting form can be seen.
@@ -367,6 +378,7 @@ TEST_P(AccountDialogs, SuccessPageAcceptsAndThePasswordLogsIn) {
 }
 
 TEST_P(AccountDialogs, FailurePageAndItsReset) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(
@@ -398,6 +410,7 @@ TEST_P(AccountDialogs, FailurePageAndItsReset) {
 }
 
 TEST_P(AccountDialogs, TimeOutDropsTheLateResult) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(fake_.script(GetParam().operationCmd, R"([{"hold": true}])"));
@@ -427,6 +440,7 @@ TEST_P(AccountDialogs, TimeOutDropsTheLateResult) {
 // Nothing waits behind an attempt that ran out of time: until its worker has
 // returned the button is disabled and a click starts nothing.
 TEST_P(AccountDialogs, NewAttemptRefusedWhileTheTimedOutWorkerRuns) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const std::string code = requestCode(kPhone);
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(fake_.script("106", R"([{"kind": "reply", "code": "000000", "desc": "ok"}])"));
@@ -457,6 +471,7 @@ TEST_P(AccountDialogs, NewAttemptRefusedWhileTheTimedOutWorkerRuns) {
 // dialog goes while the service still holds its answer. The library's limits
 // are far beyond the test's, so a request not given up would hang the test.
 TEST_P(AccountDialogs, ClosingWhileACodeRequestRunsGivesItUp) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
     testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
     ASSERT_TRUE(fake_.script("105", R"([{"hold": true}])"));
@@ -476,6 +491,7 @@ TEST_P(AccountDialogs, ClosingWhileACodeRequestRunsGivesItUp) {
 // returns while the service still holds the answer, so the window behind it
 // keeps answering.
 TEST_P(AccountDialogs, ClosingWhileTheOperationRunsGivesItUp) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "9999");
     testsupport::ScopedEnv total("NIMBO_CALL_TIMEOUT", "9999");
     const std::string code = requestCode(kPhone);
@@ -493,6 +509,7 @@ TEST_P(AccountDialogs, ClosingWhileTheOperationRunsGivesItUp) {
 }
 
 TEST_P(AccountDialogs, AgreementLinksOpenThroughTheDesktop) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     if (!GetParam().registration) {
         EXPECT_EQ(dialog_->findChild<QLabel*>("label_6"), nullptr) << "no agreement in password recovery";
         return;

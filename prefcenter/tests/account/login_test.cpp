@@ -29,6 +29,7 @@
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "nimbo_config.h"
+#include "own_process_case.h"
 #include "prefcenter_test_env.h"
 #include "save_failure_notice.h"
 #include "swapjournal.h"
@@ -79,6 +80,9 @@ struct WindowOverOwnFiles {
     QSignalSpy logout{&window.loginDialog(), &UserLoginDialog::logoutNotify};
 };
 
+// The service library keeps the account it last read, and a key missing from
+// its file keeps the value held before: each case starts as the program does,
+// in a process of its own.
 class LoginTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -162,6 +166,7 @@ void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 class LoginInput : public LoginTest, public testing::WithParamInterface<InputCase> {};
 
 TEST_P(LoginInput, ValidatorAndMessages) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const InputCase& c = GetParam();
     UserLoginDialog d;
     d.clear();
@@ -208,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginInput, testing::ValuesIn(kInputs),
                          [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST_F(LoginTest, FormLimitsAndLooks) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     UserLoginDialog d;
     EXPECT_EQ(d.size(), QSize(420, 250));
     EXPECT_EQ(edit(d, "lineEdit")->maxLength(), 16);
@@ -238,6 +244,7 @@ void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 class LoginResult : public LoginTest, public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(LoginResult, CodeGivesMessage) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const ResultCase& c = GetParam();
     ASSERT_TRUE(fake_.script("101", c.reply));
     writeLocalFiles();
@@ -275,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, LoginResult, testing::ValuesIn(kResults),
 // ---- file swaps ----
 
 TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
@@ -305,6 +313,7 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
 // logout deletes the account's copy of it with the marker: afterwards the
 // user has no such file again, and the others are the user's own.
 TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles(false);
     UserLoginDialog d;
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
@@ -326,6 +335,7 @@ TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
 // replaces, in HOME, and the logout brings them back there; the other home's
 // files are never touched.
 TEST_F(LoginTest, TheFolderSetAsideIsTheOneTheDownloadWrites) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     // The password database's home; HOME changes below.
     const std::string ownDict = tavrin("userdict.bin"), ownCustom = tavrin("usercustom.bin");
@@ -382,6 +392,7 @@ class LoginUndelivered : public LoginTest, public testing::WithParamInterface<Un
 // that the input method keeps the session's words apart), the user's files
 // are set aside, and the logout brings them all back.
 TEST_P(LoginUndelivered, StandsWithTheCopiesThatCame) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles(false);
     ASSERT_TRUE(fake_.script("1009", GetParam().download));
     UserLoginDialog d;
@@ -407,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, LoginUndelivered, testing::ValuesIn(kUndeliv
 // dialog says why, the user's files are back, nothing of the swap is left and
 // nobody is logged in.
 TEST_F(LoginTest, ACopyThatCannotBeStoredUndoesTheLogin) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     // Room for the small files of the login, not for the account's dictionary.
     ASSERT_TRUE(fake_.script("1009", std::string(R"([{"items": [{"type": "2", "content": ")") +
@@ -450,6 +462,7 @@ class LogoutOutcome : public LoginTest, public testing::WithParamInterface<Logou
 // must not keep the account's files in place: every answer swaps the user's
 // back, shows the logged-out look, and a later start finds nobody logged in.
 TEST_P(LogoutOutcome, SwapsTheUserFilesBack) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     WindowOverOwnFiles w;
     ASSERT_TRUE(logInThroughWindow(w.window));
     MainWindow& window = w.window;
@@ -492,6 +505,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, LogoutOutcome, testing::ValuesIn(kLogouts),
 // user's set aside on record, the user is told, and the next start reads it
 // so. With room again, the logout brings the user's files back.
 TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     WindowOverOwnFiles w;
     ASSERT_TRUE(logInThroughWindow(w.window));
     AccountPage* page = w.window.accountPage();
@@ -528,6 +542,7 @@ TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
 // comes next: a start, a login and a logout leave it as it is, and the
 // user's current files come back from where the login set them aside.
 TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     const std::map<std::string, std::string> handMade = {{"usercustom.bin.bak", "MY older phrases"},
                                                          {"userdict.bin.bak", "MY older dict"},
@@ -567,6 +582,7 @@ TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
 // start puts its ".bak" files and marker on record, and the logout brings
 // the user's files back as that version's would have.
 TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     testsupport::writeFile(tavrin("usercustom.bin"), "ACCOUNT custom");
     testsupport::writeFile(tavrin("usercustom.bin.absent"), "");
     testsupport::writeFile(tavrin("userdict.bin"), "ACCOUNT dict");
@@ -591,6 +607,7 @@ TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
 // dated names (".bak" was taken at the login): the logout brings back each
 // file's newest copy, and the older ones stay as they are.
 TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const std::map<std::string, std::string> older = {{"userdict.bin.bak", "MY older dict"},
                                                       {"userdict.bin.bak.20250101-000000", "OLDER dict"},
                                                       {"userdict.bin.bak.20260102-030405", "OLD dict"},
@@ -733,6 +750,7 @@ protected:
 // the account's copies; logged out, nothing is touched. Then the user logs
 // in and out as usual.
 TEST_P(RecordState, StartLoginAndLogoutEndWithTheOwnFiles) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const RecordCase& c = GetParam();
     writeLocalFiles(false);
     UserLoginDialog d;
@@ -899,6 +917,7 @@ TEST(SwapJournal, OnlyAWholeRecordReads) {
 // of a session whose account is gone, or of an unfinished login or logout,
 // brings the user's files back and forgets the account.
 TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const SwapJournal::Stage stages[] = {SwapJournal::In, SwapJournal::Login, SwapJournal::Fetch,
                                          SwapJournal::Logout};
     const QString home = QDir::homePath();
@@ -947,6 +966,7 @@ TEST(UserFileSwap, DatedNameNeverTaken) {
 // ---- the time limit ----
 
 TEST_F(LoginTest, LateSuccessAfterTimeOutIsUndone) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     MessageCapture capture;
     UserLoginDialog d;
@@ -979,6 +999,7 @@ TEST_F(LoginTest, LateSuccessAfterTimeOutIsUndone) {
 }
 
 TEST_F(LoginTest, LateFailureAfterTimeOutShowsNothing) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     ASSERT_TRUE(fake_.script("101", R"([{"kind": "reply", "code": "100001", "desc": "wrong"}])"));
     MessageCapture capture;
@@ -995,6 +1016,7 @@ TEST_F(LoginTest, LateFailureAfterTimeOutShowsNothing) {
 // so the login either stands as a whole (the page shows it at the next start)
 // or did not happen.
 TEST_F(LoginTest, DialogDestroyedWhileLoggingInJoinsWorker) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     {
         UserLoginDialog d;
@@ -1008,6 +1030,7 @@ TEST_F(LoginTest, DialogDestroyedWhileLoggingInJoinsWorker) {
 // ---- no secrets in the logs ----
 
 TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     MessageCapture capture;
     {
@@ -1041,6 +1064,7 @@ TEST_F(LoginTest, LogsHoldNoPasswordDigestOrSession) {
 // ---- the account page ----
 
 TEST_F(LoginTest, PageLooksLoggedOutAtStart) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     MainWindow window;
     AccountPage* page = window.accountPage();
     EXPECT_EQ(label(*page, "label_36")->text(), QString("未登录"));
@@ -1052,6 +1076,7 @@ TEST_F(LoginTest, PageLooksLoggedOutAtStart) {
 }
 
 TEST_F(LoginTest, PageLooksLoggedInWithStoredNickname) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     testsupport::writeFile(tavrin("nimbo.ini"), "[common]\nuid=S\nnickname=<i>Bo</i>\n");
     presetIni({{"user_info/upload_last_time", "2026-01-02 03:04:05"}});
     MainWindow window;
@@ -1066,6 +1091,7 @@ TEST_F(LoginTest, PageLooksLoggedInWithStoredNickname) {
 }
 
 TEST_F(LoginTest, WindowLogsInAndOutThroughItsDialog) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     writeLocalFiles();
     MainWindow window;
     QList<CellDictMessage> sent;

@@ -30,6 +30,7 @@
 #include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "own_process_case.h"
 #include "prefcenter_test_env.h"
 #include "shortcutcombobox.h"
 #include "startup.h"
@@ -183,7 +184,10 @@ TEST(prefcenterNavigation, DraggingKeepsTheGrabOffset) {
     EXPECT_EQ(window.pos(), start + QPoint(50, 25));
 }
 
+// The close button quits the application, after which no event loop of the
+// process runs again: the case has a process of its own.
 TEST(prefcenterFrame, MinimiseAndClose) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     MainWindow window;
     window.show();
     QTest::mouseClick(window.findChild<QPushButton*>("pushButton_min"), Qt::LeftButton);
@@ -242,7 +246,14 @@ struct Boxes {
 
 }  // namespace
 
-TEST(prefcenterShortcutBoxes, FreshFileShowsLettersAndWritesNothingUntilChanged) {
+// The boxes share the letters they hold through one table of the process,
+// which the first box of each index fills: every case starts without it.
+class prefcenterShortcutBoxes : public testing::Test {
+protected:
+    void SetUp() override { ShortcutComboBox::g_shortcut_value.clear(); }
+};
+
+TEST_F(prefcenterShortcutBoxes, FreshFileShowsLettersAndWritesNothingUntilChanged) {
     MainWindow window;
     Boxes b(window);
     const char* letters[] = {"Z", "X", "C", "M", "N"};
@@ -261,7 +272,7 @@ TEST(prefcenterShortcutBoxes, FreshFileShowsLettersAndWritesNothingUntilChanged)
     EXPECT_EQ(readIni().value("shortcut/input_engine_value"), "Ctrl+Alt+X");
 }
 
-TEST(prefcenterShortcutBoxes, ConflictWarnsRestoresAndWritesNothing) {
+TEST_F(prefcenterShortcutBoxes, ConflictWarnsRestoresAndWritesNothing) {
     MainWindow window;
     window.show();
     Boxes b(window);
@@ -277,7 +288,7 @@ TEST(prefcenterShortcutBoxes, ConflictWarnsRestoresAndWritesNothing) {
     EXPECT_TRUE(changedKeys(before, readIni()).isEmpty());
 }
 
-TEST(prefcenterShortcutBoxes, AnotherLetterWithinTheWarningIsCheckedAtOnce) {
+TEST_F(prefcenterShortcutBoxes, AnotherLetterWithinTheWarningIsCheckedAtOnce) {
     MainWindow window;
     window.show();
     Boxes b(window);
@@ -290,7 +301,7 @@ TEST(prefcenterShortcutBoxes, AnotherLetterWithinTheWarningIsCheckedAtOnce) {
     EXPECT_EQ(ShortcutComboBox::g_shortcut_value.value(1), "K");
 }
 
-TEST(prefcenterShortcutBoxes, SwitchedOffBoxStillHoldsItsLetter) {
+TEST_F(prefcenterShortcutBoxes, SwitchedOffBoxStillHoldsItsLetter) {
     presetIni({{"shortcut/full_half_angle_enable", "false"}});
     MainWindow window;
     Boxes b(window);
@@ -299,7 +310,7 @@ TEST(prefcenterShortcutBoxes, SwitchedOffBoxStillHoldsItsLetter) {
     EXPECT_EQ(readIni().value("shortcut/speech_shortcut_value"), "Ctrl+Alt+Z");
 }
 
-TEST(prefcenterShortcutBoxes, DuplicateLettersAtStartEnterWithoutWarning) {
+TEST_F(prefcenterShortcutBoxes, DuplicateLettersAtStartEnterWithoutWarning) {
     presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+Q"},
                {"shortcut/input_engine_value", "Ctrl+Shift+Q"}});
     MainWindow window;
@@ -310,7 +321,7 @@ TEST(prefcenterShortcutBoxes, DuplicateLettersAtStartEnterWithoutWarning) {
     EXPECT_TRUE(b.warning[1]->isHidden());
 }
 
-TEST(prefcenterShortcutBoxes, RestoreDefaultsWritesEvenThroughAConflict) {
+TEST_F(prefcenterShortcutBoxes, RestoreDefaultsWritesEvenThroughAConflict) {
     presetIni({{"shortcut/speech_shortcut_value", "Ctrl+Shift+X"},
                {"shortcut/input_engine_value", "Ctrl+Shift+Z"}});
     MainWindow window;
@@ -330,7 +341,7 @@ TEST(prefcenterShortcutBoxes, RestoreDefaultsWritesEvenThroughAConflict) {
     EXPECT_EQ(readIni().value("shortcut/speech_shortcut_value"), "Ctrl+Shift+Z");
 }
 
-TEST(prefcenterShortcutBoxes, IndexAboveFourHasNoKey) {
+TEST_F(prefcenterShortcutBoxes, IndexAboveFourHasNoKey) {
     ShortcutComboBox box;
     box.addItem("A");
     box.setIndex(5, nullptr, nullptr);
@@ -371,7 +382,9 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class prefcenterStartUp : public testing::TestWithParam<StartCase> {};
 
+// A start, as the program's: the service library has read no account before.
 TEST_P(prefcenterStartUp, LoginArgumentOpensAccountPageAndLogin) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     const StartCase& c = GetParam();
     if (c.nickname) {
         QDir().mkpath(QDir::homePath() + "/.config/tavrin");
