@@ -16,6 +16,7 @@
 #include "engine_fixture.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
+#include "own_process_case.h"
 #include "utf_convert.h"
 
 using namespace enginetest;
@@ -510,6 +511,7 @@ TEST_F(UserResource, WordsLearnedBehindALinkLandAtItsTarget) {
 }
 
 TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
     testsupport::ScopedEnv logHome("HOME", home.path().c_str());
     dongleLibLogInit();
     e.UnloadResource(RESID_USER_DICT);
@@ -738,6 +740,7 @@ TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
 // A folder put where the dictionary was is there but cannot be read: the
 // engine keeps its words, and the log says why in words a user can act on.
 TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
     testsupport::ScopedEnv logHome("HOME", home.path().c_str());
     dongleLibLogInit();
     learnFive("shijian", "事件");
