@@ -402,6 +402,29 @@ const StartCase kStarts[] = {
 INSTANTIATE_TEST_SUITE_P(Arguments, prefcenterStartUp, testing::ValuesIn(kStarts),
                          [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
+// The close button pressed in the moment the "login" start's dialog ends, in
+// the dialog's own loop (a click queued behind the login's answer on a busy
+// machine): the program's loop ends too, at once.
+TEST(prefcenterStartUpClose, CloseAsTheLoginDialogEndsEndsTheProgram) {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->accept();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<MainWindow*>(top)) {
+                window->findChild<QPushButton*>("pushButton_close")->click();
+            }
+        }
+    });
+    closer.start(10);
+    QTimer deadEnd;  // ends a loop nobody quits: a failure, not a timing
+    deadEnd.setSingleShot(true);
+    QObject::connect(&deadEnd, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    deadEnd.start(20000);
+    EXPECT_EQ(runMainWindow({"prefcenter", "login"}), 0);
+}
+
 // ---- the input-method manager ----
 
 TEST(prefcenterManager, StartedOnceWhileRunningAndAgainAfterItEnds) {
