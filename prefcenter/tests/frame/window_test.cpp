@@ -188,13 +188,17 @@ TEST(prefcenterFrame, MinimiseAndClose) {
     window.show();
     QTest::mouseClick(window.findChild<QPushButton*>("pushButton_min"), Qt::LeftButton);
     EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
-    // The close button ends the event loop.
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&] { loop.exit(1); });  // a dead end, not a timing
+    // The close button ends the program's event loop. Run as the program runs
+    // it, the loop also leaves no quit behind that would end the next test's
+    // dialogs at once when the tests run in one process.
+    QTimer deadEnd;  // a dead end, not a timing
+    deadEnd.setSingleShot(true);
+    QObject::connect(&deadEnd, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    deadEnd.start(20000);
     QTimer::singleShot(0, &window, [&] {
         QTest::mouseClick(window.findChild<QPushButton*>("pushButton_close"), Qt::LeftButton);
     });
-    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST(prefcenterNavigationLabel, LooksNameTheIconOfItsPage) {
