@@ -3,7 +3,6 @@
 #include <QIcon>
 
 #include "dump_tool.h"
-#include "mainwindow.h"
 #include "prefcenterresources.h"
 #include "programlog.h"
 #include "singleinstance.h"
@@ -29,9 +28,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    MainWindow* window = openMainWindow(app->arguments());
-    const int result = app->exec();
-    delete window;
+    const int result = runMainWindow(app->arguments());
     // The account and dictionary workers have given up by now: what is left is quick.
     qDebug().noquote() << "main | prefcenter ends";
     delete app;

@@ -351,6 +351,7 @@ void MainWindow::on_pushButton_close_clicked() {
     // up its online calls when the window goes (see the destructor).
     for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
     qDebug().noquote() << "MainWindow::on_pushButton_close_clicked | windows hidden";
+    m_closed = true;
     QCoreApplication::quit();
 }
 

@@ -41,6 +41,8 @@ public:
     void showLogin();
 
     int currentPage() const { return m_current; }
+    // True once the close button was pressed.
+    bool closed() const { return m_closed; }
     AppConfiguration& configuration() { return m_config; }
     SettingsPage* page(int index) const;
     ShortcutPage* shortcutPage() const { return m_shortcut; }
@@ -90,6 +92,7 @@ private:
     QProcess* m_manager = nullptr;
     QStackedLayout* m_stack = nullptr;
     int m_current = 0;
+    bool m_closed = false;
     bool m_dragging = false;
     int m_dragX = 0;
     int m_dragY = 0;

@@ -2,6 +2,7 @@
 
 #include <DTitlebar>
 #include <DWidgetUtil>
+#include <QApplication>
 #include <QDebug>
 
 #include "accountstate.h"
@@ -22,4 +23,17 @@ MainWindow* openMainWindow(const QStringList& arguments) {
         window->showLogin();
     }
     return window;
+}
+
+int runMainWindow(const QStringList& arguments) {
+    MainWindow* window = openMainWindow(arguments);
+    // A "login" start runs its dialog before this loop: a close pressed as the
+    // dialog ended quit only the dialog's loop, and this one would wait for
+    // ever behind the hidden windows, keeping every later start out.
+    if (window->closed()) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    const int result = QApplication::exec();
+    delete window;
+    return result;
 }

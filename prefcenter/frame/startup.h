@@ -8,3 +8,6 @@
 class MainWindow;
 
 MainWindow* openMainWindow(const QStringList& arguments);
+// Opens the window, runs the program's event loop until the close button ends
+// it and deletes the window; the loop's exit code.
+int runMainWindow(const QStringList& arguments);

@@ -115,6 +115,19 @@ def wait_for_first_word(session, word, after):
         raise Failure("no reply with %s first; replies: %r" % (word, replies(session)[after:]))
 
 
+def wait_for_candidates_shown(panel, since):
+    """Waits until the panel took in the reply to its last recognition request
+    after `since` (its output mark()), once the module has answered it: a click
+    on the candidates before then meets the ones shown before. The panel drops
+    the replies to its earlier requests unlogged, so a reply's line after the
+    last request's is that request's."""
+    def shown():
+        out = panel.program.output(since)
+        last = max(out.rfind("invokeOfflineEngine, point sizes="), out.rfind("invokeOnlineEngine, point sizes="))
+        return last >= 0 and "ImeHWRegionLabel::onNotify |" in out[last:]
+    wait_for(shown, "the panel to show the reply to its last request")
+
+
 def wait_for_commit(ic, text):
     deadline = time.monotonic() + 20
     while text not in "".join(ic.commits) and time.monotonic() < deadline:
@@ -133,11 +146,13 @@ def window_has_the_panel_size(session, ic, panel, keys):
 @case
 def strokes_of_shi_show_shi_first(session, ic, panel, keys):
     before = len(replies(session))
+    start = panel.program.mark()
     _, _, w, h = panel.rect("single_area")
     size = min(w, h) - 100
     panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
     words = wait_for_first_word(session, "十", before)
     check(len(words) > 1, "more candidates than 十: %r" % words)
+    wait_for_candidates_shown(panel, start)
     time.sleep(0.3)  # the candidates are painted
     session.screenshot(os.path.join(ARGS.out_dir, "inkpad_single_page.png"), panel.window)
 
@@ -172,6 +187,7 @@ def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel,
         wait_for(lambda: max(sizes(), default=0) >= 2 * 10, "the held strokes recognised", timeout=10)
     except Failure:
         raise Failure("points of the two strokes recognised: %r, expected 20" % sizes())
+    wait_for_candidates_shown(panel, start)
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
 
@@ -192,12 +208,14 @@ def line_page_recognises_shi_kou_mu(session, ic, panel, keys):
     panel.click("line_tab")
     time.sleep(0.5)
     before = len(replies(session))
+    start = panel.program.mark()
     _, _, w, h = panel.rect("line_area")
     size = 80
     top = max(20, (h - size) // 2)
     for k, strokes in enumerate((SHI, KOU, MU)):
         panel.write("line_area", strokes, 40 + k * (size + 30), top, size)
     wait_for_first_word(session, "十口木", before)
+    wait_for_candidates_shown(panel, start)
     time.sleep(0.3)
     session.screenshot(os.path.join(ARGS.out_dir, "inkpad_line_page.png"), panel.window)
     panel.click("line_first_screen")
@@ -244,10 +262,12 @@ def panel_log_is_private_and_shows_no_text_at_the_default_level(session, ic, pan
     time.sleep(0.5)
     # The module reads its settings at the next input reset: its replies still show the words.
     before = len(replies(session))
+    shown_since = panel.program.mark()
     _, _, w, h = panel.rect("single_area")
     size = min(w, h) - 100
     panel.write("single_area", SHI, (w - size) // 2, (h - size) // 2, size)
     wait_for_first_word(session, "十", before)
+    wait_for_candidates_shown(panel, shown_since)
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
     panel.program.wait_for_output("on screen: <3 bytes>", timeout=10)

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,13 +191,17 @@ TEST(prefcenterFrame, MinimiseAndClose) {
     window.show();
     QTest::mouseClick(window.findChild<QPushButton*>("pushButton_min"), Qt::LeftButton);
     EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
-    // The close button ends the event loop.
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&] { loop.exit(1); });  // a dead end, not a timing
+    // The close button ends the program's event loop. Run as the program runs
+    // it, the loop also leaves no quit behind that would end the next test's
+    // dialogs at once when the tests run in one process.
+    QTimer deadEnd;  // a dead end, not a timing
+    deadEnd.setSingleShot(true);
+    QObject::connect(&deadEnd, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    deadEnd.start(20000);
     QTimer::singleShot(0, &window, [&] {
         QTest::mouseClick(window.findChild<QPushButton*>("pushButton_close"), Qt::LeftButton);
     });
-    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST(prefcenterNavigationLabel, LooksNameTheIconOfItsPage) {
@@ -414,6 +417,29 @@ const StartCase kStarts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, prefcenterStartUp, testing::ValuesIn(kStarts),
                          [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// The close button pressed in the moment the "login" start's dialog ends, in
+// the dialog's own loop (a click queued behind the login's answer on a busy
+// machine): the program's loop ends too, at once.
+TEST(prefcenterStartUpClose, CloseAsTheLoginDialogEndsEndsTheProgram) {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->accept();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<MainWindow*>(top)) {
+                window->findChild<QPushButton*>("pushButton_close")->click();
+            }
+        }
+    });
+    closer.start(10);
+    QTimer deadEnd;  // ends a loop nobody quits: a failure, not a timing
+    deadEnd.setSingleShot(true);
+    QObject::connect(&deadEnd, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    deadEnd.start(20000);
+    EXPECT_EQ(runMainWindow({"prefcenter", "login"}), 0);
+}
 
 // ---- the input-method manager ----
 

@@ -39,6 +39,7 @@ def nav_sample(page):
 
 SELECTED = "1987F6"
 UNSELECTED = "EFF2F7"
+UNPAINTED = "000000"
 SHORTCUT_PAGE = 2
 # Window points of the shortcut page's entry and of its "减号等号" box, as the
 # offscreen window test measures them (its click-targets file wins when present).
@@ -95,6 +96,23 @@ class Settings:
     def shot(self, name):
         return self.session.screenshot(os.path.join(ARGS.out_dir, name), self.window)
 
+    def painted_looks(self, name):
+        """The navigation's looks in the window's first painted picture: on a
+        busy machine the window can be mapped a while before Qt paints it, and
+        till then its samples are black, a colour the navigation never has."""
+        looks = []
+
+        def painted():
+            nonlocal looks
+            looks = nav_looks(self.shot(name))
+            return UNPAINTED not in looks
+
+        try:
+            kf._wait_for(painted, 30, "the window painted")
+        except kf.SessionError:
+            raise Failure("the window is not painted: navigation looks %r" % looks)
+        return looks
+
     def show_page(self, page, name=None):
         """Clicks the page's navigation entry and waits until the window shows it
         selected; returns the screenshot's path."""
@@ -145,8 +163,7 @@ def window_is_666_by_462(session, app, ic):
 
 @case
 def seven_navigation_entries_and_five_input_pages(session, app, ic):
-    first = nav_looks(app.shot("prefcenter-start.png"))
-    check_eq(first, expected_looks(0), "navigation looks at start")
+    check_eq(app.painted_looks("prefcenter-start.png"), expected_looks(0), "navigation looks at start")
     # Each entry selects its own label and only that one; the input pages are kept.
     for page in list(range(1, NAV_COUNT)) + [0]:
         app.show_page(page, ("prefcenter-%s.png" % INPUT_PAGES[page]) if page in INPUT_PAGES else None)

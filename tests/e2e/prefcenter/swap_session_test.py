@@ -329,7 +329,7 @@ def transfers_closed(session, fake, args, check):
     program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
     check("transfers: logged in", acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
     program.click(*CLOSE_BUTTON, window=window)
-    program.wait(30)
+    check("transfers: the program ends after the close button", program.wait(60) == 0, program.output()[-2000:])
 
     def hold_backup():
         fake.control("/_fake/script", {"cmd": "1010", "replies": [{"hold": True}, {}]})
