@@ -291,6 +291,8 @@ TEST_F(firstrunWidget, AFullDiskKeepsTheFileAndSaysSo) {
         }
         EXPECT_TRUE(notice.shown);
         EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+        EXPECT_TRUE(notice.lookProblems.isEmpty()) << notice.lookProblems.toStdString();
+        notice.picture.save(KESTIME_BINARY_DIR "/firstrun/save-failure-message.png");
         EXPECT_EQ(w.quits, c.quits);
         EXPECT_EQ(firstruntest::readFile(path_), before);
         if (c.quits == 0) {
