@@ -169,8 +169,7 @@ int AppConfiguration::syncSettings(const char* where) { return syncToDisk(where)
 void AppConfiguration::readFileAgain() {
     renewIfFailed();
     appcommon::SettingsFileKeeper keeper(m_settings->fileName());
-    m_settings->sync();
-    keeper.wholeOnDisk(m_settings);
+    keeper.settlePending(m_settings);
     m_settingsFailed = m_settings->status() == QSettings::AccessError;
 }
 
