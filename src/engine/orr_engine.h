@@ -40,6 +40,9 @@ struct OrrResource {
 class Engine {
 public:
     static constexpr int PER_COUNT = 5;  // the user dictionary is written every fifth learned word
+    // How long the reset's look at the user dictionary serves the save of the
+    // word committed right after; a slower key looks again.
+    static constexpr std::chrono::milliseconds kLookServes{500};
     // Far above any dictionary of the catalogue; a larger file is refused unread.
     static constexpr size_t kMaxCloudDictBytes = 64u << 20;
 
@@ -286,7 +289,6 @@ private:
         int wordsBefore = 0;  // userwordCount_ when it was taken
     };
     RecentLook userdictLook_;
-    static constexpr std::chrono::milliseconds kLookServes{500};
     // The reset's look, taken once: when it is of `path`, recent, and only
     // the word being saved was learned since.
     bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);

@@ -37,7 +37,9 @@ void countLook(Looks& looks, const char* path) {
     ++looks.inFlight;
     looks.together = std::max(looks.together, looks.inFlight);
     looks.changed.notify_all();
-    looks.changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return looks.inFlight == 2; });
+    // Long enough for a busy machine to start the other look; only a look
+    // taken alone waits it out (the other, once begun, may end first).
+    looks.changed.wait_for(lock, std::chrono::seconds(2), [&] { return looks.together == 2; });
     --looks.inFlight;
 }
 
@@ -325,10 +327,13 @@ TEST_F(SessionTest, TheSavingKeyLooksAtEachUserFileOnceAndTogether) {
         type("ta");
         looks.dictLooks = looks.together = 0;
         gLooks = &looks;
+        const auto began = std::chrono::steady_clock::now();
         const std::string committed = choose('1');
+        const bool slowKey = std::chrono::steady_clock::now() - began > Engine::kLookServes;
         gLooks = nullptr;
         EXPECT_EQ("他", committed);
-        EXPECT_EQ(1, looks.dictLooks) << "word " << word;
+        // A key slower than the reset's look serves for (a busy machine) rightly looks again.
+        if (!slowKey) EXPECT_EQ(1, looks.dictLooks) << "word " << word;
         EXPECT_EQ(2, looks.together) << "word " << word;
     }
     EXPECT_EQ(0, e.WaitUserdictWritten());
