@@ -59,8 +59,10 @@ const char kReplacedTag[] = ".replaced.";
 // The name ours is exchanged from, "<target>.replaced.<pid>.<n>.<r>", with the
 // numbers of its temporary name.
 std::string replacedName(const std::string& temp, const std::string& target) {
-    const size_t tag = temp.rfind(".tmp.");
-    return target + kReplacedTag + temp.substr(tag == std::string::npos ? target.size() : tag + 5);
+    static const char kTempTag[] = ".tmp.";
+    const size_t tag = temp.rfind(kTempTag);
+    return target + kReplacedTag +
+           temp.substr(tag == std::string::npos ? temp.size() : tag + sizeof(kTempTag) - 1);
 }
 
 bool sameInode(const struct stat& a, const struct stat& b) {
