@@ -19,7 +19,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-static int held;  /* the first exchange onto "userdict.bin" has happened */
+static int held; /* the first exchange onto "userdict.bin" has happened */
 
 static int named(const char* path, const char* name) {
     if (!path) return 0;
