@@ -54,25 +54,10 @@ bool readNumber(const std::string& text, size_t* at, unsigned long* value) {
 // The writer's pid when `name` is a temporary file of ours for `base` (any
 // target when `base` is empty): "<base>.tmp.<pid>.<counter>.<random>"; else 0.
 pid_t tempWriter(const std::string& name, const std::string& base) {
-    size_t at = 0;
-    if (base.empty()) {
-        const size_t tag = name.rfind(kTempTag);
-        if (tag == std::string::npos || tag == 0) return 0;
-        at = tag + sizeof(kTempTag) - 1;
-    } else {
-        const std::string prefix = base + kTempTag;
-        if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-        at = prefix.size();
-    }
-    unsigned long pid = 0;
-    unsigned long ignored = 0;
-    if (!readNumber(name, &at, &pid)) return 0;
-    for (int part = 0; part < 2; ++part) {
-        if (at >= name.size() || name[at] != '.') return 0;
-        ++at;
-        if (!readNumber(name, &at, &ignored)) return 0;
-    }
-    return at == name.size() && pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+    if (!base.empty()) return writer_of_named(name, base + kTempTag);
+    const size_t tag = name.rfind(kTempTag);
+    if (tag == std::string::npos || tag == 0) return 0;
+    return writer_of_named(name, name.substr(0, tag + sizeof(kTempTag) - 1));
 }
 
 // A save killed before its rename leaves its temporary file: those of `base`
@@ -144,6 +129,20 @@ int fail(std::string* error, const std::string& why, int code) {
 }
 
 }  // namespace
+
+pid_t writer_of_named(const std::string& name, const std::string& head) {
+    if (name.compare(0, head.size(), head) != 0) return 0;
+    size_t at = head.size();
+    unsigned long pid = 0;
+    unsigned long ignored = 0;
+    if (!readNumber(name, &at, &pid)) return 0;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= name.size() || name[at] != '.') return 0;
+        ++at;
+        if (!readNumber(name, &at, &ignored)) return 0;
+    }
+    return at == name.size() && pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
 
 AtomicWriteOptions AtomicWriteOptions::keepingAll() {
     AtomicWriteOptions options;

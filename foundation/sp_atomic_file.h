@@ -3,6 +3,8 @@
 // file's permission bits are always kept; the rest depends on what the file is for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -64,5 +66,10 @@ inline int write_file_atomically(const std::string& path, const std::string& dat
 // target, whose writer no longer runs (a save stopped before its rename);
 // the number removed.
 int remove_stale_temps_in(const std::string& folder);
+
+// The pid of the process that named a file "<head><pid>.<counter>.<random>",
+// as the temporary files above are named (head: the target's name and a tag,
+// such as ".tmp."); 0 when `name` is not named so.
+pid_t writer_of_named(const std::string& name, const std::string& head);
 
 }  // namespace sp

@@ -1,7 +1,9 @@
 #include "atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,13 +50,19 @@ std::string landingPath(const std::string& path) {
     return std::string();
 }
 
-// The name ours is exchanged from, "<target>.replaced.<pid>.<n>.<r>", so the
-// file that was in place comes out under it: no sweep of stale temporary
-// files removes that name, as until the file is put back it may be the only
-// copy of another program's dictionary, also after a crash before the put-back.
+// The file that was in place comes out of the exchange under this tag: no
+// sweep of stale temporary files removes its name, as until the file is put
+// back it may be the only copy of another program's dictionary, also after a
+// crash before the put-back.
+const char kReplacedTag[] = ".replaced.";
+
+// The name ours is exchanged from, "<target>.replaced.<pid>.<n>.<r>", with the
+// numbers of its temporary name.
 std::string replacedName(const std::string& temp, const std::string& target) {
-    const size_t tag = temp.rfind(".tmp.");
-    return target + ".replaced" + temp.substr(tag == std::string::npos ? target.size() : tag + 4);
+    static const char kTempTag[] = ".tmp.";
+    const size_t tag = temp.rfind(kTempTag);
+    return target + kReplacedTag +
+           temp.substr(tag == std::string::npos ? temp.size() : tag + sizeof(kTempTag) - 1);
 }
 
 bool sameInode(const struct stat& a, const struct stat& b) {
@@ -85,8 +93,10 @@ int putBack(const std::string& temp, const std::string& target, const struct sta
         inPlace = going;
     }
     // Never removed: it may be the only copy of someone's file.
-    DONGLELOG_ERROR("replaceExpectedFile | %s could not be put back in place of %s, errno:%d", temp.c_str(),
-                    target.c_str(), errno);
+    DONGLELOG_ERROR(
+        "replaceExpectedFile | %s could not be put back in place of %s, errno:%d; kept there, as it may be "
+        "another program's dictionary",
+        temp.c_str(), target.c_str(), errno);
     return sp::kAtomicWriteGivenUp;
 }
 
@@ -164,4 +174,23 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
     if (rc != sp::kAtomicWriteOk && why)
         *why = target == path ? error : error + " at " + target + ", where the symbolic link points";
     return rc;
+}
+
+std::vector<std::string> strandedReplacements(const std::string& path) {
+    std::vector<std::string> found;
+    const std::string target = landingPath(path);
+    if (target.empty()) return found;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string head = target.substr(folder.size()) + kReplacedTag;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    while (const struct dirent* entry = readdir(dir)) {
+        const pid_t writer = sp::writer_of_named(entry->d_name, head);
+        // A save of a process still running may be about to put it back.
+        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        found.push_back(folder + entry->d_name);
+    }
+    closedir(dir);
+    return found;
 }

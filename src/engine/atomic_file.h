@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -27,3 +28,9 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // of the file landed; *why (when given): what failed, and where.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
                         struct stat* written, std::string* why = nullptr);
+
+// The files a save of `path` (at the file a link there points to) took out of
+// place and never put back, as a process killed meanwhile or a failed put-back
+// leaves them: "<target>.replaced.<pid>.<n>.<r>" of a process that no longer
+// runs. Each may hold another program's dictionary: they are kept.
+std::vector<std::string> strandedReplacements(const std::string& path);

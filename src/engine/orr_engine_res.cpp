@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atomic_file.h"
 #include "dongle_log.h"
 #include "file_aside.h"
 #include "kestime_cfg.h"
@@ -105,9 +106,23 @@ ResLoadType loadTypeOf(int id) {
     return RES_LOAD_BIN;
 }
 
+// A dictionary that a save took out of place and, stopped, never put back
+// lies beside the user's file; only the log can tell the user it is there.
+void reportStrandedReplacements(const OrrResource& res) {
+    if (res.id != RESID_USER_DICT) return;
+    for (const std::string& kept : strandedReplacements(res.path)) {
+        DONGLELOG_WARN(
+            "Engine::loadOne | %s was taken out of %s's place by a save that was stopped (fcitx ended, or "
+            "the put-back failed) before putting it back; it may be another program's dictionary, so it is "
+            "kept, not loaded: rename it to %s to use it instead",
+            kept.c_str(), res.path.c_str(), res.path.c_str());
+    }
+}
+
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
+    reportStrandedReplacements(res);
     LoadedFile loaded = readAndLoad(res, nullptr);
     if (loaded.readError != 0 && isUserFile(res.id)) return loadUnreadUserFile(loaded);
     if (loaded.rc == 0) record(loaded);

@@ -10,7 +10,9 @@ stray byte serves its phrases and stays; a replacement that could not be
 opened (no descriptor free) is read once it can be, never written over; a
 dictionary copied in place while words are learned is read whole, never set
 aside; a copy of the file with its time kept keeps the words not saved yet;
-the words learned behind a link at userdict.bin land at its target.
+the words learned behind a link at userdict.bin land at its target; a
+dictionary caught in a save's exchange that stops before putting it back is
+kept and named at the next start.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -20,7 +22,9 @@ import glob
 import os
 import resource
 import shutil
+import signal
 import sys
+import tempfile
 import threading
 import time
 
@@ -404,10 +408,78 @@ def words_learned_behind_a_link_whose_folder_comes_later_land_at_its_target():
         check_eq(len(missing), 0, "of the %d words learned, missing at the link's target" % len(learned))
 
 
+def caught_in_the_exchange(stop):
+    """Another program renames its dictionary onto userdict.bin just as a save
+    exchanges its file in, and the save stops before putting it back (`stop`:
+    "kill", fcitx killed; "fail", the put-back fails, then fcitx ends). The
+    dictionary is kept beside, also through the next start's saves, and that
+    start's log names it and says why it is kept."""
+    if not ARGS.held_exchange:
+        raise st.Skip("no --held-exchange")
+    ours = user_dictionary.userdict_bytes([("我们", "wo'men", 2)])
+
+    def seed_ours(home):
+        seed(False)(home)
+        with open(user_file(home, "userdict.bin"), "wb") as f:
+            f.write(ours)
+
+    with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
+        env = st.fcitx_env(ARGS.preload)
+        env["LD_PRELOAD"] = ":".join(p for p in (env.get("LD_PRELOAD"), ARGS.held_exchange) if p)
+        env.update({"KESTIME_HELD_EXCHANGE": stop, "KESTIME_HELD_EXCHANGE_DIR": held})
+        with kf.FcitxSession(ARGS.devtree, seed=seed_ours, env=env, keep_home=ARGS.keep_home) as s:
+            s.wait_engine_ready()
+            path = user_file(s.home, "userdict.bin")
+            learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
+            st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
+            theirs = their_dictionary()
+            with open(path + ".restored", "wb") as f:
+                f.write(theirs)
+            os.rename(path + ".restored", path)
+            open(os.path.join(held, "go"), "w").close()
+            if stop == "kill":
+                st.wait_for(lambda: os.path.exists(os.path.join(held, "exchanged")), "the exchange")
+                s.end_fcitx(signal.SIGKILL)
+            else:
+                st.wait_for(lambda: "could not be put back" in s.module_log(), "the failed put-back")
+                s.end_fcitx()
+            folder = os.path.dirname(path)
+
+            def holding_theirs():
+                return [n for n in sorted(os.listdir(folder))
+                        if os.path.isfile(os.path.join(folder, n)) and read_bytes(os.path.join(folder, n)) == theirs]
+
+            kept = holding_theirs()
+            check_eq(len(kept), 1, "files holding their dictionary after the stop")
+            check(kept[0].startswith("userdict.bin.replaced."), "their dictionary under the exchange's name: %r" % kept)
+            check(set(learned) <= set(texts_in(path)), "the saved words in place")
+            s.extra_env = st.fcitx_env(ARGS.preload)
+            log_before = len(s.module_log())
+            s.restart_fcitx()
+            told = s.module_log()[log_before:]
+            check("%s was taken out of %s's place" % (os.path.join(folder, kept[0]), path) in told
+                  and "so it is kept" in told, "the next start names it and why it is kept:\n%s" % told[-3000:])
+            more = learn_second_candidates(s.new_context("again"), MORE_KEYS)
+            st.wait_for(lambda: set(more) <= set(texts_in(path)), "a save at the next start")
+            s.end_fcitx()
+            check_eq(holding_theirs(), kept, "files holding their dictionary after the next start's saves")
+
+
+@case
+def a_dictionary_caught_in_a_save_killed_at_its_exchange_is_kept_and_named():
+    caught_in_the_exchange("kill")
+
+
+@case
+def a_dictionary_caught_in_a_save_whose_put_back_fails_is_kept_and_named():
+    caught_in_the_exchange("fail")
+
+
 def main():
     global ARGS
     parser = st.arg_parser(gui=False)
     st.add_part_argument(parser)
+    parser.add_argument("--held-exchange", default="", help="held_exchange.so, preloaded into fcitx")
     ARGS = parser.parse_args()
     return st.run_case_list(TESTS, ARGS.part)
 

@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ostream>
 #include <thread>
 
 #include "dongle_log.h"
@@ -613,6 +616,56 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedUserFile,
                          ::testing::Values(DamagedFile{"userdict", "userdict.bin", "twenty bytes of junk"}),
                          [](const ::testing::TestParamInfo<DamagedFile>& info) { return info.param.what; });
 
+// A process that has ended, its pid not reused yet.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+struct StrandedCase {
+    const char* what;
+    const char* name;  // in the user's folder, "%d" the pid of the save
+    bool saveEnded;
+    bool named;  // in the log at the start
+};
+
+void PrintTo(const StrandedCase& c, std::ostream* out) { *out << c.what; }
+
+// A dictionary that a save took out of place and, killed or failing, never
+// put back is kept, and the next start's log names it and says why it is
+// kept; one that a running save may still put back is not named.
+class StrandedReplacement : public UserResource, public ::testing::WithParamInterface<StrandedCase> {};
+
+TEST_P(StrandedReplacement, IsNamedAtTheStartAndKept) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
+    const StrandedCase& c = GetParam();
+    char name[96];
+    snprintf(name, sizeof(name), c.name, static_cast<int>(c.saveEnded ? endedProcess() : getppid()));
+    const std::string kept = home.file(name);
+    testsupport::writeFile(kept, "their dictionary");
+    e.UnloadResource(-1);
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    EXPECT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
+    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    const std::string told = kept + " was taken out of " + userdictPath() +
+                             "'s place by a save that was stopped (fcitx ended, or the put-back failed) "
+                             "before putting it back; it may be another program's dictionary, so it is kept";
+    EXPECT_EQ(c.named, log.find(told) != std::string::npos) << log;
+    EXPECT_EQ("their dictionary", testsupport::readFile(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrandedReplacement,
+    ::testing::Values(StrandedCase{"SaveEnded", "userdict.bin.replaced.%d.6.85386", true, true},
+                      StrandedCase{"SaveRunning", "userdict.bin.replaced.%d.6.85386", false, false},
+                      StrandedCase{"NotASavesName", "userdict.bin.replaced.%d.old", true, false}),
+    [](const ::testing::TestParamInfo<StrandedCase>& info) { return info.param.what; });
+
 // A replacement that does not read as a dictionary may be a copy still being
 // written over it: set aside only once it has stopped changing.
 TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
@@ -738,7 +791,8 @@ TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
 }
 
 // A folder put where the dictionary was is there but cannot be read: the
-// engine keeps its words, and the log says why in words a user can act on.
+// engine keeps its words, every check reports it, and the log says why once,
+// in words a user can act on.
 TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
     if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
     testsupport::ScopedEnv logHome("HOME", home.path().c_str());
@@ -751,7 +805,10 @@ TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
     EXPECT_EQ(-1, checkDictionary()) << "reported while the folder is there";
     EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
     const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
-    EXPECT_NE(std::string::npos, log.find("could not be read, errno:" + std::to_string(EISDIR))) << log;
+    const std::string told = "could not be read, errno:" + std::to_string(EISDIR);
+    const size_t at = log.find(told);
+    EXPECT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(std::string::npos, log.find(told, at + 1)) << "logged once, not at every check:\n" << log;
 }
 
 struct SameBytesCase {

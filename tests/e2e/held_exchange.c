@@ -1,0 +1,73 @@
+/* Holds a save of "userdict.bin" at its exchange, preloaded into fcitx by the
+ * user files test, so that another program's dictionary can be put in place
+ * at that moment and fcitx stopped right after, with no race to win. The
+ * first exchange onto "userdict.bin" makes "waiting" in the folder
+ * KESTIME_HELD_EXCHANGE_DIR names and waits for "go" there; once it has
+ * exchanged, with KESTIME_HELD_EXCHANGE=kill it makes "exchanged" and waits
+ * to be killed, with KESTIME_HELD_EXCHANGE=fail every later exchange fails
+ * with EIO (a put-back that fails). Each wait ends after a minute, lest a
+ * test that fails hang fcitx. Every other call goes straight to the kernel. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#define EXPORT __attribute__((visibility("default")))
+
+static int held; /* the first exchange onto "userdict.bin" has happened */
+
+static int named(const char* path, const char* name) {
+    if (!path) return 0;
+    const char* base = strrchr(path, '/');
+    return strcmp(base ? base + 1 : path, name) == 0;
+}
+
+static void marker(const char* name, char* path, size_t size) {
+    const char* dir = getenv("KESTIME_HELD_EXCHANGE_DIR");
+    snprintf(path, size, "%s/%s", dir ? dir : ".", name);
+}
+
+static void make(const char* name) {
+    char path[4096];
+    marker(name, path, sizeof(path));
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+}
+
+static void waitFor(const char* name) {
+    char path[4096];
+    marker(name, path, sizeof(path));
+    for (int i = 0; i < 6000 && access(path, F_OK) != 0; ++i) {
+        struct timespec step = {0, 10000000L};
+        nanosleep(&step, NULL);
+    }
+}
+
+static int exchange(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+    return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, flags);
+}
+
+EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+    const char* mode = getenv("KESTIME_HELD_EXCHANGE");
+    if (!mode || !(flags & RENAME_EXCHANGE) || !named(to, "userdict.bin"))
+        return exchange(fromDir, from, toDir, to, flags);
+    if (held && strcmp(mode, "fail") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (held) return exchange(fromDir, from, toDir, to, flags);
+    held = 1;
+    make("waiting");
+    waitFor("go");
+    const int rc = exchange(fromDir, from, toDir, to, flags);
+    if (rc == 0 && strcmp(mode, "kill") == 0) {
+        make("exchanged");
+        waitFor("never");
+    }
+    return rc;
+}
