@@ -639,6 +639,46 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     EXPECT_EQ(nickname(), "");
 }
 
+// A record found damaged while logged in, by a start and then a logout on a
+// full disk: the session that stands for it cannot be put on record, so the
+// damaged record stays where it is and nothing moves. Set aside without a
+// record in its place, the next logout would find nothing to follow and
+// leave the account's copies in use. With room again, the logout brings the
+// user's own files back.
+TEST_F(LoginTest, ADamagedRecordStaysUntilItsSessionIsOnRecord) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    writeLocalFiles(false);
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    const std::string record = SwapJournal::path(QDir::homePath()).toStdString();
+    testsupport::writeFile(record, "garbage");
+    {
+        testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        ASSERT_TRUE(d.logout());
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    }
+    EXPECT_NE(logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(testsupport::readFile(record), "garbage");
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
+    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_EQ(nickname(), "");
+    const QStringList kept = QDir(QDir::homePath() + "/.config/tavrin")
+                                 .entryList({"account-swap.journal.2*"}, QDir::Files | QDir::System);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(swapLeftovers(), kept[0].toStdString());
+}
+
 // ---- records the swap cannot follow ----
 
 struct RecordCase {
