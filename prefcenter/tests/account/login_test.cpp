@@ -136,6 +136,13 @@ protected:
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
         EXPECT_EQ(swapLeftovers(), "");
     }
+    // Logged in through `d` over the user's files of writeLocalFiles(false).
+    bool logInWithoutPhrases(UserLoginDialog& d) {
+        writeLocalFiles(false);
+        QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+        startLogin(d);
+        return settle(d, [&] { return success.count() == 1; });
+    }
     bool logInThroughWindow(MainWindow& window) {
         startLogin(window.loginDialog());
         return settle(window.loginDialog(),
@@ -314,12 +321,9 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
 // user has no such file again, and the others are the user's own.
 TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
-    writeLocalFiles(false);
     UserLoginDialog d;
-    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    ASSERT_TRUE(logInWithoutPhrases(d));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
     EXPECT_NE(testsupport::readFile(tavrin("account-swap.journal")).find("\nusercustom.bin=\n"),
               std::string::npos);
@@ -647,12 +651,9 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
 // user's own files back.
 TEST_F(LoginTest, ADamagedRecordStaysUntilItsSessionIsOnRecord) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
-    writeLocalFiles(false);
     UserLoginDialog d;
-    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    ASSERT_TRUE(logInWithoutPhrases(d));
     const std::string record = SwapJournal::path(QDir::homePath()).toStdString();
     testsupport::writeFile(record, "garbage");
     {

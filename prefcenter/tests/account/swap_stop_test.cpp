@@ -314,6 +314,18 @@ protected:
             }
         }
     }
+    // The file-changing steps of a whole logout from the state seed() leaves.
+    long logoutSteps() {
+        Probe& first = *probes_[0];
+        seed(first);
+        const std::string log = QDir::homePath().toStdString() + "/logout-steps.log";
+        ::unlink(log.c_str());
+        const ProbeRun whole = first.run({"logout"}, 0, log);
+        EXPECT_TRUE(whole.clean()) << whole.out;
+        const std::string steps = testsupport::readFile(log);
+        printf("%s: %s", GetParam().name, steps.c_str());
+        return whole.clean() ? std::count(steps.begin(), steps.end(), '\n') : 0;
+    }
     // After the last logout: the user's files and the service's state only.
     void expectNothingBeside(const Probe& p, const std::string& when, bool wrote) {
         std::vector<std::string> allowed{"nimbo.ini"};
@@ -477,15 +489,8 @@ protected:
 // restore from the account page, the user's files are the user's, with the
 // words the module saved after the logout.
 TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
-    Probe& first = *probes_[0];
-    seed(first);
-    const std::string log = QDir::homePath().toStdString() + "/full-steps.log";
-    ::unlink(log.c_str());
-    const ProbeRun whole = first.run({"logout"}, 0, log);
-    ASSERT_TRUE(whole.clean()) << whole.out;
-    const std::string steps = testsupport::readFile(log);
-    const long count = std::count(steps.begin(), steps.end(), '\n');
-    ASSERT_GT(count, 3) << steps;
+    const long count = logoutSteps();
+    ASSERT_GT(count, 3);
     int failures = 0;
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
@@ -577,15 +582,8 @@ using HeldLogout = SwapStop;
 // nowhere in the user's files, the user's words stay, also after the next
 // start.
 TEST_P(HeldLogout, TheModuleSavingAtAnyStepKeepsOnlyTheUsersWords) {
-    Probe& first = *probes_[0];
-    seed(first);
-    const std::string log = QDir::homePath().toStdString() + "/held-steps.log";
-    ::unlink(log.c_str());
-    const ProbeRun whole = first.run({"logout"}, 0, log);
-    ASSERT_TRUE(whole.clean()) << whole.out;
-    const std::string steps = testsupport::readFile(log);
-    const long count = std::count(steps.begin(), steps.end(), '\n');
-    ASSERT_GT(count, 3) << steps;
+    const long count = logoutSteps();
+    ASSERT_GT(count, 3);
     int sessionSaves = 0, userSaves = 0;
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
