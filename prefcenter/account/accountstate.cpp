@@ -139,6 +139,7 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal) {
         if (adoptSession(home, damaged, journal)) return SwapJournal::Read::Ok;
         if (damaged) {
             putRecordBack(home, kept);
+            *journal = SwapJournal();
             return found;
         }
     }
