@@ -3,8 +3,8 @@
  * fsync and their siblings, by path or by descriptor) and ends the process
  * with SIGKILL just before the call numbered as kestime_step_arm() says
  * (0: never), or holds it there with SIGSTOP when kestime_step_hold() says
- * so (until a SIGCONT); the probe arms it in each child it forks. Armed with -N, the
- * process goes on at call N with the disk full instead: from then on no file
+ * so (until a SIGCONT); the probe arms it in each child it forks. Armed with
+ * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks and empty files still work). Each counted call is
  * appended to the log named there ("<n> <call> <path>"), written outside the
