@@ -115,6 +115,10 @@ public:
         replies_ = fdopen(out[0], "r");
     }
     ~Probe() {
+        // A case that ended early leaves no process held, which the probe
+        // would wait for.
+        if (holding_ && heldPid_ <= 0) held();
+        if (heldPid_ > 0) ::kill(heldPid_, SIGKILL);
         if (requests_) fclose(requests_);
         if (replies_) fclose(replies_);
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
@@ -135,6 +139,7 @@ public:
     // the process that holds and it is continued.
     void sendHeld(const std::vector<std::string>& ops, long at) {
         request("h" + std::to_string(at), ops, "-");
+        holding_ = true;
     }
     // The process held, or -1 when the ops ended first (receive() then
     // gives the end).
@@ -142,11 +147,19 @@ public:
         char line[4096];
         while (replies_ && fgets(line, sizeof line, replies_)) {
             const std::string text(line);
-            if (text.rfind("held ", 0) == 0) return static_cast<pid_t>(std::stol(text.substr(5)));
+            if (text.rfind("held ", 0) == 0) return heldPid_ = static_cast<pid_t>(std::stol(text.substr(5)));
             early_ += text;
             if (text.rfind("end ", 0) == 0) break;
         }
+        holding_ = false;
         return -1;
+    }
+    // The held process goes on.
+    bool proceed() {
+        const pid_t pid = heldPid_;
+        heldPid_ = -1;
+        holding_ = false;
+        return pid > 0 && ::kill(pid, SIGCONT) == 0;
     }
     ProbeRun receive() {
         ProbeRun run;
@@ -188,6 +201,8 @@ private:
 
     std::string folder_;
     std::string early_;  // read by held() before the end
+    bool holding_ = false;
+    pid_t heldPid_ = -1;
     pid_t pid_ = -1;
     FILE* requests_ = nullptr;
     FILE* replies_ = nullptr;
@@ -597,8 +612,7 @@ TEST_P(HeldLogout, TheModuleSavingAtAnyStepKeepsOnlyTheUsersWords) {
         std::vector<bool> wrote(batch);
         for (int i = 0; i < batch; ++i) {
             Probe& p = *probes_[i];
-            const pid_t pid = p.held();
-            ASSERT_GT(pid, 0) << when(i);
+            ASSERT_GT(p.held(), 0) << when(i);
             const std::string dict = p.at("userdict.bin");
             if (testsupport::readFile(dict) == kAccount.at("userdict.bin")) {
                 testsupport::writeFile(dict + ".new", kSessionWords);
@@ -609,7 +623,7 @@ TEST_P(HeldLogout, TheModuleSavingAtAnyStepKeepsOnlyTheUsersWords) {
                 wrote[i] = true;
                 ++userSaves;
             }
-            ASSERT_EQ(::kill(pid, SIGCONT), 0) << when(i);
+            ASSERT_TRUE(p.proceed()) << when(i);
         }
         for (int i = 0; i < batch; ++i) {
             Probe& p = *probes_[i];
