@@ -38,18 +38,34 @@ void forgetAccountLocally() {
 namespace {
 
 // A record this program cannot follow is kept for inspection, out of the way
-// of the swaps to come.
-bool setAsideRecord(const QString& home) {
+// of the swaps to come; the name it is kept under, empty when it could not be
+// moved.
+QString setAsideRecord(const QString& home) {
     const QString path = SwapJournal::path(home);
     const QString kept = UserFileSwap::datedName(path, QDateTime::currentDateTime());
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
         qWarning().noquote() << "prefcenter::recordOfSwap | cannot set" << path
                              << "aside:" << strerror(errno);
-        return false;
+        return QString();
     }
     qWarning().noquote() << "prefcenter::recordOfSwap |" << path << "set aside as" << kept
                          << ", the swap goes on without it";
-    return true;
+    return kept;
+}
+
+// Logged in, the damaged record is the one sign that the files in place are
+// the account's: while no record of the session stands in its place (a full
+// disk), it goes back, so that the next start or logout meets it again
+// rather than a session it cannot tell from the user's own.
+void putRecordBack(const QString& home, const QString& kept) {
+    const QString path = SwapJournal::path(home);
+    if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData()) != 0) {
+        qWarning().noquote() << "prefcenter::recordOfSwap | cannot put" << kept << "back as" << path << ":"
+                             << strerror(errno);
+        return;
+    }
+    qWarning().noquote() << "prefcenter::recordOfSwap | the session cannot be put on record," << path
+                         << "stays as it was";
 }
 
 // The copy a login set aside for `path` most recently: a dated name is used
@@ -116,9 +132,16 @@ bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
 SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal) {
     const SwapJournal::Read found = SwapJournal::read(home, journal);
     if (found == SwapJournal::Read::Ok) return found;
-    if (found == SwapJournal::Read::Damaged && !setAsideRecord(home)) return found;
-    if (accountStored() && adoptSession(home, found == SwapJournal::Read::Damaged, journal)) {
-        return SwapJournal::Read::Ok;
+    const bool damaged = found == SwapJournal::Read::Damaged;
+    const QString kept = damaged ? setAsideRecord(home) : QString();
+    if (damaged && kept.isEmpty()) return found;
+    if (accountStored()) {
+        if (adoptSession(home, damaged, journal)) return SwapJournal::Read::Ok;
+        if (damaged) {
+            putRecordBack(home, kept);
+            *journal = SwapJournal();
+            return found;
+        }
     }
     return SwapJournal::Read::None;
 }

@@ -29,7 +29,8 @@ bool accountStoredOnDisk();
 // was set aside: the three files, each without a copy set aside taken as the
 // account's copy). Ok: there is a record to
 // follow; None: nothing to follow; Damaged: a record that does not read is
-// still in the way.
+// still in the way (also when, logged in, its session could not be put on
+// record: it stays, and the next call meets it again).
 SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 
 // Finishes or undoes what the swap's record says was under way: a login not

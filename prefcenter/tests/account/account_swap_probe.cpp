@@ -6,9 +6,10 @@
 // this process (the libraries are loaded once, so a stop point costs little
 // more than its own work), with the preloaded step counter armed to stop it
 // before file-changing call <stop> (0: never; below 0: the disk full from call
-// -<stop> on) and to log the calls to <log>.
-// The child prints "<op> rc=<n>" per op ("repair acted=<0|1> stored=<0|1>");
-// then this process prints "end killed", "end ok" or "end failed".
+// -<stop> on; "h<n>": held before call <n> until continued) and to log the
+// calls to <log>. The child prints "<op> rc=<n>" per op ("repair acted=<0|1>
+// stored=<0|1>"); this process prints "held <pid>" when the child is held,
+// then "end killed", "end ok" or "end failed".
 //
 // This process itself starts no thread and no online call, so that every
 // child begins from the state a new start of the program has.
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -71,21 +73,39 @@ void runOps(const std::vector<std::string>& ops) {
     }
 }
 
+// The child's end; "held <pid>" each time it is held.
+const char* waitForChild(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WUNTRACED) != pid) return "failed";
+        if (!WIFSTOPPED(status)) break;
+        printf("held %d\n", int(pid));
+        fflush(stdout);
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "killed";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ok" : "failed";
+}
+
 const char* serve(const std::string& request) {
     using Arm = void (*)(long, const char*);
+    using Hold = void (*)(long);
     static const Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "kestime_step_arm"));
+    static const Hold hold = reinterpret_cast<Hold>(dlsym(RTLD_DEFAULT, "kestime_step_hold"));
     std::istringstream words(request);
-    long stop = 0;
-    std::string log;
-    words >> stop >> log;
+    std::string at, log;
+    words >> at >> log;
+    const bool held = !at.empty() && at[0] == 'h';
+    const long stop = held ? 0 : std::atol(at.c_str());
+    const long holdAt = held ? std::atol(at.c_str() + 1) : 0;
     std::vector<std::string> ops;
     for (std::string op; words >> op;) ops.push_back(op);
     fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (arm) {
+        if (arm && hold) {
             arm(stop, log == "-" ? nullptr : log.c_str());
-        } else if (stop != 0) {
+            hold(holdAt);
+        } else if (stop != 0 || holdAt != 0) {
             fprintf(stderr, "account_swap_probe: the step counter is not preloaded\n");
             _exit(3);
         }
@@ -93,10 +113,7 @@ const char* serve(const std::string& request) {
         fflush(stdout);
         _exit(0);
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return "failed";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "killed";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ok" : "failed";
+    return pid < 0 ? "failed" : waitForChild(pid);
 }
 
 }  // namespace

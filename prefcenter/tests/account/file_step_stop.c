@@ -2,8 +2,9 @@
  * that changes a file under $KESTIME_STEP_FOLDER (rename, unlink, write,
  * fsync and their siblings, by path or by descriptor) and ends the process
  * with SIGKILL just before the call numbered as kestime_step_arm() says
- * (0: never); the probe arms it in each child it forks. Armed with -N, the
- * process goes on at call N with the disk full instead: from then on no file
+ * (0: never), or holds it there with SIGSTOP when kestime_step_hold() says
+ * so (until a SIGCONT); the probe arms it in each child it forks. Armed with
+ * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks and empty files still work). Each counted call is
  * appended to the log named there ("<n> <call> <path>"), written outside the
@@ -28,6 +29,7 @@ static char folder[PATH_MAX];
 static char realFolder[PATH_MAX];
 static char logPath[PATH_MAX];
 static long stopAt;
+static long holdAt;
 static long steps;
 static int ready;
 
@@ -49,8 +51,13 @@ EXPORT void kestime_step_arm(long stop, const char* log) {
     init();
     steps = 0;
     stopAt = stop;
+    holdAt = 0;
     snprintf(logPath, sizeof logPath, "%s", log ? log : "");
 }
+
+/* After kestime_step_arm(): the process stops before call `at` and goes on
+ * when continued. */
+EXPORT void kestime_step_hold(long at) { holdAt = at; }
 
 static int inFolder(const char* path) {
     if (!path || !folder[0]) return 0;
@@ -83,6 +90,7 @@ static void step(const char* call, const char* path) {
         }
     }
     if (stopAt > 0 && n == stopAt) raise(SIGKILL);
+    if (holdAt > 0 && n == holdAt) raise(SIGSTOP);
     if (stopAt < 0 && n == -stopAt) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit full = {0, 0};

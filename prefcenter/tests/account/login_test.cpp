@@ -136,6 +136,13 @@ protected:
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
         EXPECT_EQ(swapLeftovers(), "");
     }
+    // Logged in through `d` over the user's files of writeLocalFiles(false).
+    bool logInWithoutPhrases(UserLoginDialog& d) {
+        writeLocalFiles(false);
+        QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+        startLogin(d);
+        return settle(d, [&] { return success.count() == 1; });
+    }
     bool logInThroughWindow(MainWindow& window) {
         startLogin(window.loginDialog());
         return settle(window.loginDialog(),
@@ -314,12 +321,9 @@ TEST_F(LoginTest, LoginSwapsFilesAndLogoutSwapsBack) {
 // user has no such file again, and the others are the user's own.
 TEST_F(LoginTest, MissingFileIsMissingAgainAfterTheLogout) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
-    writeLocalFiles(false);
     UserLoginDialog d;
-    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
-    startLogin(d);
-    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    ASSERT_TRUE(logInWithoutPhrases(d));
     EXPECT_FALSE(exists(tavrin("usercustom.bin.bak")));
     EXPECT_NE(testsupport::readFile(tavrin("account-swap.journal")).find("\nusercustom.bin=\n"),
               std::string::npos);
@@ -637,6 +641,43 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     EXPECT_FALSE(exists(tavrin("userdict.bin.bak.20260102-030405-1")));
     EXPECT_FALSE(exists(tavrin("inputmethod.ini.bak.20260102-030405")));
     EXPECT_EQ(nickname(), "");
+}
+
+// A record found damaged while logged in, by a start and then a logout on a
+// full disk: the session that stands for it cannot be put on record, so the
+// damaged record stays where it is and nothing moves. Set aside without a
+// record in its place, the next logout would find nothing to follow and
+// leave the account's copies in use. With room again, the logout brings the
+// user's own files back.
+TEST_F(LoginTest, ADamagedRecordStaysUntilItsSessionIsOnRecord) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    UserLoginDialog d;
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    ASSERT_TRUE(logInWithoutPhrases(d));
+    const std::string record = SwapJournal::path(QDir::homePath()).toStdString();
+    testsupport::writeFile(record, "garbage");
+    {
+        testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        ASSERT_TRUE(d.logout());
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    }
+    EXPECT_NE(logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(testsupport::readFile(record), "garbage");
+    EXPECT_EQ(nickname(), kNick);
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+
+    ASSERT_TRUE(d.logout());
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
+    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    EXPECT_EQ(nickname(), "");
+    const QStringList kept = QDir(QDir::homePath() + "/.config/tavrin")
+                                 .entryList({"account-swap.journal.2*"}, QDir::Files | QDir::System);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(swapLeftovers(), kept[0].toStdString());
 }
 
 // ---- records the swap cannot follow ----

@@ -13,7 +13,8 @@
 // read wherever the stopped logout left it in place: no logout keeps them.
 // Then a logout with the disk full from each of its steps on (each in a probe
 // process): what it shows, the next start, and a restore then all find the
-// user's files safe, and no account's copy in use while logged out.
+// user's files safe, and no account's copy in use while logged out. Last, a
+// logout held before each of its steps while the module saves, then going on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,6 +115,10 @@ public:
         replies_ = fdopen(out[0], "r");
     }
     ~Probe() {
+        // A case that ended early leaves no process held, which the probe
+        // would wait for.
+        if (holding_ && heldPid_ <= 0) held();
+        if (heldPid_ > 0) ::kill(heldPid_, SIGKILL);
         if (requests_) fclose(requests_);
         if (replies_) fclose(replies_);
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
@@ -128,17 +133,50 @@ public:
     // Starts `ops`, stopped before file-changing call `stop` (0: never),
     // logging the calls to `log` when given; receive() waits for the end.
     void send(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
-        if (!requests_) return;
-        std::string request = std::to_string(stop) + " " + log;
-        for (const std::string& op : ops) request += " " + op;
-        fprintf(requests_, "%s\n", request.c_str());
-        fflush(requests_);
+        request(std::to_string(stop), ops, log);
     }
-    ProbeRun receive() {
-        ProbeRun run;
+    // Starts `ops`, held before file-changing call `at` until held() gives
+    // the process that holds and it is continued.
+    void sendHeld(const std::vector<std::string>& ops, long at) {
+        request("h" + std::to_string(at), ops, "-");
+        holding_ = true;
+    }
+    // The process held, or -1 when the ops ended first (receive() then
+    // gives the end).
+    pid_t held() {
         char line[4096];
         while (replies_ && fgets(line, sizeof line, replies_)) {
             const std::string text(line);
+            if (text.rfind("held ", 0) == 0) return heldPid_ = static_cast<pid_t>(std::stol(text.substr(5)));
+            early_ += text;
+            if (text.rfind("end ", 0) == 0) break;
+        }
+        holding_ = false;
+        return -1;
+    }
+    // The held process goes on.
+    bool proceed() {
+        const pid_t pid = heldPid_;
+        heldPid_ = -1;
+        holding_ = false;
+        return pid > 0 && ::kill(pid, SIGCONT) == 0;
+    }
+    ProbeRun receive() {
+        ProbeRun run;
+        std::string pending;
+        std::swap(pending, early_);
+        char line[4096];
+        for (;;) {
+            std::string text;
+            const size_t eol = pending.find('\n');
+            if (eol != std::string::npos) {
+                text = pending.substr(0, eol + 1);
+                pending.erase(0, eol + 1);
+            } else if (replies_ && fgets(line, sizeof line, replies_)) {
+                text = line;
+            } else {
+                break;
+            }
             if (text.rfind("end ", 0) == 0) {
                 run.end = text.substr(4, text.size() - 5);
                 break;
@@ -153,7 +191,18 @@ public:
     }
 
 private:
+    void request(const std::string& stop, const std::vector<std::string>& ops, const std::string& log) {
+        if (!requests_) return;
+        std::string request = stop + " " + log;
+        for (const std::string& op : ops) request += " " + op;
+        fprintf(requests_, "%s\n", request.c_str());
+        fflush(requests_);
+    }
+
     std::string folder_;
+    std::string early_;  // read by held() before the end
+    bool holding_ = false;
+    pid_t heldPid_ = -1;
     pid_t pid_ = -1;
     FILE* requests_ = nullptr;
     FILE* replies_ = nullptr;
@@ -279,6 +328,18 @@ protected:
                 EXPECT_FALSE(p.exists(name + ".bak")) << when << ": " << name;
             }
         }
+    }
+    // The file-changing steps of a whole logout from the state seed() leaves.
+    long logoutSteps() {
+        Probe& first = *probes_[0];
+        seed(first);
+        const std::string log = QDir::homePath().toStdString() + "/logout-steps.log";
+        ::unlink(log.c_str());
+        const ProbeRun whole = first.run({"logout"}, 0, log);
+        EXPECT_TRUE(whole.clean()) << whole.out;
+        const std::string steps = testsupport::readFile(log);
+        printf("%s: %s", GetParam().name, steps.c_str());
+        return whole.clean() ? std::count(steps.begin(), steps.end(), '\n') : 0;
     }
     // After the last logout: the user's files and the service's state only.
     void expectNothingBeside(const Probe& p, const std::string& when, bool wrote) {
@@ -443,15 +504,8 @@ protected:
 // restore from the account page, the user's files are the user's, with the
 // words the module saved after the logout.
 TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
-    Probe& first = *probes_[0];
-    seed(first);
-    const std::string log = QDir::homePath().toStdString() + "/full-steps.log";
-    ::unlink(log.c_str());
-    const ProbeRun whole = first.run({"logout"}, 0, log);
-    ASSERT_TRUE(whole.clean()) << whole.out;
-    const std::string steps = testsupport::readFile(log);
-    const long count = std::count(steps.begin(), steps.end(), '\n');
-    ASSERT_GT(count, 3) << steps;
+    const long count = logoutSteps();
+    ASSERT_GT(count, 3);
     int failures = 0;
     for (long from = 1; from <= count; from += kWorkers) {
         const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
@@ -530,6 +584,76 @@ const StopCase kFullDisks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, FullDiskLogout, testing::ValuesIn(kFullDisks),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- the module saving while a logout is held at one of its steps ----
+
+using HeldLogout = SwapStop;
+
+// A user without a dictionary of their own; the logout held before each of
+// its steps while the module saves: over the account's dictionary it read
+// (the account session's words) while that is in place, else a new file (the
+// user's words). The logout then goes on: the account session's words are
+// nowhere in the user's files, the user's words stay, also after the next
+// start.
+TEST_P(HeldLogout, TheModuleSavingAtAnyStepKeepsOnlyTheUsersWords) {
+    const long count = logoutSteps();
+    ASSERT_GT(count, 3);
+    int sessionSaves = 0, userSaves = 0;
+    for (long from = 1; from <= count; from += kWorkers) {
+        const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+        auto when = [&](int i) {
+            return std::string(GetParam().name) + " held at step " + std::to_string(from + i);
+        };
+        for (int i = 0; i < batch; ++i) {
+            seed(*probes_[i]);
+            probes_[i]->sendHeld({"logout"}, from + i);
+        }
+        std::vector<bool> wrote(batch);
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            ASSERT_GT(p.held(), 0) << when(i);
+            const std::string dict = p.at("userdict.bin");
+            if (testsupport::readFile(dict) == kAccount.at("userdict.bin")) {
+                testsupport::writeFile(dict + ".new", kSessionWords);
+                ASSERT_EQ(::rename((dict + ".new").c_str(), dict.c_str()), 0);
+                ++sessionSaves;
+            } else if (!p.exists("userdict.bin")) {
+                testsupport::writeFile(dict, kModuleWords);
+                wrote[i] = true;
+                ++userSaves;
+            }
+            ASSERT_TRUE(p.proceed()) << when(i);
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun logout = p.receive();
+            ASSERT_TRUE(logout.clean()) << when(i) << ": " << logout.out;
+            EXPECT_NE(logout.out.find("logout rc=0"), std::string::npos) << when(i) << ": " << logout.out;
+            expectOwnFiles(p, when(i), wrote[i]);
+            expectNothingBeside(p, when(i), wrote[i]);
+            p.send({"repair"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun repair = p.receive();
+            ASSERT_TRUE(repair.clean()) << when(i) << ", the next start: " << repair.out;
+            expectOwnFiles(p, when(i) + ", the next start", wrote[i]);
+            expectNothingBeside(p, when(i) + ", the next start", wrote[i]);
+        }
+        if (HasFailure()) return;
+    }
+    // Saves on both sides of the moment the account's dictionary goes.
+    EXPECT_GT(sessionSaves, 0);
+    EXPECT_GT(userSaves, 0);
+}
+
+const StopCase kHeld[] = {
+    {"WithPhrases", true, false, true, Writer::SessionSave},
+    {"WithoutPhrases", false, false, true, Writer::SessionSave},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, HeldLogout, testing::ValuesIn(kHeld),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace
