@@ -137,6 +137,7 @@ int AppConfiguration::store(const QVector<QPair<QString, QVariant>>& values, boo
 }
 
 void AppConfiguration::reload() {
+    m_readWholeAtReload = appcommon::iniFileReadsWhole(m_settings->fileName());
     renewIfFailed();
     prepareSave();
     syncToDisk("reload");

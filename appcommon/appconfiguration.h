@@ -43,6 +43,11 @@ public:
     // Picks up what other programs wrote, rebuilds the cache and restores the
     // defaults of keys that someone removed.
     void reload();
+    // The file held settings (appcommon::iniFileReadsWhole) as the last
+    // reload found it, before its defaults went in; true before any reload.
+    // A file another program left empty or unreadable reads as holding the
+    // defaults afterwards, yet says nothing of what the user has.
+    bool readWholeAtReload() const { return m_readWholeAtReload; }
 
     // Writes the installed cloud dictionaries into the group "celldict_set"
     // (id -> "count,name"); with clear the group holds exactly these afterwards.
@@ -100,6 +105,7 @@ private:
     void putBackHeld();
 
     bool m_settingsFailed = false;
+    bool m_readWholeAtReload = true;
     // What the object held at the last prepareSave, before the owner's change.
     QMap<QString, QVariant> m_heldBeforeChange;
 };

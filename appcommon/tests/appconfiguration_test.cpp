@@ -3,11 +3,13 @@
 #include "appconfiguration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "appcommon_test_env.h"
 #include "file_size_limit.h"
 #include "full_disk.h"
+#include "unreadableini.h"
 
 // The handwriting panel's build runs the same cases under names of its own.
 #ifdef EXPECT_AUTO_SYNC
@@ -498,6 +501,41 @@ TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {
     QSettings reader(qs(iniPath()), QSettings::IniFormat);
     EXPECT_EQ(reader.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
 }
+
+// A file another program put in place (a login's or restore's copy) is judged
+// as it came: once reloaded it holds the defaults, whatever it held before.
+struct ComingFileCase {
+    const char* name;
+    const char* content;  // null: no file
+    bool whole;
+};
+
+void PrintTo(const ComingFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigComingFileTest : public ConfigTest, public ::testing::WithParamInterface<ComingFileCase> {};
+
+TEST_P(ConfigComingFileTest, ReloadTellsWhetherItHeldSettings) {
+    AppConfiguration config;
+    EXPECT_TRUE(config.readWholeAtReload());
+    const std::string coming = iniPath() + ".coming";
+    if (GetParam().content) {
+        testsupport::writeFile(coming, GetParam().content);
+        ASSERT_EQ(::rename(coming.c_str(), iniPath().c_str()), 0);
+    } else {
+        ASSERT_EQ(::unlink(iniPath().c_str()), 0);
+    }
+    config.reload();
+    EXPECT_EQ(config.readWholeAtReload(), GetParam().whole);
+    EXPECT_TRUE(appcommon::iniFileReadsWhole(qs(iniPath())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigComingFileTest,
+    ::testing::Values(ComingFileCase{"Settings", "[common]\ninput_mode=2\n", true},
+                      ComingFileCase{"Empty", "", false},
+                      ComingFileCase{"Unreadable", "\x01\x02 no setting at all\n", false},
+                      ComingFileCase{"Gone", nullptr, false}),
+    [](const ::testing::TestParamInfo<ComingFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, ReloadDropsValuesOnlyCached) {
     AppConfiguration config;

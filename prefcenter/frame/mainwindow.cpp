@@ -161,7 +161,11 @@ void MainWindow::bindCellDictResync() {
             return out;
         },
         [this] { m_dictionary->cellTable()->refresh(); });
-    m_resync.setRecordCheck([this] { return appcommon::iniFileReadsWhole(m_config.m_settings->fileName()); });
+    // Judged as the file came in (a login, logout or restore reloads it
+    // first), not only as it is once the defaults went in.
+    m_resync.setRecordCheck([this] {
+        return m_config.readWholeAtReload() && appcommon::iniFileReadsWhole(m_config.m_settings->fileName());
+    });
     m_resync.setSender([this](const CellDictMessage& m) {
         m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, true);
     });

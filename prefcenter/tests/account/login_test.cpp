@@ -1174,6 +1174,61 @@ TEST_F(LoginTest, WindowLogsInAndOutThroughItsDialog) {
     EXPECT_EQ(sent, (QList<CellDictMessage>{{"7", "/d/7.bin", "delRes"}}));
 }
 
+// A settings file that comes in empty or unreadable (the account's copy at a
+// login, the user's at a logout) lists no cloud dictionary only because it
+// lists nothing: the window writes its defaults into it before it compares,
+// and none of the installed dictionaries may be deleted for it.
+struct EmptyRecordCase {
+    const char* name;
+    const char* own;      // the user's settings file when the logout brings it back
+    const char* account;  // the account's copy the login brings
+};
+
+void PrintTo(const EmptyRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginEmptyRecord : public LoginTest, public testing::WithParamInterface<EmptyRecordCase> {};
+
+const char kListsCell[] = "[common]\ninput_mode=2\n[celldict_set]\n9001=\"1200,cell\"\n";
+
+TEST_P(LoginEmptyRecord, NoCloudDictionaryIsRemovedForIt) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    const EmptyRecordCase& c = GetParam();
+    const std::string settings = Json::valueToQuotedString(c.account);
+    ASSERT_TRUE(fake_.script(
+        "1009", R"([{"items": [{"type": "2", "content": "ACCOUNT dict"}, {"type": "18", "content": )" +
+                    settings + "}]}]"));
+    writeLocalFiles();
+    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
+    MainWindow window;
+    QList<CellDictMessage> sent;
+    window.cellDictResync().setSender([&](const CellDictMessage& m) { sent.append(m); });
+    AccountPage* page = window.accountPage();
+    UserLoginDialog& d = window.loginDialog();
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "已登录"; }));
+    // What the user's file is when the logout brings it back.
+    SwapJournal journal;
+    ASSERT_EQ(SwapJournal::read(QDir::homePath(), &journal), SwapJournal::Read::Ok);
+    testsupport::writeFile(journal.entries.at(2).aside.toStdString(), c.own);
+    QTimer::singleShot(0, [] {
+        QTest::mouseClick(QApplication::activeModalWidget()->findChild<QPushButton*>("pushButton_2"),
+                          Qt::LeftButton);
+    });
+    page->on_pushButton_11_clicked();
+    ASSERT_TRUE(settle(d, [&] { return label(*page, "label_36")->text() == "未登录"; }));
+    for (const CellDictMessage& m : sent) EXPECT_NE(m.command.toStdString(), "delRes") << m.id.toStdString();
+}
+
+const EmptyRecordCase kEmptyRecords[] = {
+    {"AccountCopyEmpty", kListsCell, ""},
+    {"AccountCopyUnreadable", kListsCell, "\x01\x02 no setting at all\n"},
+    {"OwnFileEmpty", "", kListsCell},
+    {"OwnFileUnreadable", "\x01\x02 no setting at all\n", kListsCell},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LoginEmptyRecord, testing::ValuesIn(kEmptyRecords),
+                         [](const testing::TestParamInfo<EmptyRecordCase>& info) { return info.param.name; });
+
 // ---- cloud dictionary resync ----
 
 struct ResyncCase {

@@ -9,7 +9,9 @@ the fake
 - drops the connection, as with no network,
 - holds its answer while the window is closed: the windows go at once and
   the program ends within 4 s, the logoff given up and the files back; a new
-  start right after shows its window.
+  start right after shows its window;
+- answers as usual, after a login whose copy of the settings came empty (it
+  lists no cloud dictionary only because it lists nothing).
 Each time exactly one logoff reaches the service, the page is logged out, the
 user's phrases, dictionary, settings and installed cloud dictionary are as
 they were, no backup is left, and a new start of prefcenter finds nobody
@@ -37,12 +39,14 @@ SETTINGS = "[common]\ninput_mode=2\n" + CELL_SET
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n" + CELL_SET
 CLOSE_BUTTON = (647, 15)  # the main window's pushButton_close
 
-# The fake's answers to the logoff call (cmd 103), one case each.
+# The fake's answers to the logoff call (cmd 103), and the account's copy of
+# the settings, one case each.
 CASES = [
-    ("held", [{"hold": True}, {}]),
-    ("refused", [{"kind": "reply", "code": "100234", "desc": "refused"}]),
-    ("dropped", [{"kind": "drop"}]),
-    ("closed", [{"hold": True}, {}]),  # the window is closed while the answer is held
+    ("held", [{"hold": True}, {}], ACCOUNT_SETTINGS),
+    ("refused", [{"kind": "reply", "code": "100234", "desc": "refused"}], ACCOUNT_SETTINGS),
+    ("dropped", [{"kind": "drop"}], ACCOUNT_SETTINGS),
+    ("closed", [{"hold": True}, {}], ACCOUNT_SETTINGS),  # the window is closed while the answer is held
+    ("empty-settings", [], ""),
 ]
 
 
@@ -142,8 +146,9 @@ def close_while_held(session, program, window, fake, logoffs, check):
         check("closed: no %s is left" % backup, acc.user_file(session, backup) is None)
 
 
-def run_case(session, fake, env, args, check, name, answers):
+def run_case(session, fake, env, args, check, name, answers, settings):
     """One login and logout in a new prefcenter, which is closed at the end."""
+    acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(settings))
     logoffs = len(fake.requests("103"))
     program = session.launch([args.prefcenter, "login"], env=env)
     window = program.window()
@@ -168,11 +173,10 @@ def run_case(session, fake, env, args, check, name, answers):
 
 def logouts(session, fake, args, check):
     """The cases one after the other, then a last start of prefcenter."""
-    acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
     # The held answer must not count as a stalled transfer.
     env = dict(fake.env(), NIMBO_LOW_SPEED_TIME="120")
-    for name, answers in CASES:
-        if not run_case(session, fake, env, args, check, name, answers):
+    for name, answers, settings in CASES:
+        if not run_case(session, fake, env, args, check, name, answers, settings):
             return
     # After the last refused or cut logoff, a new start still finds the user's files.
     program = session.launch([args.prefcenter, "login"], env=env)
