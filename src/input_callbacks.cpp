@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "dongle_log.h"
 #include "fcitx_kestime.h"
@@ -15,6 +14,7 @@
 #include "imehotkey.h"
 #include "kestime_cfg.h"
 #include "settings_reload.h"
+#include "startup_thread.h"
 #include "status_buttons.h"
 #include "voice_control.h"
 
@@ -32,9 +32,13 @@ long loggableKey(FcitxKeySym sym) {
     return (modsettings::decodingLog() || sym >= 0xFF00) ? static_cast<long>(sym) : -1;
 }
 
-void waitForEngine() {
-    while (!e_ok.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+// Far longer than a start on a slow, busy machine takes. A start-up that is
+// stuck (a home folder that no longer answers) must not hold fcitx's main
+// thread, with every program's input and fcitx's end behind it, for good.
+const std::chrono::milliseconds kKeyWaitForStartup(10000);
+
+// True once the engine is ready for keys.
+bool waitForEngine() { return waitStartupDone(kKeyWaitForStartup) && e_ok.load(std::memory_order_acquire); }
 
 void commitText(_FcitxRime* rime, const std::string& text) {
     if (text.empty()) return;
@@ -91,8 +95,9 @@ INPUT_RETURN_VALUE FcitxRimeDoInput(void* arg, FcitxKeySym sym, unsigned int sta
 INPUT_RETURN_VALUE FcitxRimeDoInputReal(void* arg, FcitxKeySym sym, unsigned int state) {
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
     DONGLELOG_INFO("FcitxRimeDoInputReal | sym：%ld, state:%u", loggableKey(sym), state);
-    // Keys typed while the engine loads are held, then handled in order.
-    waitForEngine();
+    // Keys typed while the engine loads are held, then handled in order; past
+    // the wait's bound they reach the application as typed.
+    if (!waitForEngine()) return IRV_TO_PROCESS;
     const ProcessKeyResult r = rime->sess.ProcessKey(&e, sym);
     if (r == ORR_COMMIT_RESULT) {
         std::string text;

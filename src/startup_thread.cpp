@@ -34,6 +34,7 @@ struct StartupState {
     std::condition_variable done;  // notified when `loading` turns false
     bool running = false;          // a thread is there and was not stopped during its start-up
     bool loading = false;          // it may still enter the engine
+    bool stuck = false;            // a wait for it ran out while it was loading
     std::atomic<bool> stop{false};
 };
 
@@ -211,6 +212,7 @@ void startStartupThread() {
     if (state.running) return;
     state.running = true;
     state.loading = true;
+    state.stuck = false;
     state.stop.store(false);
     // A thread stopped before may have handed over what it had; this one loads anew.
     e_ok.store(false, std::memory_order_release);
@@ -228,4 +230,18 @@ bool startupLeftEngine() {
     StartupState& state = startup();
     std::lock_guard<std::mutex> lock(state.mutex);
     return !state.loading;
+}
+
+bool waitStartupDone(std::chrono::milliseconds bound) {
+    StartupState& state = startup();
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.loading) return true;
+        if (state.stuck) return false;
+        if (state.done.wait_for(lock, bound, [&state] { return !state.loading; })) return true;
+        state.stuck = true;
+    }
+    DONGLELOG_ERROR("waitStartupDone | start-up not done after %lld ms: keys go to the application as typed",
+                    static_cast<long long>(bound.count()));
+    return false;
 }

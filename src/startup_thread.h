@@ -38,3 +38,9 @@ void startStartupThread();
 bool stopStartupThread(std::chrono::milliseconds bound);
 // The start-up thread is done with the engine, or none ran.
 bool startupLeftEngine();
+// Waits at most `bound` for the start-up thread to be done with the engine;
+// true when it is, or none ran. A wait that runs out takes the start-up for
+// stuck: later ones return false at once until it is done, so that a start-up
+// which never ends holds fcitx's main thread (and the end queued behind the
+// keys) once, not at every key.
+bool waitStartupDone(std::chrono::milliseconds bound);

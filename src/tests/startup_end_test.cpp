@@ -1,7 +1,8 @@
 // fcitx ending while the module starts: the module's destroy callback at
 // moments spread over the start-up thread's loading, each in a process of its
 // own (this program again) that then ends as fcitx does, with exit() and every
-// global destroyed. The build tree's engine and resources are loaded.
+// global destroyed. The build tree's engine and resources are loaded. A start-up
+// stuck for good must let keys typed meanwhile, and the end behind them, through.
 #include <fcitx/ime.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "fcitx_kestime.h"
+#include "input_callbacks.h"
 #include "startup_thread.h"
 #include "test_support.h"
 
@@ -33,14 +35,22 @@ using std::chrono::microseconds;
 using std::chrono::steady_clock;
 
 // The child's orders: when to end ("ready": once the engine is loaded), where
-// to report the start's length, and a FIFO to open once the end has returned.
+// to report the start's length, a FIFO to open once the end has returned, and
+// keys to type before the end.
 const char kEndAt[] = "KESTIME_TEST_END_AT";
 const char kReport[] = "KESTIME_TEST_END_REPORT";
 const char kRelease[] = "KESTIME_TEST_END_RELEASE";
+const char kKeys[] = "KESTIME_TEST_END_KEYS";
 const int kEnds = 100;
 // Far above the destroy callback's own bound: only an end that waits for a
 // stuck start-up without one exceeds it.
 const auto kEndTakesAtMost = std::chrono::seconds(30);
+// Far above the keys' one wait for a stuck start-up, far below ten such waits:
+// only keys held without a bound, or each held again, exceed it.
+const auto kKeysTakeAtMost = std::chrono::seconds(30);
+const int kKeysTyped = 10;
+// A child that hangs ends with SIGALRM instead of holding the test until ctest's time-out.
+const unsigned kChildSeconds = 150;
 
 void fail(const char* what) {
     fprintf(stderr, "end during start: %s\n", what);
@@ -66,8 +76,21 @@ void releaseFifo(const char* path) {
     if (fd >= 0) close(fd);
 }
 
+// Keys typed before the end: none reaches an engine that is not loaded, and none
+// holds fcitx's main thread for long, the end queued behind them included.
+void typeKeys(int count) {
+    _FcitxRime* rime = new _FcitxRime();
+    const steady_clock::time_point first = steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const INPUT_RETURN_VALUE rc = FcitxRimeDoInputReal(rime, static_cast<FcitxKeySym>('a'), 0);
+        if (!e_ok.load() && rc != IRV_TO_PROCESS) fail("a key was taken without an engine");
+    }
+    if (steady_clock::now() - first > kKeysTakeAtMost) fail("the keys waited for the start-up");
+}
+
 // The child: the module's start-up, its end at the moment ordered, exit().
 void endAsFcitxDoes(const char* at) {
+    alarm(kChildSeconds);
     const steady_clock::time_point start = steady_clock::now();
     startStartupThread();
     if (strcmp(at, "ready") == 0) {
@@ -75,6 +98,7 @@ void endAsFcitxDoes(const char* at) {
     } else {
         std::this_thread::sleep_for(microseconds(atoll(at)));
     }
+    if (const char* keys = getenv(kKeys)) typeKeys(atoi(keys));
     const steady_clock::time_point ending = steady_clock::now();
     ime.Destroy(new _FcitxRime());
     if (steady_clock::now() - ending > kEndTakesAtMost) fail("the end waited for the start-up");
@@ -98,10 +122,11 @@ protected:
 
     // Runs the child with the orders given; its wait status. Its output is
     // shown when it did not end with 0.
-    int runChild(const std::string& at, const std::string& release = "") {
+    int runChild(const std::string& at, const std::string& release = "", int keys = 0) {
         std::vector<std::string> vars = {std::string(kEndAt) + "=" + at, "HOME=" + home_.path(),
                                          std::string(kReport) + "=" + report_};
         if (!release.empty()) vars.push_back(std::string(kRelease) + "=" + release);
+        if (keys > 0) vars.push_back(std::string(kKeys) + "=" + std::to_string(keys));
         // Leaks are not looked for, as in fcitx's sessions: the engine library,
         // unloaded at the end, leaves what it held without a reference.
         const char* asan = getenv("ASAN_OPTIONS");
@@ -161,15 +186,27 @@ TEST_F(StartupEndTest, EndsAtRandomMomentsOfTheStart) {
 // The user's dictionary is a FIFO nobody writes: the start-up blocks inside
 // the engine, as on a home folder that no longer answers. The end must come
 // all the same, leave the engine to the thread, and the process must end
-// cleanly while the thread, let go, goes on inside the engine.
+// cleanly: while the thread, let go, goes on inside the engine, or while it
+// stays stuck after keys typed meanwhile were let through unconverted (the
+// first after a wait, the next at once).
 TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
     const long long startUs = measureStart();
     ASSERT_GT(startUs, 0);
     const std::string fifo = home_.file(".config/tavrin/userdict.bin");
     ::remove(fifo.c_str());
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    // By then an unblocked start has long passed the user's dictionary.
-    EXPECT_EQ(0, runChild(std::to_string(startUs), fifo));
+    const struct {
+        const char* name;
+        bool release;
+        int keys;
+    } cases[] = {
+        {"let go after the end", true, 0},
+        {"stuck for good, keys typed", false, kKeysTyped},
+    };
+    for (const auto& c : cases) {
+        // By then an unblocked start has long passed the user's dictionary.
+        EXPECT_EQ(0, runChild(std::to_string(startUs), c.release ? fifo : "", c.keys)) << c.name;
+    }
 }
 
 }  // namespace
