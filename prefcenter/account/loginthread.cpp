@@ -114,7 +114,18 @@ bool LoginThread::endSession() {
     const QString home = UserFileSwap::home();
     m_failedFile.clear();
     SwapJournal journal;
-    const bool found = prefcenter::recordOfSwap(home, &journal) == SwapJournal::Read::Ok;
+    const SwapJournal::Read record = prefcenter::recordOfSwap(home, &journal);
+    if (record == SwapJournal::Read::Damaged) {
+        // Still damaged: it could not be set aside, or nothing could be put on
+        // record in its place (a full disk). Logged out without it, the
+        // account's copies would stay in use and the user's files set aside
+        // with nothing left to name them.
+        qWarning().noquote() << "LoginThread::logout | the damaged record of the swap cannot be replaced,"
+                             << "the account stays logged in";
+        m_failedFile = SwapJournal::path(home);
+        return false;
+    }
+    const bool found = record == SwapJournal::Read::Ok;
     if (found && !UserFileSwap::prepareLogout(journal, home)) {
         qWarning().noquote() << "LoginThread::logout | the swap back cannot be put on record,"
                              << "the account stays logged in";

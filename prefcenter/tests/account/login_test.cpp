@@ -645,35 +645,45 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
 
 // A record found damaged while logged in, by a start and then a logout on a
 // full disk: the session that stands for it cannot be put on record, so the
-// damaged record stays where it is and nothing moves. Set aside without a
-// record in its place, the next logout would find nothing to follow and
-// leave the account's copies in use. With room again, the logout brings the
-// user's own files back.
+// damaged record stays where it is and nothing moves, also with room left to
+// empty the account's keys. Set aside without a record in its place, the
+// next logout would find nothing to follow and leave the account's copies
+// in use. With room again, the logout brings the user's own files back.
 TEST_F(LoginTest, ADamagedRecordStaysUntilItsSessionIsOnRecord) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     UserLoginDialog d;
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
     ASSERT_TRUE(logInWithoutPhrases(d));
     const std::string record = SwapJournal::path(QDir::homePath()).toStdString();
+    // The record that stands for the damaged one names what the login's does.
+    const rlim_t recordBytes = testsupport::readFile(record).size();
     testsupport::writeFile(record, "garbage");
-    {
-        testsupport::FileSizeLimit full(0);
-        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
-        ASSERT_TRUE(d.logout());
-        ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
+    // No room at all; room for the account's keys emptied, not for the record.
+    const rlim_t rooms[] = {0, recordBytes - 1};
+    for (const rlim_t room : rooms) {
+        const int logouts = logout.count();
+        {
+            testsupport::FileSizeLimit full(room);
+            EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << room;
+            ASSERT_TRUE(d.logout());
+            ASSERT_TRUE(settle(d, [&] { return logout.count() == logouts + 1; }));
+        }
+        EXPECT_NE(logout.at(logouts).at(0).toInt(), 0) << room;
+        EXPECT_EQ(testsupport::readFile(record), "garbage") << room;
+        EXPECT_EQ(nickname(), kNick) << room;
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict") << room;
+        EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "ACCOUNT custom") << room;
     }
-    EXPECT_NE(logout.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(testsupport::readFile(record), "garbage");
-    EXPECT_EQ(nickname(), kNick);
-    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
 
     ASSERT_TRUE(d.logout());
-    ASSERT_TRUE(settle(d, [&] { return logout.count() == 2; }));
-    EXPECT_EQ(logout.at(1).at(0).toInt(), 0);
+    ASSERT_TRUE(settle(d, [&] { return logout.count() == 3; }));
+    EXPECT_EQ(logout.at(2).at(0).toInt(), 0);
     EXPECT_FALSE(exists(tavrin("usercustom.bin")));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
     EXPECT_EQ(nickname(), "");
+    // The keys emptied fit in the second room: only the record did not.
+    EXPECT_LE(testsupport::readFile(tavrin("nimbo.ini")).size(), rooms[1]);
     const QStringList kept = QDir(QDir::homePath() + "/.config/tavrin")
                                  .entryList({"account-swap.journal.2*"}, QDir::Files | QDir::System);
     ASSERT_EQ(kept.size(), 1);
