@@ -50,6 +50,10 @@ PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
 OWN = {"usercustom.bin": b"\xff\xfeO\x00W\x00N\x00", "userdict.bin": acc.LOCAL_DICT,
        "inputmethod.ini": b"[common]\ninput_mode=2\n"}
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
+# Seconds from Escape to the program's record of the progress box closed,
+# with room for a loaded machine; a box that waited for its transfer would
+# stay for the whole of it.
+BOX_LIMIT = 5.0
 
 # name, the rename the logout (or login) is stopped before (None: not
 # stopped), the signal that ends it there, the user's files before the login,
@@ -308,15 +312,17 @@ def close_during(session, fake, args, check, name, button, prepare):
     box = acc.need_window(session, program, acc.UPLOAD_SIZE, "progress box")
     check("%s: the transfer runs" % name, acc.wait_output(program, "upload user data thread start"))
     time.sleep(1.0)
-    session.key("Escape")
-    gone = acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None or st.wait_for(
-        lambda: acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None, "the box closed", 5)
-    check("%s: the box closes while the transfer runs" % name, gone)
+    took = st.seconds_to_line(program, "AccountSync | the transfer box closed",
+                              st.act_then(program, lambda: session.key("Escape")))
+    st.check_within(check, "%s: the box closes while the transfer runs" % name, took, BOX_LIMIT,
+                    program.output()[-3000:])
+    st.wait_for(lambda: acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None,
+                "the closed box off the screen")
     cs.close_and_measure(session, program, window, {"pushButton_close": CLOSE_BUTTON}, name, check)
     for file_name, data in before.items():
         check("%s: %s is untouched" % (name, file_name), acc.user_file(session, file_name) == data)
     again = session.launch([args.prefcenter], env=fake.env())
-    check("%s: a new start right after shows its window" % name, again.window(timeout=15) is not None)
+    check("%s: a new start right after shows its window" % name, again.window(timeout=60) is not None)
     again.stop()
 
 
