@@ -20,10 +20,10 @@ the fake online service, one case after the other in the same home:
   the same; logged out with garbage in its place again, a login and a
   logout work as usual;
 - then, logged in, a backup whose answer the fake holds and a restore whose
-  files come at 1 KB/s: the progress box is closed (Escape) and the window's
-  close button pressed: the window goes within 2 s, the program ends within
-  4 s by its own log (the figures are printed), the restore wrote nothing, and a new start
-  right after shows its window.
+  files come at 1 KB/s: the progress box is closed (Escape), it goes within
+  5 s, and the window's close button pressed: the window goes within 2 s,
+  the program ends within 4 s, each by its own log (the figures are printed),
+  the restore wrote nothing, and a new start right after shows its window.
 Afterwards the user's three files hold their seeded bytes (usercustom.bin
 absent where the user had none), no ".bak", dated copy or ".absent" marker
 is left, and a new start with "login" finds nobody logged in (it opens the
