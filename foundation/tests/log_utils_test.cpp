@@ -301,8 +301,12 @@ long long lineTimeMillis(const char* text) {
 // boundary it lies between the readings before and after it, never a second off.
 TEST(DongleLogUtils, TimeTakenAcrossASecondBoundaryIsConsistent) {
     const int kBoundaries = 3;
+    // A busy machine may not run the test at all in a boundary's few
+    // milliseconds: that boundary does not count, the next one is tried.
+    const int kTries = 30;
     const long long kSpanMs = 5;  // on each side of the boundary
-    for (int i = 0; i < kBoundaries; ++i) {
+    int sampled = 0;
+    for (int i = 0; i < kTries && sampled < kBoundaries; ++i) {
         const long long boundary = (nowMillis() / 1000 + 1) * 1000;
         while (nowMillis() < boundary - kSpanMs) usleep(500);
         int taken = 0;
@@ -316,8 +320,9 @@ TEST(DongleLogUtils, TimeTakenAcrossASecondBoundaryIsConsistent) {
             ASSERT_LE(at, after) << text;
             ++taken;
         }
-        EXPECT_GT(taken, 0);
+        if (taken > 0) ++sampled;
     }
+    EXPECT_EQ(sampled, kBoundaries);
 }
 
 TEST(DongleLogIoFile, OpenFailureReportsErrno) {

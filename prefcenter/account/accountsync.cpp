@@ -65,19 +65,26 @@ bool AccountSync::confirm(bool backup, bool anyKind) {
 bool AccountSync::backup(std::vector<ZqAccountResourceType> kinds) {
     if (AccountFlight::instance().busy() || !confirm(true, !kinds.empty())) return false;
     if (!m_dialog.upload(kinds)) return false;
-    m_dialog.exec();
+    runBox();
     return true;
 }
 
 bool AccountSync::restore(std::vector<ZqAccountResourceType> kinds) {
     if (AccountFlight::instance().busy() || !confirm(false, !kinds.empty())) return false;
     if (!m_dialog.download(kinds)) return false;
-    if (m_dialog.exec() != 1) return true;
+    if (runBox() != 1) return true;
     // Whatever the outcome: a failed restore may still have replaced some files.
     m_config->reload();
     emit cloudDictsResyncRequested();
     emit settingsReloaded();
     return true;
+}
+
+int AccountSync::runBox() {
+    const int result = m_dialog.exec();
+    // The moment it left the screen, for whoever measures how soon it goes while a transfer runs.
+    qDebug().noquote() << "AccountSync | the transfer box closed";
+    return result;
 }
 
 QString AccountSync::stampNow() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }

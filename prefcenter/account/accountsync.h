@@ -53,6 +53,8 @@ public slots:
 
 private:
     bool confirm(bool backup, bool anyKind);
+    // The box until it closes; its result.
+    int runBox();
     bool boxTicked(const char* name) const;
 
     AppConfiguration* m_config;

@@ -1,6 +1,7 @@
 #include "dictionarypage.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
@@ -164,6 +165,8 @@ void DictionaryPage::notify_delete_cell(int row) {
 void DictionaryPage::on_pushButton_19_clicked() {
     m_browser->setValue(m_cells->getUserDict());
     m_browser->exec();
+    // The moment it left the screen, for whoever measures how soon it goes while a download runs.
+    qDebug().noquote() << "DictionaryPage | the cloud dictionary browser closed";
     m_cells->refresh();
 }
 

@@ -89,7 +89,8 @@ def timed_start(session, argv, output):
     program = session.launch(argv, env={"ASAN_OPTIONS": "detect_leaks=0"})
     took = None
     if output:
-        took = program.printed_at(output, timeout=60) - program.printed_at("openProgramLog |", timeout=60)
+        took = st.seconds_from_start(program, output)
+        check(took is not None, "%s printed no %r; output:\n%s" % (program.name, output, program.output()[-3000:]))
     program.window(timeout=60)
     return program, took
 

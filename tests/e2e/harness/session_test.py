@@ -300,23 +300,45 @@ def wait_for(predicate, what, timeout=30):
 
 
 # -- how soon a program answers ----------------------------------------------
-def click_then(session, program, window, point):
-    """Clicks the program's window at point; returns the click for
-    seconds_to_line: the program's output mark() from before it and the time
-    once xdotool had sent it."""
+def act_then(program, act):
+    """Does act() to the program (a click, a key, a turn of the wheel);
+    returns the action for seconds_to_line: the program's output mark() from
+    before it and the time once act() had ended."""
     since = program.mark()
-    session.click(window, *point)
+    act()
     return since, time.time()
 
 
-def seconds_to_line(program, text, click, timeout=60):
-    """Seconds from a click (click_then's) to the program's own stamp on its
-    next line holding text; None when no such line comes. The click's moment
+def click_then(session, program, window, point):
+    """Clicks the program's window at point; the click for seconds_to_line."""
+    return act_then(program, lambda: session.click(window, *point))
+
+
+def seconds_to_line(program, text, action, timeout=60):
+    """Seconds from an action (act_then's) to the program's own stamp on its
+    next line holding text; None when no such line comes. The action's moment
     is taken once xdotool has ended, so the test's own delays on a busy
     machine can only make the figure smaller, never a bound fail."""
-    since, sent = click
+    since, sent = action
     try:
         return max(0.0, program.printed_at(text, since, timeout) - sent)
+    except kf.SessionError:
+        return None
+
+
+def check_within(check, what, took, limit, detail=""):
+    """Prints a figure of seconds_to_line's (None: the line never came) and
+    checks it is within the limit."""
+    print("  %s: %s" % (what, "never" if took is None else "%.2f s" % took), flush=True)
+    check("%s within %g s" % (what, limit), took is not None and took <= limit, detail)
+
+
+def seconds_from_start(program, text, timeout=60):
+    """Seconds from the program's first line to its line holding text, by
+    its own stamps; None when either does not come. The time the machine
+    takes to load the program before its first line is not counted."""
+    try:
+        return program.printed_at(text, timeout=timeout) - program.printed_at("openProgramLog |", timeout=timeout)
     except kf.SessionError:
         return None
 

@@ -114,9 +114,7 @@ def close_form_while_registering(session, program, window, fake, check):
               2.0))
     for what, target, point, line, bound in steps:
         took = st.seconds_to_line(program, line, st.click_then(session, program, target, point), timeout=10)
-        print("closed form: %s %s" % (what, "never" if took is None else "%.2f s" % took), flush=True)
-        check("closed form: %s within %.0f s" % (what, bound), took is not None and took <= bound,
-              program.output()[-2000:])
+        st.check_within(check, "closed form: " + what, took, bound, program.output()[-2000:])
     fake.control("/_fake/account/release", {})
     check("closed form: prefcenter still runs", program.running(), program.output()[-2000:])
 

@@ -31,22 +31,14 @@ GONE_LIMIT = 2.0
 END_LIMIT = 4.0
 
 
-def seconds(value):
-    return "never" if value is None else "%.2f s" % value
-
-
 def close_and_measure(session, program, window, targets, what, check):
     """Clicks the close button; checks and prints how long after the click the
     program hid its windows and came to its end, by its own log."""
     click = st.click_then(session, program, window, targets["pushButton_close"])
     gone = st.seconds_to_line(program, "MainWindow::on_pushButton_close_clicked | windows hidden", click)
     ended = st.seconds_to_line(program, "main | prefcenter ends", click)
-    print("%s: the window was gone after %s, the program ended after %s" % (what, seconds(gone), seconds(ended)),
-          flush=True)
-    check("%s: the window is gone within %.0f s of the click" % (what, GONE_LIMIT),
-          gone is not None and gone <= GONE_LIMIT, program.output()[-3000:])
-    check("%s: the program ends within %.0f s of the click" % (what, END_LIMIT),
-          ended is not None and ended <= END_LIMIT, program.output()[-3000:])
+    st.check_within(check, "%s: the window is gone after the click" % what, gone, GONE_LIMIT, program.output()[-3000:])
+    st.check_within(check, "%s: the program ends after the click" % what, ended, END_LIMIT, program.output()[-3000:])
     check("%s: the program ends normally" % what, program.wait(60) == 0, program.output()[-3000:])
 
 
@@ -56,8 +48,9 @@ def close_with_a_silent_service(session, args, targets, check):
     env = {"NIMBO_RESOURCE_HOST": host, "NIMBO_ACCOUNT_HOST": host, "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
     program = session.launch([args.prefcenter], env=env)
     window = program.window()
-    # The first start-up query connects; it is held open unanswered.
-    listener.settimeout(nf.MAP_LIMIT)
+    # The first start-up query connects; it is held open unanswered. The
+    # wait only keeps a fault from hanging the test.
+    listener.settimeout(60)
     caller, _ = listener.accept()
     time.sleep(0.3)
     session.screenshot(os.path.join(args.out_dir, "close-silent-before.png"), window)
@@ -74,10 +67,7 @@ def close_after_a_hung_catalogue_query(session, args, fake, targets, check):
     window = program.window()
     browser = nf.open_browser(session, program, window, targets)
     st.wait_for(lambda: fake.requests(CATALOGUE_CMD), "the catalogue query")
-    session.click(browser, *targets["browserTitle"])
-    session.key("Escape")
-    check("the browser closes while the query hangs",
-          nf.within(lambda: browser not in session.windows_of(program.pid), nf.ANSWER_LIMIT))
+    nf.close_browser(session, program, browser, targets, check, "the browser closes while the query hangs")
     close_and_measure(session, program, window, targets, "hung catalogue query", check)
     session.screenshot(os.path.join(args.out_dir, "close-hung-after.png"))
 

@@ -9,8 +9,9 @@ private headless fcitx session:
   once while the download goes on, the registration dialog's 注册 then
   answers, and the program's close button ends the program and the download
   with no file and no record left.
-The limits of the waits are the failure bounds of the expected states; without
-the behaviour each state would take a minute or more. Prints "N passed, N failed".
+Each answer is timed by the program's own log, from its first line or from the
+action; without the behaviour each would take a minute or more. Prints the
+measured times and "N passed, N failed".
 
     /usr/bin/python3 nofreeze_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
@@ -37,24 +38,23 @@ BROWSER_SIZE = (450, 420)
 CATEGORY_BOX = (145, 68)  # the browser's category box, in its window
 CLICK_TARGETS = {"pushButton_19": (544, 237), "cellDownload": (380, 137), "browserTitle": (80, 27),
                  "pushButton_close": (647, 15)}
-# Failure bounds, in seconds. On a quiet machine the window maps within 3 s and
-# answers within 2 s; the bounds leave room for a loaded one and stay far below
-# the minute or more that waiting for the service would take.
-MAP_LIMIT = 20     # the window maps
-ANSWER_LIMIT = 10  # the window shows the answer of an action
+# Failure bounds, in seconds, by the program's own log. With four busy
+# processes on each of two cores the window showed 2.5 s after the program's
+# first line and each answer came within 0.1 s of its action; the bounds
+# leave room for a busier machine and stay far below the minute or more that
+# waiting for the service would take.
+MAP_LIMIT = 20     # from the program's first line to its window shown
+ANSWER_LIMIT = 10  # from an action to the program's line of its answer
+BROWSER_CLOSED = "DictionaryPage | the cloud dictionary browser closed"
 
 
-def within(predicate, limit):
-    """True once predicate() holds, False after `limit` seconds. Prints how long
-    it took, so a run shows the figures next to the quiet machine's 3 s and 2 s."""
-    start = time.monotonic()
-    deadline = start + limit
-    while time.monotonic() < deadline:
-        if predicate():
-            print("  held after %.2f s" % (time.monotonic() - start), flush=True)
-            return True
-        time.sleep(0.05)
-    return bool(predicate())
+def close_browser(session, program, browser, targets, check, what):
+    """Escape in the browser: the program closes it at once, by its own log,
+    and it leaves the screen."""
+    session.click(browser, *targets["browserTitle"])
+    took = st.seconds_to_line(program, BROWSER_CLOSED, st.act_then(program, lambda: session.key("Escape")))
+    st.check_within(check, what, took, ANSWER_LIMIT, program.output()[-3000:])
+    st.wait_for(lambda: browser not in session.windows_of(program.pid), "the closed browser off the screen")
 
 
 def silent_service():
@@ -70,10 +70,10 @@ def window_maps_with_a_silent_service(session, args, check):
     host = "127.0.0.1:%d" % listener.getsockname()[1]
     env = {"NIMBO_RESOURCE_HOST": host, "NIMBO_ACCOUNT_HOST": host, "ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS}
     program = session.launch([args.prefcenter], env=env)
-    mapped = within(lambda: bool(session.windows_of(program.pid)), MAP_LIMIT)
-    check("the window maps while the service never answers", mapped, program.output()[-3000:])
-    if mapped:
-        session.screenshot(os.path.join(args.out_dir, "nofreeze-silent-start.png"), program.window())
+    st.check_within(check, "the window shows while the service never answers",
+                    st.seconds_from_start(program, "openMainWindow | window shown"), MAP_LIMIT,
+                    program.output()[-3000:])
+    session.screenshot(os.path.join(args.out_dir, "nofreeze-silent-start.png"), program.window())
     # Closing the listener resets the connections that wait; the program ends.
     listener.close()
     program.click(*CLICK_TARGETS["pushButton_close"])
@@ -116,19 +116,16 @@ def browse_during_a_slow_download(session, args, fake, check):
     st.wait_for(lambda: dictionary_requested(fake), "the download's request")
 
     # The wheel turns the category box to "地理信息": the first region's list.
-    shown = lists_shown(program)
     session.xdotool("mousemove", "--window", browser, *map(str, CATEGORY_BOX))
-    session.xdotool("click", "5")
-    check("a category chosen during the download shows its list",
-          within(lambda: lists_shown(program) > shown and "getAreaThesaurusRes index = 1001" in program.output(),
-                 ANSWER_LIMIT),
-          program.output()[-3000:])
+    wheel = st.act_then(program, lambda: session.xdotool("click", "5"))
+    took = st.seconds_to_line(program, "CellTable::showList | rows shown:", wheel)
+    if "getAreaThesaurusRes index = 1001" not in program.output(wheel[0]):
+        took = None  # a list shown, but not the region's
+    st.check_within(check, "a category chosen during the download shows its list", took, ANSWER_LIMIT,
+                    program.output()[-3000:])
     session.screenshot(os.path.join(args.out_dir, "nofreeze-category-during-download.png"), browser)
 
-    session.click(browser, *targets["browserTitle"])
-    session.key("Escape")
-    check("the browser closes during the download",
-          within(lambda: browser not in session.windows_of(program.pid), ANSWER_LIMIT))
+    close_browser(session, program, browser, targets, check, "the browser closes during the download")
 
     register_answers(session, args, fake, program, window, check)
     check("the download went on behind the closed browser",
@@ -159,12 +156,9 @@ def register_answers(session, args, fake, program, window, check):
     acc.type_into(session, form, reg.CONFIRMATION, reg.FIRST_PASSWORD)
     session.click(form, *reg.AGREEMENT_BOX)
     time.sleep(0.2)
-    checked = program.output().count("on_pushButton_clicked | user sendVerify, rc=")
-    session.click(form, *reg.REGISTER_BUTTON)
-    check("注册 answers",
-          within(lambda: program.output().count("on_pushButton_clicked | user sendVerify, rc=") > checked,
-                 ANSWER_LIMIT),
-          program.output()[-3000:])
+    took = st.seconds_to_line(program, "on_pushButton_clicked | user sendVerify, rc=",
+                              st.click_then(session, program, form, reg.REGISTER_BUTTON))
+    st.check_within(check, "注册 answers", took, ANSWER_LIMIT, program.output()[-3000:])
     time.sleep(0.3)
     session.screenshot(os.path.join(args.out_dir, "nofreeze-register-answered.png"), form)
     session.key("Escape")

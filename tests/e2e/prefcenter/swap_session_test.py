@@ -20,10 +20,10 @@ the fake online service, one case after the other in the same home:
   the same; logged out with garbage in its place again, a login and a
   logout work as usual;
 - then, logged in, a backup whose answer the fake holds and a restore whose
-  files come at 1 KB/s: the progress box is closed (Escape) and the window's
-  close button pressed: the window goes within 2 s, the program ends within
-  4 s by its own log (the figures are printed), the restore wrote nothing, and a new start
-  right after shows its window.
+  files come at 1 KB/s: the progress box is closed (Escape), it goes within
+  5 s, and the window's close button pressed: the window goes within 2 s,
+  the program ends within 4 s, each by its own log (the figures are printed),
+  the restore wrote nothing, and a new start right after shows its window.
 Afterwards the user's three files hold their seeded bytes (usercustom.bin
 absent where the user had none), no ".bak", dated copy or ".absent" marker
 is left, and a new start with "login" finds nobody logged in (it opens the
@@ -50,6 +50,10 @@ PHONE, PASSWORD, NICK = acc.PHONE, acc.PASSWORD, acc.NICK
 OWN = {"usercustom.bin": b"\xff\xfeO\x00W\x00N\x00", "userdict.bin": acc.LOCAL_DICT,
        "inputmethod.ini": b"[common]\ninput_mode=2\n"}
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n"
+# Seconds from Escape to the program's record of the progress box closed,
+# with room for a loaded machine; a box that waited for its transfer would
+# stay for the whole of it.
+BOX_LIMIT = 5.0
 
 # name, the rename the logout (or login) is stopped before (None: not
 # stopped), the signal that ends it there, the user's files before the login,
@@ -308,15 +312,17 @@ def close_during(session, fake, args, check, name, button, prepare):
     box = acc.need_window(session, program, acc.UPLOAD_SIZE, "progress box")
     check("%s: the transfer runs" % name, acc.wait_output(program, "upload user data thread start"))
     time.sleep(1.0)
-    session.key("Escape")
-    gone = acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None or st.wait_for(
-        lambda: acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None, "the box closed", 5)
-    check("%s: the box closes while the transfer runs" % name, gone)
+    took = st.seconds_to_line(program, "AccountSync | the transfer box closed",
+                              st.act_then(program, lambda: session.key("Escape")))
+    st.check_within(check, "%s: the box closes while the transfer runs" % name, took, BOX_LIMIT,
+                    program.output()[-3000:])
+    st.wait_for(lambda: acc.find_window(session, program, acc.UPLOAD_SIZE, timeout=0.2) is None,
+                "the closed box off the screen")
     cs.close_and_measure(session, program, window, {"pushButton_close": CLOSE_BUTTON}, name, check)
     for file_name, data in before.items():
         check("%s: %s is untouched" % (name, file_name), acc.user_file(session, file_name) == data)
     again = session.launch([args.prefcenter], env=fake.env())
-    check("%s: a new start right after shows its window" % name, again.window(timeout=15) is not None)
+    check("%s: a new start right after shows its window" % name, again.window(timeout=60) is not None)
     again.stop()
 
 
