@@ -42,6 +42,7 @@ const char kReport[] = "KESTIME_TEST_END_REPORT";
 const char kRelease[] = "KESTIME_TEST_END_RELEASE";
 const char kKeys[] = "KESTIME_TEST_END_KEYS";
 const int kEnds = 100;
+const int kShards = 4;  // the ends, in tests of their own
 // Far above the destroy callback's own bound: only an end that waits for a
 // stuck start-up without one exceeds it.
 const auto kEndTakesAtMost = std::chrono::seconds(30);
@@ -169,20 +170,31 @@ protected:
     const std::string output_ = files_.file("child.log");
 };
 
-TEST_F(StartupEndTest, EndsAtRandomMomentsOfTheStart) {
+// The ends are spread over the start in shards, each a test of its own that
+// takes its part of the start: run side by side, none of them comes near the
+// time-out on a small, busy machine, also with the sanitizers.
+class StartupEndShard : public StartupEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartupEndShard, EndsAtRandomMomentsOfTheStart) {
     const long long startUs = measureStart();
     ASSERT_GT(startUs, 0);
+    const int shard = GetParam();
     const unsigned seed = std::random_device()();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, startUs);
+    std::uniform_int_distribution<long long> moment(startUs * shard / kShards,
+                                                    startUs * (shard + 1) / kShards);
     int failed = 0;
-    for (int i = 0; i < kEnds && failed < 3; ++i) {
-        const long long at = i == 0 ? 0 : i == 1 ? startUs : moment(random);
+    for (int i = 0; i < kEnds / kShards && failed < 3; ++i) {
+        // The start's first and last moments are always among them.
+        long long at = moment(random);
+        if (i == 0 && shard == 0) at = 0;
+        if (i == 0 && shard == kShards - 1) at = startUs;
         if (runChild(std::to_string(at)) != 0) ++failed;
     }
     EXPECT_EQ(0, failed) << "seed " << seed << ", a whole start " << startUs << " us";
 }
 
+INSTANTIATE_TEST_SUITE_P(Quarters, StartupEndShard, ::testing::Range(0, kShards));
 // The user's dictionary is a FIFO nobody writes: the start-up blocks inside
 // the engine, as on a home folder that no longer answers. The end must come
 // all the same, leave the engine to the thread, and the process must end
