@@ -352,16 +352,20 @@ def transfers_closed(session, fake, args, check):
 def swaps(session, fake, args, check):
     os.makedirs(folder(session), exist_ok=True)
     acc.seed_account(fake, PHONE, PASSWORD, NICK, acc.account_copies(ACCOUNT_SETTINGS))
-    for case in CASES:
-        run_case(session, fake, args, check, case)
-    damaged_record(session, fake, args, check)
-    transfers_closed(session, fake, args, check)
+    # Each seeds the user's files itself: a part runs its share alone.
+    steps = [lambda case=case: run_case(session, fake, args, check, case) for case in CASES]
+    steps += [lambda: damaged_record(session, fake, args, check),
+              lambda: transfers_closed(session, fake, args, check)]
+    k, n = args.part
+    for step in steps[k - 1::n]:
+        step()
 
 
 def main():
     parser = st.arg_parser()
     acc.add_fake_arguments(parser)
     parser.add_argument("--rename-stop", required=True, help="the preloaded rename hook")
+    st.add_part_argument(parser)
     args = parser.parse_args()
     return acc.run_with_fake(args, lambda session, fake, check: swaps(session, fake, args, check))
 
