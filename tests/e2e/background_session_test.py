@@ -62,6 +62,11 @@ def today():
     return datetime.date.today().strftime("%Y-%m-%d")
 
 
+# The day the session began: a session that runs across midnight rightly
+# reports once more, for the new day.
+SESSION_DAY = today()
+
+
 @case
 def first_run_logs_in_and_reports(session):
     wait_for_runs(session, 1)
@@ -83,8 +88,10 @@ def first_run_logs_in_and_reports(session):
 def later_runs_of_the_day_send_nothing(session):
     runs = successful_runs(session)
     wait_for_runs(session, runs + 2)
-    check_eq(len(FAKE.requests("1017")), 1, "anonymous logins after the first run")
-    check_eq(len(FAKE.requests("1018")), 1, "activity reports after the first run")
+    days = 1 if today() == SESSION_DAY else 2
+    for cmd, what in (("1017", "anonymous logins"), ("1018", "activity reports")):
+        sent = len(FAKE.requests(cmd))
+        check(1 <= sent <= days, "%s after the first run: %d over %d day(s)" % (what, sent, days))
 
 
 @case
