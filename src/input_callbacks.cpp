@@ -37,8 +37,12 @@ long loggableKey(FcitxKeySym sym) {
 // thread, with every program's input and fcitx's end behind it, for good.
 const std::chrono::milliseconds kKeyWaitForStartup(10000);
 
-// True once the engine is ready for keys.
-bool waitForEngine() { return waitStartupDone(kKeyWaitForStartup) && e_ok.load(std::memory_order_acquire); }
+// True once the engine is ready for keys. A loaded engine is the common case
+// of every key: it takes no lock.
+bool waitForEngine() {
+    return e_ok.load(std::memory_order_acquire) ||
+           (waitStartupDone(kKeyWaitForStartup) && e_ok.load(std::memory_order_acquire));
+}
 
 void commitText(_FcitxRime* rime, const std::string& text) {
     if (text.empty()) return;
