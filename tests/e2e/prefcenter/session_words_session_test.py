@@ -130,7 +130,7 @@ def log_out(session, args, fake, ic, case, check):
         learned = learn(ic, HELD_KEYS, check, name)
         if stop == "full":
             check("%s: the module's save fails on the full disk" % name,
-                  acc_wait_log(session, "No space left on device"), session.module_log()[-2000:])
+                  module_log_says(session, "No space left on device"), session.module_log()[-2000:])
         else:
             st.wait_for(lambda: holds(session, learned), "%s: the held words saved" % name)
         os.kill(program.pid, signal.SIGKILL if stop == "killed" else signal.SIGCONT)
@@ -157,7 +157,7 @@ def fill(session):
                     f.flush()
 
 
-def acc_wait_log(session, text):
+def module_log_says(session, text):
     """True once the module's log holds text."""
     try:
         st.wait_for(lambda: text in session.module_log(), "the module's log to say %r" % text)
