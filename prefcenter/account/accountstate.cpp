@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDebug>
@@ -37,31 +39,51 @@ void forgetAccountLocally() {
 
 namespace {
 
-// A record this program cannot follow is kept for inspection, out of the way
-// of the swaps to come; the name it is kept under, empty when it could not be
-// moved.
-QString setAsideRecord(const QString& home) {
+// Where a record this program cannot follow is kept for inspection, out of
+// the way of the swaps to come: its dated name, empty when it could not be
+// kept; `inPlace` when it also stays where it is until a record replaces it.
+struct KeptRecord {
+    QString name;
+    bool inPlace = false;
+};
+
+// Logged in, the damaged record is the one sign that the files in place are
+// the account's, so it keeps its place until a record of the session stands
+// there: the dated name is a second name of the same file, and no moment,
+// not even for a program stopped half-way, leaves the session on no record.
+// What cannot have a second name (not a regular file, a file system without
+// them) is moved instead, and moved back should its session not go on record.
+KeptRecord keepRecord(const QString& home, bool inPlace) {
     const QString path = SwapJournal::path(home);
-    const QString kept = UserFileSwap::datedName(path, QDateTime::currentDateTime());
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+    KeptRecord kept{UserFileSwap::datedName(path, QDateTime::currentDateTime()), false};
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(kept.name);
+    struct stat st;
+    if (inPlace && ::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::link(from.constData(), to.constData()) == 0) {
+        kept.inPlace = true;
+        return kept;
+    }
+    if (::rename(from.constData(), to.constData()) != 0) {
         qWarning().noquote() << "prefcenter::recordOfSwap | cannot set" << path
                              << "aside:" << strerror(errno);
-        return QString();
+        return {};
     }
-    qWarning().noquote() << "prefcenter::recordOfSwap |" << path << "set aside as" << kept
+    qWarning().noquote() << "prefcenter::recordOfSwap |" << path << "set aside as" << kept.name
                          << ", the swap goes on without it";
     return kept;
 }
 
-// Logged in, the damaged record is the one sign that the files in place are
-// the account's: while no record of the session stands in its place (a full
-// disk), it goes back, so that the next start or logout meets it again
-// rather than a session it cannot tell from the user's own.
-void putRecordBack(const QString& home, const QString& kept) {
+// No record of the session could stand in the damaged one's place (a full
+// disk): it stays, and the next start or logout meets it again rather than a
+// session it cannot tell from the user's own.
+void leaveRecordInPlace(const QString& home, const KeptRecord& kept) {
     const QString path = SwapJournal::path(home);
-    if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData()) != 0) {
-        qWarning().noquote() << "prefcenter::recordOfSwap | cannot put" << kept << "back as" << path << ":"
-                             << strerror(errno);
+    if (kept.inPlace) {
+        ::unlink(QFile::encodeName(kept.name).constData());
+    } else if (::rename(QFile::encodeName(kept.name).constData(), QFile::encodeName(path).constData()) != 0) {
+        qWarning().noquote() << "prefcenter::recordOfSwap | cannot put" << kept.name << "back as" << path
+                             << ":" << strerror(errno);
         return;
     }
     qWarning().noquote() << "prefcenter::recordOfSwap | the session cannot be put on record," << path
@@ -133,12 +155,19 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal) {
     const SwapJournal::Read found = SwapJournal::read(home, journal);
     if (found == SwapJournal::Read::Ok) return found;
     const bool damaged = found == SwapJournal::Read::Damaged;
-    const QString kept = damaged ? setAsideRecord(home) : QString();
-    if (damaged && kept.isEmpty()) return found;
-    if (accountStored()) {
-        if (adoptSession(home, damaged, journal)) return SwapJournal::Read::Ok;
+    const bool stored = accountStored();
+    const KeptRecord kept = damaged ? keepRecord(home, stored) : KeptRecord();
+    if (damaged && kept.name.isEmpty()) return found;
+    if (stored) {
+        if (adoptSession(home, damaged, journal)) {
+            if (kept.inPlace) {
+                qWarning().noquote() << "prefcenter::recordOfSwap |" << SwapJournal::path(home) << "kept as"
+                                     << kept.name << ", the swap goes on without it";
+            }
+            return SwapJournal::Read::Ok;
+        }
         if (damaged) {
-            putRecordBack(home, kept);
+            leaveRecordInPlace(home, kept);
             *journal = SwapJournal();
             return found;
         }

@@ -21,9 +21,10 @@ bool accountStoredOnDisk();
 
 // The record of the swap the user files are in, into `journal`: the one on
 // disk when it reads whole. One that does not (cut, another program's, not a
-// regular file) is first set aside under a dated name, kept for inspection,
-// and the program goes on as with no record: while an account is stored, the
-// files set aside are put on record for its logout, each file's newest (logged
+// regular file) is kept for inspection under a dated name, and the program
+// goes on as with no record: while an account is stored, the files set
+// aside are put on record for its logout (the damaged record keeps its place
+// until that record replaces it), each file's newest (logged
 // in by a version that kept no record: only when each of the three has a
 // ".bak" or an ".absent" marker, as that version swapped them; after a record
 // was set aside: the three files, each without a copy set aside taken as the

@@ -14,7 +14,8 @@
 // Then a logout with the disk full from each of its steps on (each in a probe
 // process): what it shows, the next start, and a restore then all find the
 // user's files safe, and no account's copy in use while logged out. Last, a
-// logout held before each of its steps while the module saves, then going on.
+// logout held before each of its steps while the module saves, then going on;
+// and a start stopped at each step of taking a damaged record's place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -654,6 +655,65 @@ const StopCase kHeld[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, HeldLogout, testing::ValuesIn(kHeld),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- the start that meets a damaged record while logged in, stopped ----
+
+using DamagedRecordStop = SwapStop;
+
+// Logged in, the record damaged: a start stopped before each of its steps,
+// then the next start and a logout. The damaged record stands for the
+// session until a record of it is in its place: a stop between the two
+// would leave the session on no record, and the account's copies in use
+// after the logout where the user had no file.
+TEST_P(DamagedRecordStop, TheNextStartStillFindsTheSession) {
+    Probe& first = *probes_[0];
+    seed(first);
+    const auto damage = [](Probe& p) { testsupport::writeFile(p.at("account-swap.journal"), "garbage"); };
+    const std::string log = QDir::homePath().toStdString() + "/repair-steps.log";
+    ::unlink(log.c_str());
+    damage(first);
+    ASSERT_TRUE(first.run({"repair"}, 0, log).clean());
+    const std::string steps = testsupport::readFile(log);
+    const long count = std::count(steps.begin(), steps.end(), '\n');
+    ASSERT_GT(count, 0) << steps;
+    for (long from = 1; from <= count; from += kWorkers) {
+        const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+        auto when = [&](int i) {
+            return std::string(GetParam().name) + " start stopped at step " + std::to_string(from + i);
+        };
+        for (int i = 0; i < batch; ++i) {
+            seed(*probes_[i]);
+            damage(*probes_[i]);
+            probes_[i]->send({"repair"}, from + i);
+        }
+        for (int i = 0; i < batch; ++i) {
+            EXPECT_TRUE(probes_[i]->receive().killed()) << when(i);
+            probes_[i]->send({"repair", "logout"});
+        }
+        for (int i = 0; i < batch; ++i) {
+            Probe& p = *probes_[i];
+            const ProbeRun next = p.receive();
+            ASSERT_TRUE(next.clean()) << when(i) << ": " << next.out;
+            EXPECT_NE(next.out.find("logout rc=0"), std::string::npos) << when(i) << ": " << next.out;
+            expectOwnFiles(p, when(i), false);
+            // The damaged record, kept for inspection, is the one thing beside.
+            for (const std::string& name : namesIn(p.folder())) {
+                if (name.rfind("account-swap.journal.2", 0) != 0) continue;
+                EXPECT_EQ(testsupport::readFile(p.at(name)), "garbage") << when(i);
+                ::unlink(p.at(name).c_str());
+            }
+            expectNothingBeside(p, when(i), false);
+        }
+        if (HasFailure()) return;
+    }
+}
+
+const StopCase kDamaged[] = {
+    {"WithoutADictionary", true, false, true, Writer::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, DamagedRecordStop, testing::ValuesIn(kDamaged),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,7 +9,11 @@ in its memory), logs out, and chooses five words more. Cases:
 - held: the logout is held just before it takes the account's dictionary out
   of use, while the module saves the session's words into it;
 - killed: the same, then the program is killed there and a new start
-  finishes the logout.
+  finishes the logout;
+- full-disk: ~/.config/tavrin is a small tmpfs (needs root to mount), filled
+  to the last byte while the logout is held there: the module's saves of the
+  session's words fail meanwhile, the logout goes on on the full disk, and
+  the room comes back before the five words.
 After fcitx ends (the module writes what it has not saved yet), no word of the
 account or of its session is in the user's "userdict.bin" and the five words
 chosen after the logout are; a new start of prefcenter finds nobody logged in
@@ -21,9 +25,11 @@ and leaves the file as it was. Each case runs its own fcitx session. Prints
         --fake-nimbo-proto <build>/tests/fake_nimbo/pyproto --rename-stop <libkestime_rename_stop.so>
         --out-dir <build>/tests/e2e/prefcenter [--preload <sanitizer runtimes>] [--nss-wrapper <lib>]
 """
+import contextlib
 import os
 import re
 import signal
+import subprocess
 import sys
 
 import account_session as acc
@@ -40,13 +46,15 @@ LATER_KEYS = ["hao", "de", "zai", "wo", "ni"]
 ACCOUNT_WORD = "账号词"  # the account's dictionary (acc.ACCOUNT_DICT)
 
 # name, whether the account has a dictionary, the session's saved words, how
-# the logout goes: None (straight through), "held" or "killed" (stopped just
-# before the account's dictionary goes to its drop name).
+# the logout goes: None (straight through), "held", "killed" or "full" (stopped
+# just before the account's dictionary goes to its drop name).
 CASES = [
     ("no-account-dictionary", False, [], None),
     ("held", True, SESSION_KEYS, "held"),
     ("killed", True, SESSION_KEYS, "killed"),
+    ("full-disk", True, SESSION_KEYS, "full"),
 ]
+FILLER = "filler"
 
 
 def learn(ic, keys, check, name):
@@ -115,9 +123,16 @@ def log_out(session, args, fake, ic, case, check):
     learned = []
     if stop:
         st.wait_for(lambda: stopped(program.pid), "%s: the logout held before the drop" % name)
-        # The module saves the session (words 8 to 10 since its start).
+        if stop == "full":
+            fill(session)
+        # The module saves the session (words 8 to 10 since its start); on a
+        # full disk the save fails and the words stay in its memory.
         learned = learn(ic, HELD_KEYS, check, name)
-        st.wait_for(lambda: holds(session, learned), "%s: the held words saved" % name)
+        if stop == "full":
+            check("%s: the module's save fails on the full disk" % name,
+                  module_log_says(session, "No space left on device"), session.module_log()[-2000:])
+        else:
+            st.wait_for(lambda: holds(session, learned), "%s: the held words saved" % name)
         os.kill(program.pid, signal.SIGKILL if stop == "killed" else signal.SIGCONT)
     if stop == "killed":
         program.wait(30)
@@ -127,7 +142,49 @@ def log_out(session, args, fake, ic, case, check):
         check("%s: logged out" % name, acc.wait_output(program, "account page logged out", since=since),
               program.output()[-2000:])
     program.stop()
+    if stop == "full":
+        os.remove(session.path(".config", "tavrin", FILLER))
     return learned
+
+
+def fill(session):
+    """The folder's file system full to the last byte."""
+    with contextlib.suppress(OSError), open(session.path(".config", "tavrin", FILLER), "wb") as f:
+        for chunk in (1 << 16, 4096, 1):
+            with contextlib.suppress(OSError):
+                while True:
+                    f.write(b"\0" * chunk)
+                    f.flush()
+
+
+def module_log_says(session, text):
+    """True once the module's log holds text."""
+    try:
+        st.wait_for(lambda: text in session.module_log(), "the module's log to say %r" % text)
+        return True
+    except st.Failure:
+        return False
+
+
+@contextlib.contextmanager
+def small_folder(case):
+    """For the full-disk case, a seed that puts ~/.config/tavrin on a small
+    tmpfs before fcitx starts (the module's copies of its resources go there
+    too); unmounted at the end."""
+    mounted = []
+
+    def seed(home):
+        folder = os.path.join(home, ".config", "tavrin")
+        if case[3] == "full":
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0700", "kestime-words", folder], check=True)
+            mounted.append(folder)
+        st.write_settings(home, SETTINGS)
+
+    try:
+        yield seed
+    finally:
+        for folder in mounted:
+            subprocess.run(["umount", "-l", folder], check=False)
 
 
 def nobody_logged_in(session):
@@ -138,8 +195,11 @@ def nobody_logged_in(session):
 
 def run_case(args, fake, case, check):
     name, with_dictionary, _, _ = case
+    if case[3] == "full" and os.geteuid() != 0:
+        print("SKIP %s: mounting a tmpfs needs root" % name, flush=True)
+        return
     acc.seed_account(fake, acc.PHONE, acc.PASSWORD, acc.NICK, account_items(with_dictionary))
-    with st.gui_session(args, seed=lambda home: st.write_settings(home, SETTINGS)) as session:
+    with small_folder(case) as seed, st.gui_session(args, seed=seed) as session:
         session.wait_engine_ready()
         ic = session.new_context("editor")
         session_words = log_in_and_learn(session, args, fake, ic, case, check)

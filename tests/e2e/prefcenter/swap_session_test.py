@@ -15,6 +15,10 @@ the fake online service, one case after the other in the same home:
 - no-phrases: the user has no usercustom.bin; login, then logout;
 - full-disk: ~/.config/tavrin is a full tmpfs (needs root to mount): the
   login fails on its dialog before the service is asked;
+- full-disk-logout: logged in, the logout is confirmed on the full tmpfs: it
+  says it did not finish and the account stays logged in with its copies in
+  use; with room again, the next start is still logged in and its logout
+  brings the user's files back;
 - damaged-record: logged in, the swap's record is replaced by garbage; the
   next start sets it aside and the logout brings the user's files back all
   the same; logged out with garbage in its place again, a login and a
@@ -65,6 +69,7 @@ CASES = [
     ("login-between", "/userdict.bin", signal.SIGKILL, OWN, False),
     ("no-phrases", None, None, {k: v for k, v in OWN.items() if k != "usercustom.bin"}, False),
     ("full-disk", None, None, OWN, True),
+    ("full-disk-logout", None, None, OWN, True),
 ]
 
 
@@ -202,6 +207,35 @@ def login_on_a_full_disk(session, args, fake, check):
     program.stop()
 
 
+def logout_on_a_full_disk(session, args, fake, check):
+    name = "full-disk-logout"
+    program, window, dialog = acc.start_prefcenter(session, args.prefcenter, fake)
+    check("%s: logged in" % name, acc.log_in(session, program, dialog, PHONE, PASSWORD), program.output()[-2000:])
+    with FullDisk(session):
+        since = program.mark()
+        confirm(session, program, window)
+        check("%s: the logout says it did not finish" % name,
+              acc.wait_output(program, "logout not finished", since=since) and
+              acc.wait_output(program, "told the user", since=since), program.output(since)[-2000:])
+        check("%s: the page is not logged out" % name, "account page logged out" not in program.output(since))
+        session.screenshot(os.path.join(args.out_dir, "prefcenter_swap_full_disk_logout.png"))
+        program.stop()
+        nimbo = (acc.user_file(session, "nimbo.ini") or b"").decode("utf-8", "replace")
+        check("%s: the account stays stored" % name, re.search(r"^nickname=.+", nimbo, re.M), nimbo)
+        check("%s: the account's copies stay in use" % name,
+              acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT and
+              acc.user_file(session, "userdict.bin.bak") == OWN["userdict.bin"])
+    # With room again, the next start is logged in and its logout goes through.
+    program = session.launch([args.prefcenter, "login"], env=fake.env())
+    program.window()
+    sure = acc.find_window(session, program, acc.SURE_SIZE)
+    check("%s: the next start is still logged in" % name, sure is not None, program.output()[-2000:])
+    if sure is not None:
+        session.click(sure, *acc.SURE_LEFT)
+        check("%s: logged out" % name, acc.wait_output(program, "account page logged out"), program.output()[-2000:])
+    program.stop()
+
+
 def run_case(session, fake, args, check, case):
     name, stop_at, sig, files, full = case
     seed_files(session, files)
@@ -209,8 +243,11 @@ def run_case(session, fake, args, check, case):
         if os.geteuid() != 0:
             print("SKIP %s: mounting a tmpfs needs root" % name, flush=True)
             return
-        with FullDisk(session):
-            login_on_a_full_disk(session, args, fake, check)
+        if name == "full-disk":
+            with FullDisk(session):
+                login_on_a_full_disk(session, args, fake, check)
+        else:
+            logout_on_a_full_disk(session, args, fake, check)
     else:
         env = dict(fake.env(), KESTIME_STOP_AT_RENAME=stop_at or "")
         preload = ":".join(p for p in (args.preload, args.rename_stop) if p)
