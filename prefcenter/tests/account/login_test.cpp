@@ -752,10 +752,16 @@ const StampedCase kStamped[] = {
     {"CopyRemovedBeforeTheStop", nullptr, "ACCOUNT dict", true, {}},
     // The input method saved the account session's words over the copy
     // after the stamp was taken.
-    {"SessionSavedAfterTheStamp", "ACCOUNT custom", "ACCOUNT dict SESSION words", true,
+    {"SessionSavedAfterTheStamp",
+     "ACCOUNT custom",
+     "ACCOUNT dict SESSION words",
+     true,
      {"ACCOUNT dict SESSION words"}},
     // No copy was stamped (there was none then): what came since is as unsure.
-    {"FileWhereNoneWasStamped", "ACCOUNT custom", "ACCOUNT dict SESSION words", false,
+    {"FileWhereNoneWasStamped",
+     "ACCOUNT custom",
+     "ACCOUNT dict SESSION words",
+     false,
      {"ACCOUNT dict SESSION words"}},
 };
 
@@ -776,8 +782,10 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     startLogin(d);
     ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
-    const std::string customStamp = UserFileSwap::stamp(QString::fromStdString(tavrin("usercustom.bin"))).toStdString();
-    const std::string dictStamp = UserFileSwap::stamp(QString::fromStdString(tavrin("userdict.bin"))).toStdString();
+    const std::string customStamp =
+        UserFileSwap::stamp(QString::fromStdString(tavrin("usercustom.bin"))).toStdString();
+    const std::string dictStamp =
+        UserFileSwap::stamp(QString::fromStdString(tavrin("userdict.bin"))).toStdString();
     ASSERT_FALSE(customStamp.empty());
     ASSERT_FALSE(dictStamp.empty());
     testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(),
@@ -785,7 +793,8 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
                                (c.dictStamped ? "copy.userdict.bin=" + dictStamp + "\n" : "") +
                                "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=inputmethod.ini.bak\nend\n");
     prefcenter::forgetAccountLocally();
-    for (const auto& [name, bytes] : {std::make_pair("usercustom.bin", c.custom), std::make_pair("userdict.bin", c.dict)}) {
+    for (const auto& [name, bytes] :
+         {std::make_pair("usercustom.bin", c.custom), std::make_pair("userdict.bin", c.dict)}) {
         ::unlink(tavrin(name).c_str());
         if (bytes) testsupport::writeFile(tavrin(name), bytes);
     }
@@ -797,7 +806,8 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
     const QStringList kept =
         QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.unmatched.*"}, QDir::Files, QDir::Name);
     std::vector<std::string> keptBytes;
-    for (const QString& name : kept) keptBytes.push_back(testsupport::readFile(tavrin(name.toUtf8().constData())));
+    for (const QString& name : kept)
+        keptBytes.push_back(testsupport::readFile(tavrin(name.toUtf8().constData())));
     EXPECT_EQ(keptBytes, c.kept) << kept.join(" ").toStdString();
     EXPECT_EQ(swapLeftovers(), "");
     EXPECT_EQ(nickname(), "");
