@@ -80,7 +80,7 @@ long long setAsideTime(const QString& path) {
 
 // The copy a login set aside for `path` most recently, among "<file>.bak" and
 // its dated forms: the one set aside last. A dated name does not tell that
-// it is newer than the ".bak": copies left from earlier swaps keep theirs.
+// it is newer than the ".bak": copies left from earlier swaps keep their dates.
 // Between copies set aside within one tick of the clock, a dated name is newer
 // than the ".bak" (it is used when that is taken), a later date than an
 // earlier one, then the higher count. Empty when there is none.

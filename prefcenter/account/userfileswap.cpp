@@ -176,6 +176,7 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
 }
 
 bool UserFileSwap::restore(const SwapJournal& journal) {
+    // An earlier version's logout stamped every copy it found: any stamp tells its record.
     bool stamped = false;
     for (const SwapJournal::Entry& entry : journal.entries) stamped = stamped || !entry.copy.isEmpty();
     bool allBack = true;
