@@ -90,27 +90,44 @@ void leaveRecordInPlace(const QString& home, const KeptRecord& kept) {
                          << "stays as it was";
 }
 
-// The copy a login set aside for `path` most recently: a dated name is used
-// when ".bak" is taken, so any is newer than the ".bak", and the latest date
-// (then the highest count) is the newest. Empty when there is none.
+// When a copy was last renamed, in nanoseconds: the time it was set aside
+// (ctime changes with every rename, whatever name it had before); -1 when
+// it cannot be looked at.
+long long setAsideTime(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+}
+
+// The copy a login set aside for `path` most recently, among "<file>.bak" and
+// its dated forms: the one set aside last. A dated name does not tell that
+// it is newer than the ".bak": copies left from earlier swaps keep their dates.
+// Between copies set aside within one tick of the clock, a dated name is newer
+// than the ".bak" (it is used when that is taken), a later date than an
+// earlier one, then the higher count. Empty when there is none.
 QString latestAside(const QString& path) {
     const QFileInfo file(path);
     const QRegularExpression datedForm("^" + QRegularExpression::escape(file.fileName()) +
-                                       "\\.bak\\.(\\d{8}-\\d{6})(?:-(\\d+))?$");
-    QString newest, newestTime;
-    long long newestCount = -1;
+                                       "\\.bak(?:\\.(\\d{8}-\\d{6})(?:-(\\d+))?)?$");
+    struct Candidate {
+        long long time = -1;
+        QString date;
+        long long count = -1;
+        QString name;
+        bool newerThan(const Candidate& o) const {
+            if (time != o.time) return time > o.time;
+            if (date != o.date) return date > o.date;
+            return count > o.count;
+        }
+    } newest;
     for (const QString& name : QDir(file.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = datedForm.match(name);
         if (!m.hasMatch()) continue;
-        const long long count = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
-        if (m.captured(1) > newestTime || (m.captured(1) == newestTime && count > newestCount)) {
-            newest = name;
-            newestTime = m.captured(1);
-            newestCount = count;
-        }
+        Candidate c{setAsideTime(file.path() + "/" + name), m.captured(1), -1, name};
+        if (!c.date.isEmpty()) c.count = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
+        if (c.time >= 0 && (newest.name.isEmpty() || c.newerThan(newest))) newest = c;
     }
-    if (!newest.isEmpty()) return file.path() + "/" + newest;
-    return QFileInfo::exists(path + ".bak") ? path + ".bak" : QString();
+    return newest.name.isEmpty() ? QString() : file.path() + "/" + newest.name;
 }
 
 // A session logged in without a record this program can follow: the files

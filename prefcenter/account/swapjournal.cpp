@@ -84,7 +84,12 @@ bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lin
         out->entries.append({file, value.isEmpty() ? QString() : folder + "/" + value, QString(), QString()});
         return true;
     }
-    if (key.startsWith(kCopyPrefix)) seen->copies.insert(key.mid(int(strlen(kCopyPrefix))), value);
+    if (key.startsWith(kCopyPrefix)) {
+        // Two stamps for one file: which copy that logout meant is not known.
+        const QString file = key.mid(int(strlen(kCopyPrefix)));
+        if (seen->copies.contains(file)) return false;
+        seen->copies.insert(file, value);
+    }
     if (key.startsWith(kDropPrefix) && !parseDrop(key, value, seen)) return false;
     ++seen->others;
     return true;

@@ -39,17 +39,23 @@ bool removeFile(const QString& path, const char* caller) {
     return false;
 }
 
-// The account's copy as an earlier version's logout stamped it. A file that
-// does not match was written after the stamp was taken: the user's, and it
-// stays.
+// Where an earlier version's logout stamped the account's copies: the copy
+// that still matches its stamp goes. Any other file in place (one saved over
+// the copy after the stamp, the input method saves at any time, or one where
+// no copy was stamped) may hold the account's words as well as words the
+// user typed later, and nothing tells them apart: it goes out of use, kept
+// under a dated name, neither in use as the user's nor deleted.
 bool removeStampedCopy(const SwapJournal::Entry& entry) {
     if (!present(entry.file)) return true;
-    if (UserFileSwap::stamp(entry.file) != entry.copy) {
-        qWarning().noquote() << "UserFileSwap::restore |" << entry.file
-                             << "is not the account's copy on record, kept as the user's";
-        return true;
+    if (!entry.copy.isEmpty() && UserFileSwap::stamp(entry.file) == entry.copy) {
+        return removeFile(entry.file, "UserFileSwap::restore");
     }
-    return removeFile(entry.file, "UserFileSwap::restore");
+    const QString kept = UserFileSwap::datedName(entry.file + ".unmatched", QDateTime::currentDateTime());
+    if (!renameTo(entry.file, kept, "UserFileSwap::restore")) return false;
+    qWarning().noquote() << "UserFileSwap::restore |" << entry.file
+                         << "is not the account's copy on record and may hold the account's words:"
+                         << "kept out of use as" << kept;
+    return true;
 }
 
 // An empty file where nothing is; something already there counts as well.
@@ -170,6 +176,9 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
 }
 
 bool UserFileSwap::restore(const SwapJournal& journal) {
+    // An earlier version's logout stamped every copy it found: any stamp tells its record.
+    bool stamped = false;
+    for (const SwapJournal::Entry& entry : journal.entries) stamped = stamped || !entry.copy.isEmpty();
     bool allBack = true;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
@@ -180,7 +189,7 @@ bool UserFileSwap::restore(const SwapJournal& journal) {
             }
         } else if (!entry.drop.isEmpty()) {
             allBack = dropCopy(entry) && allBack;
-        } else if (!entry.copy.isEmpty()) {
+        } else if (stamped) {
             allBack = removeStampedCopy(entry) && allBack;
         }
     }

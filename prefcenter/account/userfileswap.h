@@ -53,10 +53,13 @@ public:
     // its drop name, out of use, unless a copy is there already (a run
     // stopped after the move: the file in place came since and is the
     // user's); a file that was not there leaves an empty one, so that a
-    // second run knows. Nothing of the account's can have come before the
-    // stage Fetch, so then nothing is moved aside. A file whose set-aside copy
-    // is not there stays as it is, so a second run changes nothing. False
-    // when something could not be brought back.
+    // second run knows. Where an earlier version's logout stamped the copies,
+    // one that matches its stamp goes and any other file in place is kept
+    // out of use under a dated name ("<file>.unmatched.<date>"). Nothing of
+    // the account's can have come before the stage Fetch, so then nothing is
+    // moved aside. A file whose set-aside copy is not there stays as it is,
+    // so a second run changes nothing. False when something could not be
+    // brought back.
     static bool restore(const SwapJournal& journal);
     // The swap is over: the record goes, then the copies at their drop
     // names. False when the record could not be removed.

@@ -16,9 +16,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accountflight.h"
 #include "accountpage.h"
@@ -643,6 +646,181 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     EXPECT_EQ(nickname(), "");
 }
 
+// ---- a lost record beside copies that earlier swaps left ----
+
+struct LostRecordCase {
+    const char* name;
+    // Copies beside the user's files before the login, left by earlier swaps
+    // or made by hand; the dates in their names tell nothing of which is newer.
+    std::map<std::string, std::string> earlier;
+};
+
+void PrintTo(const LostRecordCase& c, std::ostream* os) { *os << c.name; }
+
+const LostRecordCase kLostRecords[] = {
+    // The login sets each file aside as ".bak".
+    {"OlderDatedCopiesBesideAFreeBak",
+     {{"userdict.bin.bak.20240101-000000", "OLDER dict"},
+      {"userdict.bin.bak.20990101-000000-1", "OLDER dict 2"},
+      {"inputmethod.ini.bak.20250101-000000", "[common]\ninput_mode=0\n"}}},
+    // ".bak" is taken: the login sets the dictionary aside under today's date.
+    {"HandMadeBakBesideDatedCopies",
+     {{"userdict.bin.bak", "MY copy"},
+      {"userdict.bin.bak.20990101-000000", "OLDER dict"},
+      {"inputmethod.ini.bak.20240101-000000-3", "[common]\ninput_mode=0\n"}}},
+};
+
+long long changeTime(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return -1;
+    return st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+}
+
+// Until a file changed now has a later change time than every one of
+// `paths`: the file system's clock may tick more coarsely than the writes.
+bool clockPassed(const std::vector<std::string>& paths) {
+    long long latest = 0;
+    for (const std::string& path : paths) latest = std::max(latest, changeTime(path));
+    const std::string tick = guitest::privateHome() + "/clock-tick";
+    return QTest::qWaitFor(
+        [&] {
+            testsupport::writeFile(tick, "tick");
+            return changeTime(tick) > latest;
+        },
+        10000);
+}
+
+class LostRecord : public LoginTest, public testing::WithParamInterface<LostRecordCase> {};
+
+// The record is found damaged while logged in: the logout brings back, for
+// each file, the copy the login set aside, never an older one over it; the
+// older ones stay as they are, through the next start and another login.
+TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    const LostRecordCase& c = GetParam();
+    writeLocalFiles(false);
+    std::vector<std::string> earlier;
+    for (const auto& [name, bytes] : c.earlier) {
+        testsupport::writeFile(tavrin(name.c_str()), bytes);
+        earlier.push_back(tavrin(name.c_str()));
+    }
+    ASSERT_TRUE(clockPassed(earlier));
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
+    for (int round = 1; round <= 2; ++round) {
+        startLogin(d);
+        ASSERT_TRUE(settle(d, [&] { return success.count() == round; })) << round;
+        ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict") << round;
+        if (round == 1) {
+            testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
+            EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        }
+        ASSERT_TRUE(d.logout());
+        ASSERT_TRUE(settle(d, [&] { return logout.count() == round; })) << round;
+        EXPECT_EQ(logout.at(round - 1).at(0).toInt(), 0) << round;
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << round;
+        EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << round;
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n") << round;
+        for (const auto& [name, bytes] : c.earlier)
+            EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name << " " << round;
+        EXPECT_EQ(nickname(), "") << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, LostRecord, testing::ValuesIn(kLostRecords),
+                         [](const testing::TestParamInfo<LostRecordCase>& info) { return info.param.name; });
+
+// ---- a logout of an earlier version, stopped between its stamps and the removal ----
+
+struct StampedCase {
+    const char* name;
+    // What is in place of each file the user did not have when the next
+    // start comes; null: nothing.
+    const char* custom;
+    const char* dict;
+    bool dictStamped;  // the record holds a stamp of the dictionary's copy
+    // The files that start keeps out of use under a dated name.
+    std::vector<std::string> kept;
+};
+
+void PrintTo(const StampedCase& c, std::ostream* os) { *os << c.name; }
+
+const StampedCase kStamped[] = {
+    {"CopiesAsStamped", "ACCOUNT custom", "ACCOUNT dict", true, {}},
+    {"CopyRemovedBeforeTheStop", nullptr, "ACCOUNT dict", true, {}},
+    // The input method saved the account session's words over the copy
+    // after the stamp was taken.
+    {"SessionSavedAfterTheStamp",
+     "ACCOUNT custom",
+     "ACCOUNT dict SESSION words",
+     true,
+     {"ACCOUNT dict SESSION words"}},
+    // No copy was stamped (there was none then): what came since is as unsure.
+    {"FileWhereNoneWasStamped",
+     "ACCOUNT custom",
+     "ACCOUNT dict SESSION words",
+     false,
+     {"ACCOUNT dict SESSION words"}},
+};
+
+class EarlierStampedLogout : public LoginTest, public testing::WithParamInterface<StampedCase> {};
+
+// The logout of an earlier version put on record a stamp of each account's
+// copy where the user had no file, forgot the account, then removed each copy
+// that still matched its stamp. Stopped in between, the next start finishes
+// it: a copy as stamped goes; any other file in place may hold the account's
+// words, so it is neither left in use nor deleted: it is kept under a dated
+// name. The files the user had come back.
+TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    const StampedCase& c = GetParam();
+    writeLocalFiles(false);
+    ::unlink(tavrin("userdict.bin").c_str());
+    UserLoginDialog d;
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    startLogin(d);
+    ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+    const std::string customStamp =
+        UserFileSwap::stamp(QString::fromStdString(tavrin("usercustom.bin"))).toStdString();
+    const std::string dictStamp =
+        UserFileSwap::stamp(QString::fromStdString(tavrin("userdict.bin"))).toStdString();
+    ASSERT_FALSE(customStamp.empty());
+    ASSERT_FALSE(dictStamp.empty());
+    testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(),
+                           "stage=logout\ncopy.usercustom.bin=" + customStamp + "\n" +
+                               (c.dictStamped ? "copy.userdict.bin=" + dictStamp + "\n" : "") +
+                               "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=inputmethod.ini.bak\nend\n");
+    prefcenter::forgetAccountLocally();
+    for (const auto& [name, bytes] :
+         {std::make_pair("usercustom.bin", c.custom), std::make_pair("userdict.bin", c.dict)}) {
+        ::unlink(tavrin(name).c_str());
+        if (bytes) testsupport::writeFile(tavrin(name), bytes);
+    }
+
+    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(exists(tavrin("usercustom.bin")));
+    EXPECT_FALSE(exists(tavrin("userdict.bin")));
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
+    const QStringList kept =
+        QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.unmatched.*"}, QDir::Files, QDir::Name);
+    std::vector<std::string> keptBytes;
+    for (const QString& name : kept)
+        keptBytes.push_back(testsupport::readFile(tavrin(name.toUtf8().constData())));
+    EXPECT_EQ(keptBytes, c.kept) << kept.join(" ").toStdString();
+    EXPECT_EQ(swapLeftovers(), "");
+    EXPECT_EQ(nickname(), "");
+
+    // What the user types from now on is the user's, and stays.
+    testsupport::writeFile(tavrin("userdict.bin"), "LATER words");
+    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LATER words");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, EarlierStampedLogout, testing::ValuesIn(kStamped),
+                         [](const testing::TestParamInfo<StampedCase>& info) { return info.param.name; });
+
 // A record found damaged while logged in, by a start and then a logout on a
 // full disk: the session that stands for it cannot be put on record, so the
 // damaged record stays where it is and nothing moves, also with room left to
@@ -926,6 +1104,9 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nuserdict.bin=\nuserdict.bin=userdict.bin.bak\nend\n",
         "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
         "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=logout\ncopy.userdict.bin=1:aa\ncopy.userdict.bin=2:bb\nusercustom.bin=\nuserdict.bin=\n"
+        "inputmethod.ini=\nend\n",
         "stage=logout\ndrop.usercustom.bin=../../.ssh/"
         "id_rsa\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
         "garbage",

@@ -14,6 +14,10 @@ in its memory), logs out, and chooses five words more. Cases:
   to the last byte while the logout is held there: the module's saves of the
   session's words fail meanwhile, the logout goes on on the full disk, and
   the room comes back before the five words.
+- earlier-stamped: a logout of an earlier version was stopped after it put
+  stamps of the account's copies on record and forgot the account, before it
+  removed them; the module saves the session's words over the dictionary's
+  copy meanwhile, and a new start finishes the logout.
 After fcitx ends (the module writes what it has not saved yet), no word of the
 account or of its session is in the user's "userdict.bin" and the five words
 chosen after the logout are; a new start of prefcenter finds nobody logged in
@@ -26,6 +30,7 @@ and leaves the file as it was. Each case runs its own fcitx session. Prints
         --out-dir <build>/tests/e2e/prefcenter [--preload <sanitizer runtimes>] [--nss-wrapper <lib>]
 """
 import contextlib
+import hashlib
 import os
 import re
 import signal
@@ -47,14 +52,17 @@ ACCOUNT_WORD = "账号词"  # the account's dictionary (acc.ACCOUNT_DICT)
 
 # name, whether the account has a dictionary, the session's saved words, how
 # the logout goes: None (straight through), "held", "killed" or "full" (stopped
-# just before the account's dictionary goes to its drop name).
+# just before the account's dictionary goes to its drop name), "earlier-stamped".
 CASES = [
     ("no-account-dictionary", False, [], None),
     ("held", True, SESSION_KEYS, "held"),
     ("killed", True, SESSION_KEYS, "killed"),
     ("full-disk", True, SESSION_KEYS, "full"),
+    ("earlier-stamped", True, SESSION_KEYS, "earlier-stamped"),
 ]
 FILLER = "filler"
+# The account keys a logout empties in "nimbo.ini".
+ACCOUNT_KEYS = re.compile(r"^(uid|userId|nickname|username|email|gender)=.*$", re.M)
 
 
 def learn(ic, keys, check, name):
@@ -108,10 +116,39 @@ def log_in_and_learn(session, args, fake, ic, case, check):
     return learned + learn(ic, UNSAVED_KEYS, check, name)
 
 
+def stamp(session, name):
+    """An account's copy as the earlier version stamped it: "<size>:<SHA-256>"."""
+    data = acc.user_file(session, name)
+    return "%d:%s" % (len(data), hashlib.sha256(data).hexdigest())
+
+
+def earlier_stamped_logout(session, args, fake, ic, check):
+    """The state an earlier version's logout left when stopped between its
+    stamps and the removal, the module saving meanwhile; then a new start.
+    The words the module learned meanwhile."""
+    record = acc.user_file(session, "account-swap.journal").decode()
+    stamps = "".join("copy.%s=%s\n" % (n, stamp(session, n)) for n in ("usercustom.bin", "userdict.bin"))
+    with open(session.path(".config", "tavrin", "account-swap.journal"), "w") as f:
+        f.write(record.replace("stage=in\n", "stage=logout\n" + stamps))
+    nimbo = session.path(".config", "tavrin", "nimbo.ini")
+    with open(nimbo, encoding="utf-8") as f:
+        forgotten = ACCOUNT_KEYS.sub(r"\1=", f.read())
+    with open(nimbo, "w", encoding="utf-8") as f:
+        f.write(forgotten)
+    learned = learn(ic, HELD_KEYS, check, "earlier-stamped")
+    st.wait_for(lambda: holds(session, learned), "earlier-stamped: the words saved over the copy")
+    program = session.launch([args.prefcenter], env=fake.env())
+    program.window()  # shown once the start has finished the logout
+    program.stop()
+    return learned
+
+
 def log_out(session, args, fake, ic, case, check):
     """Confirms the logout (held or killed where the case says); the words
     the module learned meanwhile."""
     name, _, _, stop = case
+    if stop == "earlier-stamped":
+        return earlier_stamped_logout(session, args, fake, ic, check)
     env = dict(fake.env(), KESTIME_STOP_AT_RENAME="userdict.bin" if stop else "")
     preload = ":".join(p for p in (args.preload, args.rename_stop) if p)
     program = session.launch([args.prefcenter, "login"], env=env, preload=preload)
