@@ -240,6 +240,8 @@ private:
     // The user dictionary is being read again, or could not be: what the
     // engine holds must not be written over the file.
     bool userdictReloading();
+    // The last reload of the user dictionary failed: the file could not be read.
+    bool userdictUnread();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
     // `seen`: the user dictionary's file as looked at with no lock held (null:

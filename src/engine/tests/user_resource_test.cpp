@@ -811,6 +811,67 @@ TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
     EXPECT_EQ(std::string::npos, log.find(told, at + 1)) << "logged once, not at every check:\n" << log;
 }
 
+// The log of the module, as the tests that open it in HOME see it.
+std::string moduleLog(const testsupport::TempDir& home) {
+    return testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+}
+
+struct UnreadableCase {
+    const char* name;
+    bool behindALink;  // the folder is where a link at the dictionary's place points
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableDictionary : public UserResource, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A folder where the dictionary is read from (or where a link there points)
+// is never written over: the words learned meanwhile are kept, each refused
+// save says so, and at the end the log says how many are not saved.
+TEST_P(UnreadableDictionary, KeepsTheWordsAndCountsThoseLostAtTheEnd) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
+    learnFive("shijian", "事件");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, unlink(userdictPath().c_str()));
+    const std::string folder = GetParam().behindALink ? home.file("dotfiles") : userdictPath();
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    if (GetParam().behindALink) ASSERT_EQ(0, symlink("dotfiles", userdictPath().c_str()));
+    EXPECT_EQ(-1, checkDictionary());
+    learnFive("ma", "马");
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(5, e.unsavedWords());
+    EXPECT_EQ(-1, e.FlushUserdictResource());
+    struct stat st;
+    ASSERT_EQ(0, stat(folder.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    const std::string log = moduleLog(home);
+    for (const char* told : {"could not be read, not written; the 5 learned words not on disk are kept",
+                             "could not be read, so nothing is written over it; 5 learned words not saved"})
+        EXPECT_NE(std::string::npos, log.find(told)) << told << " not in:\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableDictionary,
+                         ::testing::Values(UnreadableCase{"Folder", false}, UnreadableCase{"LinkToAFolder", true}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+
+// The words learned before another program's dictionary was found in place
+// (an account restore, a link turned to another file) are not in it: when it
+// is read, the log says how many are not saved.
+TEST_F(UserResource, WordsNotSavedBeforeAReplacementAreCounted) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
+    const std::string theirs = theirsThenOurs();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, learn("ma", "马"));
+    putInPlaceWithinTheSecond(theirs, userdictPath());
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ(0, e.unsavedWords());
+    const std::string told = "the 2 words learned before, not on disk yet, are not saved";
+    EXPECT_NE(std::string::npos, moduleLog(home).find(told)) << moduleLog(home);
+}
+
 struct SameBytesCase {
     const char* name;
     void (*apply)(const std::string& path, const std::string& spare);
