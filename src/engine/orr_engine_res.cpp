@@ -125,8 +125,8 @@ void reportStrandedReplacements(const OrrResource& res) {
 void reportDroppedWords(const std::string& path, long dropped) {
     if (dropped <= 0) return;
     DONGLELOG_WARN(
-        "Engine::CheckResource | %s was replaced by another program and its dictionary is used now; the %ld "
-        "words learned before, not on disk yet, are not saved",
+        "Engine::CheckResource | %s was replaced or removed by another program and what is there now is "
+        "used; the %ld words learned before, not on disk yet, are not saved",
         path.c_str(), dropped);
 }
 

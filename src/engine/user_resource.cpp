@@ -172,10 +172,10 @@ bool Engine::userdictInStep(const std::string& path, const KestimeCfg::FileStamp
     if (userdictReloading()) {
         // The file's words replace the engine's: writing these over it would
         // lose them. Words learned since are added to what is read.
-        DONGLELOG_WARN("Engine::writeResource | %s %s, not written; the %d learned words not on disk are kept "
-                       "until it is read",
-                       path.c_str(), userdictUnread() ? "could not be read" : "is being read again",
-                       unsavedWords());
+        DONGLELOG_WARN(
+            "Engine::writeResource | %s %s, not written; the %d learned words not on disk are kept "
+            "until it is read",
+            path.c_str(), userdictUnread() ? "could not be read" : "is being read again", unsavedWords());
         return false;
     }
     // While our write is under way the file will be ours; the writer looks again.

@@ -81,7 +81,6 @@ void exitAt(int nth, bool after) {
     exitCall = nth;
 }
 
-
 bool landingWaiting() {
     std::lock_guard<std::mutex> lock(mutex);
     return waiting > 0;

@@ -853,8 +853,11 @@ TEST_P(UnreadableDictionary, KeepsTheWordsAndCountsThoseLostAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableDictionary,
-                         ::testing::Values(UnreadableCase{"Folder", false}, UnreadableCase{"LinkToAFolder", true}),
-                         [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+                         ::testing::Values(UnreadableCase{"Folder", false},
+                                           UnreadableCase{"LinkToAFolder", true}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                             return info.param.name;
+                         });
 
 // The words learned before another program's dictionary was found in place
 // (an account restore, a link turned to another file) are not in it: when it
