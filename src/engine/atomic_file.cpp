@@ -79,7 +79,8 @@ bool exchangeRefused(int err) { return err == EINVAL || err == ENOSYS || err == 
 // `temp` holds the file that was in place, refused: it goes back. Ours
 // (`mine`) is in place unless a newer file was renamed over it, which then
 // comes out of the exchange and goes back in place instead; the file it
-// displaces is the one that newer file replaced.
+// displaces is the one that newer file replaced. When it cannot go back and
+// ours is still in place, ours counts as landed: kRefusedKeptAside.
 int putBack(const std::string& temp, const std::string& target, const struct stat& mine) {
     struct stat inPlace = mine;
     for (int round = 0; round < kMaxExchanges; ++round) {
@@ -92,12 +93,15 @@ int putBack(const std::string& temp, const std::string& target, const struct sta
         }
         inPlace = going;
     }
+    const int err = errno;
     // Never removed: it may be the only copy of someone's file.
     DONGLELOG_ERROR(
         "replaceExpectedFile | %s could not be put back in place of %s, errno:%d; kept there, as it may be "
         "another program's dictionary",
-        temp.c_str(), target.c_str(), errno);
-    return sp::kAtomicWriteGivenUp;
+        temp.c_str(), target.c_str(), err);
+    struct stat now;
+    return lstat(target.c_str(), &now) == 0 && sameInode(now, mine) ? kRefusedKeptAside
+                                                                    : sp::kAtomicWriteGivenUp;
 }
 
 // The file in place is looked at, then ours renamed over it.
@@ -163,12 +167,19 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
         return sp::kAtomicWriteFailed;
     }
     sp::AtomicWriteOptions options;
+    std::string error;
+    std::string keptAs;
     options.land = [&](const std::string& temp, const std::string& in, const struct stat& mine) {
         if (written) *written = mine;
-        return land(temp, in, mine, expected);
+        const int landed = land(temp, in, mine, expected);
+        if (landed == kRefusedKeptAside) keptAs = replacedName(temp, in);
+        return landed;
     };
-    std::string error;
     const int rc = sp::write_file_atomically(target, data, size, options, &error);
+    if (rc == kRefusedKeptAside) {
+        if (why) *why = keptAs;
+        return rc;
+    }
     // Behind a link the user looks for the file it points to (a folder not
     // mounted, a dotfiles folder not made yet).
     if (rc != sp::kAtomicWriteOk && why)

@@ -14,6 +14,10 @@ struct stat;
 // file is left). An existing file's permission bits are kept.
 int replaceFileAtomically(const std::string& path, const void* data, size_t size);
 
+// replaceExpectedFile: ours landed, but the file it refused could not be put
+// back in place (a failed rename): that file is kept beside under another name.
+constexpr int kRefusedKeptAside = -6;
+
 // Whether the file found in place (at `found`, with this status; null when
 // there was none) is the one the caller means to replace.
 typedef std::function<bool(const std::string& found, const struct stat* status)> ExpectedFile;
@@ -25,7 +29,8 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // file system cannot exchange two files, the file is looked at, then renamed
 // over. A symbolic link at `path` is followed to the file it points to (also
 // one not there yet), which is replaced; the link stays. *written: the status
-// of the file landed; *why (when given): what failed, and where.
+// of the file landed; *why (when given): what failed, and where, or with
+// kRefusedKeptAside the name the refused file is kept under.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
                         struct stat* written, std::string* why = nullptr);
 

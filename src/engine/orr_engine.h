@@ -117,7 +117,8 @@ public:
     // Writes the user dictionary when learned words are not on disk yet, and
     // with `wait` waits for the write (and for a reload under way): before
     // everything is unloaded and when fcitx ends, so that no learned word is
-    // lost at the end. A file another program replaced is not written over.
+    // lost at the end. A file another program replaced is not written over,
+    // nor one that cannot be read: with `wait`, -1 and the words lost logged.
     int FlushUserdictResource(bool wait = true);
     // Waits for the user dictionary's writes under way (they run on a thread
     // of their own); the last one's result: 0, -3 or -4 as for a save, or
@@ -240,6 +241,8 @@ private:
     // The user dictionary is being read again, or could not be: what the
     // engine holds must not be written over the file.
     bool userdictReloading();
+    // The user dictionary's file could not be read (at start or at the last reload).
+    bool userdictUnread();
     // The record of a resource of this type and name, or -1.
     int findRecord(int type, const std::string& name) const;
     // `seen`: the user dictionary's file as looked at with no lock held (null:

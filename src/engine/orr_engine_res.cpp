@@ -119,6 +119,17 @@ void reportStrandedReplacements(const OrrResource& res) {
     }
 }
 
+// The file read in place of the engine's dictionary (another program's, an
+// account restore's) wins; the words learned before it was found, not on
+// disk yet, are not in it, and only the log can say so.
+void reportDroppedWords(const std::string& path, long dropped) {
+    if (dropped <= 0) return;
+    DONGLELOG_WARN(
+        "Engine::CheckResource | %s was replaced or removed by another program and what is there now is "
+        "used; the %ld words learned before, not on disk yet, are not saved",
+        path.c_str(), dropped);
+}
+
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
@@ -261,7 +272,10 @@ void Engine::record(LoadedFile& loaded, bool atEnd) {
     // Remember which file the engine now holds, so that a word learned before
     // the first check is not dropped by a needless reload of the same file,
     // and the dictionary is written only over that file.
-    if (res.id == RESID_USER_DICT) writer_.rebase(loaded.known);
+    if (res.id == RESID_USER_DICT) {
+        reportDroppedWords(res.path, unsavedWords() - static_cast<long>(learnedDuringReload_.size()));
+        writer_.rebase(loaded.known);
+    }
     if (res.id == RESID_CUSTOM) usercustomKnown_ = loaded.known;
 }
 

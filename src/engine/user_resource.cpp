@@ -172,7 +172,10 @@ bool Engine::userdictInStep(const std::string& path, const KestimeCfg::FileStamp
     if (userdictReloading()) {
         // The file's words replace the engine's: writing these over it would
         // lose them. Words learned since are added to what is read.
-        DONGLELOG_WARN("Engine::writeResource | %s is being read again, not written", path.c_str());
+        DONGLELOG_WARN(
+            "Engine::writeResource | %s %s, not written; the %d learned words not on disk are kept "
+            "until it is read",
+            path.c_str(), userdictUnread() ? "could not be read" : "is being read again", unsavedWords());
         return false;
     }
     // While our write is under way the file will be ours; the writer looks again.
@@ -205,6 +208,15 @@ int Engine::FlushUserdictResource(bool wait) {
                        unsavedWords());
         return 0;
     }
+    if (wait && userdictUnread()) {
+        // Nothing is ever written over a file that could not be read (a
+        // folder where a link points, no access): at the end its words are lost.
+        DONGLELOG_ERROR(
+            "Engine::FlushUserdictResource | %s could not be read, so nothing is written over it; %d learned "
+            "words not saved",
+            path.c_str(), unsavedWords());
+        return -1;
+    }
     int rc = writeResource(RESID_USER_DICT, &file);
     if (rc == 0 && wait) rc = writer_.waitIdle();
     // At fcitx's end these words are lost: the log says how many.
@@ -214,17 +226,18 @@ int Engine::FlushUserdictResource(bool wait) {
     return rc;
 }
 
+bool Engine::userdictUnread() {
+    std::lock_guard<std::mutex> lock(userdictReload_.mutex);
+    return userdictReload_.failed;
+}
+
 void Engine::finishUserdictForFlush() {
     // A write under way decides what the file holds now, and the words
     // learned during a reload are written with what it read.
     writer_.waitIdle();
     userdictReload_.thread.waitIdle();
     takeReload(RESID_USER_DICT);
-    bool failed = false;
-    {
-        std::lock_guard<std::mutex> lock(userdictReload_.mutex);
-        failed = userdictReload_.failed;
-    }
+    const bool failed = userdictUnread();
     const int pos = findIndex(RESID_USER_DICT);
     if (pos < 0) return;
     // A file changed since the last look, or one that could not be read, is

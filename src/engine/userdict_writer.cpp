@@ -10,6 +10,31 @@
 constexpr std::chrono::milliseconds UserdictWriter::kRetryFirst;
 constexpr std::chrono::milliseconds UserdictWriter::kRetryMax;
 
+namespace {
+
+// `kept`: learned words not on disk after the write.
+void logWrite(const std::string& path, int rc, const std::string& why, long long kept,
+              std::chrono::milliseconds retryIn) {
+    if (rc == kRefusedKeptAside) {
+        DONGLELOG_ERROR(
+            "UserdictWriter | %s written with the learned words; a file another program renamed onto it "
+            "during the save could not be put back and is kept as %s: rename it to %s to use it instead",
+            path.c_str(), why.c_str(), path.c_str());
+    } else if (rc == UserdictWriter::kReplaced) {
+        // Not ours to write over: the next check reads it, and says what that costs.
+        DONGLELOG_WARN(
+            "UserdictWriter | %s was replaced by another program, not written (%lld learned words not on "
+            "disk); its dictionary is read at the next input",
+            path.c_str(), kept);
+    } else if (rc != 0) {
+        DONGLELOG_ERROR(
+            "UserdictWriter | %s not written (%s), ret:%d; %lld learned words kept, tried again in %lld ms",
+            path.c_str(), why.c_str(), rc, kept, static_cast<long long>(retryIn.count()));
+    }
+}
+
+}  // namespace
+
 void UserdictWriter::rebase(const KnownFile& loaded) {
     std::lock_guard<std::mutex> lock(mutex_);
     base_ = loaded;
@@ -123,30 +148,25 @@ void UserdictWriter::write(const std::shared_ptr<const Snapshot>& snapshot) {
         s.path, s.bytes.data(), s.bytes.size(),
         [&](const std::string& found, const struct stat* st) { return mayReplace(s, found, st); }, &status,
         &why);
+    // Ours is in place also when the file it refused could not go back.
+    const bool inPlace = rc == 0 || rc == kRefusedKeptAside;
     const KnownFile written =
-        rc == 0 ? knownFileOf(KestimeCfg::stampOf(status), s.bytes.data(), s.bytes.size()) : KnownFile();
+        inPlace ? knownFileOf(KestimeCfg::stampOf(status), s.bytes.data(), s.bytes.size()) : KnownFile();
     std::chrono::milliseconds retryIn{0};
     long long kept = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (s.generation != generation_) return;  // read over meanwhile: the next check reads what is there
-        if (rc == 0) {
+        if (inPlace) {
             landed(s, written);
-            return;
+        } else {
+            lastResult_ = rc;
+            if (rc != kReplaced) retryIn = failed(snapshot);
         }
-        lastResult_ = rc;
-        if (rc != kReplaced) retryIn = failed(snapshot);
         kept = handedIn_ - landed_;
     }
     // Logged with no lock held: the log is a file too.
-    if (rc == kReplaced) {
-        // Not ours to write over: the next check reads it.
-        DONGLELOG_WARN("UserdictWriter | %s was replaced by another program, not written", s.path.c_str());
-    } else {
-        DONGLELOG_ERROR(
-            "UserdictWriter | %s not written (%s), ret:%d; %lld learned words kept, tried again in %lld ms",
-            s.path.c_str(), why.c_str(), rc, kept, static_cast<long long>(retryIn.count()));
-    }
+    logWrite(s.path, rc, why, kept, retryIn);
 }
 
 void UserdictWriter::landed(const Snapshot& snapshot, const KnownFile& written) {

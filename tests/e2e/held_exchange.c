@@ -1,12 +1,16 @@
 /* Holds a save of "userdict.bin" at its exchange, preloaded into fcitx by the
  * user files test, so that another program's dictionary can be put in place
- * at that moment and fcitx stopped right after, with no race to win. The
- * first exchange onto "userdict.bin" makes "waiting" in the folder
- * KESTIME_HELD_EXCHANGE_DIR names and waits for "go" there; once it has
- * exchanged, with KESTIME_HELD_EXCHANGE=kill it makes "exchanged" and waits
- * to be killed, with KESTIME_HELD_EXCHANGE=fail every later exchange fails
- * with EIO (a put-back that fails). Each wait ends after a minute, lest a
- * test that fails hang fcitx. Every other call goes straight to the kernel. */
+ * at that moment and fcitx stopped at a chosen point after, with no race to
+ * win. The first exchange onto "userdict.bin" makes "waiting" in the folder
+ * KESTIME_HELD_EXCHANGE_DIR names and waits for "go" there. Then, by
+ * KESTIME_HELD_EXCHANGE: "kill-before" makes "stopped" and waits to be
+ * killed before exchanging; "kill" does so once it has exchanged;
+ * "kill-put-back" once the next exchange (the put-back) is made too; "fail"
+ * fails every later exchange with EIO (a put-back that fails). With "refuse"
+ * nothing is held: every exchange and every rename that must not replace
+ * fails with EINVAL, as on a file system that knows neither. Each wait ends
+ * after a minute, lest a test that fails hang fcitx. Every other call goes
+ * straight to the kernel. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +23,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-static int held; /* the first exchange onto "userdict.bin" has happened */
+static int exchanges; /* exchanges onto "userdict.bin" so far */
 
 static int named(const char* path, const char* name) {
     if (!path) return 0;
@@ -48,26 +52,34 @@ static void waitFor(const char* name) {
     }
 }
 
+static void stopHere(void) {
+    make("stopped");
+    waitFor("never");
+}
+
 static int exchange(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, flags);
 }
 
 EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     const char* mode = getenv("KESTIME_HELD_EXCHANGE");
+    if (mode && flags != 0 && strcmp(mode, "refuse") == 0) {
+        errno = EINVAL;
+        return -1;
+    }
     if (!mode || !(flags & RENAME_EXCHANGE) || !named(to, "userdict.bin"))
         return exchange(fromDir, from, toDir, to, flags);
-    if (held && strcmp(mode, "fail") == 0) {
+    if (++exchanges == 1) {
+        make("waiting");
+        waitFor("go");
+        if (strcmp(mode, "kill-before") == 0) stopHere();
+    } else if (strcmp(mode, "fail") == 0) {
         errno = EIO;
         return -1;
     }
-    if (held) return exchange(fromDir, from, toDir, to, flags);
-    held = 1;
-    make("waiting");
-    waitFor("go");
     const int rc = exchange(fromDir, from, toDir, to, flags);
-    if (rc == 0 && strcmp(mode, "kill") == 0) {
-        make("exchanged");
-        waitFor("never");
-    }
+    if (rc == 0 && ((exchanges == 1 && strcmp(mode, "kill") == 0) ||
+                    (exchanges == 2 && strcmp(mode, "kill-put-back") == 0)))
+        stopHere();
     return rc;
 }

@@ -10,9 +10,10 @@ stray byte serves its phrases and stays; a replacement that could not be
 opened (no descriptor free) is read once it can be, never written over; a
 dictionary copied in place while words are learned is read whole, never set
 aside; a copy of the file with its time kept keeps the words not saved yet;
-the words learned behind a link at userdict.bin land at its target; a
-dictionary caught in a save's exchange that stops before putting it back is
-kept and named at the next start.
+the words learned behind a link at userdict.bin land at its target, also
+where the file system knows no exchange; a dictionary caught in a save's
+exchange that stops at any point before it is done is kept (and named at the
+next start when it is out of place).
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -408,14 +409,27 @@ def words_learned_behind_a_link_whose_folder_comes_later_land_at_its_target():
         check_eq(len(missing), 0, "of the %d words learned, missing at the link's target" % len(learned))
 
 
-def caught_in_the_exchange(stop):
-    """Another program renames its dictionary onto userdict.bin just as a save
-    exchanges its file in, and the save stops before putting it back (`stop`:
-    "kill", fcitx killed; "fail", the put-back fails, then fcitx ends). The
-    dictionary is kept beside, also through the next start's saves, and that
-    start's log names it and says why it is kept."""
+def held_exchange_env(mode, held):
+    """fcitx's environment with held_exchange.so preloaded in `mode`, its
+    markers in the folder `held`."""
     if not ARGS.held_exchange:
         raise st.Skip("no --held-exchange")
+    env = st.fcitx_env(ARGS.preload)
+    env["LD_PRELOAD"] = ":".join(p for p in (env.get("LD_PRELOAD"), ARGS.held_exchange) if p)
+    env.update({"KESTIME_HELD_EXCHANGE": mode, "KESTIME_HELD_EXCHANGE_DIR": held})
+    return env
+
+
+def caught_in_the_exchange(stop):
+    """Another program renames its dictionary onto userdict.bin just as a save
+    exchanges its file in, and the save stops before it is done (`stop`:
+    "kill-before", "kill" or "kill-put-back", fcitx killed before the
+    exchange, after it or after the put-back; "fail", the put-back fails, then
+    fcitx ends). No file is lost: their dictionary is in place or kept beside,
+    also through the next start's saves; the words learned are in place or in
+    the save's file kept beside; and that start's log names each file kept
+    and says why. A failed put-back's log says what was written and where
+    theirs is."""
     ours = user_dictionary.userdict_bytes([("我们", "wo'men", 2)])
 
     def seed_ours(home):
@@ -424,10 +438,8 @@ def caught_in_the_exchange(stop):
             f.write(ours)
 
     with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
-        env = st.fcitx_env(ARGS.preload)
-        env["LD_PRELOAD"] = ":".join(p for p in (env.get("LD_PRELOAD"), ARGS.held_exchange) if p)
-        env.update({"KESTIME_HELD_EXCHANGE": stop, "KESTIME_HELD_EXCHANGE_DIR": held})
-        with kf.FcitxSession(ARGS.devtree, seed=seed_ours, env=env, keep_home=ARGS.keep_home) as s:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_ours, env=held_exchange_env(stop, held),
+                             keep_home=ARGS.keep_home) as s:
             s.wait_engine_ready()
             path = user_file(s.home, "userdict.bin")
             learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
@@ -437,32 +449,48 @@ def caught_in_the_exchange(stop):
                 f.write(theirs)
             os.rename(path + ".restored", path)
             open(os.path.join(held, "go"), "w").close()
-            if stop == "kill":
-                st.wait_for(lambda: os.path.exists(os.path.join(held, "exchanged")), "the exchange")
-                s.end_fcitx(signal.SIGKILL)
-            else:
+            if stop == "fail":
                 st.wait_for(lambda: "could not be put back" in s.module_log(), "the failed put-back")
                 s.end_fcitx()
+            else:
+                st.wait_for(lambda: os.path.exists(os.path.join(held, "stopped")), "the stop point")
+                s.end_fcitx(signal.SIGKILL)
             folder = os.path.dirname(path)
 
-            def holding_theirs():
+            def holding(data):
                 return [n for n in sorted(os.listdir(folder))
-                        if os.path.isfile(os.path.join(folder, n)) and read_bytes(os.path.join(folder, n)) == theirs]
+                        if os.path.isfile(os.path.join(folder, n)) and read_bytes(os.path.join(folder, n)) == data]
 
-            kept = holding_theirs()
+            kept = holding(theirs)
             check_eq(len(kept), 1, "files holding their dictionary after the stop")
-            check(kept[0].startswith("userdict.bin.replaced."), "their dictionary under the exchange's name: %r" % kept)
-            check(set(learned) <= set(texts_in(path)), "the saved words in place")
+            beside = sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
+            check(kept[0] in beside + ["userdict.bin"], "their dictionary in place or under the exchange's name")
+            check(any(set(learned) <= set(texts_in(os.path.join(folder, n))) for n in beside + ["userdict.bin"]),
+                  "the saved words in place or beside: %r" % beside)
+            if stop == "fail":
+                log = s.module_log()
+                check("is kept as %s" % os.path.join(folder, kept[0]) in log and "not written" not in log,
+                      "the failed put-back's log says where theirs is, and that ours was written:\n%s" % log[-3000:])
             s.extra_env = st.fcitx_env(ARGS.preload)
             log_before = len(s.module_log())
             s.restart_fcitx()
             told = s.module_log()[log_before:]
-            check("%s was taken out of %s's place" % (os.path.join(folder, kept[0]), path) in told
-                  and "so it is kept" in told, "the next start names it and why it is kept:\n%s" % told[-3000:])
+            for name in beside:
+                check("%s was taken out of %s's place" % (os.path.join(folder, name), path) in told
+                      and "so it is kept" in told, "the next start names %s and why it is kept:\n%s"
+                      % (name, told[-3000:]))
             more = learn_second_candidates(s.new_context("again"), MORE_KEYS)
             st.wait_for(lambda: set(more) <= set(texts_in(path)), "a save at the next start")
             s.end_fcitx()
-            check_eq(holding_theirs(), kept, "files holding their dictionary after the next start's saves")
+            if kept[0] != "userdict.bin":
+                check_eq(holding(theirs), kept, "files holding their dictionary after the next start's saves")
+            else:
+                check(THEIR_WORD[0] in texts_in(path), "their dictionary read and saved on at the next start")
+
+
+@case
+def a_dictionary_caught_in_a_save_killed_before_its_exchange_is_kept():
+    caught_in_the_exchange("kill-before")
 
 
 @case
@@ -471,8 +499,40 @@ def a_dictionary_caught_in_a_save_killed_at_its_exchange_is_kept_and_named():
 
 
 @case
+def a_dictionary_caught_in_a_save_killed_after_its_put_back_is_kept():
+    caught_in_the_exchange("kill-put-back")
+
+
+@case
 def a_dictionary_caught_in_a_save_whose_put_back_fails_is_kept_and_named():
     caught_in_the_exchange("fail")
+
+
+@case
+def without_an_exchange_words_land_through_a_link_and_a_replacement_is_read():
+    # Where the file system knows no exchange: the words land at the file a
+    # link at userdict.bin points to, and the link stays; another program's
+    # dictionary put in place is read, never written over.
+    def seed_link(home):
+        seed(False)(home)
+        os.symlink("real.bin", user_file(home, "userdict.bin"))
+
+    with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_link, env=held_exchange_env("refuse", held),
+                             keep_home=ARGS.keep_home) as s:
+            s.wait_engine_ready()
+            ic = s.new_context("learn")
+            target = user_file(s.home, "real.bin")
+            learned = learn_second_candidates(ic, LEARN_KEYS)
+            st.wait_for(lambda: set(learned) <= set(texts_in(target)), "the words saved at the link's target")
+            theirs = their_dictionary()
+            put_in_place_within_the_second(target, theirs)
+            more = learn_second_candidates(ic, MORE_KEYS)
+            s.end_fcitx()
+            check(os.path.islink(user_file(s.home, "userdict.bin")), "the link stays")
+            saved = set(texts_in(target))
+            check(THEIR_WORD[0] in saved and set(more) <= saved,
+                  "their dictionary read, and the words learned since saved with it: %r" % sorted(saved))
 
 
 def main():

@@ -21,6 +21,15 @@ bool landingWaiting();
 // with `err` (EINVAL: as on a file system that knows neither); 0 ends that.
 void refuse(int err);
 
+// From now on the first `passing` of them go ahead and the later ones fail
+// with `err` (EIO: a put-back that fails); refuse(0) ends that too.
+void refuseAfter(int passing, int err);
+
+// From now on the `nth` of them (counted from 1) ends the process with
+// _exit(0), before it is made or, with `after`, once it is made: a save
+// killed at that point.
+void exitAt(int nth, bool after);
+
 // Refuses them while in scope.
 class Refused {
 public:

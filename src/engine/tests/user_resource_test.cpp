@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -165,12 +166,26 @@ protected:
         EXPECT_EQ(0, checkDictionary()) << "our own save";
         return theirs;
     }
+    // The module's log opened in the test's home, once per process: false
+    // when this case ran in a process started for it (the caller returns).
+    bool logInAProcessOfItsOwn() {
+        if (testsupport::ranInAProcessOfItsOwn()) return false;
+        logHome_.reset(new testsupport::ScopedEnv("HOME", home.path().c_str()));
+        dongleLibLogInit();
+        return true;
+    }
+    std::string moduleLog() const {
+        return testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    }
     // The words the file at userdictPath() holds, read into the engine.
     void readTheFileAgain() {
         ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
         const OrrResource res{"USER_DICT", userdictPath(), RESID_USER_DICT};
         ASSERT_EQ(0, e.LoadResource(&res, 1));
     }
+
+private:
+    std::unique_ptr<testsupport::ScopedEnv> logHome_;
 };
 
 struct LearnStep {
@@ -514,9 +529,7 @@ TEST_F(UserResource, WordsLearnedBehindALinkLandAtItsTarget) {
 }
 
 TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
-    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
-    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
-    dongleLibLogInit();
+    if (!logInAProcessOfItsOwn()) return;
     e.UnloadResource(RESID_USER_DICT);
     const OrrResource res{"USER_DICT", home.file("missing-folder/userdict.bin"), RESID_USER_DICT};
     ASSERT_EQ(0, e.LoadResource(&res, 1));
@@ -525,7 +538,7 @@ TEST_F(UserResource, UnwritableFolderReportsTheOpenFailure) {
     EXPECT_EQ(-4, e.WaitUserdictWritten());
     EXPECT_EQ(Engine::PER_COUNT, e.userwordCount());
     EXPECT_EQ(-4, e.FlushUserdictResource()) << "words the failed write held are tried again at the end";
-    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    const std::string log = moduleLog();
     EXPECT_NE(std::string::npos, log.find("5 learned words not saved"))
         << "lost at fcitx's end, not in silence";
 }
@@ -640,9 +653,7 @@ void PrintTo(const StrandedCase& c, std::ostream* out) { *out << c.what; }
 class StrandedReplacement : public UserResource, public ::testing::WithParamInterface<StrandedCase> {};
 
 TEST_P(StrandedReplacement, IsNamedAtTheStartAndKept) {
-    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
-    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
-    dongleLibLogInit();
+    if (!logInAProcessOfItsOwn()) return;
     const StrandedCase& c = GetParam();
     char name[96];
     snprintf(name, sizeof(name), c.name, static_cast<int>(c.saveEnded ? endedProcess() : getppid()));
@@ -651,7 +662,7 @@ TEST_P(StrandedReplacement, IsNamedAtTheStartAndKept) {
     e.UnloadResource(-1);
     const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
     EXPECT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
-    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    const std::string log = moduleLog();
     const std::string told = kept + " was taken out of " + userdictPath() +
                              "'s place by a save that was stopped (fcitx ended, or the put-back failed) "
                              "before putting it back; it may be another program's dictionary, so it is kept";
@@ -794,9 +805,7 @@ TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
 // engine keeps its words, every check reports it, and the log says why once,
 // in words a user can act on.
 TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
-    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
-    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
-    dongleLibLogInit();
+    if (!logInAProcessOfItsOwn()) return;
     learnFive("shijian", "事件");
     ASSERT_EQ(0, e.WaitUserdictWritten());
     ASSERT_EQ(0, unlink(userdictPath().c_str()));
@@ -804,11 +813,66 @@ TEST_F(UserResource, AFolderInTheDictionarysPlaceIsReportedAsAFolder) {
     EXPECT_EQ(-1, checkDictionary());
     EXPECT_EQ(-1, checkDictionary()) << "reported while the folder is there";
     EXPECT_EQ("事件", first("shijian")) << "the engine keeps its words";
-    const std::string log = testsupport::readFile(home.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    const std::string log = moduleLog();
     const std::string told = "could not be read, errno:" + std::to_string(EISDIR);
     const size_t at = log.find(told);
     EXPECT_NE(std::string::npos, at) << log;
     EXPECT_EQ(std::string::npos, log.find(told, at + 1)) << "logged once, not at every check:\n" << log;
+}
+
+struct UnreadableCase {
+    const char* name;
+    bool behindALink;  // the folder is where a link at the dictionary's place points
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableDictionary : public UserResource, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A folder where the dictionary is read from (or where a link there points)
+// is never written over: the words learned meanwhile are kept, each refused
+// save says so, and at the end the log says how many are not saved.
+TEST_P(UnreadableDictionary, KeepsTheWordsAndCountsThoseLostAtTheEnd) {
+    if (!logInAProcessOfItsOwn()) return;
+    learnFive("shijian", "事件");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    ASSERT_EQ(0, unlink(userdictPath().c_str()));
+    const std::string folder = GetParam().behindALink ? home.file("dotfiles") : userdictPath();
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    if (GetParam().behindALink) ASSERT_EQ(0, symlink("dotfiles", userdictPath().c_str()));
+    EXPECT_EQ(-1, checkDictionary());
+    learnFive("ma", "马");
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(5, e.unsavedWords());
+    EXPECT_EQ(-1, e.FlushUserdictResource());
+    struct stat st;
+    ASSERT_EQ(0, stat(folder.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    const std::string log = moduleLog();
+    for (const char* told : {"could not be read, not written; the 5 learned words not on disk are kept",
+                             "could not be read, so nothing is written over it; 5 learned words not saved"})
+        EXPECT_NE(std::string::npos, log.find(told)) << told << " not in:\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableDictionary,
+                         ::testing::Values(UnreadableCase{"Folder", false},
+                                           UnreadableCase{"LinkToAFolder", true}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                             return info.param.name;
+                         });
+
+// The words learned before another program's dictionary was found in place
+// (an account restore, a link turned to another file) are not in it: when it
+// is read, the log says how many are not saved.
+TEST_F(UserResource, WordsNotSavedBeforeAReplacementAreCounted) {
+    if (!logInAProcessOfItsOwn()) return;
+    const std::string theirs = theirsThenOurs();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, learn("ma", "马"));
+    putInPlaceWithinTheSecond(theirs, userdictPath());
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ(0, e.unsavedWords());
+    const std::string told = "the 2 words learned before, not on disk yet, are not saved";
+    EXPECT_NE(std::string::npos, moduleLog().find(told)) << moduleLog();
 }
 
 struct SameBytesCase {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ostream>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "dongle_log.h"
 #include "held_landing.h"
 #include "kestime_cfg.h"
+#include "own_process_case.h"
 #include "sp_atomic_file.h"
 #include "test_support.h"
 
@@ -174,6 +176,38 @@ TEST_F(UserdictWriterTest, AReplacementRenamedInPlaceJustBeforeTheLandingGoesBac
     EXPECT_EQ(std::vector<std::string>{"userdict.bin"}, folderEntries(dir.path()));
 }
 
+// The files in `dir` holding `bytes`.
+std::vector<std::string> holding(const testsupport::TempDir& dir, const std::string& bytes) {
+    std::vector<std::string> found;
+    for (const std::string& name : folderEntries(dir.path())) {
+        if (testsupport::readFile(dir.file(name)) == bytes) found.push_back(name);
+    }
+    return found;
+}
+
+// The same, when the put-back of their dictionary fails: ours stays in place
+// with its words, theirs is kept beside, and the log says both, not that
+// nothing was written.
+TEST_F(UserdictWriterTest, AFailedPutBackKeepsTheirsBesideOursWrittenAndSaysSo) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
+    testsupport::ScopedEnv home("HOME", dir.path().c_str());
+    dongleLibLogInit();
+    landingHeldAfter("ours", "ours again");
+    putInPlace(dir, path, "theirs");
+    heldlanding::refuseAfter(1, EIO);
+    heldlanding::release();
+    EXPECT_EQ(0, writer.waitIdle());
+    heldlanding::refuse(0);
+    EXPECT_EQ("ours again", testsupport::readFile(path));
+    EXPECT_EQ(0, writer.unwritten());
+    EXPECT_TRUE(writer.inStep(path)) << "our own file: nothing to read again";
+    const std::vector<std::string> kept = holding(dir, "theirs");
+    ASSERT_EQ(1u, kept.size());
+    const std::string log = testsupport::readFile(dir.file(".cache/tavrin/ime/fcitx-kestime.log"));
+    EXPECT_NE(std::string::npos, log.find("is kept as " + dir.file(kept[0]))) << log;
+    EXPECT_EQ(std::string::npos, log.find("not written")) << log;
+}
+
 // A copy of our file with its time kept (a backup tool's), or the same bytes
 // under a new time, holds nothing of another program's: written over.
 TEST_F(UserdictWriterTest, TheSameBytesUnderANewStampAreStillOurs) {
@@ -253,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // where it meant to write and how many words it keeps, and lands there once
 // the folder is.
 TEST_F(UserdictWriterTest, ASaveBehindALinkToAMissingFolderSaysWhereAndKeepsTheWords) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
     testsupport::ScopedEnv home("HOME", dir.path().c_str());
     dongleLibLogInit();
     ASSERT_EQ(0, symlink("mnt/userdict.bin", path.c_str()));
@@ -300,18 +335,19 @@ TEST_F(UserdictWriterTest, WithoutAnExchangeOnlyOurOwnFileIsWrittenOver) {
 
 struct StoppedPutBack {
     const char* name;
-    void (*stop)();  // what happens once the file that came out was refused
+    int landing;  // the exchange (or rename) the save stops at: 1 lands ours, 2 puts theirs back
+    bool after;   // once it is made
+    bool fails;   // instead of stopping there, the put-back fails
 };
 
 void PrintTo(const StoppedPutBack& c, std::ostream* out) { *out << c.name; }
 
-void killed() { _exit(0); }
-void putBackFails() { heldlanding::refuse(EIO); }
-
-// Another program's dictionary that a save's exchange took out of place is
-// kept when the save stops before putting it back (fcitx killed, or the
-// put-back failing): neither the next start's save nor the settings
-// programs' sweep of stale temporary files removes it.
+// Another program's dictionary that a save's exchange took out of place (or
+// was about to) is kept when the save stops before putting it back: fcitx
+// killed at each point of the window, or the put-back failing. Neither the
+// next start's save nor the settings programs' sweep of stale temporary
+// files removes it, and a copy out of place is among those the next start
+// names.
 class StoppedSave : public UserdictWriterTest, public ::testing::WithParamInterface<StoppedPutBack> {};
 
 TEST_P(StoppedSave, KeepsTheOtherProgramsDictionary) {
@@ -320,35 +356,40 @@ TEST_P(StoppedSave, KeepsTheOtherProgramsDictionary) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        if (c.fails) {
+            heldlanding::refuseAfter(1, EIO);
+        } else {
+            heldlanding::exitAt(c.landing, c.after);
+        }
         struct stat written;
         replaceExpectedFile(
-            path, "ours", 4,
-            [&c](const std::string&, const struct stat*) {
-                c.stop();
-                return false;
-            },
-            &written);
-        _exit(0);
+            path, "ours", 4, [](const std::string&, const struct stat*) { return false; }, &written);
+        _exit(c.fails ? 0 : 3);  // a stop point never reached
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
+    const std::vector<std::string> theirs = holding(dir, "theirs");
+    ASSERT_EQ(1u, theirs.size()) << "after the stop";
+    if (theirs[0] == "userdict.bin") return;  // in place: the next start loads it
+    const std::vector<std::string> named = strandedReplacements(path);
+    EXPECT_NE(named.end(), std::find(named.begin(), named.end(), dir.file(theirs[0])))
+        << theirs[0] << " is not named";
     struct stat written;
     EXPECT_EQ(0, replaceExpectedFile(
                      path, "next start", 10, [](const std::string&, const struct stat*) { return true; },
                      &written));
     sp::remove_stale_temps_in(dir.path());
-    std::vector<std::string> theirs;
-    for (const std::string& name : folderEntries(dir.path())) {
-        if (testsupport::readFile(dir.file(name)) == "theirs") theirs.push_back(name);
-    }
-    EXPECT_EQ(1u, theirs.size()) << "removed by the sweep";
+    EXPECT_EQ(1u, holding(dir, "theirs").size()) << "removed by the next start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedSave,
-                         ::testing::Values(StoppedPutBack{"Killed", killed},
-                                           StoppedPutBack{"PutBackFails", putBackFails}),
+                         ::testing::Values(StoppedPutBack{"KilledBeforeTheExchange", 1, false, false},
+                                           StoppedPutBack{"KilledAfterTheExchange", 1, true, false},
+                                           StoppedPutBack{"KilledBeforeThePutBack", 2, false, false},
+                                           StoppedPutBack{"KilledAfterThePutBack", 2, true, false},
+                                           StoppedPutBack{"PutBackFails", 0, false, true}),
                          [](const ::testing::TestParamInfo<StoppedPutBack>& info) {
                              return info.param.name;
                          });
