@@ -51,8 +51,8 @@ const char kNick[] = "小明";
 std::string tavrin(const char* name) { return guitest::privateHome() + "/.config/tavrin/" + name; }
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
-// Backups, dated copies, markers, the swap's record and temporaries in the
-// folder, by name; empty when none is left.
+// Backups, dated copies, markers, copies at drop names or kept out of use, the
+// swap's record and temporaries in the folder, by name; empty when none is left.
 std::string swapLeftovers() {
     return QDir(QDir::homePath() + "/.config/tavrin")
         .entryList({"*.bak*", "*.absent*", "*.logout", "*.unmatched*", "account-swap.journal*", "*.tmp.*"},
