@@ -39,13 +39,15 @@ bool removeFile(const QString& path, const char* caller) {
     return false;
 }
 
-// Where an earlier version's logout stamped the account's copies: the copy
-// that still matches its stamp goes. Any other file in place (one saved over
-// the copy after the stamp, the input method saves at any time, or one where
-// no copy was stamped) may hold the account's words as well as words the
-// user typed later, and nothing tells them apart: it goes out of use, kept
-// under a dated name, neither in use as the user's nor deleted.
-bool removeStampedCopy(const SwapJournal::Entry& entry) {
+// Where an earlier version's logout left the account's copy in place, with
+// no drop name on record: the copy that still matches its stamp goes. Any
+// other file in place (one saved over the copy after the stamp, the input
+// method saves at any time, or one whose stamp never went on record, a full
+// disk, while that version showed the logout done) may hold the account's
+// words as well as words the user typed later, and nothing tells them apart:
+// it goes out of use, kept under a dated name, neither in use as the user's
+// nor deleted.
+bool removeEarlierCopy(const SwapJournal::Entry& entry) {
     if (!present(entry.file)) return true;
     if (!entry.copy.isEmpty() && UserFileSwap::stamp(entry.file) == entry.copy) {
         return removeFile(entry.file, "UserFileSwap::restore");
@@ -157,16 +159,12 @@ QString UserFileSwap::stamp(const QString& path) {
 
 bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
     if (journal.stage == SwapJournal::Login) return true;  // no copy has come
-    // Already under way: on record before anything moved (by an earlier
-    // version: its stamps, whose files without one stay as they are).
-    if (journal.stage == SwapJournal::Logout) {
-        bool prepared = true;
-        for (const SwapJournal::Entry& entry : journal.entries) {
-            if (!entry.copy.isEmpty()) return true;
-            prepared = prepared && !(entry.aside.isEmpty() && entry.drop.isEmpty());
-        }
-        if (prepared) return true;
-    }
+    // Already under way, on record before anything moved: this version's
+    // drop names, or an earlier version's stamps (or none, when it could not
+    // write them). A file in place without a drop name may have been written
+    // since that logout showed it done, so none is given now: restore keeps
+    // it out of use.
+    if (journal.stage == SwapJournal::Logout) return true;
     if (!removeDrops(home)) return false;
     for (SwapJournal::Entry& entry : journal.entries) {
         if (entry.aside.isEmpty()) entry.drop = SwapJournal::dropPath(entry.file);
@@ -176,9 +174,6 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
 }
 
 bool UserFileSwap::restore(const SwapJournal& journal) {
-    // An earlier version's logout stamped every copy it found: any stamp tells its record.
-    bool stamped = false;
-    for (const SwapJournal::Entry& entry : journal.entries) stamped = stamped || !entry.copy.isEmpty();
     bool allBack = true;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
@@ -189,8 +184,8 @@ bool UserFileSwap::restore(const SwapJournal& journal) {
             }
         } else if (!entry.drop.isEmpty()) {
             allBack = dropCopy(entry) && allBack;
-        } else if (stamped) {
-            allBack = removeStampedCopy(entry) && allBack;
+        } else if (journal.stage == SwapJournal::Logout) {
+            allBack = removeEarlierCopy(entry) && allBack;
         }
     }
     return allBack;

@@ -45,17 +45,19 @@ public:
     // name the account's copy goes to (SwapJournal::dropPath) goes on record
     // under `home` with the stage Logout, once, after any copy an earlier
     // logout left there is removed. From then on a copy at its drop name is
-    // one this logout moved. Nothing else moves. False when the record could
-    // not be written: the logout must not go on then.
+    // one this logout moved. A record already at the stage Logout (also an
+    // earlier version's) stays as it is. Nothing else moves. False when the
+    // record could not be written: the logout must not go on then.
     static bool prepareLogout(SwapJournal& journal, const QString& home);
     // Brings back what the record names: each set-aside file over its name
     // in one rename; where the user had none, the file in place is moved to
     // its drop name, out of use, unless a copy is there already (a run
     // stopped after the move: the file in place came since and is the
     // user's); a file that was not there leaves an empty one, so that a
-    // second run knows. Where an earlier version's logout stamped the copies,
-    // one that matches its stamp goes and any other file in place is kept
-    // out of use under a dated name ("<file>.unmatched.<date>"). Nothing of
+    // second run knows. Where an earlier version's logout left a copy in
+    // place with no drop name, one that matches its stamp goes and any other
+    // file there (also one it wrote no stamp for) is kept out of use under a
+    // dated name ("<file>.unmatched.<date>"). Nothing of
     // the account's can have come before the stage Fetch, so then nothing is
     // moved aside. A file whose set-aside copy is not there stays as it is,
     // so a second run changes nothing. False when something could not be

@@ -51,11 +51,11 @@ const char kNick[] = "小明";
 std::string tavrin(const char* name) { return guitest::privateHome() + "/.config/tavrin/" + name; }
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
-// Backups, dated copies, markers, the swap's record and temporaries in the
-// folder, by name; empty when none is left.
+// Backups, dated copies, markers, copies at drop names or kept out of use, the
+// swap's record and temporaries in the folder, by name; empty when none is left.
 std::string swapLeftovers() {
     return QDir(QDir::homePath() + "/.config/tavrin")
-        .entryList({"*.bak*", "*.absent*", "account-swap.journal*", "*.tmp.*"},
+        .entryList({"*.bak*", "*.absent*", "*.logout", "*.unmatched*", "account-swap.journal*", "*.tmp.*"},
                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
         .join(" ")
         .toStdString();
@@ -740,7 +740,11 @@ struct StampedCase {
     // start comes; null: nothing.
     const char* custom;
     const char* dict;
-    bool dictStamped;  // the record holds a stamp of the dictionary's copy
+    // The record holds a stamp of each copy; with neither, the stamps did not
+    // go on record (a full disk) and that version showed the logout done.
+    bool customStamped;
+    bool dictStamped;
+    bool closed;  // the record ends with the closing line
     // The files that start keeps out of use under a dated name.
     std::vector<std::string> kept;
 };
@@ -748,31 +752,52 @@ struct StampedCase {
 void PrintTo(const StampedCase& c, std::ostream* os) { *os << c.name; }
 
 const StampedCase kStamped[] = {
-    {"CopiesAsStamped", "ACCOUNT custom", "ACCOUNT dict", true, {}},
-    {"CopyRemovedBeforeTheStop", nullptr, "ACCOUNT dict", true, {}},
+    {"CopiesAsStamped", "ACCOUNT custom", "ACCOUNT dict", true, true, true, {}},
+    {"CopyRemovedBeforeTheStop", nullptr, "ACCOUNT dict", true, true, true, {}},
     // The input method saved the account session's words over the copy
     // after the stamp was taken.
     {"SessionSavedAfterTheStamp",
      "ACCOUNT custom",
      "ACCOUNT dict SESSION words",
      true,
+     true,
+     true,
      {"ACCOUNT dict SESSION words"}},
     // No copy was stamped (there was none then): what came since is as unsure.
     {"FileWhereNoneWasStamped",
      "ACCOUNT custom",
      "ACCOUNT dict SESSION words",
+     true,
      false,
+     true,
      {"ACCOUNT dict SESSION words"}},
+    // No stamp went on record: the user typed on after the logout showed done,
+    // into the account's copy still in place.
+    {"NoStampOnRecord",
+     "ACCOUNT custom",
+     "ACCOUNT dict LATER words",
+     false,
+     false,
+     true,
+     {"ACCOUNT custom", "ACCOUNT dict LATER words"}},
+    // The same in the form written before records had a closing line.
+    {"NoStampNoClosingLine",
+     "ACCOUNT custom",
+     "ACCOUNT dict LATER words",
+     false,
+     false,
+     false,
+     {"ACCOUNT custom", "ACCOUNT dict LATER words"}},
 };
 
 class EarlierStampedLogout : public LoginTest, public testing::WithParamInterface<StampedCase> {};
 
 // The logout of an earlier version put on record a stamp of each account's
 // copy where the user had no file, forgot the account, then removed each copy
-// that still matched its stamp. Stopped in between, the next start finishes
-// it: a copy as stamped goes; any other file in place may hold the account's
-// words, so it is neither left in use nor deleted: it is kept under a dated
-// name. The files the user had come back.
+// that still matched its stamp. Stopped in between, or unable to write its
+// stamps, the next start finishes it: a copy as stamped goes; any other file
+// in place may hold the account's words, so it is neither left in use nor
+// deleted: it is kept under a dated name. The files the user had come back.
 TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     const StampedCase& c = GetParam();
@@ -789,9 +814,11 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
     ASSERT_FALSE(customStamp.empty());
     ASSERT_FALSE(dictStamp.empty());
     testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(),
-                           "stage=logout\ncopy.usercustom.bin=" + customStamp + "\n" +
+                           "stage=logout\n" +
+                               (c.customStamped ? "copy.usercustom.bin=" + customStamp + "\n" : "") +
                                (c.dictStamped ? "copy.userdict.bin=" + dictStamp + "\n" : "") +
-                               "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=inputmethod.ini.bak\nend\n");
+                               "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=inputmethod.ini.bak\n" +
+                               (c.closed ? "end\n" : ""));
     prefcenter::forgetAccountLocally();
     for (const auto& [name, bytes] :
          {std::make_pair("usercustom.bin", c.custom), std::make_pair("userdict.bin", c.dict)}) {
@@ -806,8 +833,10 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
     const QStringList kept =
         QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.unmatched.*"}, QDir::Files, QDir::Name);
     std::vector<std::string> keptBytes;
-    for (const QString& name : kept)
+    for (const QString& name : kept) {
         keptBytes.push_back(testsupport::readFile(tavrin(name.toUtf8().constData())));
+        ::unlink(tavrin(name.toUtf8().constData()).c_str());
+    }
     EXPECT_EQ(keptBytes, c.kept) << kept.join(" ").toStdString();
     EXPECT_EQ(swapLeftovers(), "");
     EXPECT_EQ(nickname(), "");
@@ -1162,6 +1191,14 @@ TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
             ASSERT_TRUE(UserFileSwap::moveAside(journal, home, QDateTime::currentDateTime()));
             for (const char* name : {"usercustom.bin", "userdict.bin", "inputmethod.ini"})
                 testsupport::writeFile(tavrin(name), std::string("ACCOUNT ") + name);
+        }
+        if (stage == SwapJournal::Logout) {
+            // As this version's logout puts it on record, with the stage: the
+            // drop name of each copy where the user had no file.
+            for (SwapJournal::Entry& entry : journal.entries) {
+                if (entry.aside.isEmpty()) entry.drop = SwapJournal::dropPath(entry.file);
+            }
+            ASSERT_TRUE(journal.write(home));
         }
         testsupport::writeFile(tavrin("nimbo.ini"),
                                std::string("[common]\nuid=SID-1\nuserId=U1\nusername=") + kPhone + "\n");

@@ -17,7 +17,13 @@ in its memory), logs out, and chooses five words more. Cases:
 - earlier-stamped: a logout of an earlier version was stopped after it put
   stamps of the account's copies on record and forgot the account, before it
   removed them; the module saves the session's words over the dictionary's
-  copy meanwhile, and a new start finishes the logout.
+  copy meanwhile, and a new start finishes the logout;
+- earlier-unstamped: the same where the earlier version could not put its
+  stamps on record (a full disk): it showed the logout done with the
+  account's copies in use, and the module saves into the dictionary's copy
+  the words chosen after it.
+The words the module saved over the copy after an earlier version's logout
+are kept, out of use, in "userdict.bin.unmatched.<date>".
 After fcitx ends (the module writes what it has not saved yet), no word of the
 account or of its session is in the user's "userdict.bin" and the five words
 chosen after the logout are; a new start of prefcenter finds nobody logged in
@@ -52,13 +58,15 @@ ACCOUNT_WORD = "账号词"  # the account's dictionary (acc.ACCOUNT_DICT)
 
 # name, whether the account has a dictionary, the session's saved words, how
 # the logout goes: None (straight through), "held", "killed" or "full" (stopped
-# just before the account's dictionary goes to its drop name), "earlier-stamped".
+# just before the account's dictionary goes to its drop name), "earlier-stamped"
+# or "earlier-unstamped".
 CASES = [
     ("no-account-dictionary", False, [], None),
     ("held", True, SESSION_KEYS, "held"),
     ("killed", True, SESSION_KEYS, "killed"),
     ("full-disk", True, SESSION_KEYS, "full"),
     ("earlier-stamped", True, SESSION_KEYS, "earlier-stamped"),
+    ("earlier-unstamped", True, SESSION_KEYS, "earlier-unstamped"),
 ]
 FILLER = "filler"
 # The account keys a logout empties in "nimbo.ini".
@@ -122,12 +130,14 @@ def stamp(session, name):
     return "%d:%s" % (len(data), hashlib.sha256(data).hexdigest())
 
 
-def earlier_stamped_logout(session, args, fake, ic, check):
+def earlier_logout(session, args, fake, ic, check, stop):
     """The state an earlier version's logout left when stopped between its
-    stamps and the removal, the module saving meanwhile; then a new start.
-    The words the module learned meanwhile."""
+    stamps and the removal, or when its stamps could not be written, the
+    module saving meanwhile; then a new start. The words the module learned
+    meanwhile."""
     record = acc.user_file(session, "account-swap.journal").decode()
-    stamps = "".join("copy.%s=%s\n" % (n, stamp(session, n)) for n in ("usercustom.bin", "userdict.bin"))
+    stamped = stop == "earlier-stamped"
+    stamps = "".join("copy.%s=%s\n" % (n, stamp(session, n)) for n in ("usercustom.bin", "userdict.bin") if stamped)
     with open(session.path(".config", "tavrin", "account-swap.journal"), "w") as f:
         f.write(record.replace("stage=in\n", "stage=logout\n" + stamps))
     nimbo = session.path(".config", "tavrin", "nimbo.ini")
@@ -135,8 +145,8 @@ def earlier_stamped_logout(session, args, fake, ic, check):
         forgotten = ACCOUNT_KEYS.sub(r"\1=", f.read())
     with open(nimbo, "w", encoding="utf-8") as f:
         f.write(forgotten)
-    learned = learn(ic, HELD_KEYS, check, "earlier-stamped")
-    st.wait_for(lambda: holds(session, learned), "earlier-stamped: the words saved over the copy")
+    learned = learn(ic, HELD_KEYS, check, stop)
+    st.wait_for(lambda: holds(session, learned), "%s: the words saved over the copy" % stop)
     program = session.launch([args.prefcenter], env=fake.env())
     program.window()  # shown once the start has finished the logout
     program.stop()
@@ -147,8 +157,8 @@ def log_out(session, args, fake, ic, case, check):
     """Confirms the logout (held or killed where the case says); the words
     the module learned meanwhile."""
     name, _, _, stop = case
-    if stop == "earlier-stamped":
-        return earlier_stamped_logout(session, args, fake, ic, check)
+    if stop and stop.startswith("earlier"):
+        return earlier_logout(session, args, fake, ic, check, stop)
     env = dict(fake.env(), KESTIME_STOP_AT_RENAME="userdict.bin" if stop else "")
     preload = ":".join(p for p in (args.preload, args.rename_stop) if p)
     program = session.launch([args.prefcenter, "login"], env=env, preload=preload)
@@ -224,6 +234,16 @@ def small_folder(case):
             subprocess.run(["umount", "-l", folder], check=False)
 
 
+def kept_aside(session, words):
+    """True when a "userdict.bin.unmatched.<date>" holds the words."""
+    for name in os.listdir(session.path(".config", "tavrin")):
+        if name.startswith("userdict.bin.unmatched."):
+            data = acc.user_file(session, name)
+            if all(w in user_dictionary.userdict_texts(data) for w in words):
+                return True
+    return False
+
+
 def nobody_logged_in(session):
     nimbo = (acc.user_file(session, "nimbo.ini") or b"").decode("utf-8", "replace")
     return not re.search(r"^(userId|nickname)=.", nimbo, re.M) and acc.user_file(
@@ -240,7 +260,11 @@ def run_case(args, fake, case, check):
         session.wait_engine_ready()
         ic = session.new_context("editor")
         session_words = log_in_and_learn(session, args, fake, ic, case, check)
-        session_words += log_out(session, args, fake, ic, case, check)
+        held = log_out(session, args, fake, ic, case, check)
+        session_words += held
+        if case[3] and case[3].startswith("earlier"):
+            check("%s: the words saved over the copy are kept out of use" % name, kept_aside(session, held),
+                  sorted(os.listdir(session.path(".config", "tavrin"))))
         check("%s: logged out, nothing of the swap left" % name, nobody_logged_in(session),
               sorted(os.listdir(session.path(".config", "tavrin"))))
         later = learn(ic, LATER_KEYS, check, name)
