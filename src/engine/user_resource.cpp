@@ -223,7 +223,7 @@ void Engine::finishUserdictForFlush() {
     bool failed = false;
     {
         std::lock_guard<std::mutex> lock(userdictReload_.mutex);
-        failed = userdictReload_.failed;
+        failed = userdictReload_.failedWith != 0;
     }
     const int pos = findIndex(RESID_USER_DICT);
     if (pos < 0) return;
