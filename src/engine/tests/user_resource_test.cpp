@@ -779,21 +779,27 @@ protected:
     bool dictionary() const { return GetParam().type == RESID_USER_DICT; }
     int check() { return dictionary() ? e.CheckUserdictResource() : e.CheckUsercustomResource(); }
     std::string path() { return dictionary() ? userdictPath() : usercustomPath(); }
-    std::string largeFile() const {
-        if (dictionary()) return oldWordsDictionary(40000);
+    // `entries` words or phrases.
+    std::string largeFile(uint32_t entries) const {
+        if (dictionary()) return oldWordsDictionary(entries);
         const std::string line = utf16leFile("kst=1,克斯特\n").substr(2);  // without the byte-order mark
         std::string file = utf16leFile("");
-        for (int i = 0; i < 30000; ++i) file += line;
+        for (uint32_t i = 0; i < entries; ++i) file += line;
         return file;
+    }
+    void putInPlace(const std::string& bytes) {
+        ASSERT_GT(static_cast<long long>(bytes.size()), Engine::kSmallUserFileBytes);
+        const std::string next = home.file("next.bin");
+        testsupport::writeFile(next, bytes);
+        ASSERT_EQ(0, rename(next.c_str(), path().c_str()));
     }
 };
 
 TEST_P(LargeUnreadableFile, FailsEveryCheckUntilItIsRead) {
-    const std::string bytes = largeFile();
-    ASSERT_GT(static_cast<long long>(bytes.size()), Engine::kSmallUserFileBytes);
-    const std::string next = home.file("next.bin");
-    testsupport::writeFile(next, bytes);
-    ASSERT_EQ(0, rename(next.c_str(), path().c_str()));
+    putInPlace(largeFile(40000));
+    check();
+    ASSERT_EQ(0, e.FinishUserFileReloads()) << "read while descriptors are free";
+    putInPlace(largeFile(40001));
     {
         NoFreeDescriptors none;
         check();  // the first look starts the read; its outcome is not known yet
@@ -832,7 +838,9 @@ TEST_F(UserResource, AFailureThatRepeatsIsLoggedOnce) {
         session.CheckResource(&e);
         e.FinishUserFileReloads();  // a read the check left behind it is done before the next
     };
-    for (const char* text : {"kst=1,卡斯特\n", "kst=1,克斯特\n"}) {
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    reset();  // read while descriptors are free
+    for (const char* text : {"kst=1,克斯特\n", "kst=1,卡斯特\n"}) {
         const std::string next = home.file("next.bin");
         testsupport::writeFile(next, utf16leFile(text));
         ASSERT_EQ(0, rename(next.c_str(), usercustomPath().c_str()));
@@ -844,7 +852,7 @@ TEST_F(UserResource, AFailureThatRepeatsIsLoggedOnce) {
         reset();  // read at last
     }
     EXPECT_EQ(2u, countOf(testsupport::readFile(log), failed)) << testsupport::readFile(log);
-    EXPECT_EQ("克斯特", first("kst"));
+    EXPECT_EQ("卡斯特", first("kst"));
 }
 
 // The same at start: a dictionary that is there but cannot be read starts the
