@@ -199,7 +199,8 @@ private:
         std::mutex mutex;                 // guards the three below, filled by the thread
         std::unique_ptr<LoadedFile> done;
         int rc = 0;
-        bool failed = false;  // the last reload failed: the file is not the engine's
+        // The last read's failure until one succeeds: the file is not the engine's.
+        int failedWith = 0;
         // Filled on the thread only: the failure last logged, a damaged file's first look.
         KestimeCfg::FileStamp failedStamp;
         int failedRc = 0;
@@ -226,6 +227,8 @@ private:
     // until a reset has read it.
     int loadUnreadUserFile(LoadedFile& loaded);
     void startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp);
+    // A check whose read goes on behind it: the last read's failure, or 0.
+    int stillFailing(int type);
     // Logs a failed reload, once for one file and failure.
     void logReloadFailure(int type, const LoadedFile& loaded);
     void reloaded(int type, LoadedFile loaded);

@@ -154,7 +154,7 @@ int Engine::loadUnreadUserFile(LoadedFile& loaded) {
     record(loaded);
     FileReload& reload = reloadOf(res.id);
     std::lock_guard<std::mutex> lock(reload.mutex);
-    reload.failed = true;
+    reload.failedWith = loaded.rc != 0 ? loaded.rc : -1;
     return loaded.rc;
 }
 

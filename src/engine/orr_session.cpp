@@ -115,10 +115,14 @@ bool OrrSession::Reset(Engine* e, bool outside) {
 void OrrSession::CheckResource(Engine* e) {
     if (!e) return;
     const Engine::UserFilesChecked rc = e->CheckUserFiles();
-    if (rc.userdict != 0)
+    // A file that keeps failing is checked at every focus change: its failure
+    // is logged when it begins or changes, not at each of them.
+    if (rc.userdict != 0 && rc.userdict != userdictChecked_)
         DONGLELOG_ERROR("OrrSession::CheckResource | CheckUserdictResource   ret:%d", rc.userdict);
-    if (rc.usercustom != 0)
+    if (rc.usercustom != 0 && rc.usercustom != usercustomChecked_)
         DONGLELOG_ERROR("OrrSession::CheckResource | CheckUsercustomResource   ret:%d", rc.usercustom);
+    userdictChecked_ = rc.userdict;
+    usercustomChecked_ = rc.usercustom;
 }
 
 void OrrSession::ResetVariables() {

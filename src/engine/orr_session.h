@@ -115,5 +115,8 @@ private:
     int pageBtnCtl_ = 0;  // 4: ",." 2: "-=" 1: "[]"
     EngineInst* inst_ = nullptr;
     bool isStroke_ = false;
+    // The last check of each user file: a failure that repeats is logged once.
+    int userdictChecked_ = 0;
+    int usercustomChecked_ = 0;
     std::string lastContent_;  // the word committed last, the next instance's preceding text
 };

@@ -133,12 +133,20 @@ int Engine::judgeUserFile(int type, const std::string& path, const KestimeCfg::F
     // writer finds it replaced): look at it again at the next reset.
     if (type == RESID_USER_DICT && writer_.busy()) return 0;
     FileReload& reload = reloadOf(type);
-    if (reload.thread.busy() && file == reload.requested) return 0;  // already being read
+    if (reload.thread.busy() && file == reload.requested) return stillFailing(type);  // already being read
     startReload(type, vecORes_[pos], file);
     // A small file is in before the next key; a large one goes on behind the keys.
-    if (file.size > kSmallUserFileBytes) return 0;
-    if (!reload.thread.waitIdleFor(std::chrono::microseconds(kReloadWaitUs))) return 0;
+    if (file.size > kSmallUserFileBytes) return stillFailing(type);
+    if (!reload.thread.waitIdleFor(std::chrono::microseconds(kReloadWaitUs))) return stillFailing(type);
     return takeReload(type);
+}
+
+int Engine::stillFailing(int type) {
+    // A read under way is no success: until one is in, the file that could
+    // not be read still cannot be.
+    FileReload& reload = reloadOf(type);
+    std::lock_guard<std::mutex> lock(reload.mutex);
+    return reload.failedWith;
 }
 
 void Engine::startReload(int type, const OrrResource& res, const KestimeCfg::FileStamp& stamp) {
@@ -175,7 +183,7 @@ void Engine::reloaded(int type, LoadedFile loaded) {
     if (loaded.rc == 0) reload.failedStamp = KestimeCfg::FileStamp();
     std::lock_guard<std::mutex> lock(reload.mutex);
     reload.rc = loaded.rc;
-    reload.failed = loaded.rc != 0;
+    reload.failedWith = loaded.rc;
     if (loaded.rc != 0) return;  // the engine still reads what it had
     // A reload not yet recorded was replaced in the engine by this one.
     if (reload.done) {
@@ -231,5 +239,5 @@ int Engine::finishReloads() {
 bool Engine::userdictReloading() {
     if (userdictReload_.thread.busy()) return true;
     std::lock_guard<std::mutex> lock(userdictReload_.mutex);
-    return userdictReload_.done != nullptr || userdictReload_.failed;
+    return userdictReload_.done != nullptr || userdictReload_.failedWith != 0;
 }

@@ -228,7 +228,7 @@ int Engine::FlushUserdictResource(bool wait) {
 
 bool Engine::userdictUnread() {
     std::lock_guard<std::mutex> lock(userdictReload_.mutex);
-    return userdictReload_.failed;
+    return userdictReload_.failedWith != 0;
 }
 
 void Engine::finishUserdictForFlush() {

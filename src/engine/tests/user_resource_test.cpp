@@ -775,6 +775,97 @@ TEST_F(UserResource, APhraseFileThatCannotBeOpenedKeepsThePhrasesUntilItIsRead) 
     EXPECT_EQ("克斯特", first("kst"));
 }
 
+struct LargeUnreadable {
+    const char* what;
+    int type;
+};
+
+void PrintTo(const LargeUnreadable& c, std::ostream* out) { *out << c.what; }
+
+// A large replacement is read behind the keys. While it cannot be read, every
+// check reports the failure, also one that starts the next read or finds it
+// under way, until a read succeeds.
+class LargeUnreadableFile : public UserResource, public ::testing::WithParamInterface<LargeUnreadable> {
+protected:
+    bool dictionary() const { return GetParam().type == RESID_USER_DICT; }
+    int check() { return dictionary() ? e.CheckUserdictResource() : e.CheckUsercustomResource(); }
+    std::string path() { return dictionary() ? userdictPath() : usercustomPath(); }
+    // `entries` words or phrases.
+    std::string largeFile(uint32_t entries) const {
+        if (dictionary()) return oldWordsDictionary(entries);
+        const std::string line = utf16leFile("kst=1,克斯特\n").substr(2);  // without the byte-order mark
+        std::string file = utf16leFile("");
+        for (uint32_t i = 0; i < entries; ++i) file += line;
+        return file;
+    }
+    void putInPlace(const std::string& bytes) {
+        ASSERT_GT(static_cast<long long>(bytes.size()), Engine::kSmallUserFileBytes);
+        const std::string next = home.file("next.bin");
+        testsupport::writeFile(next, bytes);
+        ASSERT_EQ(0, rename(next.c_str(), path().c_str()));
+    }
+};
+
+TEST_P(LargeUnreadableFile, FailsEveryCheckUntilItIsRead) {
+    putInPlace(largeFile(40000));
+    check();
+    ASSERT_EQ(0, e.FinishUserFileReloads()) << "read while descriptors are free";
+    putInPlace(largeFile(40001));
+    {
+        NoFreeDescriptors none;
+        check();  // the first look starts the read; its outcome is not known yet
+        ASSERT_EQ(-1, e.FinishUserFileReloads());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(-1, check()) << "check " << i << " after the failed read";
+        e.FinishUserFileReloads();
+    }
+    check();  // read again, now that it can be
+    EXPECT_EQ(0, e.FinishUserFileReloads());
+    EXPECT_EQ(0, check());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeUnreadableFile,
+                         ::testing::Values(LargeUnreadable{"Dictionary", RESID_USER_DICT},
+                                           LargeUnreadable{"Phrases", RESID_CUSTOM}),
+                         [](const ::testing::TestParamInfo<LargeUnreadable>& info) {
+                             return info.param.what;
+                         });
+
+size_t countOf(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+// The reset's check of a file that keeps failing logs the failure once, and
+// again only after the file was read in between.
+TEST_F(UserResource, AFailureThatRepeatsIsLoggedOnce) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;  // the log opens once per process
+    testsupport::ScopedEnv logHome("HOME", home.path().c_str());
+    dongleLibLogInit();
+    const std::string failed = "OrrSession::CheckResource | CheckUsercustomResource   ret:-1";
+    const std::string log = home.file(".cache/tavrin/ime/fcitx-kestime.log");
+    OrrSession session;
+    auto reset = [&] {
+        session.CheckResource(&e);
+        e.FinishUserFileReloads();  // a read the check left behind it is done before the next
+    };
+    testsupport::writeFile(usercustomPath(), utf16leFile("kst=1,卡斯特\n"));
+    reset();  // read while descriptors are free
+    for (const char* text : {"kst=1,克斯特\n", "kst=1,卡斯特\n"}) {
+        const std::string next = home.file("next.bin");
+        testsupport::writeFile(next, utf16leFile(text));
+        ASSERT_EQ(0, rename(next.c_str(), usercustomPath().c_str()));
+        {
+            NoFreeDescriptors none;
+            for (int i = 0; i < 3; ++i) reset();
+        }
+        reset();
+        reset();  // read at last
+    }
+    EXPECT_EQ(2u, countOf(testsupport::readFile(log), failed)) << testsupport::readFile(log);
+    EXPECT_EQ("卡斯特", first("kst"));
+}
+
 // The same at start: a dictionary that is there but cannot be read starts the
 // engine empty, is never written over, and is read at the next reset.
 TEST_F(UserResource, ADictionaryThatCannotBeReadAtStartIsReadAtTheNextReset) {
