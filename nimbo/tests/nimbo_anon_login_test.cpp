@@ -135,11 +135,15 @@ TEST_F(NimboAnonLogin, SuccessMeansTheIdWasStored) {
 // overall limit of a call; the call lock is free again for the next call.
 TEST_F(NimboAnonLogin, DrippingReplyIsBounded) {
     if (ranInAProcessOfItsOwn()) return;
-    testsupport::ScopedEnv limit("NIMBO_CALL_TIMEOUT", "2");
     ASSERT_TRUE(fake_.script("1017", R"([{"kind": "drip", "interval": 0.25, "uid": "U-drip"},
                                           {"uid": "U-next"}])"));
-    int rc = NimboApi::getAnonLoginInfo();
-    EXPECT_TRUE(rc == -1 || rc == -2) << rc;
+    {
+        // The short limit for the dripping call only: a busy machine can take
+        // seconds over the next one.
+        testsupport::ScopedEnv limit("NIMBO_CALL_TIMEOUT", "2");
+        int rc = NimboApi::getAnonLoginInfo();
+        EXPECT_TRUE(rc == -1 || rc == -2) << rc;
+    }
     EXPECT_EQ(state().find("uid=U-drip"), std::string::npos) << state();
     EXPECT_EQ(NimboApi::getAnonLoginInfo(), 0);
     EXPECT_EQ(NimboConfig::getUid(), "U-next");

@@ -195,11 +195,15 @@ void Engine::reloaded(int type, LoadedFile loaded) {
 
 int Engine::takeReload(int type) {
     FileReload& reload = reloadOf(type);
+    // A read started since this one ended takes its place once done, with
+    // every word learned since the file was found replaced. Taken in first,
+    // this one would have those words replayed, then dropped by the next.
+    const bool newerUnderWay = reload.thread.busy();
     std::unique_ptr<LoadedFile> loaded;
     int rc = 0;
     {
         std::lock_guard<std::mutex> lock(reload.mutex);
-        loaded.swap(reload.done);
+        if (!newerUnderWay) loaded.swap(reload.done);
         std::swap(rc, reload.rc);
     }
     if (!loaded) return rc;

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTextStream>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,112 +213,126 @@ struct RowCase {
     const char* storedAfter;        // nullptr: not checked
 };
 
-TEST_F(symbolpadWindow, RecentlyUsedRow) {
-    const RowCase cases[] = {
-        {"first use", nullptr, {page("①")}, row({"①"}), {"①"}, nullptr},
-        {"a move from place 5",
-         kFull,
-         {page("⑥")},
-         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
-         {"⑥"},
-         nullptr},
-        {"a row place commits and moves to the front",
-         kFull,
-         {place(5)},
-         row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
-         {"⑥"},
-         nullptr},
-        {"an 18th symbol drops the last",
-         kFull,
-         {page("壹")},
-         row({"壹", "①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍"}),
-         {"壹"},
-         nullptr},
-        {"already first: unchanged but still sent",
-         "① ②",
-         {page("①"), place(0)},
-         row({"①", "②"}),
-         {"①", "①"},
-         nullptr},
-        {"& shown &&, sent &, stored &",
-         nullptr,
-         {page("&&"), page("①"), place(1), kClose},
-         row({"&&", "①"}),
-         {"&", "①", "&"},
-         "& ①"},
-        {"a stored & comes back as &&", "& ＆", {}, row({"&&", "＆"}), {}, nullptr},
-        {"the full-width ＆ is its own symbol",
-         nullptr,
-         {page("＆"), page("&&")},
-         row({"&&", "＆"}),
-         {"＆", "&"},
-         nullptr},
-        {"an empty place does nothing", "①", {place(3)}, row({"①"}), {}, nullptr},
-        {"clear then close stores empty", "① ②", {kClear, kClose}, row({}), {}, ""},
-        {"clear keeps the file until closing", "① ②", {kClear}, row({}), {}, "① ②"},
-        {"a stored row with duplicates keeps the first occurrence",
-         "① ② ①",
-         {},
-         row({"①", "②"}),
-         {},
-         nullptr},
-        {"more than 17 keeps the first 17",
-         "① ② ③ ④ ⑤ ⑥ ⑦ ⑧ ⑨ ⑩ ⒈ ⒉ ⒊ ⒋ ⒌ ⒍ ⒎ ⒏ ⒐",
-         {kClose},
-         row({"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
-         {},
-         kFull},
-        {"blanks around and between are skipped", "  ①   ② ", {}, row({"①", "②"}), {}, nullptr},
-        {"closing stores the row in order",
-         nullptr,
-         {page("①"), page("②"), page("③"), kClose},
-         row({"③", "②", "①"}),
-         {"①", "②", "③"},
-         "③ ② ①"},
-        {"quitting stores the row too", "①", {page("④"), kQuit}, row({"④", "①"}), {"④"}, "④ ①"},
-    };
-    for (const RowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Panel p(c.stored);
-        for (const Step& s : c.steps) {
-            switch (s.kind) {
-                case Step::Page: {
-                    QAbstractButton* b = p.pageButton(QString::fromUtf8(s.shown));
-                    ASSERT_NE(nullptr, b) << s.shown;
-                    b->click();
-                    break;
-                }
-                case Step::Row:
-                    p.rowButton(s.place)->click();
-                    break;
-                case Step::Clear:
-                    p.window->findChild<QAbstractButton*>("SymbolClear")->click();
-                    break;
-                case Step::Close:
-                    p.window->findChild<QAbstractButton*>("SymbolCancel")->click();
-                    break;
-                case Step::Quit:
-                    ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
-                    break;
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+// Each case builds a whole window, its thirteen pages of styled buttons, which
+// takes a busy machine seconds: ctest gives every case a process of its own.
+const RowCase kRowCases[] = {
+    {"first use", nullptr, {page("①")}, row({"①"}), {"①"}, nullptr},
+    {"a move from place 5",
+     kFull,
+     {page("⑥")},
+     row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+     {"⑥"},
+     nullptr},
+    {"a row place commits and moves to the front",
+     kFull,
+     {place(5)},
+     row({"⑥", "①", "②", "③", "④", "⑤", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+     {"⑥"},
+     nullptr},
+    {"an 18th symbol drops the last",
+     kFull,
+     {page("壹")},
+     row({"壹", "①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍"}),
+     {"壹"},
+     nullptr},
+    {"already first: unchanged but still sent",
+     "① ②",
+     {page("①"), place(0)},
+     row({"①", "②"}),
+     {"①", "①"},
+     nullptr},
+    {"& shown &&, sent &, stored &",
+     nullptr,
+     {page("&&"), page("①"), place(1), kClose},
+     row({"&&", "①"}),
+     {"&", "①", "&"},
+     "& ①"},
+    {"a stored & comes back as &&", "& ＆", {}, row({"&&", "＆"}), {}, nullptr},
+    {"the full-width ＆ is its own symbol",
+     nullptr,
+     {page("＆"), page("&&")},
+     row({"&&", "＆"}),
+     {"＆", "&"},
+     nullptr},
+    {"an empty place does nothing", "①", {place(3)}, row({"①"}), {}, nullptr},
+    {"clear then close stores empty", "① ②", {kClear, kClose}, row({}), {}, ""},
+    {"clear keeps the file until closing", "① ②", {kClear}, row({}), {}, "① ②"},
+    {"a stored row with duplicates keeps the first occurrence", "① ② ①", {}, row({"①", "②"}), {}, nullptr},
+    {"more than 17 keeps the first 17",
+     "① ② ③ ④ ⑤ ⑥ ⑦ ⑧ ⑨ ⑩ ⒈ ⒉ ⒊ ⒋ ⒌ ⒍ ⒎ ⒏ ⒐",
+     {kClose},
+     row({"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⒈", "⒉", "⒊", "⒋", "⒌", "⒍", "⒎"}),
+     {},
+     kFull},
+    {"blanks around and between are skipped", "  ①   ② ", {}, row({"①", "②"}), {}, nullptr},
+    {"closing stores the row in order",
+     nullptr,
+     {page("①"), page("②"), page("③"), kClose},
+     row({"③", "②", "①"}),
+     {"①", "②", "③"},
+     "③ ② ①"},
+    {"quitting stores the row too", "①", {page("④"), kQuit}, row({"④", "①"}), {"④"}, "④ ①"},
+};
+
+class symbolpadRecentRow : public symbolpadWindow, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(symbolpadRecentRow, RecentlyUsedRow) {
+    const RowCase& c = GetParam();
+    Panel p(c.stored);
+    for (const Step& s : c.steps) {
+        switch (s.kind) {
+            case Step::Page: {
+                QAbstractButton* b = p.pageButton(QString::fromUtf8(s.shown));
+                ASSERT_NE(nullptr, b) << s.shown;
+                b->click();
+                break;
             }
-        }
-        EXPECT_EQ(c.row, p.window->recentTexts());
-        EXPECT_EQ(c.sent, p.ipc.committed());
-        for (const ImeParamsBody& b : p.ipc.sent) {
-            EXPECT_EQ("symbolpad", b.clientname);
-            EXPECT_EQ("commit", b.command);
-            EXPECT_EQ(1u, b.params.size());
-            EXPECT_TRUE(b.data.empty());
-            EXPECT_FALSE(b.response);
-            EXPECT_EQ(0, b.errcode);
-            EXPECT_TRUE(b.errstr.empty());
-            EXPECT_FALSE(b.flag);
-        }
-        if (c.storedAfter) {
-            EXPECT_EQ(QString::fromUtf8(c.storedAfter), p.stored());
+            case Step::Row:
+                p.rowButton(s.place)->click();
+                break;
+            case Step::Clear:
+                p.window->findChild<QAbstractButton*>("SymbolClear")->click();
+                break;
+            case Step::Close:
+                p.window->findChild<QAbstractButton*>("SymbolCancel")->click();
+                break;
+            case Step::Quit:
+                ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+                break;
         }
     }
+    EXPECT_EQ(c.row, p.window->recentTexts());
+    EXPECT_EQ(c.sent, p.ipc.committed());
+    for (const ImeParamsBody& b : p.ipc.sent) {
+        EXPECT_EQ("symbolpad", b.clientname);
+        EXPECT_EQ("commit", b.command);
+        EXPECT_EQ(1u, b.params.size());
+        EXPECT_TRUE(b.data.empty());
+        EXPECT_FALSE(b.response);
+        EXPECT_EQ(0, b.errcode);
+        EXPECT_TRUE(b.errstr.empty());
+        EXPECT_FALSE(b.flag);
+    }
+    if (c.storedAfter) {
+        EXPECT_EQ(QString::fromUtf8(c.storedAfter), p.stored());
+    }
 }
+
+// "already first: unchanged ..." -> "AlreadyFirstUnchanged...": the ASCII words capitalised.
+std::string rowCaseName(const testing::TestParamInfo<RowCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* ch = info.param.name; *ch; ++ch) {
+        const bool alnum = std::isalnum(static_cast<unsigned char>(*ch)) != 0;
+        if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*ch))) : *ch;
+        wordStart = !alnum;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, symbolpadRecentRow, testing::ValuesIn(kRowCases), rowCaseName);
 
 TEST_F(symbolpadWindow, CloseButtonClosesTheWindow) {
     Panel p;

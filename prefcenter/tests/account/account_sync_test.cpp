@@ -338,18 +338,23 @@ TEST_F(AccountSyncTest, TimeOutShowsItsTextAndDropsTheLateResult) {
 // A transfer asked for while a timed-out one still holds the worker is
 // refused, not queued; once the worker has returned a new one starts.
 TEST_F(AccountSyncTest, TransferRefusedWhileATimedOutOneRuns) {
-    testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");
     writeAllLocal();
     ASSERT_TRUE(fake_.script("1010", R"([{"kind": "hang"}, {"kind": "store"}])"));
     UserUploadDialog box;
     QSignalSpy results(&box, &UserUploadDialog::upload_result);
     Kinds kinds{RES_USER_CONFIGURATION};
-    ASSERT_TRUE(box.upload(kinds));
-    box.upload_timeout();
-    EXPECT_FALSE(box.upload(kinds));
-    EXPECT_FALSE(box.busy());
-    EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步超时");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !AccountFlight::instance().busy(); }, 60000));
+    {
+        // Only the hanging transfer is given up soon after its data stops; the
+        // next one keeps the fixture's limit, as a busy machine can keep the
+        // fake from answering for seconds.
+        testsupport::ScopedEnv stall("NIMBO_LOW_SPEED_TIME", "1");
+        ASSERT_TRUE(box.upload(kinds));
+        box.upload_timeout();
+        EXPECT_FALSE(box.upload(kinds));
+        EXPECT_FALSE(box.busy());
+        EXPECT_EQ(child<QLabel>(&box, "label_6")->text(), "账号同步超时");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AccountFlight::instance().busy(); }, 60000));
+    }
     EXPECT_EQ(results.size(), 0);
 
     ASSERT_TRUE(box.upload(kinds));

@@ -19,6 +19,7 @@
 #include "dongle_log.h"
 #include "engine_fixture.h"
 #include "held_landing.h"
+#include "held_look.h"
 #include "kestime_cfg.h"
 #include "own_process_case.h"
 #include "utf_convert.h"
@@ -387,6 +388,33 @@ TEST_F(UserResource, AReplacedDictionaryIsReadBehindTheKeysAndKeepsTheWordsLearn
     readTheFileAgain();
     EXPECT_EQ("事件", first("shijian")) << "and written with it";
     EXPECT_NE("她", first("ta"));
+}
+
+// A busy machine ends the reading of a replaced dictionary just as a reset
+// looks at the file, which is then read again: the word learned while it was
+// read stays, whichever read is taken in, also at the end.
+TEST_F(UserResource, AFileReadAgainAsTheFirstReadEndsKeepsTheWordsLearnedMeanwhile) {
+    const std::string theirs = theirsThenOurs();
+    heldlook::hold(userdictPath());
+    ASSERT_EQ(0, rename(theirs.c_str(), userdictPath().c_str()));
+    EXPECT_EQ(0, e.CheckUserdictResource()) << "the reset goes on while the file is read";
+    ASSERT_EQ(0, learn("shijian", "事件"));
+    heldlook::beforeOwnLook([this] {
+        heldlook::release();
+        // The engine serves the file's words once they are read.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (first("shijian") == "事件" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldlook::hold(userdictPath());  // the next read of it waits
+    });
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(0, e.CheckUserdictResource());
+    EXPECT_EQ(1, e.unsavedWords());
+    heldlook::release();
+
+    ASSERT_EQ(0, e.FlushUserdictResource());
+    readTheFileAgain();
+    EXPECT_EQ("事件", first("shijian")) << "the word learned while it was read is written";
 }
 
 struct ReplacementCase {

@@ -38,6 +38,8 @@ CELL_SET = '[celldict_set]\n9001="1200,seeded dictionary"\n'
 SETTINGS = "[common]\ninput_mode=2\n" + CELL_SET
 ACCOUNT_SETTINGS = "[common]\ninput_mode=1\n" + CELL_SET
 CLOSE_BUTTON = (647, 15)  # the main window's pushButton_close
+NAV_CENTRE_X = 83  # the navigation's entries, 40 apart
+BASIC_PAGE, ACCOUNT_PAGE = 0, 6
 
 # The fake's answers to the logoff call (cmd 103), and the account's copy of
 # the settings, one case each.
@@ -92,12 +94,27 @@ def press_again_while_held(session, program, window, fake, args, check):
     time.sleep(0.5)
     session.screenshot(os.path.join(args.out_dir, "prefcenter_logout_busy.png"), window)
     session.click(window, *acc.ACCOUNT_BUTTON)
-    second = acc.find_window(session, program, acc.SURE_SIZE, timeout=3)
-    check("held: no second logout confirmation", second is None)
+    # The confirmation is modal: the navigation, clicked after the button,
+    # changes page only when none opened, however late a busy machine takes
+    # the clicks in.
+    answered = shows_pages_after(session, program, window, (BASIC_PAGE, ACCOUNT_PAGE))
+    check("held: no second logout confirmation", answered, program.output()[-2000:])
+    second = None if answered else acc.find_window(session, program, acc.SURE_SIZE)
     if second is not None:
         session.click(second, *acc.SURE_LEFT)
         time.sleep(0.5)
     fake.control("/_fake/account/release", {})
+
+
+def shows_pages_after(session, program, window, pages):
+    """Clicks the navigation's entries of the pages in turn; True when the
+    program showed each, by its own log."""
+    for page in pages:
+        since = program.mark()
+        session.click(window, NAV_CENTRE_X, 100 + 40 * page + 21)
+        if not acc.wait_output(program, "MainWindow::showPage | page %d shown" % page, since=since):
+            return False
+    return True
 
 
 def check_logged_out(session, program, window, fake, logoffs, since, args, check, name):
