@@ -170,7 +170,8 @@ EXPORT ssize_t write(int fd, const void* data, size_t size) {
     REAL("write", ssize_t, (int, const void*, size_t));
     fdStep("write", fd);
     struct rlimit saved;
-    const int lifted = lift(fd, lseek(fd, 0, SEEK_CUR), size, &saved);
+    const int lifted =
+        __atomic_load_n(&full, __ATOMIC_ACQUIRE) && lift(fd, lseek(fd, 0, SEEK_CUR), size, &saved);
     const ssize_t n = real(fd, data, size);
     if (lifted) setrlimit(RLIMIT_FSIZE, &saved);
     return n;
@@ -186,7 +187,9 @@ EXPORT ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) {
     return n;
 }
 
-EXPORT ssize_t pwrite(int fd, const void* data, size_t size, off_t at) { return pwrite64(fd, data, size, at); }
+EXPORT ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    return pwrite64(fd, data, size, at);
+}
 
 EXPORT ssize_t writev(int fd, const struct iovec* parts, int count) {
     REAL("writev", ssize_t, (int, const struct iovec*, int));
