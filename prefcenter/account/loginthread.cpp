@@ -126,6 +126,7 @@ bool LoginThread::endSession() {
         return false;
     }
     const bool found = record == SwapJournal::Read::Ok;
+    const SwapJournal before = journal;
     if (found && !UserFileSwap::prepareLogout(journal, home)) {
         qWarning().noquote() << "LoginThread::logout | the swap back cannot be put on record,"
                              << "the account stays logged in";
@@ -145,6 +146,12 @@ bool LoginThread::endSession() {
         // Brought back, the user's files would be taken for the account's.
         qWarning().noquote() << "LoginThread::logout | the account cannot be forgotten,"
                              << "it stays logged in with its copies in use";
+        // Nothing has moved: the record says logged in again, so the next start
+        // reads what the page shows rather than a logout to finish. The logout's
+        // record replaced a shorter one, so this needs no room on the full disk.
+        if (found && before.stage == SwapJournal::In && before.rewriteInPlace(home)) {
+            qWarning().noquote() << "LoginThread::logout | the record says logged in again";
+        }
         m_failedFile = home + "/.config/tavrin/nimbo.ini";
         return false;
     }

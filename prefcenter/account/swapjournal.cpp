@@ -165,7 +165,7 @@ SwapJournal::Read SwapJournal::read(const QString& home, SwapJournal* out) {
     return Read::Damaged;
 }
 
-bool SwapJournal::write(const QString& home) const {
+QByteArray SwapJournal::text() const {
     QByteArray text = QByteArray("stage=") + kStages[stage] + "\n";
     // The stamps before the file lines: a record cut after its file lines
     // then reads as the earlier form only when it holds no stamp.
@@ -180,19 +180,39 @@ bool SwapJournal::write(const QString& home) const {
         text += QFileInfo(entry.file).fileName().toUtf8() + "=" +
                 (entry.aside.isEmpty() ? QByteArray() : QFileInfo(entry.aside).fileName().toUtf8()) + "\n";
     }
-    text += QByteArray(kClosing) + "\n";
+    return text + kClosing + "\n";
+}
+
+bool SwapJournal::write(const QString& home) const {
     sp::AtomicWriteOptions options;
     options.sync_folder = true;
     options.regular_only = true;
     options.new_file_mode = 0600;
     std::string error;
-    if (sp::write_file_atomically(QFile::encodeName(path(home)).toStdString(), text.toStdString(), options,
+    if (sp::write_file_atomically(QFile::encodeName(path(home)).toStdString(), text().toStdString(), options,
                                   &error) == sp::kAtomicWriteOk) {
         return true;
     }
     qWarning().noquote() << "SwapJournal::write | cannot write" << path(home) << ":"
                          << QString::fromStdString(error);
     return false;
+}
+
+bool SwapJournal::rewriteInPlace(const QString& home) const {
+    const QByteArray bytes = text();
+    const int fd = ::open(QFile::encodeName(path(home)).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    // Within the size the file has, no room is asked of the disk.
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= bytes.size() &&
+              ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
+              ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+        qWarning().noquote() << "SwapJournal::rewriteInPlace | cannot rewrite" << path(home) << ":"
+                             << strerror(error);
+    }
+    return ok;
 }
 
 bool SwapJournal::remove(const QString& home) {

@@ -54,6 +54,12 @@ struct SwapJournal {
     // Replaces the record in one step, private to the user and synced with its
     // folder; false (logged) when it could not be written.
     bool write(const QString& home) const;
+    // Rewrites the record within the file that holds it, for a record no
+    // longer than the one there: no room is asked of the disk, so a change
+    // of the record can be taken back on a full disk. Not one step as write()
+    // is: a record cut by a stop half-way does not read whole, and the next
+    // start takes it for a damaged one. False (logged) when it could not be.
+    bool rewriteInPlace(const QString& home) const;
     // The record and any temporary of a write that was stopped; false (logged)
     // when the record is still there.
     static bool remove(const QString& home);
@@ -62,4 +68,7 @@ struct SwapJournal {
     // The one name a logout moves the account's copy of `file` to, taking it
     // out of use before it is deleted.
     static QString dropPath(const QString& file);
+
+private:
+    QByteArray text() const;
 };

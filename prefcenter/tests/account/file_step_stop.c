@@ -6,7 +6,8 @@
  * so (until a SIGCONT); the probe arms it in each child it forks. Armed with
  * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
- * disk; renames, unlinks and empty files still work). Each counted call is
+ * disk; renames, unlinks, empty files and writes within a file of the folder
+ * still work, as they take no room). Each counted call is
  * appended to the log named there ("<n> <call> <path>"), written outside the
  * folder and so never counted itself. A stop ends the process, never the
  * machine, so syncs are counted but not made: a sweep of many stop points
@@ -20,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ static long stopAt;
 static long holdAt;
 static long steps;
 static int ready;
+static int full;
 
 static void init(void) {
     if (__atomic_load_n(&ready, __ATOMIC_ACQUIRE)) return;
@@ -52,6 +55,7 @@ EXPORT void kestime_step_arm(long stop, const char* log) {
     steps = 0;
     stopAt = stop;
     holdAt = 0;
+    full = 0;
     snprintf(logPath, sizeof logPath, "%s", log ? log : "");
 }
 
@@ -93,10 +97,11 @@ static void step(const char* call, const char* path) {
     if (holdAt > 0 && n == holdAt) raise(SIGSTOP);
     if (stopAt < 0 && n == -stopAt) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit full = {0, 0};
-        getrlimit(RLIMIT_FSIZE, &full);
-        full.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &full);
+        struct rlimit none = {0, 0};
+        getrlimit(RLIMIT_FSIZE, &none);
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        __atomic_store_n(&full, 1, __ATOMIC_RELEASE);
     }
 }
 
@@ -112,6 +117,19 @@ static void fdStep(const char* call, int fd) {
     init();
     char path[PATH_MAX];
     if (folder[0] && fdInFolder(fd, path, sizeof path)) step(call, path);
+}
+
+/* On the full disk, a write within a file of the folder takes no room: the
+ * limit is lifted for it alone. */
+static int lift(int fd, off_t at, size_t size, struct rlimit* saved) {
+    struct stat st;
+    char path[PATH_MAX];
+    if (!__atomic_load_n(&full, __ATOMIC_ACQUIRE) || at < 0 || !fdInFolder(fd, path, sizeof path) ||
+        fstat(fd, &st) != 0 || at + (off_t)size > st.st_size || getrlimit(RLIMIT_FSIZE, saved) != 0)
+        return 0;
+    struct rlimit open = *saved;
+    open.rlim_cur = open.rlim_max;
+    return setrlimit(RLIMIT_FSIZE, &open) == 0;
 }
 
 #define REAL(name, ret, args) \
@@ -151,13 +169,26 @@ EXPORT int unlinkat(int dir, const char* path, int flags) {
 EXPORT ssize_t write(int fd, const void* data, size_t size) {
     REAL("write", ssize_t, (int, const void*, size_t));
     fdStep("write", fd);
-    return real(fd, data, size);
+    struct rlimit saved;
+    const int lifted =
+        __atomic_load_n(&full, __ATOMIC_ACQUIRE) && lift(fd, lseek(fd, 0, SEEK_CUR), size, &saved);
+    const ssize_t n = real(fd, data, size);
+    if (lifted) setrlimit(RLIMIT_FSIZE, &saved);
+    return n;
 }
 
 EXPORT ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) {
     REAL("pwrite64", ssize_t, (int, const void*, size_t, off_t));
     fdStep("write", fd);
-    return real(fd, data, size, at);
+    struct rlimit saved;
+    const int lifted = lift(fd, at, size, &saved);
+    const ssize_t n = real(fd, data, size, at);
+    if (lifted) setrlimit(RLIMIT_FSIZE, &saved);
+    return n;
+}
+
+EXPORT ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    return pwrite64(fd, data, size, at);
 }
 
 EXPORT ssize_t writev(int fd, const struct iovec* parts, int count) {

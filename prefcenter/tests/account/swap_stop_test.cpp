@@ -13,7 +13,8 @@
 // read wherever the stopped logout left it in place: no logout keeps them.
 // Then a logout with the disk full from each of its steps on (each in a probe
 // process): what it shows, the next start, and a restore then all find the
-// user's files safe, and no account's copy in use while logged out. Last, a
+// user's files safe, and no account's copy in use while logged out; where it
+// showed the account still logged in, the next start finds it so. Last, a
 // logout held before each of its steps while the module saves, then going on;
 // and a start stopped at each step of taking a damaged record's place.
 #include <fcntl.h>
@@ -518,7 +519,7 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
             seed(*probes_[i]);
             probes_[i]->send({"logout"}, -(from + i));
         }
-        std::vector<bool> wrote(batch), loggedIn(batch);
+        std::vector<bool> wrote(batch), loggedIn(batch), shownIn(batch);
         for (int i = 0; i < batch; ++i) {
             Probe& p = *probes_[i];
             const ProbeRun logout = p.receive();
@@ -528,6 +529,8 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
             if (shownOut) {
                 expectOwnFiles(p, when(i, "the logout"), false, true);
             } else if (stored(p)) {
+                // The page shows the account still logged in.
+                shownIn[i] = true;
                 expectAccountCopies(p, when(i, "the failed logout"), false);
             } else {
                 expectNoAccountCopy(p, when(i, "the failed logout"));
@@ -545,6 +548,7 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
             ASSERT_TRUE(repair.clean()) << when(i, "the next start") << ": " << repair.out;
             loggedIn[i] = repair.out.find("stored=1") != std::string::npos;
             EXPECT_EQ(loggedIn[i], stored(p)) << when(i, "the next start");
+            if (shownIn[i]) EXPECT_TRUE(loggedIn[i]) << when(i, "the next start, as the page showed");
             if (loggedIn[i]) {
                 expectAccountCopies(p, when(i, "the next start"), false);
             } else {
