@@ -125,8 +125,10 @@ void FcitxRimeDestroy(void* arg) {
     // Everything below may free what the start-up thread loads into.
     const bool startupLeft = stopStartupThread(kStartupStopWait);
     if (!startupLeft) {
-        DONGLELOG_ERROR("FcitxRimeDestroy | start-up still loading after %lld ms: the engine is left to it",
-                        static_cast<long long>(kStartupStopWait.count()));
+        DONGLELOG_ERROR(
+            "FcitxRimeDestroy | start-up still loading (waited at most %lld ms): "
+            "the engine is left to it",
+            static_cast<long long>(kStartupStopWait.count()));
     }
     exitsignals::uninstall();
     FcitxRimeVoiceForget(rime);

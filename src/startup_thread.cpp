@@ -223,6 +223,10 @@ bool stopStartupThread(std::chrono::milliseconds bound) {
     StartupState& state = startup();
     state.stop.store(true);
     std::unique_lock<std::mutex> lock(state.mutex);
+    // A key already held fcitx's main thread, and this end queued behind it,
+    // for a wait that ran out: waiting again for the same stuck work only
+    // holds the end longer.
+    if (state.stuck) bound = std::chrono::milliseconds(0);
     return state.done.wait_for(lock, bound, [&state] { return !state.loading; });
 }
 

@@ -32,9 +32,10 @@ void threadFunc();
 // stopped during its start-up.
 void startStartupThread();
 // Asks the start-up thread to load nothing more and waits at most `bound` for
-// it to be done with the engine (the ready flag then tells what it left). True
-// when it is done, or none ran; false when it is still inside: the engine is
-// then left to it, also at the process's end.
+// it to be done with the engine (the ready flag then tells what it left); not
+// at all when a wait for it already ran out (waitStartupDone) and it is still
+// loading. True when it is done, or none ran; false when it is still inside:
+// the engine is then left to it, also at the process's end.
 bool stopStartupThread(std::chrono::milliseconds bound);
 // The start-up thread is done with the engine, or none ran.
 bool startupLeftEngine();

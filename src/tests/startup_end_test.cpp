@@ -50,6 +50,10 @@ const auto kEndTakesAtMost = std::chrono::seconds(30);
 // only keys held without a bound, or each held again, exceed it.
 const auto kKeysTakeAtMost = std::chrono::seconds(30);
 const int kKeysTyped = 10;
+// What the end is asked to wait at most for a start-up the keys found stuck,
+// and a bound far below it: only an end that waits for it again exceeds that.
+const auto kStopBound = std::chrono::seconds(60);
+const auto kStopNotWaited = std::chrono::seconds(20);
 // A child that hangs ends with SIGALRM instead of holding the test until ctest's time-out.
 const unsigned kChildSeconds = 150;
 
@@ -89,6 +93,14 @@ void typeKeys(int count) {
     if (steady_clock::now() - first > kKeysTakeAtMost) fail("the keys waited for the start-up");
 }
 
+// A start-up the keys found stuck already held fcitx's main thread once, with
+// the end queued behind them: the end does not wait for it again.
+void stopWithoutWaitingAgain() {
+    const steady_clock::time_point asked = steady_clock::now();
+    stopStartupThread(kStopBound);
+    if (steady_clock::now() - asked > kStopNotWaited) fail("the end waited again for a stuck start-up");
+}
+
 // The child: the module's start-up, its end at the moment ordered, exit().
 void endAsFcitxDoes(const char* at) {
     alarm(kChildSeconds);
@@ -99,7 +111,10 @@ void endAsFcitxDoes(const char* at) {
     } else {
         std::this_thread::sleep_for(microseconds(atoll(at)));
     }
-    if (const char* keys = getenv(kKeys)) typeKeys(atoi(keys));
+    if (const char* keys = getenv(kKeys)) {
+        typeKeys(atoi(keys));
+        stopWithoutWaitingAgain();
+    }
     const steady_clock::time_point ending = steady_clock::now();
     ime.Destroy(new _FcitxRime());
     if (steady_clock::now() - ending > kEndTakesAtMost) fail("the end waited for the start-up");
