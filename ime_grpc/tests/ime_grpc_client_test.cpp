@@ -245,7 +245,7 @@ TEST(ClientBeforeServer, QueuedMessagesGoOutOnceTheModuleRuns) {
     ASSERT_TRUE(listener.waitForCommand("beforeInit"));
     ASSERT_TRUE(listener.waitForCommand("beforeServer"));
     for (const char* command : {"beforeInit", "beforeServer"}) {
-        const auto r = findReceived(dispatcher->received(), command);
+        const auto r = receivedEventually(dispatcher, command);
         ASSERT_TRUE(r.has_value()) << command;
         EXPECT_EQ(0, r->echoResult) << command;  // "login" reached the module first
     }

@@ -4,6 +4,7 @@
 
 #include "fixed_resources.h"
 #include "kestime_cfg.h"
+#include "orr_library.h"
 #include "session_keys.h"
 #include "utf_convert.h"
 
@@ -27,7 +28,8 @@ std::string utf16leFile(const std::string& utf8) {
 
 void EngineTest::SetUp() {
     settings({});
-    ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
+    // Bound once for the process: binding again closes the library first.
+    if (!hdll) ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
     ASSERT_EQ(0, e.Init(wubiDir().c_str()));
     const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
     ASSERT_EQ(0, e.LoadResource(list.data(), static_cast<int>(list.size())));
@@ -36,9 +38,9 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     e.UnloadResource(-1);
     e.Release();
-    // The library stays open until the test process ends: the engine keeps a
-    // registry on its heap for the life of the process, which closing the
-    // library would turn into a leak report.
+    // The library stays open until the test process ends, also for the tests
+    // after this one: the engine keeps a registry on its heap for the life of
+    // the process, which closing the library would turn into a leak report.
 }
 
 void EngineTest::settings(const std::vector<Setting>& values) {

@@ -4,12 +4,17 @@
 
 #include "engine_fixture.h"
 #include "orr_library.h"
+#include "own_process_case.h"
 
 using namespace enginetest;
 
 namespace {
 
+// Each binding case closes the library, which the other cases of the process
+// keep open for its life (the engine's registry stays on the heap): a process
+// of its own for each.
 TEST(EngineBinding, MissingLibraryRunsWithoutConversion) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     Engine e;
     EXPECT_EQ(-1, Engine::LoadLibrary("/nonexistent/liborrery.so"));
     EXPECT_EQ(-1, e.Init(wubiDir().c_str()));
@@ -27,6 +32,7 @@ TEST(EngineBinding, MissingLibraryRunsWithoutConversion) {
 }
 
 TEST(EngineBinding, LibraryWithoutTheEntryPointsIsNotBound) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     // A library that opens but lacks the names: nothing may stay half bound.
     EXPECT_EQ(-1, Engine::LoadLibrary("libm.so.6"));
     for (const OrrFnPointer& fn : fnPointers) EXPECT_EQ(nullptr, fn.address) << fn.name;
@@ -34,6 +40,7 @@ TEST(EngineBinding, LibraryWithoutTheEntryPointsIsNotBound) {
 }
 
 TEST(EngineBinding, EveryNameBindsInByteOrder) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
     for (int i = 0; i < ORR_FN_COUNT; ++i) {
         EXPECT_NE(nullptr, fnPointers[i].address) << fnPointers[i].name;

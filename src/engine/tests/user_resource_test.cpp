@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -135,13 +136,29 @@ protected:
     }
     // An input reset's check of a user file, and the reload it started (which
     // may go on behind the check on a slow machine).
-    int checkAndReload(int (Engine::*check)()) {
-        const int rc = (e.*check)();
-        const int reloaded = e.FinishUserFileReloads();
-        return rc != 0 ? rc : reloaded;
+    int checkAndReload(int type) {
+        const int rc = type == RESID_USER_DICT ? e.CheckUserdictResource() : e.CheckUsercustomResource();
+        return finishCheck(type, rc);
     }
-    int checkPhrases() { return checkAndReload(&Engine::CheckUsercustomResource); }
-    int checkDictionary() { return checkAndReload(&Engine::CheckUserdictResource); }
+    // What a check that returned rc reports once the read it started is in. A
+    // read that went on behind the check is taken in by the finish, the check
+    // having reported the file's earlier failure meanwhile: what that read found
+    // counts. The finish took one in when the engine holds a new record of the
+    // file.
+    int finishCheck(int type, int rc) {
+        const uintptr_t held = recordOf(type);
+        const int reloaded = e.FinishUserFileReloads();
+        const bool takenIn = recordOf(type) != held;
+        return rc == 0 || reloaded != 0 || takenIn ? reloaded : rc;
+    }
+    // Tells the engine's records of a file apart: each holds a name copied
+    // afresh while the one before it is still held.
+    uintptr_t recordOf(int type) {
+        const int pos = e.findIndex(type);
+        return pos < 0 ? 0 : reinterpret_cast<uintptr_t>(e.vecIRes()[static_cast<size_t>(pos)].res_str_id);
+    }
+    int checkPhrases() { return checkAndReload(RESID_CUSTOM); }
+    int checkDictionary() { return checkAndReload(RESID_USER_DICT); }
     std::u16string codeOf(const std::string& keys, const std::string& word) {
         for (const auto& c : candidates(keys)) {
             if (c.first == word) return c.second;
@@ -719,6 +736,22 @@ TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
     EXPECT_EQ(1u, setAside(home.path(), "userdict.bin").size());
     EXPECT_EQ("事件", first("shijian")) << "the word learned since is kept";
     EXPECT_EQ(1, e.unsavedWords());
+}
+
+// A check whose read goes on behind it (a busy machine) reports the file's
+// earlier failure meanwhile; once that read is in, the file is read.
+TEST_F(UserResource, AReadBehindTheCheckOfAFileThatFailedCountsOnceItIsIn) {
+    const std::string theirs = theirsThenOurs();
+    testsupport::writeFile(userdictPath(), "twenty bytes of junk");
+    EXPECT_EQ(ORR_E_RES_FORMAT, checkDictionary());
+    ASSERT_EQ(0, rename(theirs.c_str(), userdictPath().c_str()));
+    heldlook::hold(userdictPath());
+    const int rc = e.CheckUserdictResource();
+    heldlook::release();
+    EXPECT_EQ(ORR_E_RES_FORMAT, rc) << "reported while the read goes on";
+    EXPECT_EQ(0, finishCheck(RESID_USER_DICT, rc));
+    EXPECT_EQ("她", first("ta"));
+    EXPECT_EQ(0, checkDictionary()) << "read once";
 }
 
 // A dictionary copied in place by writes a while apart (cp of a backup over

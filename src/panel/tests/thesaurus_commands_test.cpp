@@ -12,6 +12,7 @@
 #include "imeipccommands.h"
 #include "nimbo_test_fixture.h"
 #include "orr_engine.h"
+#include "orr_library.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +32,10 @@ protected:
     void SetUp() override {
         NimboTestFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
+        // Bound once for the process, as the engine keeps a registry on its
+        // heap for the life of the process, which closing the library (as a
+        // second binding does first) would turn into a leak report.
+        if (!hdll) ASSERT_EQ(0, Engine::LoadLibrary(ORR_TEST_LIBRARY));
         ASSERT_EQ(0, e.Init((std::string(ORR_TEST_RES) + "/wubi").c_str()));
     }
     void TearDown() override {

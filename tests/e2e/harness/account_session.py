@@ -3,6 +3,7 @@ they run against, the program started in the private session, the places of
 the account page's and the dialogs' controls, and the one way of logging in
 through the real login dialog. The scripts put tests/e2e/harness on sys.path first.
 """
+import re
 import time
 
 import kestime_fcitx as kf
@@ -160,20 +161,28 @@ def type_into(session, window, point, text):
     session.type_text(text, delay_ms=40)
 
 
+# The login's account operation, from its start to its end.
+LOGIN_FLIGHT = re.compile(r"account busy: 正在登录[\s\S]*AccountFlight::end \| account operation")
+
+
 def log_in(session, program, dialog, phone, password, shot=None, expect_success=True):
     """Types phone and password into the open login dialog and presses its
     button; waits for the account page to show the account, or, when no
-    success is expected, for the service's answer. True when it logged in."""
+    success is expected, for the service's answer, and then for the login's
+    end. True when it logged in."""
     since = program.mark()
     type_into(session, dialog, LOGIN_PHONE, phone)
     type_into(session, dialog, LOGIN_PASSWORD, password)
     if shot:
         session.screenshot(shot, dialog)
     session.click(dialog, *LOGIN_BUTTON)
-    if expect_success:
-        return wait_output(program, "account page shows", timeout=60, since=since)
-    wait_output(program, "user login, rc=", timeout=60, since=since)
-    time.sleep(0.5)
+    wait_output(program, "account page shows" if expect_success else "user login, rc=", timeout=60, since=since)
+    # The login's worker ends after the page has its answer; until then the
+    # program takes no other account click (a logout, a second login), which
+    # a busy machine's next click can come before.
+    wait_output(program, LOGIN_FLIGHT, timeout=60, since=since)
+    if not expect_success:
+        time.sleep(0.5)
     return "account page shows" in program.output(since)
 
 
