@@ -653,6 +653,8 @@ struct LostRecordCase {
     // Copies beside the user's files before the login, left by earlier swaps
     // or made by hand; the dates in their names tell nothing of which is newer.
     std::map<std::string, std::string> earlier;
+    // The user has a dictionary of their own before the login.
+    bool ownDictionary = true;
 };
 
 void PrintTo(const LostRecordCase& c, std::ostream* os) { *os << c.name; }
@@ -668,6 +670,12 @@ const LostRecordCase kLostRecords[] = {
      {{"userdict.bin.bak", "MY copy"},
       {"userdict.bin.bak.20990101-000000", "OLDER dict"},
       {"inputmethod.ini.bak.20240101-000000-3", "[common]\ninput_mode=0\n"}}},
+    // No dictionary of the user's: the login sets none aside, and the copy
+    // an earlier swap left is older than the login.
+    {"NoOwnDictionaryBesideAnOlderBak", {{"userdict.bin.bak", "OLDER dict"}}, false},
+    {"NoOwnDictionaryBesideOlderDatedCopies",
+     {{"userdict.bin.bak.20240101-000000", "OLDER dict"}, {"userdict.bin.bak", "MY copy"}},
+     false},
 };
 
 long long changeTime(const std::string& path) {
@@ -699,6 +707,7 @@ TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     const LostRecordCase& c = GetParam();
     writeLocalFiles(false);
+    if (!c.ownDictionary) ::unlink(tavrin("userdict.bin").c_str());
     std::vector<std::string> earlier;
     for (const auto& [name, bytes] : c.earlier) {
         testsupport::writeFile(tavrin(name.c_str()), bytes);
@@ -721,7 +730,11 @@ TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
         EXPECT_EQ(logout.at(round - 1).at(0).toInt(), 0) << round;
         EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << round;
         EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << round;
-        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
+        if (c.ownDictionary) {
+            EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
+        } else {
+            EXPECT_FALSE(exists(tavrin("userdict.bin"))) << round;
+        }
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n") << round;
         for (const auto& [name, bytes] : c.earlier)
             EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name << " " << round;
@@ -1134,6 +1147,17 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
         "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\n/home/u/.config/tavrin/userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\ntavrin/userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\ninputmethod.ini=\nend\n",
+        "stage=logout\ndrop.userdict.bin=userdict.bin.logout\ndrop.userdict.bin=userdict.bin.logout\n"
+        "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=logout\ncopy.userdict.bin=1:aa\ncopy.userdict.bin=2:bb\nusercustom.bin=\nuserdict.bin=\n"
         "inputmethod.ini=\nend\n",
         "stage=logout\ndrop.usercustom.bin=../../.ssh/"
