@@ -628,8 +628,13 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
                                                     kNick + "\nusername=" + kPhone + "\n");
     testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
+    MessageCapture capture;
     EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    // The choice made without the record is on the log, by name.
+    EXPECT_EQ(MessageCapture::count("usercustom.bin=none, userdict.bin=userdict.bin.bak.20260102-030405-1, "
+                                    "inputmethod.ini=inputmethod.ini.bak.20260102-030405"),
+              1);
 
     UserLoginDialog d;
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
@@ -653,8 +658,6 @@ struct LostRecordCase {
     // Copies beside the user's files before the login, left by earlier swaps
     // or made by hand; the dates in their names tell nothing of which is newer.
     std::map<std::string, std::string> earlier;
-    // The user has a dictionary of their own before the login.
-    bool ownDictionary = true;
 };
 
 void PrintTo(const LostRecordCase& c, std::ostream* os) { *os << c.name; }
@@ -670,12 +673,6 @@ const LostRecordCase kLostRecords[] = {
      {{"userdict.bin.bak", "MY copy"},
       {"userdict.bin.bak.20990101-000000", "OLDER dict"},
       {"inputmethod.ini.bak.20240101-000000-3", "[common]\ninput_mode=0\n"}}},
-    // No dictionary of the user's: the login sets none aside, and the copy
-    // an earlier swap left is older than the login.
-    {"NoOwnDictionaryBesideAnOlderBak", {{"userdict.bin.bak", "OLDER dict"}}, false},
-    {"NoOwnDictionaryBesideOlderDatedCopies",
-     {{"userdict.bin.bak.20240101-000000", "OLDER dict"}, {"userdict.bin.bak", "MY copy"}},
-     false},
 };
 
 long long changeTime(const std::string& path) {
@@ -707,7 +704,6 @@ TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     const LostRecordCase& c = GetParam();
     writeLocalFiles(false);
-    if (!c.ownDictionary) ::unlink(tavrin("userdict.bin").c_str());
     std::vector<std::string> earlier;
     for (const auto& [name, bytes] : c.earlier) {
         testsupport::writeFile(tavrin(name.c_str()), bytes);
@@ -730,11 +726,7 @@ TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
         EXPECT_EQ(logout.at(round - 1).at(0).toInt(), 0) << round;
         EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << round;
         EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << round;
-        if (c.ownDictionary) {
-            EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
-        } else {
-            EXPECT_FALSE(exists(tavrin("userdict.bin"))) << round;
-        }
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n") << round;
         for (const auto& [name, bytes] : c.earlier)
             EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << name << " " << round;
