@@ -169,8 +169,8 @@ bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
                      (entry.aside.isEmpty() ? QString("none") : QFileInfo(entry.aside).fileName());
     }
     qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record: its"
-                         << journal->entries.size() << "files are put on record with the copies set aside last:"
-                         << taken.join(", ");
+                         << journal->entries.size()
+                         << "files are put on record with the copies set aside last:" << taken.join(", ");
     for (const QString& marker : markers) QFile::remove(marker);
     return true;
 }

@@ -1140,10 +1140,12 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
-        "stage=in\nusercustom.bin=\n/home/u/.config/tavrin/userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\n/home/u/.config/tavrin/"
+        "userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
-        "stage=in\nusercustom.bin=\nuserdict.bin=\ntavrin/userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\ntavrin/"
+        "userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\ninputmethod.ini=\nend\n",

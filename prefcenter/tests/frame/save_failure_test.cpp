@@ -303,7 +303,8 @@ TEST_P(prefcenterNearlyFullDisk, SavedWholeOrKeptAndSaid) {
             sent = window.cellDictResync().run();
         }
         const bool removed = written && !expected.contains("celldict_set/9001");
-        for (const CellDictMessage& m : sent) EXPECT_NE(m.command == "delRes", !removed) << m.id.toStdString();
+        for (const CellDictMessage& m : sent)
+            EXPECT_NE(m.command == "delRes", !removed) << m.id.toStdString();
         // (A file removed on the full disk comes back with its end: only the
         // log tells a saved removal's deletion.)
         if (!removed) EXPECT_EQ(readBytes(dictionary), QByteArray("DICT"));
