@@ -169,20 +169,28 @@ const SettingCase kSettingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Controls, prefcenterSettingSaveFails, testing::ValuesIn(kSettingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A settings file listing cloud dictionary 9001, and its file ("DICT").
+QString installCloudDictionary() {
+    presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+    const QString dictionary = QFileInfo(iniPath()).path() + "/celldcits/9001.bin";
+    QDir().mkpath(QFileInfo(dictionary).path());
+    QFile file(dictionary);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("DICT");
+    return dictionary;
+}
+
+}  // namespace
+
 // A change on a nearly full disk, where Qt's lock file still fits but its
 // copy of the file does not: the file stays byte for byte, the message comes,
 // and the cloud dictionaries compared afterwards (as after a logout) are all
 // still listed, so none is deleted.
 TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
-    presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+    const QString dictionary = installCloudDictionary();
     const QString folder = QFileInfo(iniPath()).path();
-    const QString dictionary = folder + "/celldcits/9001.bin";
-    QDir().mkpath(QFileInfo(dictionary).path());
-    {
-        QFile file(dictionary);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("DICT");
-    }
     MainWindow window;
     window.show();
     const QByteArray before = readBytes(iniPath());
@@ -210,15 +218,8 @@ TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
 TEST(prefcenterFullDisk, CloudDictionaryRemovalThatCannotBeSavedKeepsIt) {
     for (const unsigned long room : {0ul, 4096ul}) {
         SCOPED_TRACE(room);
-        presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+        const QString dictionary = installCloudDictionary();
         const QString folder = QFileInfo(iniPath()).path();
-        const QString dictionary = folder + "/celldcits/9001.bin";
-        QDir().mkpath(QFileInfo(dictionary).path());
-        {
-            QFile file(dictionary);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("DICT");
-        }
         MainWindow window;
         window.show();
         CustomTable* cells = dictionaryPage(window)->cellTable();
@@ -270,15 +271,8 @@ TEST_P(prefcenterNearlyFullDisk, SavedWholeOrKeptAndSaid) {
     const NearlyFullCase& c = GetParam();
     for (const unsigned long room : {0ul, 4096ul, 8192ul}) {
         SCOPED_TRACE(room);
-        presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+        const QString dictionary = installCloudDictionary();
         const QString folder = QFileInfo(iniPath()).path();
-        const QString dictionary = folder + "/celldcits/9001.bin";
-        QDir().mkpath(QFileInfo(dictionary).path());
-        {
-            QFile file(dictionary);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("DICT");
-        }
         MainWindow window;
         window.show();
         const QByteArray before = readBytes(iniPath());
