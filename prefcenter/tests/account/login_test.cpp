@@ -947,6 +947,11 @@ const RecordCase kRecords[] = {
      "stage=in\nusercustom.bin=\n../"
      "userdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\nend\n",
      false},
+    // Beside the file's own line, a key that names the same file by a path.
+    {"PathKeyBesideTheFileLine", true, false, RecordCase::Bytes,
+     "stage=in\nusercustom.bin=\nuserdict.bin=\n./userdict.bin=userdict.bin.bak\n"
+     "inputmethod.ini=inputmethod.ini.bak\nend\n",
+     false},
     {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
     {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
     {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm + "end\n", true},
