@@ -160,8 +160,17 @@ bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
         return false;
     }
     if (!journal->write(home)) return false;
+    // Which copy stands for each file is a choice made without the record:
+    // where the user had none, the copy set aside last may be one an earlier
+    // swap left, and this line is where it can be found again.
+    QStringList taken;
+    for (const SwapJournal::Entry& entry : journal->entries) {
+        taken << QFileInfo(entry.file).fileName() + "=" +
+                     (entry.aside.isEmpty() ? QString("none") : QFileInfo(entry.aside).fileName());
+    }
     qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record: its"
-                         << journal->entries.size() << "files are put on record";
+                         << journal->entries.size()
+                         << "files are put on record with the copies set aside last:" << taken.join(", ");
     for (const QString& marker : markers) QFile::remove(marker);
     return true;
 }

@@ -65,6 +65,9 @@ bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lin
     const int eq = line.indexOf('=');
     if (eq <= 0) return false;
     const QString key = line.left(eq), value = line.mid(eq + 1);
+    // A path or a padded name is no key of any version: beside a file's own
+    // line it may name the same file, and which of the two stands is not known.
+    if (key.contains('/') || key != key.trimmed()) return false;
     if (key == "stage") {
         if (seen->staged) return false;
         for (int s = SwapJournal::Login; s <= SwapJournal::Logout; ++s) {

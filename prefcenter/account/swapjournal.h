@@ -12,8 +12,9 @@
 // added "copy.<file>=<stamp>" instead). The closing line "end" tells a whole
 // record from a cut one. Lines with other keys (a later version's) are
 // skipped, but every record names all three files: one that lacks a file
-// line is not whole. A record without the closing line is read only as an
-// earlier version wrote it: the stage and the three file lines, nothing else.
+// line, or has a key that is a path or padded with spaces, is not whole. A
+// record without the closing line is read only as an earlier version wrote
+// it: the stage and the three file lines, nothing else.
 #pragma once
 
 #include <QList>

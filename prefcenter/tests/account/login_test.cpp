@@ -628,8 +628,13 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
     testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
                                                     kNick + "\nusername=" + kPhone + "\n");
     testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
+    MessageCapture capture;
     EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
+    // The choice made without the record is on the log, by name.
+    EXPECT_EQ(MessageCapture::count("usercustom.bin=none, userdict.bin=userdict.bin.bak.20260102-030405-1, "
+                                    "inputmethod.ini=inputmethod.ini.bak.20260102-030405"),
+              1);
 
     UserLoginDialog d;
     QSignalSpy logout(&d, &UserLoginDialog::logoutNotify);
@@ -942,6 +947,11 @@ const RecordCase kRecords[] = {
      "stage=in\nusercustom.bin=\n../"
      "userdict.bin=userdict.bin.bak\ninputmethod.ini=inputmethod.ini.bak\nend\n",
      false},
+    // Beside the file's own line, a key that names the same file by a path.
+    {"PathKeyBesideTheFileLine", true, false, RecordCase::Bytes,
+     "stage=in\nusercustom.bin=\nuserdict.bin=\n./userdict.bin=userdict.bin.bak\n"
+     "inputmethod.ini=inputmethod.ini.bak\nend\n",
+     false},
     {"LaterKey", true, false, RecordCase::Bytes, "version=2\n" + kEarlierForm + "end\n", true},
     {"EarlierForm", true, false, RecordCase::Bytes, kEarlierForm, true},
     {"StaleInLoggedOut", false, true, RecordCase::Bytes, kEarlierForm + "end\n", true},
@@ -1134,6 +1144,19 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "stage=in\nend\nuserdict.bin=userdict.bin.bak\n",
         "stage=in\nusercustom.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=in\nusercustom.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\n/home/u/.config/tavrin/"
+        "userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n./userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\nuserdict.bin/=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\ntavrin/"
+        "userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n../userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\ninputmethod.ini=\nend\n",
+        "stage=logout\ndrop.userdict.bin=userdict.bin.logout\ndrop.userdict.bin=userdict.bin.logout\n"
+        "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\nusercustom.bin=\nuserdict.bin=\n userdict.bin=userdict.bin.bak\ninputmethod.ini=\nend\n",
         "stage=logout\ncopy.userdict.bin=1:aa\ncopy.userdict.bin=2:bb\nusercustom.bin=\nuserdict.bin=\n"
         "inputmethod.ini=\nend\n",
         "stage=logout\ndrop.usercustom.bin=../../.ssh/"

@@ -169,20 +169,28 @@ const SettingCase kSettingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Controls, prefcenterSettingSaveFails, testing::ValuesIn(kSettingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A settings file listing cloud dictionary 9001, and its file ("DICT").
+QString installCloudDictionary() {
+    presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+    const QString dictionary = QFileInfo(iniPath()).path() + "/celldcits/9001.bin";
+    QDir().mkpath(QFileInfo(dictionary).path());
+    QFile file(dictionary);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("DICT");
+    return dictionary;
+}
+
+}  // namespace
+
 // A change on a nearly full disk, where Qt's lock file still fits but its
 // copy of the file does not: the file stays byte for byte, the message comes,
 // and the cloud dictionaries compared afterwards (as after a logout) are all
 // still listed, so none is deleted.
 TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
-    presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+    const QString dictionary = installCloudDictionary();
     const QString folder = QFileInfo(iniPath()).path();
-    const QString dictionary = folder + "/celldcits/9001.bin";
-    QDir().mkpath(QFileInfo(dictionary).path());
-    {
-        QFile file(dictionary);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("DICT");
-    }
     MainWindow window;
     window.show();
     const QByteArray before = readBytes(iniPath());
@@ -210,15 +218,8 @@ TEST(prefcenterFullDisk, SettingSaveKeepsTheFileAndTheCloudDictionary) {
 TEST(prefcenterFullDisk, CloudDictionaryRemovalThatCannotBeSavedKeepsIt) {
     for (const unsigned long room : {0ul, 4096ul}) {
         SCOPED_TRACE(room);
-        presetIni({{"celldict_set/9001", QString::fromUtf8("\"120,词库\"")}});
+        const QString dictionary = installCloudDictionary();
         const QString folder = QFileInfo(iniPath()).path();
-        const QString dictionary = folder + "/celldcits/9001.bin";
-        QDir().mkpath(QFileInfo(dictionary).path());
-        {
-            QFile file(dictionary);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("DICT");
-        }
         MainWindow window;
         window.show();
         CustomTable* cells = dictionaryPage(window)->cellTable();
@@ -237,3 +238,73 @@ TEST(prefcenterFullDisk, CloudDictionaryRemovalThatCannotBeSavedKeepsIt) {
         EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
     }
 }
+
+namespace {
+
+struct NearlyFullCase {
+    const char* name;
+    std::function<void(MainWindow&)> change;
+    // The keys the change, once saved, leaves different.
+    std::function<void(QMap<QString, QString>*)> saved;
+};
+
+void PrintTo(const NearlyFullCase& c, std::ostream* os) { *os << c.name; }
+
+class prefcenterNearlyFullDisk : public testing::TestWithParam<NearlyFullCase> {};
+
+const NearlyFullCase kNearlyFull[] = {
+    {"CheckBox", [](MainWindow& w) { control<QCheckBox>(w, "checkBox_15")->click(); },
+     [](QMap<QString, QString>* ini) { (*ini)["common/oneself_mode"] = "1"; }},
+    {"ComboBox", [](MainWindow& w) { control<QComboBox>(w, "comboBox_2")->setCurrentText("7"); },
+     [](QMap<QString, QString>* ini) { (*ini)["common/preliminary_word_num"] = "7"; }},
+    {"CloudDictionaryRemoved", [](MainWindow& w) { dictionaryPage(w)->notify_delete_cell(1); },
+     [](QMap<QString, QString>* ini) { ini->remove("celldict_set/9001"); }},
+};
+
+}  // namespace
+
+// A save with no page, one or two pages left: it is written whole, or the
+// file stays byte for byte and the message says so; either way the cloud
+// dictionaries compared afterwards are the ones the file lists, and only a
+// removal that was saved deletes one.
+TEST_P(prefcenterNearlyFullDisk, SavedWholeOrKeptAndSaid) {
+    const NearlyFullCase& c = GetParam();
+    for (const unsigned long room : {0ul, 4096ul, 8192ul}) {
+        SCOPED_TRACE(room);
+        const QString dictionary = installCloudDictionary();
+        const QString folder = QFileInfo(iniPath()).path();
+        MainWindow window;
+        window.show();
+        const QByteArray before = readBytes(iniPath());
+        QMap<QString, QString> expected = readIni();
+        ASSERT_TRUE(expected.contains("celldict_set/9001"));
+        c.saved(&expected);
+        MessageCapture capture;
+        QList<CellDictMessage> sent;
+        bool written = false;
+        {
+            testsupport::FullDisk disk(folder.toStdString(), room);
+            if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            const Notice notice = answerSaveFailure([&] { c.change(window); }, 0);
+            written = readBytes(iniPath()) != before;
+            EXPECT_NE(notice.shown, written);
+            if (written) {
+                EXPECT_EQ(readIni(), expected);
+            } else {
+                EXPECT_TRUE(notice.content.contains("inputmethod.ini")) << notice.content.toStdString();
+                EXPECT_GE(MessageCapture::count("inputmethod.ini"), 1);
+            }
+            sent = window.cellDictResync().run();
+        }
+        const bool removed = written && !expected.contains("celldict_set/9001");
+        for (const CellDictMessage& m : sent)
+            EXPECT_NE(m.command == "delRes", !removed) << m.id.toStdString();
+        // (A file removed on the full disk comes back with its end: only the
+        // log tells a saved removal's deletion.)
+        if (!removed) EXPECT_EQ(readBytes(dictionary), QByteArray("DICT"));
+        EXPECT_EQ(MessageCapture::count("delete local file dict") != 0, removed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, prefcenterNearlyFullDisk, testing::ValuesIn(kNearlyFull),
+                         [](const auto& info) { return std::string(info.param.name); });
