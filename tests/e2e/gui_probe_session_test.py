@@ -2,7 +2,8 @@
 """End-to-end test of the graphical programs' test support: gui_probe runs in
 the private headless fcitx session, its window is found by pid, clicked and
 dragged with xdotool while an xev window keeps the keyboard focus, and the
-screen is saved into the build tree. Prints "N passed, N failed".
+screen is saved into the build tree; once every client has left, the display
+takes the next one as it was. Prints "N passed, N failed".
 
     /usr/bin/python3 gui_probe_session_test.py --devtree <build>/fcitx-devtree --probe <build>/.../gui_probe
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
