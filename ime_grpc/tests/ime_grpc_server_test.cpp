@@ -560,8 +560,13 @@ TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
         threads.emplace_back([&, c] {
             const std::string name = "client" + std::to_string(c);
             IpcTestClient client(port_);
+            // A client that fails says how its call ended: refused by the
+            // server, or the connection lost.
             if (!client.loginAndSync(name)) {
                 ++failures;
+                const grpc::Status status = client.status();
+                ADD_FAILURE() << name << " not served: " << status.error_code() << " "
+                              << status.error_message();
                 return;
             }
             std::thread reader([&] {
@@ -570,11 +575,15 @@ TEST_F(ServerTest, FourClientsThousandMessagesEachDeliveredOnce) {
                     echoed[c].insert(got.params().at("seq"));
                 }
             });
-            for (int i = 0; i < perClient; ++i) {
-                if (!client.send(name, "seq", {{"seq", std::to_string(i)}})) ++failures;
-            }
+            int sent = 0;
+            while (sent < perClient && client.send(name, "seq", {{"seq", std::to_string(sent)}})) ++sent;
             reader.join();
-            client.finish();
+            const grpc::Status status = client.finish();
+            if (sent < perClient) {
+                ++failures;
+                ADD_FAILURE() << name << " sent " << sent << " messages, the call ended with "
+                              << status.error_code() << " " << status.error_message();
+            }
         });
     }
     for (auto& t : threads) t.join();

@@ -2,13 +2,15 @@
 """End-to-end test of the graphical programs' test support: gui_probe runs in
 the private headless fcitx session, its window is found by pid, clicked and
 dragged with xdotool while an xev window keeps the keyboard focus, and the
-screen is saved into the build tree. Prints "N passed, N failed".
+screen is saved into the build tree; once every client has left, the display
+takes the next one as it was. Prints "N passed, N failed".
 
     /usr/bin/python3 gui_probe_session_test.py --devtree <build>/fcitx-devtree --probe <build>/.../gui_probe
         --out-dir <build>/tests/e2e [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -16,6 +18,7 @@ import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
 
 CAPTION = "提交"
+ROOT_MARK = "KESTIME_MARK"
 PROBE_SIZE = (360, 220)
 READY = re.compile(r"ready home=(\S+) button=(\d+),(\d+),(\d+),(\d+) pad=(\d+),(\d+),(\d+),(\d+)")
 
@@ -109,6 +112,19 @@ def screenshot_is_a_png_with_the_caption_font(session, probe, keys):
     check_eq(st.image_size(window_path), "%dx%d" % PROBE_SIZE, "window screenshot size")
 
 
+def display_keeps_its_state_when_its_last_client_leaves(session):
+    """A program started as the last one ends (here the one that set a root
+    window property) reaches the display and finds it as it was."""
+    session.end_fcitx()
+    for program in session.programs:
+        program.stop()
+    xprop = ["xprop", "-root"]
+    subprocess.run(xprop + ["-f", ROOT_MARK, "8s", "-set", ROOT_MARK, "kept"], env=session._env(), check=True)
+    found = subprocess.run(xprop + [ROOT_MARK], env=session._env(), stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True)
+    check_eq((found.returncode, found.stdout.strip()), (0, '%s(STRING) = "kept"' % ROOT_MARK), "the next client")
+
+
 def run(session):
     keys = session.key_recorder()
     probe = Probe(session, ARGS.probe)
@@ -116,7 +132,9 @@ def run(session):
     if tally.failed:
         print("--- gui_probe output ---\n" + probe.program.output())
         st.print_tail("xev output (tail)", keys.output(), 30)
-    return tally.passed, tally.failed + st.program_exited(probe.program, "gui_probe")
+    failed = tally.failed + st.program_exited(probe.program, "gui_probe")
+    last = st.run_cases([display_keeps_its_state_when_its_last_client_leaves], lambda fn: fn(session))
+    return tally.passed + last.passed, failed + last.failed
 
 
 def main():

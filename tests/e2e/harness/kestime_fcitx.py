@@ -244,7 +244,10 @@ class FcitxSession:
         """Starts Xvfb on the display (None: the first free one); its number,
         or "" when it could not start there."""
         screen = "%dx%dx24" % self.screen_size
-        args = ["-screen", "0", screen, "-nolisten", "tcp"]
+        # An X server resets when its last client leaves, and a client that
+        # connects meanwhile is refused: a program started as the one before it
+        # ends (or as fcitx ends) would find no display on a busy machine.
+        args = ["-screen", "0", screen, "-nolisten", "tcp", "-noreset"]
         with open(self.xvfb_log, "w") as log:
             if display:
                 # Named, Xvfb takes the display's lock file, which a server
@@ -703,10 +706,6 @@ class InputContext:
         self.pump()
 
 
-# What Qt prints when the X server refuses the connection.
-DISPLAY_REFUSED = "could not connect to display"
-
-
 class Program:
     """A program started in the session; stdout and stderr go to one log file."""
 
@@ -717,7 +716,6 @@ class Program:
         logs = os.path.join(session.run_dir, "logs")
         self.log_path = os.path.join(logs, "%s-%d.log" % (self.name, len(os.listdir(logs))))
         self.env = env
-        self.restarted = False
         self._start()
 
     def running(self):
@@ -746,7 +744,7 @@ class Program:
 
         def seen():
             hit = found()
-            if hit is None and self._exited_for_good():
+            if hit is None and not self.running():
                 raise SessionError("%s exited with %s before printing %r; output:\n%s"
                                    % (self.name, self.proc.returncode, text, self.output()))
             return hit
@@ -773,26 +771,10 @@ class Program:
                                          env=self.env)
         self.pid = self.proc.pid
 
-    def _restart_when_the_display_refused(self):
-        """A program that found the display refusing its connection at start
-        is started once more (the X server's trouble, not the program's); the
-        state of the display is printed so that it can be looked into."""
-        if self.restarted or DISPLAY_REFUSED not in self.output():
-            return False
-        print("%s could not connect to the display; %s\nstarting it once more" % (self.name,
-                                                                                  self.session.display_state()))
-        self.restarted = True
-        self._start()
-        return True
-
-    def _exited_for_good(self):
-        """The program has ended and was not started once more."""
-        return not self.running() and not self._restart_when_the_display_refused()
-
     def window(self, timeout=30):
         """The program's largest visible window, waiting for it to appear."""
         def largest():
-            if self._exited_for_good():
+            if not self.running():
                 raise SessionError("%s exited with %s; output:\n%s" % (self.name, self.proc.returncode, self.output()))
             found = self.session.windows_of(self.pid)
             if not found:
