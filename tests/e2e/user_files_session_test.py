@@ -422,6 +422,21 @@ def held_exchange_env(mode, held):
     return env
 
 
+def theirs_renamed_in_at_a_held_exchange(s, held):
+    """Words learned until a save is held at its exchange (held_exchange.so's
+    markers in `held`), another program's dictionary renamed onto
+    userdict.bin then, and the save let go on; the words and their bytes."""
+    path = user_file(s.home, "userdict.bin")
+    learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
+    st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
+    theirs = their_dictionary()
+    with open(path + ".restored", "wb") as f:
+        f.write(theirs)
+    os.rename(path + ".restored", path)
+    open(os.path.join(held, "go"), "w").close()
+    return learned, theirs
+
+
 def caught_in_the_exchange(stop):
     """Another program renames its dictionary onto userdict.bin just as a save
     exchanges its file in, and the save stops before it is done (`stop`:
@@ -444,13 +459,7 @@ def caught_in_the_exchange(stop):
                              keep_home=ARGS.keep_home) as s:
             s.wait_engine_ready()
             path = user_file(s.home, "userdict.bin")
-            learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
-            st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
-            theirs = their_dictionary()
-            with open(path + ".restored", "wb") as f:
-                f.write(theirs)
-            os.rename(path + ".restored", path)
-            open(os.path.join(held, "go"), "w").close()
+            learned, theirs = theirs_renamed_in_at_a_held_exchange(s, held)
             if stop == "fail":
                 st.wait_for(lambda: "could not be put back" in s.module_log(), "the failed put-back")
                 s.end_fcitx()
@@ -529,13 +538,7 @@ def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pi
             s.end_fcitx()
             s.restart_fcitx()
             path = user_file(s.home, "userdict.bin")
-            learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
-            st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
-            theirs = their_dictionary()
-            with open(path + ".restored", "wb") as f:
-                f.write(theirs)
-            os.rename(path + ".restored", path)
-            open(os.path.join(held, "go"), "w").close()
+            theirs = theirs_renamed_in_at_a_held_exchange(s, held)[1]
             st.wait_for(lambda: os.path.exists(os.path.join(held, "stopped")), "the stop point")
             s.end_fcitx(signal.SIGKILL)
             st.wait_for(lambda: not s.bus.name_has_owner(s.service), "the killed fcitx off the bus")
