@@ -39,10 +39,6 @@ std::string loggableText(const std::string& text) {
 
 namespace {
 
-// A start-up that is stuck (a home folder on an unreachable network) must not
-// hold fcitx's end for long.
-const std::chrono::milliseconds kStartupStopWait(3000);
-
 struct EngineAtExit {
     ~EngineAtExit() {
         if (startupLeftEngine()) delete &e;
@@ -82,7 +78,11 @@ void registerInputMethod(FcitxInstance* instance, _FcitxRime* rime) {
 void watchExitSignals() {
     const int kWaitMs = 3000;
     exitsignals::install(
-        [](std::function<void()> task) { return MainThreadQueue::instance().post(std::move(task)); },
+        [](std::function<void()> task) {
+            // A key held for a stuck start-up would hold the flush, and the end, behind it.
+            releaseStartupWaits();
+            return MainThreadQueue::instance().post(std::move(task));
+        },
         [] {
             if (e_ok.load(std::memory_order_acquire)) e.FlushUserdictResource();
         },
@@ -123,12 +123,14 @@ void FcitxRimeDestroy(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
     // Everything below may free what the start-up thread loads into.
-    const bool startupLeft = stopStartupThread(kStartupStopWait);
+    // A stuck start-up (a home folder on an unreachable network) must not hold
+    // fcitx's end for long.
+    const bool startupLeft = stopStartupThread(kStartupStepStuck);
     if (!startupLeft) {
         DONGLELOG_ERROR(
-            "FcitxRimeDestroy | start-up still loading (waited at most %lld ms): "
+            "FcitxRimeDestroy | start-up still loading (a step of it not done after %lld ms): "
             "the engine is left to it",
-            static_cast<long long>(kStartupStopWait.count()));
+            static_cast<long long>(kStartupStepStuck.count()));
     }
     exitsignals::uninstall();
     FcitxRimeVoiceForget(rime);

@@ -4,7 +4,6 @@
 #include <fcitx/instance.h>
 #include <fcitx/ui.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "dongle_log.h"
@@ -32,16 +31,13 @@ long loggableKey(FcitxKeySym sym) {
     return (modsettings::decodingLog() || sym >= 0xFF00) ? static_cast<long>(sym) : -1;
 }
 
-// Far longer than a start on a slow, busy machine takes. A start-up that is
-// stuck (a home folder that no longer answers) must not hold fcitx's main
-// thread, with every program's input and fcitx's end behind it, for good.
-const std::chrono::milliseconds kKeyWaitForStartup(10000);
-
 // True once the engine is ready for keys. A loaded engine is the common case
-// of every key: it takes no lock.
+// of every key: it takes no lock. A start-up that is stuck (a home folder that
+// no longer answers) must not hold fcitx's main thread, with every program's
+// input and fcitx's end behind it, for good.
 bool waitForEngine() {
     return e_ok.load(std::memory_order_acquire) ||
-           (waitStartupDone(kKeyWaitForStartup) && e_ok.load(std::memory_order_acquire));
+           (waitStartupDone(kStartupStepStuck) && e_ok.load(std::memory_order_acquire));
 }
 
 void commitText(_FcitxRime* rime, const std::string& text) {

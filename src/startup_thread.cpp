@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,10 +32,13 @@ namespace {
 // thread that could not be stopped in time may look at it at the process's end.
 struct StartupState {
     std::mutex mutex;
-    std::condition_variable done;  // notified when `loading` turns false
+    std::condition_variable done;  // notified when `loading` turns false, and when fcitx is ending
     bool running = false;          // a thread is there and was not stopped during its start-up
     bool loading = false;          // it may still enter the engine
-    bool stuck = false;            // a wait for it ran out while it was loading
+    bool ending = false;           // fcitx is ending: waits let go
+    unsigned step = 0;             // the step it is in, counted from 1
+    unsigned stuckStep = 0;        // the step a wait for it found stuck; 0: none
+    std::chrono::steady_clock::time_point stepBegan;
     std::atomic<bool> stop{false};
 };
 
@@ -47,6 +51,35 @@ bool stopAsked(const char* step) {
     if (!startup().stop.load()) return false;
     DONGLELOG_INFO("threadFunc | fcitx is ending: start-up stopped at %s", step);
     return true;
+}
+
+// A step begins, unless fcitx is ending: waits for the start-up measure how
+// long the step it is in has lasted, so that a slow start that steps on is
+// waited for, and a stuck one is not.
+bool beginStep(const char* step) {
+    if (stopAsked(step)) return false;
+    StartupState& state = startup();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.step;
+    state.stepBegan = std::chrono::steady_clock::now();
+    return true;
+}
+
+// Waits, holding `lock`, until the start-up is done with the engine (true), or
+// the step it is in has lasted `bound`, or was found stuck before, or (for a
+// key's wait) fcitx is ending (false).
+bool waitWhileStepping(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound, bool forKey) {
+    StartupState& state = startup();
+    for (;;) {
+        if (!state.loading) return true;
+        if ((forKey && state.ending) || state.stuckStep == state.step) return false;
+        const std::chrono::steady_clock::time_point until = state.stepBegan + bound;
+        if (std::chrono::steady_clock::now() >= until) {
+            state.stuckStep = state.step;
+            return false;
+        }
+        state.done.wait_until(lock, until);
+    }
 }
 
 int copyFile(const std::string& from, const std::string& to) {
@@ -64,7 +97,7 @@ int appendLine(const std::string& path, const std::string& line) {
 }
 
 void loadEngine(const std::string& home, const std::string& resDir) {
-    if (stopAsked("the engine's creation")) return;
+    if (!beginStep("the engine's creation")) return;
     DONGLELOG_INFO("threadFunc | Engine init");
     const int rc = e.Init(resDir.c_str());
     if (rc != 0) {
@@ -78,10 +111,10 @@ void loadEngine(const std::string& home, const std::string& resDir) {
     DONGLELOG_INFO("threadFunc | listDir, thesaurus size: %d", static_cast<int>(cloud.size()));
     const std::vector<OrrResource> fixed =
         fixedResources(home, std::string(modpaths::resourceRoot()) + "/ime");
-    const std::atomic<bool>* stop = &startup().stop;
-    int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()), stop);
+    const std::function<bool()> goOn = [] { return beginStep("a resource"); };
+    int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()), goOn);
     // Each cloud dictionary on its own, so one damaged download keeps no other out.
-    const int cloudRc = e.LoadCloudDictionaries(cloud, stop);
+    const int cloudRc = e.LoadCloudDictionaries(cloud, goOn);
     if (load == 0) load = cloudRc;
     if (stopAsked("the resources")) return;
     if (load != 0) {
@@ -160,14 +193,14 @@ namespace {
 // Binds the library, prepares the working copy and loads the engine, each
 // step only while fcitx is not ending.
 void startEngine() {
-    if (stopAsked("the library")) return;
+    if (!beginStep("the library")) return;
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary Before");
     const int lib = Engine::LoadLibrary(modpaths::engineLibrary());
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary end, ret:%d", lib);
 
     const std::string home = sp::home_dir("~");
     const std::string resDir = home + "/.config/tavrin/res";
-    if (stopAsked("the working resources")) return;
+    if (!beginStep("the working resources")) return;
     DONGLELOG_INFO("threadFunc | Copy wubi resource      orrCfgPath:%s", resDir.c_str());
     if (home == "~") {
         // Without HOME there is no folder to copy into; the engine's creation on
@@ -212,7 +245,10 @@ void startStartupThread() {
     if (state.running) return;
     state.running = true;
     state.loading = true;
-    state.stuck = false;
+    state.ending = false;
+    state.stuckStep = 0;
+    ++state.step;  // the thread's start is its first step
+    state.stepBegan = std::chrono::steady_clock::now();
     state.stop.store(false);
     // A thread stopped before may have handed over what it had; this one loads anew.
     e_ok.store(false, std::memory_order_release);
@@ -224,10 +260,9 @@ bool stopStartupThread(std::chrono::milliseconds bound) {
     state.stop.store(true);
     std::unique_lock<std::mutex> lock(state.mutex);
     // A key already held fcitx's main thread, and this end queued behind it,
-    // for a wait that ran out: waiting again for the same stuck work only
-    // holds the end longer.
-    if (state.stuck) bound = std::chrono::milliseconds(0);
-    return state.done.wait_for(lock, bound, [&state] { return !state.loading; });
+    // until the step was found stuck: waiting again for the same stuck work
+    // only holds the end longer.
+    return waitWhileStepping(lock, bound, false);
 }
 
 bool startupLeftEngine() {
@@ -240,12 +275,19 @@ bool waitStartupDone(std::chrono::milliseconds bound) {
     StartupState& state = startup();
     {
         std::unique_lock<std::mutex> lock(state.mutex);
-        if (!state.loading) return true;
-        if (state.stuck) return false;
-        if (state.done.wait_for(lock, bound, [&state] { return !state.loading; })) return true;
-        state.stuck = true;
+        const bool foundBefore = state.stuckStep == state.step;
+        if (waitWhileStepping(lock, bound, true)) return true;
+        if (foundBefore || state.stuckStep != state.step) return false;
     }
-    DONGLELOG_ERROR("waitStartupDone | start-up not done after %lld ms: keys go to the application as typed",
-                    static_cast<long long>(bound.count()));
+    DONGLELOG_ERROR(
+        "waitStartupDone | a start-up step not done after %lld ms: keys go to the application as typed",
+        static_cast<long long>(bound.count()));
     return false;
+}
+
+void releaseStartupWaits() {
+    StartupState& state = startup();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.ending = true;
+    state.done.notify_all();
 }

@@ -28,20 +28,31 @@ int prepareWorkingResources(const std::string& wubiDir, const std::string& resDi
 // flag is then set all the same: the thread is done with the engine).
 void threadFunc();
 
+// A step of the start-up (the library, the working copy, the engine's creation,
+// one resource) that has lasted this long is taken for stuck (a home folder on
+// a network that no longer answers): keys, and fcitx's end, wait no longer for it.
+constexpr std::chrono::milliseconds kStartupStepStuck{3000};
+
 // Starts the detached start-up thread unless this process has one that was not
 // stopped during its start-up.
 void startStartupThread();
-// Asks the start-up thread to load nothing more and waits at most `bound` for
-// it to be done with the engine (the ready flag then tells what it left); not
-// at all when a wait for it already ran out (waitStartupDone) and it is still
-// loading. True when it is done, or none ran; false when it is still inside:
-// the engine is then left to it, also at the process's end.
+// Asks the start-up thread to load nothing more and waits for it to be done
+// with the engine (the ready flag then tells what it left), at most until the
+// step it is in has lasted `bound`; not at all when a wait for it already found
+// that step stuck (waitStartupDone). True when it is done, or none ran; false
+// when it is still inside: the engine is then left to it, also at the
+// process's end.
 bool stopStartupThread(std::chrono::milliseconds bound);
 // The start-up thread is done with the engine, or none ran.
 bool startupLeftEngine();
-// Waits at most `bound` for the start-up thread to be done with the engine;
-// true when it is, or none ran. A wait that runs out takes the start-up for
-// stuck: later ones return false at once until it is done, so that a start-up
-// which never ends holds fcitx's main thread (and the end queued behind the
-// keys) once, not at every key.
+// Waits for the start-up thread to be done with the engine as long as it steps
+// on: true when it is, or none ran. False once the step it is in has lasted
+// `bound`: that step is then taken for stuck, and later waits return false at
+// once until it ends, so that a start-up which never ends holds fcitx's main
+// thread (and the end queued behind the keys) for one bound, not at every key.
+// False at once, too, once fcitx is ending (releaseStartupWaits).
 bool waitStartupDone(std::chrono::milliseconds bound);
+// fcitx is ending (a signal, seen off fcitx's main thread): a wait for the
+// start-up under way, or to come, lets go at once, so that what is queued
+// behind a key on fcitx's main thread runs. Nothing is stopped or freed.
+void releaseStartupWaits();

@@ -21,6 +21,8 @@ namespace {
 const int kMaxExchanges = 8;
 // Links followed to the file a save lands at, as the kernel follows at most.
 const int kMaxLinkHops = 40;
+// Names tried for ours to be taken out under, when stopped saves left the first.
+const int kMaxNames = 100;
 
 // The path a symbolic link at `path` points to, relative to its folder; ""
 // when `path` is no link (or it cannot be read).
@@ -117,13 +119,45 @@ int lookThenRename(const std::string& temp, const std::string& target, const Exp
     return sp::kAtomicWriteFailed;
 }
 
-int land(const std::string& written, const std::string& target, const struct stat& mine,
-         const ExpectedFile& expected) {
-    const std::string temp = replacedName(written, target);
-    if (rename(written.c_str(), temp.c_str()) != 0) {
-        unlink(written.c_str());
-        return sp::kAtomicWriteFailed;
+// Gives `from` the name `to` unless a file has it (errno EEXIST).
+bool renameOntoNothing(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
     }
+    if (errno == EEXIST) return false;
+    // A file system without hard links: no other process makes this name.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Takes ours out under the exchange's name; "" when it cannot be. A file that
+// has the name was left by a save that was stopped, of an earlier process with
+// this pid (after the machine's restart the same names come in the same
+// order): it may be another program's dictionary, so ours takes the next free
+// name of that form instead.
+std::string takeOut(const std::string& written, const std::string& target) {
+    const std::string name = replacedName(written, target);
+    for (int other = 0; other < kMaxNames; ++other) {
+        const std::string temp = other == 0 ? name : name + std::to_string(other);
+        if (renameOntoNothing(written, temp)) return temp;
+        if (errno != EEXIST) break;
+        DONGLELOG_WARN("replaceExpectedFile | %s is there, left by a save that was stopped: kept",
+                       temp.c_str());
+    }
+    unlink(written.c_str());
+    return std::string();
+}
+
+int land(const std::string& written, const std::string& target, const struct stat& mine,
+         const ExpectedFile& expected, std::string* takenOutAs) {
+    const std::string temp = takeOut(written, target);
+    if (temp.empty()) return sp::kAtomicWriteFailed;
+    *takenOutAs = temp;
     for (int round = 0; round < kMaxExchanges; ++round) {
         if (exchange(temp, target) == 0) {
             // What a symbolic link in place points to is what it held.
@@ -171,8 +205,9 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
     std::string keptAs;
     options.land = [&](const std::string& temp, const std::string& in, const struct stat& mine) {
         if (written) *written = mine;
-        const int landed = land(temp, in, mine, expected);
-        if (landed == kRefusedKeptAside) keptAs = replacedName(temp, in);
+        std::string takenOutAs;
+        const int landed = land(temp, in, mine, expected, &takenOutAs);
+        if (landed == kRefusedKeptAside) keptAs = takenOutAs;
         return landed;
     };
     const int rc = sp::write_file_atomically(target, data, size, options, &error);

@@ -28,7 +28,9 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // instead). -5 when it was refused, the file in place untouched. Where the
 // file system cannot exchange two files, the file is looked at, then renamed
 // over. A symbolic link at `path` is followed to the file it points to (also
-// one not there yet), which is replaced; the link stays. *written: the status
+// one not there yet), which is replaced; the link stays. A file found under
+// the name ours is taken out under for the exchange (left by a stopped save)
+// is never written over: ours takes another. *written: the status
 // of the file landed; *why (when given): what failed, and where, or with
 // kRefusedKeptAside the name the refused file is kept under.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,11 +61,13 @@ public:
     // Loads in order; 0, or the first failure's code. A failure stops the list,
     // except for the user's own files: a damaged one is set aside and the
     // resource starts empty, and the items after it are loaded in any case.
-    // Once `stop` is set, no further item is begun (fcitx ending during start).
-    int LoadResource(const OrrResource* list, int count, const std::atomic<bool>* stop = nullptr);
+    // `goOn` (when given) is asked before each item: false begins no further
+    // one (fcitx ending during start).
+    int LoadResource(const OrrResource* list, int count, const std::function<bool()>& goOn = nullptr);
     // Each cloud dictionary in its own call, so that one bad file keeps no other
-    // from loading. 0, or the first failure's code. `stop` as for LoadResource.
-    int LoadCloudDictionaries(const std::vector<std::string>& paths, const std::atomic<bool>* stop = nullptr);
+    // from loading. 0, or the first failure's code. `goOn` as for LoadResource.
+    int LoadCloudDictionaries(const std::vector<std::string>& paths,
+                              const std::function<bool()>& goOn = nullptr);
     // Reads a cloud dictionary's file: a regular file of at most
     // kMaxCloudDictBytes, no symbolic link, read without waiting on it (a FIFO or
     // a device is refused unopened). 0, or sp::read_regular_file's errno.

@@ -287,11 +287,11 @@ int Engine::loadRead(const OrrResource& res, void* data, uint64_t size) {
     return loaded.rc;
 }
 
-int Engine::LoadResource(const OrrResource* list, int count, const std::atomic<bool>* stop) {
+int Engine::LoadResource(const OrrResource* list, int count, const std::function<bool()>& goOn) {
     EngineGuard guard(orrEngineMutex());
     if (!ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD) || !pInterface_) return -1;
     int first = 0;
-    for (int i = 0; list && i < count && !(stop && stop->load()); ++i) {
+    for (int i = 0; list && i < count && (!goOn || goOn()); ++i) {
         const int rc = loadOne(list[i]);
         if (rc == 0) continue;
         if (!isUserFile(list[i].id)) return rc;
@@ -300,10 +300,10 @@ int Engine::LoadResource(const OrrResource* list, int count, const std::atomic<b
     return first;
 }
 
-int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths, const std::atomic<bool>* stop) {
+int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths, const std::function<bool()>& goOn) {
     int first = 0;
     for (const std::string& path : paths) {
-        if (stop && stop->load()) break;
+        if (goOn && !goOn()) break;
         std::string bytes;
         const int read = ReadCloudDictionary(path, &bytes);
         int rc = read == ENOENT ? -2 : -1;  // missing: what the engine gives for an unreadable file

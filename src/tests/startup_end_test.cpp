@@ -41,6 +41,9 @@ const char kEndAt[] = "KESTIME_TEST_END_AT";
 const char kReport[] = "KESTIME_TEST_END_REPORT";
 const char kRelease[] = "KESTIME_TEST_END_RELEASE";
 const char kKeys[] = "KESTIME_TEST_END_KEYS";
+// A key's wait for a start-up stuck in a step: "late", once the step has lasted
+// longer than the wait's bound; "ending", while fcitx is ending.
+const char kKeyWait[] = "KESTIME_TEST_END_KEY_WAIT";
 const int kEnds = 100;
 const int kShards = 4;  // the ends, in tests of their own
 // Far above the destroy callback's own bound: only an end that waits for a
@@ -54,6 +57,12 @@ const int kKeysTyped = 10;
 // and a bound far below it: only an end that waits for it again exceeds that.
 const auto kStopBound = std::chrono::seconds(60);
 const auto kStopNotWaited = std::chrono::seconds(20);
+// The bound of a key's wait that comes late in a stuck step, and a bound far
+// below it: only a wait that measures its bound from its own call exceeds it.
+const auto kLateBound = std::chrono::seconds(4);
+const auto kLateNotWaited = std::chrono::seconds(2);
+// When fcitx's end lets a key's wait go (what a signal's watcher does).
+const auto kEndingAfter = std::chrono::milliseconds(200);
 // A child that hangs ends with SIGALRM instead of holding the test until ctest's time-out.
 const unsigned kChildSeconds = 150;
 
@@ -101,6 +110,28 @@ void stopWithoutWaitingAgain() {
     if (steady_clock::now() - asked > kStopNotWaited) fail("the end waited again for a stuck start-up");
 }
 
+// A key's wait for a start-up stuck in a step does not hold fcitx's main
+// thread (and the end behind it) longer than that step's bound, counted from
+// the step's beginning, nor once fcitx is ending.
+void keyWaitLetsGo(const char* how) {
+    const bool late = strcmp(how, "late") == 0;
+    std::thread ending;
+    if (!late) {
+        ending = std::thread([] {
+            std::this_thread::sleep_for(kEndingAfter);
+            releaseStartupWaits();
+        });
+    }
+    const steady_clock::time_point asked = steady_clock::now();
+    const bool done = waitStartupDone(late ? kLateBound : kStopBound);
+    const steady_clock::duration took = steady_clock::now() - asked;
+    if (ending.joinable()) ending.join();
+    if (done) fail("the stuck start-up was done");
+    if (took > (late ? kLateNotWaited : kStopNotWaited))
+        fail(late ? "a key waited anew for a step that had lasted its bound"
+                  : "a key waited for the start-up while fcitx was ending");
+}
+
 // The child: the module's start-up, its end at the moment ordered, exit().
 void endAsFcitxDoes(const char* at) {
     alarm(kChildSeconds);
@@ -115,6 +146,7 @@ void endAsFcitxDoes(const char* at) {
         typeKeys(atoi(keys));
         stopWithoutWaitingAgain();
     }
+    if (const char* how = getenv(kKeyWait)) keyWaitLetsGo(how);
     const steady_clock::time_point ending = steady_clock::now();
     ime.Destroy(new _FcitxRime());
     if (steady_clock::now() - ending > kEndTakesAtMost) fail("the end waited for the start-up");
@@ -138,11 +170,13 @@ protected:
 
     // Runs the child with the orders given; its wait status. Its output is
     // shown when it did not end with 0.
-    int runChild(const std::string& at, const std::string& release = "", int keys = 0) {
+    int runChild(const std::string& at, const std::string& release = "", int keys = 0,
+                 const std::string& keyWait = "") {
         std::vector<std::string> vars = {std::string(kEndAt) + "=" + at, "HOME=" + home_.path(),
                                          std::string(kReport) + "=" + report_};
         if (!release.empty()) vars.push_back(std::string(kRelease) + "=" + release);
         if (keys > 0) vars.push_back(std::string(kKeys) + "=" + std::to_string(keys));
+        if (!keyWait.empty()) vars.push_back(std::string(kKeyWait) + "=" + keyWait);
         // Leaks are not looked for, as in fcitx's sessions: the engine library,
         // unloaded at the end, leaves what it held without a reference.
         const char* asan = getenv("ASAN_OPTIONS");
@@ -180,9 +214,16 @@ protected:
         return atoll(testsupport::readFile(report_).c_str());
     }
 
+    // The user's dictionary a FIFO nobody writes; true when it is.
+    bool stuckStart() {
+        ::remove(fifo_.c_str());
+        return mkfifo(fifo_.c_str(), 0600) == 0;
+    }
+
     testsupport::TempDir home_, files_;
     const std::string report_ = files_.file("start-us");
     const std::string output_ = files_.file("child.log");
+    const std::string fifo_ = home_.file(".config/tavrin/userdict.bin");
 };
 
 // The ends are spread over the start in shards, each a test of its own that
@@ -219,9 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Quarters, StartupEndShard, ::testing::Range(0, kShards)
 TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
     const long long startUs = measureStart();
     ASSERT_GT(startUs, 0);
-    const std::string fifo = home_.file(".config/tavrin/userdict.bin");
-    ::remove(fifo.c_str());
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_TRUE(stuckStart());
     const struct {
         const char* name;
         bool release;
@@ -232,8 +271,20 @@ TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
     };
     for (const auto& c : cases) {
         // By then an unblocked start has long passed the user's dictionary.
-        EXPECT_EQ(0, runChild(std::to_string(startUs), c.release ? fifo : "", c.keys)) << c.name;
+        EXPECT_EQ(0, runChild(std::to_string(startUs), c.release ? fifo_ : "", c.keys)) << c.name;
     }
+}
+
+// A key that comes when the start-up has been stuck in a step for longer than
+// the wait's bound (by then a whole start has passed twice and the bound once)
+// is let through at once; so is one that waits when fcitx is ending.
+TEST_F(StartupEndTest, KeysWaitForAStuckStepNoLongerThanItsBound) {
+    const long long startUs = measureStart();
+    ASSERT_GT(startUs, 0);
+    ASSERT_TRUE(stuckStart());
+    const long long lateUs = 2 * startUs + std::chrono::duration_cast<microseconds>(kLateBound).count();
+    EXPECT_EQ(0, runChild(std::to_string(lateUs), "", 0, "late")) << "late in the step";
+    EXPECT_EQ(0, runChild(std::to_string(startUs), "", 0, "ending")) << "fcitx ending";
 }
 
 }  // namespace

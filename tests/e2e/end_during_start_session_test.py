@@ -8,7 +8,8 @@ src/tests/startup_end_test.cpp; this runs a few on the real fcitx. The other
 ends of the start: SIGTERM (a desktop session's logout), and a restart over
 D-Bus, after which fcitx must come up again. Then a start-up stuck for good
 (the user's dictionary a FIFO nobody writes, as a home folder that no longer
-answers) with a key typed meanwhile: the key comes through and so does the end.
+answers) with a key typed meanwhile: the key comes through and so does the end,
+by fcitx-remote -e and by SIGTERM, within seconds.
 Last, fcitx crashed soon after the module's create and once it is ready: each
 crash leaves a core in the session's dump folder that tells what happened.
 Prints "N passed, N failed".
@@ -35,6 +36,10 @@ CREATED = "FcitxRimeCreate | leave."
 STARTUP_BEGUN = "LoadLibrary Before"
 # Generous: the module's own bound on waiting for the start-up is 3 s.
 END_WITHIN = 60
+# A step of the start-up stuck for good holds a key, and the end behind it, for
+# 3 s from the step's beginning at most: room for a busy machine, yet below a
+# wait of 3 s for the key followed by as long again for the end or its flush.
+STUCK_END_WITHIN = 8
 
 
 def end_with_remote(session, proc):
@@ -85,9 +90,10 @@ def engine_created(session):
     return session.module_log().count("threadFunc | e.Init   ret:0")
 
 
-def end_stuck_start_after_a_key(session, tally):
+def end_stuck_start_after_a_key(session, tally, name, end):
     """fcitx started on a user dictionary that blocks its reader, a key typed
-    while the start-up is stuck there, then fcitx-remote -e."""
+    while the start-up is stuck there, then the end (`end`, as named): the key
+    comes back as typed and fcitx ends within a few seconds."""
     fifo = session.path(".config", "tavrin", "userdict.bin")
     if os.path.lexists(fifo):
         os.remove(fifo)
@@ -103,13 +109,18 @@ def end_stuck_start_after_a_key(session, tally):
                           error_handler=lambda error: handled.append(str(error)))
     ic.pump(0.5)
     began = time.monotonic()
-    code = end_with_remote(session, session.fcitx)
+    code = end(session, session.fcitx)
+    took = time.monotonic() - began
     ic.pump(0.5)
     found = cores(session)
+    # fcitx's own handler of SIGTERM exits with 1.
+    clean = code == 0 if end is end_with_remote else code >= 0
     # 0: fcitx leaves the key to the application, as typed.
-    tally.record("end of a stuck start-up after a key", code == 0 and handled == [0] and not found,
-                 "exit code %s, the key's answers: %s, crash dumps: %s" % (code, handled, found))
-    print("the end took %.1f s" % (time.monotonic() - began))
+    tally.record("%s of a stuck start-up after a key" % name,
+                 clean and handled == [0] and not found and took < STUCK_END_WITHIN,
+                 "exit code %s, the key's answers: %s, crash dumps: %s, the end took %.1f s"
+                 % (code, handled, found, took))
+    print("%s: the end took %.1f s" % (name, took))
     os.remove(fifo)
 
 
@@ -203,7 +214,8 @@ def main():
                 tally.record("SIGTERM %.3f s into the start" % at, code >= 0 and not found and not report,
                              "exit code %s, crash dumps: %s, sanitizer: %s" % (code, found, report[:3]))
             restart_during_start(session, tally, chance.uniform(0, start_s))
-            end_stuck_start_after_a_key(session, tally)
+            end_stuck_start_after_a_key(session, tally, "fcitx-remote -e", end_with_remote)
+            end_stuck_start_after_a_key(session, tally, "SIGTERM", end_with_sigterm)
             crash_leaves_a_dump(session, tally, "SIGSEGV soon after the module's create", signal.SIGSEGV, False)
             crash_leaves_a_dump(session, tally, "SIGABRT once ready", signal.SIGABRT, True)
             if tally.failed:

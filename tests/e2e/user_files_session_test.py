@@ -13,7 +13,8 @@ aside; a copy of the file with its time kept keeps the words not saved yet;
 the words learned behind a link at userdict.bin land at its target, also
 where the file system knows no exchange; a dictionary caught in a save's
 exchange that stops at any point before it is done is kept (and named at the
-next start when it is out of place).
+next start when it is out of place), also by the saves of a later fcitx that
+has the same pid.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -24,6 +25,7 @@ import os
 import resource
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -420,6 +422,21 @@ def held_exchange_env(mode, held):
     return env
 
 
+def theirs_renamed_in_at_a_held_exchange(s, held):
+    """Words learned until a save is held at its exchange (held_exchange.so's
+    markers in `held`), another program's dictionary renamed onto
+    userdict.bin then, and the save let go on; the words and their bytes."""
+    path = user_file(s.home, "userdict.bin")
+    learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
+    st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
+    theirs = their_dictionary()
+    with open(path + ".restored", "wb") as f:
+        f.write(theirs)
+    os.rename(path + ".restored", path)
+    open(os.path.join(held, "go"), "w").close()
+    return learned, theirs
+
+
 def caught_in_the_exchange(stop):
     """Another program renames its dictionary onto userdict.bin just as a save
     exchanges its file in, and the save stops before it is done (`stop`:
@@ -442,13 +459,7 @@ def caught_in_the_exchange(stop):
                              keep_home=ARGS.keep_home) as s:
             s.wait_engine_ready()
             path = user_file(s.home, "userdict.bin")
-            learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
-            st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
-            theirs = their_dictionary()
-            with open(path + ".restored", "wb") as f:
-                f.write(theirs)
-            os.rename(path + ".restored", path)
-            open(os.path.join(held, "go"), "w").close()
+            learned, theirs = theirs_renamed_in_at_a_held_exchange(s, held)
             if stop == "fail":
                 st.wait_for(lambda: "could not be put back" in s.module_log(), "the failed put-back")
                 s.end_fcitx()
@@ -506,6 +517,42 @@ def a_dictionary_caught_in_a_save_killed_after_its_put_back_is_kept():
 @case
 def a_dictionary_caught_in_a_save_whose_put_back_fails_is_kept_and_named():
     caught_in_the_exchange("fail")
+
+
+# fcitx as the second process of a pid namespace of its own: each start gets the
+# same pid, as fcitx may after a restart of the machine.
+SAME_PID_FCITX = ["unshare", "--pid", "--fork", "--kill-child", "sh", "-c", "fcitx -D; :"]
+
+
+@case
+def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pid():
+    # A save killed at its exchange keeps another program's dictionary beside
+    # under a name made of its pid and counts; a later fcitx of the same pid
+    # makes the same names in the same order, and its save must take another.
+    if subprocess.call(SAME_PID_FCITX[:4] + ["true"], stderr=subprocess.DEVNULL) != 0:
+        raise st.Skip("no pid namespace for fcitx")
+    with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
+        with kf.FcitxSession(ARGS.devtree, seed=seed(False), env=held_exchange_env("kill", held),
+                             keep_home=ARGS.keep_home) as s:
+            s.fcitx_argv = SAME_PID_FCITX
+            s.end_fcitx()
+            s.restart_fcitx()
+            path = user_file(s.home, "userdict.bin")
+            theirs = theirs_renamed_in_at_a_held_exchange(s, held)[1]
+            st.wait_for(lambda: os.path.exists(os.path.join(held, "stopped")), "the stop point")
+            s.end_fcitx(signal.SIGKILL)
+            st.wait_for(lambda: not s.bus.name_has_owner(s.service), "the killed fcitx off the bus")
+            folder = os.path.dirname(path)
+            kept = [n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced.")]
+            check_eq(len(kept), 1, "files kept beside by the killed save")
+            s.extra_env = st.fcitx_env(ARGS.preload)
+            s.restart_fcitx()
+            more = learn_second_candidates(s.new_context("again"), LEARN_KEYS)
+            st.wait_for(lambda: set(more) <= set(texts_in(path)), "the later fcitx's save")
+            s.end_fcitx(signal.SIGKILL)
+            check(read_bytes(os.path.join(folder, kept[0])) == theirs, "their dictionary kept beside")
+            check("%s is there, left by a save that was stopped: kept" % os.path.join(folder, kept[0])
+                  in s.module_log(), "the later fcitx's save made the name the killed one had")
 
 
 @case

@@ -159,6 +159,8 @@ class FcitxSession:
         self.programs = []
         self.run_dir = None
         self._mapped_chars = set()
+        # How fcitx is run; a test may put it in a namespace of its own.
+        self.fcitx_argv = ["fcitx", "-D"]
 
     # -- lifecycle -------------------------------------------------------
     def __enter__(self):
@@ -318,7 +320,7 @@ class FcitxSession:
         # database: that home is the session's too.
         env.update(self._password_home_env(env.get("LD_PRELOAD", "")))
         self.fcitx_log = open(os.path.join(self.home, "fcitx-stdout.log"), "w")
-        self.fcitx = subprocess.Popen(["fcitx", "-D"], stdout=self.fcitx_log, stderr=subprocess.STDOUT, env=env)
+        self.fcitx = subprocess.Popen(self.fcitx_argv, stdout=self.fcitx_log, stderr=subprocess.STDOUT, env=env)
         self.procs.append(self.fcitx)
         self.service = "org.fcitx.Fcitx-" + self.display.lstrip(":")
 
