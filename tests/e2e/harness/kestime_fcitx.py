@@ -319,18 +319,29 @@ class FcitxSession:
         # The module finds its crash dumps' folder through the password
         # database: that home is the session's too.
         env.update(self._password_home_env(env.get("LD_PRELOAD", "")))
+        self.service = "org.fcitx.Fcitx-" + self.display.lstrip(":")
+        # The bus lets a name go some time after its owner's end: until then
+        # an fcitx that ended just before would pass for this one.
+        before = self._service_owner()
         self.fcitx_log = open(os.path.join(self.home, "fcitx-stdout.log"), "w")
         self.fcitx = subprocess.Popen(self.fcitx_argv, stdout=self.fcitx_log, stderr=subprocess.STDOUT, env=env)
         self.procs.append(self.fcitx)
-        self.service = "org.fcitx.Fcitx-" + self.display.lstrip(":")
 
         def ready():
             if self.fcitx.poll() is not None:
                 raise SessionError("fcitx exited with %s" % self.fcitx.returncode)
-            return self.bus.name_has_owner(self.service)
+            owner = self._service_owner()
+            return owner is not None and owner != before
 
         _wait_for(ready, 20, "fcitx on the bus")
         self.im = dbus.Interface(self.bus.get_object(self.service, "/inputmethod"), "org.fcitx.Fcitx.InputMethod")
+
+    def _service_owner(self):
+        """The unique bus name of the service's owner; None while it has none."""
+        try:
+            return str(self.bus.get_name_owner(self.service))
+        except dbus.exceptions.DBusException:
+            return None
 
     def end_fcitx(self, signo=signal.SIGTERM, timeout=20):
         """Sends fcitx a signal (a desktop session's end sends SIGTERM) and
