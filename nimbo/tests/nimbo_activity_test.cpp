@@ -185,7 +185,8 @@ TEST_F(NimboActivity, ControlGroups) {
     for (const char* line : {"a=4\n", "c=3\n", "d=5\n", "k=new\n", "f=ok\n", "uid=U-1\n", "date=2001-01-01\n",
                              "date_cnt=7\n", "nickname=nick\n", "activeStat=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
-    for (const char* absent : {"b=", "a=1", "HIJACK", "2099", "bad", "[service]", "two", "lines"})
+    // Whole keys, not bare figures: the stored activeTime holds any four digits at some second.
+    for (const char* absent : {"b=", "a=1", "HIJACK", "date=2099", "bad", "[service]", "two", "lines"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent << " stored in\n" << text;
 }
 
