@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "dongle_log.h"
@@ -135,6 +137,35 @@ bool renameOntoNothing(const std::string& from, const std::string& to) {
     return errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The names this process's saves have taken ours out under and not yet put
+// it back from: a name of this pid that is not among them was left by an
+// earlier process with the same pid (a pid namespace, a restart of the
+// machine), whose save will never put it back.
+class NamesOut {
+public:
+    void add(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        names_.insert(name);
+    }
+    void remove(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        names_.erase(name);
+    }
+    bool has(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return names_.count(name) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> names_;
+};
+
+NamesOut& namesOut() {
+    static NamesOut* names = new NamesOut;  // never destroyed: a save may run at the exit
+    return *names;
+}
+
 // Takes ours out under the exchange's name; "" when it cannot be. A file that
 // has the name was left by a save that was stopped, of an earlier process with
 // this pid (after the machine's restart the same names come in the same
@@ -144,7 +175,10 @@ std::string takeOut(const std::string& written, const std::string& target) {
     const std::string name = replacedName(written, target);
     for (int other = 0; other < kMaxNames; ++other) {
         const std::string temp = other == 0 ? name : name + std::to_string(other);
+        // Noted before it has the name: no look meanwhile takes it for a stopped save's.
+        namesOut().add(temp);
         if (renameOntoNothing(written, temp)) return temp;
+        namesOut().remove(temp);
         if (errno != EEXIST) break;
         DONGLELOG_WARN("replaceExpectedFile | %s is there, left by a save that was stopped: kept",
                        temp.c_str());
@@ -207,6 +241,7 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
         if (written) *written = mine;
         std::string takenOutAs;
         const int landed = land(temp, in, mine, expected, &takenOutAs);
+        namesOut().remove(takenOutAs);
         if (landed == kRefusedKeptAside) keptAs = takenOutAs;
         return landed;
     };
@@ -233,9 +268,12 @@ std::vector<std::string> strandedReplacements(const std::string& path) {
     if (!dir) return found;
     while (const struct dirent* entry = readdir(dir)) {
         const pid_t writer = sp::writer_of_named(entry->d_name, head);
-        // A save of a process still running may be about to put it back.
-        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
-        found.push_back(folder + entry->d_name);
+        if (writer == 0) continue;
+        const std::string name = folder + entry->d_name;
+        // A save of a process still running may be about to put it back; of
+        // this one, only a save that has it out.
+        if (writer == getpid() ? namesOut().has(name) : kill(writer, 0) == 0 || errno != ESRCH) continue;
+        found.push_back(name);
     }
     closedir(dir);
     return found;

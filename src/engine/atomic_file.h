@@ -39,5 +39,7 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
 // The files a save of `path` (at the file a link there points to) took out of
 // place and never put back, as a process killed meanwhile or a failed put-back
 // leaves them: "<target>.replaced.<pid>.<n>.<r>" of a process that no longer
-// runs. Each may hold another program's dictionary: they are kept.
+// runs, or of this process's pid that none of its saves has out (left by an
+// earlier process with the same pid). Each may hold another program's
+// dictionary: they are kept.
 std::vector<std::string> strandedReplacements(const std::string& path);

@@ -14,7 +14,7 @@ the words learned behind a link at userdict.bin land at its target, also
 where the file system knows no exchange; a dictionary caught in a save's
 exchange that stops at any point before it is done is kept (and named at the
 next start when it is out of place), also by the saves of a later fcitx that
-has the same pid.
+has the same pid, whose start names it too.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -487,8 +487,8 @@ def caught_in_the_exchange(stop):
             s.restart_fcitx()
             told = s.module_log()[log_before:]
             for name in beside:
-                check("%s was taken out of %s's place" % (os.path.join(folder, name), path) in told
-                      and "so it is kept" in told, "the next start names %s and why it is kept:\n%s"
+                check(told.count("%s was taken out of %s's place" % (os.path.join(folder, name), path)) == 1
+                      and "so it is kept" in told, "the next start names %s once and why it is kept:\n%s"
                       % (name, told[-3000:]))
             more = learn_second_candidates(s.new_context("again"), MORE_KEYS)
             st.wait_for(lambda: set(more) <= set(texts_in(path)), "a save at the next start")
@@ -529,6 +529,7 @@ def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pi
     # A save killed at its exchange keeps another program's dictionary beside
     # under a name made of its pid and counts; a later fcitx of the same pid
     # makes the same names in the same order, and its save must take another.
+    # Its start names the file kept, as a start of another pid does.
     if subprocess.call(SAME_PID_FCITX[:4] + ["true"], stderr=subprocess.DEVNULL) != 0:
         raise st.Skip("no pid namespace for fcitx")
     with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
@@ -546,13 +547,18 @@ def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pi
             kept = [n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced.")]
             check_eq(len(kept), 1, "files kept beside by the killed save")
             s.extra_env = st.fcitx_env(ARGS.preload)
+            log_before = len(s.module_log())
             s.restart_fcitx()
             more = learn_second_candidates(s.new_context("again"), LEARN_KEYS)
             st.wait_for(lambda: set(more) <= set(texts_in(path)), "the later fcitx's save")
             s.end_fcitx(signal.SIGKILL)
             check(read_bytes(os.path.join(folder, kept[0])) == theirs, "their dictionary kept beside")
+            told = s.module_log()[log_before:]
             check("%s is there, left by a save that was stopped: kept" % os.path.join(folder, kept[0])
-                  in s.module_log(), "the later fcitx's save made the name the killed one had")
+                  in told, "the later fcitx's save made the name the killed one had")
+            named = "%s was taken out of %s's place" % (os.path.join(folder, kept[0]), path)
+            check(told.count(named) == 1 and "so it is kept" in told,
+                  "the later fcitx's start names %s once and why it is kept:\n%s" % (kept[0], told[-3000:]))
 
 
 @case

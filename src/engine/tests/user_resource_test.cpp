@@ -683,10 +683,24 @@ pid_t endedProcess() {
     return child;
 }
 
+// The process whose save left the file.
+enum class Saver {
+    kEnded,
+    kRunning,
+    // An earlier one that had this one's pid (a pid namespace, a restart of
+    // the machine): no save of this one has the file out.
+    kEarlierOfThisPid,
+};
+
+pid_t pidOf(Saver saver) {
+    if (saver == Saver::kEnded) return endedProcess();
+    return saver == Saver::kRunning ? getppid() : getpid();
+}
+
 struct StrandedCase {
     const char* what;
     const char* name;  // in the user's folder, "%d" the pid of the save
-    bool saveEnded;
+    Saver saver;
     bool named;  // in the log at the start
 };
 
@@ -701,7 +715,7 @@ TEST_P(StrandedReplacement, IsNamedAtTheStartAndKept) {
     if (!logInAProcessOfItsOwn()) return;
     const StrandedCase& c = GetParam();
     char name[96];
-    snprintf(name, sizeof(name), c.name, static_cast<int>(c.saveEnded ? endedProcess() : getppid()));
+    snprintf(name, sizeof(name), c.name, static_cast<int>(pidOf(c.saver)));
     const std::string kept = home.file(name);
     testsupport::writeFile(kept, "their dictionary");
     e.UnloadResource(-1);
@@ -717,9 +731,11 @@ TEST_P(StrandedReplacement, IsNamedAtTheStartAndKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrandedReplacement,
-    ::testing::Values(StrandedCase{"SaveEnded", "userdict.bin.replaced.%d.6.85386", true, true},
-                      StrandedCase{"SaveRunning", "userdict.bin.replaced.%d.6.85386", false, false},
-                      StrandedCase{"NotASavesName", "userdict.bin.replaced.%d.old", true, false}),
+    ::testing::Values(StrandedCase{"SaveEnded", "userdict.bin.replaced.%d.6.85386", Saver::kEnded, true},
+                      StrandedCase{"SaveRunning", "userdict.bin.replaced.%d.6.85386", Saver::kRunning, false},
+                      StrandedCase{"SaveOfAnEarlierProcessOfThisPid", "userdict.bin.replaced.%d.6.85386",
+                                   Saver::kEarlierOfThisPid, true},
+                      StrandedCase{"NotASavesName", "userdict.bin.replaced.%d.old", Saver::kEnded, false}),
     [](const ::testing::TestParamInfo<StrandedCase>& info) { return info.param.what; });
 
 // A replacement that does not read as a dictionary may be a copy still being

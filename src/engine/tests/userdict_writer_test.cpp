@@ -155,6 +155,7 @@ TEST_F(UserdictWriterTest, ALookNeverWaitsForASlowLandingAndTheNextSnapshotLands
     EXPECT_TRUE(writer.inStep(path));
     EXPECT_TRUE(writer.busy());
     EXPECT_EQ(5, writer.unwritten());
+    EXPECT_TRUE(strandedReplacements(path).empty()) << "taken out by a save that is to put it back";
     writer.submit(path, "third", 5);
     EXPECT_TRUE(heldlanding::landingWaiting()) << "the looks above waited for the landing";
     heldlanding::release();
