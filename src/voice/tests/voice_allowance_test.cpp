@@ -41,12 +41,13 @@ TEST_F(VoiceAllowanceTest, CountsTheDaysDictations) {
         if (c.count) body += std::string("date_cnt=") + c.count + "\n";
         body += c.loggedIn ? "nickname=someone\n" : "nickname=\n";
         writeNimbo(body);
-        EXPECT_EQ(c.rc, FcitxRimeStartIat(&rime_));
+        const int rc = FcitxRimeStartIat(&rime_);
         // Past midnight the start rightly began the new day's allowance.
         if (NimboConfig::GetDayStr() != today) GTEST_SKIP() << "ran across midnight";
+        EXPECT_EQ(c.rc, rc);
         NimboConfig::initConfig();
         EXPECT_EQ(c.stored, NimboConfig::getValue("date_cnt", "none"));
-        EXPECT_EQ(NimboConfig::GetDayStr(), NimboConfig::getValue("date", ""));
+        EXPECT_EQ(today, NimboConfig::getValue("date", ""));
         ASSERT_TRUE(pumpUntil([&] { return !ui_.statuses.empty(); }));
         if (c.refused) {
             EXPECT_EQ((std::vector<std::string>{"识别次数受限，请登陆", "voiceidle"}), ui_.statuses);
