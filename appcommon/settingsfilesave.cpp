@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -39,11 +40,14 @@ QByteArray readSome(int fd) {
     return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
 }
 
+// A file time still to come (the clock was set back since it was written)
+// counts as now, so the wait for the owner's write never outlasts its moment.
 std::chrono::milliseconds ageOf(const struct stat& st) {
     const auto changed =
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - changed);
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(now - changed),
+                    std::chrono::milliseconds(0));
 }
 
 bool sameFile(const struct stat& a, const QByteArray& path) {

@@ -40,10 +40,11 @@ pid_t deadPid() {
     return child;
 }
 
-void makeOld(const std::string& path) {
+// Dates the file `seconds` back (forward when negative).
+void makeOld(const std::string& path, int seconds) {
     struct timeval times[2];
     ::gettimeofday(&times[0], nullptr);
-    times[0].tv_sec -= 60;
+    times[0].tv_sec -= seconds;
     times[1] = times[0];
     ::lutimes(path.c_str(), times);
 }
@@ -51,8 +52,8 @@ void makeOld(const std::string& path) {
 struct LockCase {
     const char* name;
     std::string content;  // "$PID" becomes this process's id
-    bool old;
-    bool heldByOwner;  // a live program holds Qt's lock on the file
+    int age;              // seconds; negative: a time to come, as after the clock was set back
+    bool heldByOwner;     // a live program holds Qt's lock on the file
     bool link;
     bool removed;
 };
@@ -76,7 +77,7 @@ TEST_P(SettingsLockTakeover, OnlyALockWithoutAnOwnerIsRemoved) {
     } else {
         testsupport::writeFile(lock, content);
     }
-    if (c.old) makeOld(lock);
+    if (c.age != 0) makeOld(lock, c.age);
     int holder = -1;
     if (c.heldByOwner) {
         holder = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
@@ -89,12 +90,13 @@ TEST_P(SettingsLockTakeover, OnlyALockWithoutAnOwnerIsRemoved) {
 }
 
 const LockCase kLockCases[] = {
-    {"EmptyLeftLongAgo", "", true, false, false, true},
-    {"EmptyJustNow", "", false, false, false, true},
-    {"OwnerCutShort", "12", true, false, false, true},
-    {"EmptyButHeld", "", true, true, false, false},
-    {"NamesItsOwner", "$PID\nprogram\nhost\n", true, false, false, false},
-    {"ALink", "", true, false, true, false},
+    {"EmptyLeftLongAgo", "", 60, false, false, true},
+    {"EmptyJustNow", "", 0, false, false, true},
+    {"EmptyDatedTomorrow", "", -86400, false, false, true},
+    {"OwnerCutShort", "12", 60, false, false, true},
+    {"EmptyButHeld", "", 60, true, false, false},
+    {"NamesItsOwner", "$PID\nprogram\nhost\n", 60, false, false, false},
+    {"ALink", "", 60, false, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Locks, SettingsLockTakeover, ::testing::ValuesIn(kLockCases),

@@ -332,7 +332,9 @@ TEST(DongleLogEngine, OverwriteModeEmptiesInPlace) {
     const std::string text = readFile(tmp.file("o.log"));
     EXPECT_EQ(text.find(std::string(61, '=') + "\n\tTavrin donglelog file"), 0u);
     EXPECT_NE(text.find("\tContinued-Time :    "), std::string::npos);
-    EXPECT_EQ(text.find("aaaa"), std::string::npos);
+    // Nine: the process and thread ids in a line's head, at most eight hex
+    // digits each, may hold "aaaa".
+    EXPECT_EQ(text.find(std::string(9, 'a')), std::string::npos);
     EXPECT_NE(text.find(std::string(300, 'b')), std::string::npos);
 }
 

@@ -24,6 +24,13 @@ std::string today() {
     return text;
 }
 
+// The program stores the day it began on: a run that started on `before` and
+// went on past midnight stores that day or the next.
+bool storesDayOfRun(const std::string& state, const std::string& before) {
+    return state.find("date=" + before + "\n") != std::string::npos ||
+           state.find("date=" + today() + "\n") != std::string::npos;
+}
+
 class KestimeNimbo : public NimboTestFixture {
 protected:
     // The anonymous login is served over plain http, the activity report over TLS.
@@ -54,11 +61,12 @@ protected:
 };
 
 TEST_F(KestimeNimbo, FirstRunLogsInThenReportsOncePerDay) {
+    const std::string day = today();
     EXPECT_EQ(run(), 0) << out_;
     EXPECT_EQ(commandCount("1017"), 1);
     EXPECT_EQ(commandCount("1018"), 1);
     EXPECT_NE(state().find("uid=fake-uid-0001\n"), std::string::npos) << state();
-    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+    EXPECT_TRUE(storesDayOfRun(state(), day)) << state();
     std::string log = programLog();
     for (const char* line :
          {"main | AnonLoginInfo not login, start", "main | AnonLoginInfo succ", "main | AnonLoginInfo finish",
@@ -71,19 +79,20 @@ TEST_F(KestimeNimbo, FirstRunLogsInThenReportsOncePerDay) {
               std::string::npos)
         << out_;
 
-    // The same day again: nothing is sent.
+    // The same day again: nothing is sent (a new day rightly reports again).
     EXPECT_EQ(run(), 0) << out_;
-    EXPECT_EQ(fake_.requests().size(), 2u);
+    if (today() == day) EXPECT_EQ(fake_.requests().size(), 2u);
 }
 
 TEST_F(KestimeNimbo, StoredUidSkipsTheLogin) {
     testsupport::writeFile(stateFile(), "[common]\nuid=ACCOUNT-1\ndate=2001-02-03\n");
+    const std::string day = today();
     EXPECT_EQ(run(), 0) << out_;
     EXPECT_EQ(commandCount("1017"), 0);
     ASSERT_EQ(commandCount("1018"), 1);
     EXPECT_EQ(fake_.requests()[0]["envelope"]["uid"].asString(), "ACCOUNT-1");
     EXPECT_NE(state().find("uid=ACCOUNT-1\n"), std::string::npos) << state();
-    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+    EXPECT_TRUE(storesDayOfRun(state(), day)) << state();
 }
 
 // Logged in to an account, the stored user id is its session id: the report reaches
@@ -92,6 +101,7 @@ TEST_F(KestimeNimbo, AccountSessionIdTravelsOverTlsOnly) {
     const char* session = "SESSION-5a7e1d";
     testsupport::writeFile(stateFile(), std::string("[common]\nuid=") + session +
                                             "\nuserId=77\nusername=ann\ndate=2001-02-03\n");
+    const std::string day = today();
     EXPECT_EQ(run(), 0) << out_ << programLog();
     Json::Value requests = fake_.requests();
     int reports = 0;
@@ -105,17 +115,19 @@ TEST_F(KestimeNimbo, AccountSessionIdTravelsOverTlsOnly) {
             EXPECT_EQ(r.toStyledString().find(session), std::string::npos) << r.toStyledString();
     }
     EXPECT_EQ(reports, 1) << requests.toStyledString();
-    EXPECT_NE(state().find("date=" + today() + "\n"), std::string::npos) << state();
+    EXPECT_TRUE(storesDayOfRun(state(), day)) << state();
 }
 
 TEST_F(KestimeNimbo, DateOfTodaySendsNothing) {
     // Also what a dictation earlier today leaves behind.
-    testsupport::writeFile(stateFile(), "[common]\nuid=U\ndate=" + today() + "\ndate_cnt=3\n");
+    const std::string day = today();
+    testsupport::writeFile(stateFile(), "[common]\nuid=U\ndate=" + day + "\ndate_cnt=3\n");
     EXPECT_EQ(run(), 0) << out_;
-    EXPECT_EQ(fake_.requests().size(), 0u);
     // Without "inputmethod.ini" the status is the parser's code.
     ASSERT_EQ(remove(settingsFile().c_str()), 0);
     EXPECT_NE(run(), 0) << out_;
+    // Past midnight the stored day is no longer today's, and a report is due.
+    if (today() != day) GTEST_SKIP() << "ran across midnight";
     EXPECT_EQ(fake_.requests().size(), 0u);
 }
 

@@ -20,12 +20,11 @@ namespace {
 
 using testsupport::ranInAProcessOfItsOwn;
 
-// Local noon `daysAgo` calendar days before today.
-time_t noonDaysAgo(int daysAgo) {
-    time_t now = time(nullptr);
+// Local noon `days` calendar days before the day of `from` (after it when negative).
+time_t noonDaysBefore(time_t from, int days) {
     tm parts{};
-    localtime_r(&now, &parts);
-    parts.tm_mday -= daysAgo;
+    localtime_r(&from, &parts);
+    parts.tm_mday -= days;
     parts.tm_hour = 12;
     parts.tm_min = 0;
     parts.tm_sec = 0;
@@ -100,13 +99,19 @@ class NimboActivityDays : public NimboActivity, public ::testing::WithParamInter
 TEST_P(NimboActivityDays, Sent) {
     if (ranInAProcessOfItsOwn()) return;
     const DaysCase& c = GetParam();
+    const time_t now = time(nullptr);
     if (c.daysAgo >= 0)
-        writeState(
-            "[common]\nuid=U\nactiveTime=" + std::to_string(static_cast<long long>(noonDaysAgo(c.daysAgo))) +
-            "\nactiveStat=" + std::to_string(c.storedStat) + "\n");
+        writeState("[common]\nuid=U\nactiveTime=" +
+                   std::to_string(static_cast<long long>(noonDaysBefore(now, c.daysAgo))) +
+                   "\nactiveStat=" + std::to_string(c.storedStat) + "\n");
     else
         writeState("[common]\nuid=U\n");
     EXPECT_EQ(NimboApi::updateActiveInfo(), 0);
+    // The interval counts to the day of the report, which it stores: a report
+    // made past midnight rightly counts one more.
+    const time_t reported = static_cast<time_t>(NimboConfig::getActiveTime());
+    if (c.daysAgo >= 0 && noonDaysBefore(reported, 0) != noonDaysBefore(now, 0))
+        GTEST_SKIP() << "ran across midnight";
     Json::Value request = onlyRequest();
     EXPECT_EQ(request["activity"]["days"].asString(), c.days);
     EXPECT_EQ(request["activity"]["activestat"].asString(), c.activestat);
@@ -147,15 +152,16 @@ TEST(NimboActivityStat, NeverOverflows) {
 }
 
 TEST(NimboActivityDaysInterval, CalendarDays) {
-    time_t now = noonDaysAgo(0);
+    const time_t now = noonDaysBefore(time(nullptr), 0);
     EXPECT_EQ(CZqActiveLog::dayInterval(0, now), 0);
-    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysAgo(1)), now), 1);
-    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysAgo(400)), now), 400);
+    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysBefore(now, 1)), now), 1);
+    EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(noonDaysBefore(now, 400)), now), 400);
     // Clock went back: the stored report lies in the future.
     EXPECT_EQ(CZqActiveLog::dayInterval(static_cast<int64_t>(now) + 5 * 86400, now), 0);
-    // Past 2038 the 64-bit time still counts days.
-    const int64_t y2040 = 2208988800LL;  // 2040-01-01T00:00:00Z
-    EXPECT_EQ(CZqActiveLog::dayInterval(y2040, y2040 + 10 * 86400 + 3600), 10);
+    // Past 2038 the 64-bit time still counts days. At local noon, so that the
+    // hour added stays within the day in every time zone.
+    const time_t y2040 = noonDaysBefore(2208988800, 0);  // about 2040-01-01
+    EXPECT_EQ(CZqActiveLog::dayInterval(y2040, static_cast<int64_t>(noonDaysBefore(y2040, -10)) + 3600), 10);
 }
 
 TEST_F(NimboActivity, ActiveTimeBeyond2038IsRead) {

@@ -52,7 +52,11 @@ const char kAccountState[] = "[common]\nuid=SID-9\nuserId=UID-9\nusername=alice\
 
 class NimboUdsync : public NimboTestFixture {
 protected:
-    NimboUdsync() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, kAccountState) {}
+    NimboUdsync() : NimboTestFixture({"NIMBO_RESOURCE_HOST"}, kTls, kAccountState) { tzset(); }
+
+    // The service's upload time is read as local time without daylight saving:
+    // in a zone that keeps it, a time text written here would read an hour off.
+    testsupport::ScopedEnv tz_{"TZ", "UTC"};
 
     std::string path(int type) const {
         const char* name = type == 2 ? "userdict.bin" : type == 4 ? "usercustom.bin" : "inputmethod.ini";

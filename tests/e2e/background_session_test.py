@@ -78,7 +78,8 @@ def first_run_logs_in_and_reports(session):
     check_eq(reports[0]["envelope"].get("uid"), ANON_UID, "the report's user id")
     state = nimbo_ini(session)
     check("uid=%s\n" % ANON_UID in state, "the user id stored: %r" % state)
-    check("date=%s\n" % today() in state, "today's report recorded: %r" % state)
+    check(any("date=%s\n" % day in state for day in (SESSION_DAY, today())),
+          "today's report recorded: %r" % state)
     log = program_log(session)
     for line in ("main | AnonLoginInfo succ", "main | ActiveInfo succ"):
         check(line in log, "%r missing in kestime-nimbo's log" % line)

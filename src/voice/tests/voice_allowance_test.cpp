@@ -36,15 +36,18 @@ TEST_F(VoiceAllowanceTest, CountsTheDaysDictations) {
     for (const AllowanceCase& c : cases) {
         SCOPED_TRACE(c.name);
         ui_.statuses.clear();
-        const std::string day = c.today ? NimboConfig::GetDayStr() : "2001-01-01";
-        std::string body = "date=" + day + "\n";
+        const std::string today = NimboConfig::GetDayStr();
+        std::string body = "date=" + (c.today ? today : "2001-01-01") + "\n";
         if (c.count) body += std::string("date_cnt=") + c.count + "\n";
         body += c.loggedIn ? "nickname=someone\n" : "nickname=\n";
         writeNimbo(body);
-        EXPECT_EQ(c.rc, FcitxRimeStartIat(&rime_));
+        const int rc = FcitxRimeStartIat(&rime_);
+        // Past midnight the start rightly began the new day's allowance.
+        if (NimboConfig::GetDayStr() != today) GTEST_SKIP() << "ran across midnight";
+        EXPECT_EQ(c.rc, rc);
         NimboConfig::initConfig();
         EXPECT_EQ(c.stored, NimboConfig::getValue("date_cnt", "none"));
-        EXPECT_EQ(NimboConfig::GetDayStr(), NimboConfig::getValue("date", ""));
+        EXPECT_EQ(today, NimboConfig::getValue("date", ""));
         ASSERT_TRUE(pumpUntil([&] { return !ui_.statuses.empty(); }));
         if (c.refused) {
             EXPECT_EQ((std::vector<std::string>{"识别次数受限，请登陆", "voiceidle"}), ui_.statuses);
@@ -58,10 +61,12 @@ TEST_F(VoiceAllowanceTest, CountIsStoredWhenTheMicrophoneThenFails) {
     ASSERT_EQ(0, iatWapper->LoginVox());
     setLanguage(3);
     record.setSource(std::unique_ptr<AudioSource>(new WavFileSource(home_.file("missing.wav"))));
-    writeNimbo("date=" + NimboConfig::GetDayStr() + "\ndate_cnt=5\n");
+    const std::string today = NimboConfig::GetDayStr();
+    writeNimbo("date=" + today + "\ndate_cnt=5\n");
     EXPECT_EQ(-1, FcitxRimeStartIat(&rime_));
     NimboConfig::initConfig();
-    EXPECT_EQ("4", NimboConfig::getValue("date_cnt", ""));
+    // Past midnight the start rightly began the new day's allowance.
+    if (NimboConfig::GetDayStr() == today) EXPECT_EQ("4", NimboConfig::getValue("date_cnt", ""));
     ASSERT_TRUE(pumpUntil([&] { return sawStatus("startReord_err"); }));
     // The session begun stays open until the stop, which ends it.
     EXPECT_TRUE(iatWapper->isWorking());
@@ -73,11 +78,12 @@ TEST_F(VoiceAllowanceTest, StartDuringASessionOnlyTakesOneDictation) {
     ASSERT_EQ(0, iatWapper->LoginVox());
     setLanguage(3);
     record.setSource(std::unique_ptr<AudioSource>(new WavFileSource(home_.file("missing.wav"))));
-    writeNimbo("date=" + NimboConfig::GetDayStr() + "\ndate_cnt=5\n");
+    const std::string today = NimboConfig::GetDayStr();
+    writeNimbo("date=" + today + "\ndate_cnt=5\n");
     EXPECT_EQ(-1, FcitxRimeStartIat(&rime_));
     EXPECT_EQ(0, FcitxRimeStartIat(&rime_));
     NimboConfig::initConfig();
-    EXPECT_EQ("3", NimboConfig::getValue("date_cnt", ""));
+    if (NimboConfig::GetDayStr() == today) EXPECT_EQ("3", NimboConfig::getValue("date_cnt", ""));
     FcitxRimeStopIat();
 }
 
