@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -93,6 +95,34 @@ TEST_F(GrpcWapperTest, DictionaryCommandsWaitForTheEngineOthersAreIgnored) {
     client.finish();
 }
 
+// The panel's replies so far. The test's thread spins a little while a reply
+// is under way, and then sleeps until the count moves: a thread that yields in
+// a loop waits for its next turn among a busy machine's processes after every
+// reply.
+class ReplyCount {
+public:
+    void add() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            count_.fetch_add(1);
+        }
+        moved_.notify_one();
+    }
+    long count() const { return count_.load(); }
+    void waitPast(long count) {
+        for (int spin = 0; spin < 20000; ++spin) {
+            if (count_.load() > count) return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        moved_.wait(lock, [&] { return count_.load() > count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable moved_;
+    std::atomic<long> count_{0};
+};
+
 // The outside panel's "imeSelect" reply arrives on a dispatch thread while fcitx's
 // main thread switches away or destroys the record: the reply must never put a
 // cleared record back.
@@ -101,21 +131,18 @@ TEST(GrpcWapperSelection, PanelRepliesNeverRestoreAClearedRecord) {
     int storage[2] = {0, 0};
     _FcitxRime* rime = reinterpret_cast<_FcitxRime*>(&storage[0]);  // never dereferenced here
     std::atomic<bool> stop{false};
-    std::atomic<long> replies{0};
+    ReplyCount replies;
     std::thread panel([&] {
         while (!stop.load()) {
             ImeParamsBody msg("Qimpanel", "imeSelect", ImeGrpcParam(), "", true, 0, "", false);
             w.onResponse(msg);
-            replies.fetch_add(1);
+            replies.add();
         }
     });
-    while (replies.load() == 0) std::this_thread::yield();
+    replies.waitPast(0);
     // Lets a reply that was under way when the record was cleared finish,
     // and one more after it.
-    auto settle = [&] {
-        const long seen = replies.load();
-        while (replies.load() < seen + 2) std::this_thread::yield();
-    };
+    auto settle = [&] { replies.waitPast(replies.count() + 1); };
     int restoredAfterSwitch = 0;
     int restoredAfterForget = 0;
     for (int i = 0; i < 5000; ++i) {
@@ -131,7 +158,6 @@ TEST(GrpcWapperSelection, PanelRepliesNeverRestoreAClearedRecord) {
     stop = true;
     panel.join();
     w.stopNotifier();
-    EXPECT_GT(replies.load(), 0);
     EXPECT_EQ(restoredAfterSwitch, 0);
     EXPECT_EQ(restoredAfterForget, 0);
     EXPECT_EQ(w.currentIme(), nullptr);
