@@ -40,6 +40,8 @@ public:
 
     // False when no file system could be mounted (not root).
     bool mounted() const { return mounted_; }
+    // Space comes back while the file system stays: files open on it go on.
+    void freeRoom() { ::unlink(filler().c_str()); }
     unsigned long long freeBytes() const {
         struct statvfs fs;
         return ::statvfs(folder_.c_str(), &fs) == 0 ? 1ULL * fs.f_bavail * fs.f_frsize : 0;
