@@ -58,10 +58,8 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
     // The next line must not be glued onto an unfinished last line. Written on
     // the descriptor: a byte written through the stream would fix its
     // orientation, and every later wide write (wide character set) would fail.
-    if (mode == 0 && ends_open_line(fd)) {
-        ssize_t written = ::write(fd, "\n", 1);
-        (void)written;  // a full disk shows at the first line anyway
-    }
+    // A full disk refusing it: the first write tries again.
+    const bool cut = mode == 0 && ends_open_line(fd) && ::write(fd, "\n", 1) != 1;
     FILE* f = fdopen(fd, stream_mode(mode));
     if (!f) {
         int err = errno;
@@ -71,6 +69,7 @@ int DongleLog_IO_FILE::open(const char* fn, DongleLog_Mutex* lock, int mode, voi
     fseek(f, 0, SEEK_END);
     size_ = ftell(f);
     file_ = f;
+    cut_ = cut;
     lock_ = lock;
     fn_ = fn;
     return 0;
@@ -84,26 +83,48 @@ int DongleLog_IO_FILE::close() {
     return 0;
 }
 
+// The stream drops what the disk refused, so a line can end up cut, and the
+// next one would go on after it. Only a failed write costs anything more.
+bool DongleLog_IO_FILE::endCutLine() {
+    if (fflush(file_) != 0) return false;
+    clearerr(file_);
+    // On the descriptor, as at opening: the stream's orientation stays free.
+    const int fd = fileno(file_);
+    if (ends_open_line(fd) && ::write(fd, "\n", 1) != 1) return false;
+    cut_ = false;
+    struct stat st;
+    if (size_ >= 0 && fstat(fd, &st) == 0) size_ = static_cast<long>(st.st_size);
+    return true;
+}
+
 // The descriptor is in append mode, so every write lands at the end of the
 // file without a seek (a seek would flush the stream on every line).
 int DongleLog_IO_FILE::write(const char* text) {
     if (!file_ || !text) return 0;
+    if (cut_ && !endCutLine()) return EOF;
     const size_t len = strlen(text);
     const size_t written = fwrite(text, 1, len, file_);
     if (size_ >= 0) size_ += static_cast<long>(written);
-    return written == len ? 1 : EOF;
+    if (written == len) return 1;
+    cut_ = true;
+    return EOF;
 }
 
 int DongleLog_IO_FILE::write(const wchar_t* text) {
     if (!file_ || !text) return 0;
+    if (cut_ && !endCutLine()) return EOF;
     size_ = -1;
-    return fputws(text, file_);
+    const int rc = fputws(text, file_);
+    if (rc < 0) cut_ = true;
+    return rc;
 }
 
 int DongleLog_IO_FILE::write(const void* data, int len) {
     if (!file_ || !data || len <= 0) return 0;
+    if (cut_ && !endCutLine()) return 0;
     const size_t written = fwrite(data, 1, static_cast<size_t>(len), file_);
     if (size_ >= 0) size_ += static_cast<long>(written);
+    if (written < static_cast<size_t>(len)) cut_ = true;
     return static_cast<int>(written);
 }
 
@@ -111,13 +132,14 @@ int DongleLog_IO_FILE::empty() {
     if (!file_) return -1;
     fflush(file_);
     int rc = ftruncate(fileno(file_), 0);
+    if (rc == 0) cut_ = false;
     fseek(file_, 0, SEEK_END);
     size_ = ftell(file_);
     return rc;
 }
 
 void DongleLog_IO_FILE::flush() {
-    if (file_) fflush(file_);
+    if (file_ && fflush(file_) != 0) cut_ = true;
 }
 
 size_t DongleLog_IO_FILE::size() {

@@ -58,7 +58,14 @@ public:
     virtual ~DongleLog_IO_FILE();
 
 private:
+    // Before a write, after one the disk refused: the file ends on a line
+    // feed again. False while the disk refuses that too (the text is dropped:
+    // it would go on the cut line).
+    bool endCutLine();
+
     FILE* file_ = nullptr;
+    // A write or flush failed, so the file may end inside a line.
+    bool cut_ = false;
     // Bytes in the file, counted as they are written: asking the stream would
     // cost a seek on every line. Wide text has no byte count: -1 asks the stream.
     long size_ = 0;

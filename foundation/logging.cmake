@@ -30,6 +30,7 @@ if(KESTIME_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_utils_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_cfg_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_engine_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/log_full_disk_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_singleton_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_stress_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/log_demo_test.cpp

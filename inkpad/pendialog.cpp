@@ -161,10 +161,12 @@ void Dialog::enableDelay(bool enabled) {
 
 void Dialog::on_pushButton_2_released() {
     m_failedFile.clear();
-    m_pen->setPenWidth(QString::number(ui->comboBox->currentIndex()));
-    m_pen->setPenColor(QString::number(m_selectedColor));
-    m_pen->setOnScreenEnable(QString::number(ui->comboBox_2->currentIndex() + 1), ui->checkBox->isChecked());
-    if (!m_failedFile.isEmpty()) {
+    // One save: a disk that fills midway must not leave some of the choices
+    // in the file under a message that says none was made.
+    const int saved =
+        m_pen->setPenSettings(QString::number(ui->comboBox->currentIndex()), QString::number(m_selectedColor),
+                              QString::number(ui->comboBox_2->currentIndex() + 1), ui->checkBox->isChecked());
+    if (saved != 0) {
         // The pen kept what the file holds; the controls show it behind the
         // message and at the next opening.
         loadControls();

@@ -36,6 +36,10 @@ void PenStyle::setPenColor(QString color) { m_config.writeConfigurationByNode(kC
 void PenStyle::setPenWidth(QString width) { m_config.writeConfigurationByNode(kWidthKey, width); }
 
 void PenStyle::setOnScreenEnable(QString time, bool enable) {
-    m_config.writeConfigurationByNode(kLiftEnableKey, enable);
-    m_config.writeConfigurationByNode(kLiftTimeKey, time);
+    m_config.writeConfigurationByNodes({{kLiftEnableKey, enable}, {kLiftTimeKey, time}});
+}
+
+int PenStyle::setPenSettings(QString width, QString color, QString time, bool enable) {
+    return m_config.writeConfigurationByNodes(
+        {{kWidthKey, width}, {kColorKey, color}, {kLiftEnableKey, enable}, {kLiftTimeKey, time}});
 }

@@ -22,8 +22,11 @@ public:
 
     void setPenColor(QString color);
     void setPenWidth(QString width);
-    // Stores the switch first, then the delay.
+    // The switch and the delay in one save.
     void setOnScreenEnable(QString time, bool enable);
+    // The dialog's four choices in one save, all or none: 0, or -1 when the
+    // file kept what it held (the getters then give that).
+    int setPenSettings(QString width, QString color, QString time, bool enable);
 
     // The settings store: its saveFailed tells when a setter's value did not
     // reach the file (the getters then go on giving what the file holds).

@@ -21,6 +21,9 @@ namespace testsupport {
 
 class FullDisk {
 public:
+    // More room than the file system has: nothing is filled until fill().
+    static constexpr unsigned long kRoomy = 1ul << 20;
+
     explicit FullDisk(const std::string& folder, unsigned long room = 4096) : folder_(folder) {
         const std::map<std::string, std::string> files = filesIn(folder_);
         if (::mount("kestime-full", folder_.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) return;
@@ -40,15 +43,16 @@ public:
 
     // False when no file system could be mounted (not root).
     bool mounted() const { return mounted_; }
+    // Space comes back while the file system stays: files open on it go on.
+    void freeRoom() { ::unlink(filler().c_str()); }
     unsigned long long freeBytes() const {
         struct statvfs fs;
         return ::statvfs(folder_.c_str(), &fs) == 0 ? 1ULL * fs.f_bavail * fs.f_frsize : 0;
     }
 
-private:
-    std::string filler() const { return folder_ + "/.filler"; }
-
-    void fill(unsigned long room) {
+    // Fills the file system (again) until only `room` bytes are free: a test
+    // that built it with kRoomy fills it at the step it chose.
+    void fill(unsigned long room = 4096) {
         const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return;
         const std::string block(4096, '\0');
@@ -58,6 +62,9 @@ private:
         ::ftruncate(fd, size > off_t(room) ? size - off_t(room) : 0);
         ::close(fd);
     }
+
+private:
+    std::string filler() const { return folder_ + "/.filler"; }
 
     // Every plain file under `folder`, by its path below it.
     static std::map<std::string, std::string> filesIn(const std::string& folder,
