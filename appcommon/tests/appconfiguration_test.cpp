@@ -2,7 +2,9 @@
 // keys only, typed values, the file's location, reload and the cell-dictionary group.
 #include "appconfiguration.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include "appcommon_test_env.h"
 #include "file_size_limit.h"
 #include "full_disk.h"
+#include "settingsfilekeeper.h"
 #include "unreadableini.h"
 
 // The handwriting panel's build runs the same cases under names of its own.
@@ -483,6 +486,29 @@ const FullDiskCase kFullDiskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Disks, ConfigFullDiskTest, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two saves of one size within one tick of the file clock leave files that
+// differ in neither size nor time: the second is judged by what the file
+// holds now, not by what was read back after the first, and stays.
+TEST_F(ConfigTest, ASaveOfTheSizeAndTimeOfTheLastIsJudgedByTheFile) {
+    AppConfiguration config;
+    QSettings* settings = config.m_settings;
+    struct stat first {};
+    for (const char* value : {"1", "2"}) {
+        appcommon::SettingsFileKeeper keeper(settings->fileName());
+        settings->setValue("common/input_mode", value);
+        settings->sync();
+        if (*value == '1') {
+            ASSERT_EQ(::stat(iniPath().c_str(), &first), 0);
+        } else {
+            const struct timespec times[2] = {first.st_atim, first.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, iniPath().c_str(), times, 0), 0);
+        }
+        EXPECT_TRUE(keeper.wholeOnDisk(settings)) << "save of " << value;
+    }
+    QSettings reader(qs(iniPath()), QSettings::IniFormat);
+    EXPECT_EQ(reader.value("common/input_mode").toString(), QString("2"));
+}
 
 TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {
     AppConfiguration config;
