@@ -165,7 +165,9 @@ bool KestimeCfg::changedOnDisk() {
 }
 
 int KestimeCfg::loadCfg(const char* cfgFile) {
-    cfgFile_ = cfgFile ? cfgFile : "";
+    const std::string path = cfgFile ? cfgFile : "";
+    if (path != cfgFile_) unsaved_.clear();  // changes of another file are not this one's
+    cfgFile_ = path;
     // Taken before reading: a write that lands during the read is then seen as a
     // change, never hidden behind a stamp of the new content.
     cfgFileLoadTime_ = get_file_mtime(cfgFile_.c_str());
@@ -194,6 +196,7 @@ int KestimeCfg::loadCfg(const char* cfgFile) {
         DONGLELOG_WARN("KestimeCfg::loadCfg | Load(%s) ret:%d, %s", cfgFile_.c_str(), loadResult_,
                        int_.GetErrMsg().c_str());
     }
+    keepUnsaved(documentIsWhole_);
     readMembers();
     logMembers();
     return loadResult_;
@@ -255,6 +258,7 @@ int KestimeCfg::saveCfg(const char* cfgFile) {
         return rc;
     }
     if (ownFile) {
+        unsaved_.clear();
         documentIsWhole_ = true;  // the file now holds exactly the document
         cfgFileLoadTime_ = get_file_mtime(path.c_str());
         noteStamp(stampOf(path));
@@ -276,23 +280,72 @@ void KestimeCfg::reloadIfChangedOnDisk() {
 int KestimeCfg::saveInt(int* member, int value, const char* section, const char* key) {
     reloadIfChangedOnDisk();
     *member = value;
-    int rc = int_.SetIntValue(section, key, value);
-    if (rc != 0) {
-        DONGLELOG_ERROR("KestimeCfg::saveInt | SetIntValue(%s, %s) ret:%d", section, key, rc);
-        return rc;
-    }
-    return saveCfg(nullptr);
+    return saveValue(section, key, std::to_string(value));
 }
 
 int KestimeCfg::saveString(std::string* member, std::string value, const char* section, const char* key) {
     reloadIfChangedOnDisk();
     *member = std::move(value);
-    int rc = int_.SetStringValue(section, key, *member);
+    return saveValue(section, key, *member);
+}
+
+int KestimeCfg::saveValue(const char* section, const char* key, const std::string& text) {
+    Unsaved change{section, key, text, "", false};
+    change.hadBase = int_.GetStringValue(section, key, &change.base) == 0;
+    const int rc = int_.SetStringValue(section, key, text);
     if (rc != 0) {
-        DONGLELOG_ERROR("KestimeCfg::saveString | SetStringValue(%s, %s) ret:%d, %s", section, key, rc,
+        DONGLELOG_ERROR("KestimeCfg::saveValue | SetStringValue(%s, %s) ret:%d, %s", section, key, rc,
                         int_.GetErrMsg().c_str());
         return rc;
     }
+    // Over a document that stopped short the file is not ours to write: such a
+    // change lives in memory only, as before, until the file is read whole.
+    if (documentIsWhole_) noteUnsaved(change);
+    const int saved = saveCfg(nullptr);
+    if (saved != 0 && hasUnsavedChanges()) {
+        DONGLELOG_ERROR("KestimeCfg::saveValue | %s/%s=%s stands in memory and is saved again later", section,
+                        key, text.c_str());
+    }
+    return saved;
+}
+
+void KestimeCfg::noteUnsaved(const Unsaved& change) {
+    for (Unsaved& u : unsaved_) {
+        if (u.section == change.section && u.key == change.key) {
+            u.value = change.value;  // the file's value before the first change stays its base
+            return;
+        }
+    }
+    unsaved_.push_back(change);
+}
+
+void KestimeCfg::keepUnsaved(bool judge) {
+    for (auto it = unsaved_.begin(); it != unsaved_.end();) {
+        std::string now;
+        const bool has = int_.GetStringValue(it->section, it->key, &now) == 0;
+        // A document that stopped short (or was not read) tells nothing of the key.
+        if (judge && has && now == it->value) {
+            it = unsaved_.erase(it);  // the file holds it already
+            continue;
+        }
+        if (judge && (has != it->hadBase || (has && now != it->base))) {
+            // Another program changed this key after the module's change: theirs
+            // is the later choice, and what is shown is what is on disk.
+            DONGLELOG_WARN("KestimeCfg::keepUnsaved | %s/%s changed on disk to %s: the unsaved %s is dropped",
+                           it->section.c_str(), it->key.c_str(), has ? now.c_str() : "(none)",
+                           it->value.c_str());
+            it = unsaved_.erase(it);
+            continue;
+        }
+        int_.SetStringValue(it->section, it->key, it->value);
+        ++it;
+    }
+}
+
+int KestimeCfg::saveUnsaved() {
+    if (unsaved_.empty()) return 0;
+    reloadIfChangedOnDisk();
+    if (unsaved_.empty()) return 0;
     return saveCfg(nullptr);
 }
 

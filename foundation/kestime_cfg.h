@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "inifile.h"
 
@@ -59,6 +60,16 @@ public:
 
     // The result of the last load (0, or the parser's code).
     int lastLoadResult() const { return loadResult_; }
+
+    // Changes of the saving setters whose save failed (a full disk) stand in
+    // memory until they are on disk: every load keeps them over the file, unless
+    // another program has changed the same key since (its value is then the
+    // later choice and is taken), and every later save writes them with the file
+    // as it is on disk. A change refused over a file that could not be read
+    // whole is not kept past the next load, as it never was.
+    bool hasUnsavedChanges() const { return !unsaved_.empty(); }
+    // Saves them again, over the file as it is now: 0 when none is left unsaved.
+    int saveUnsaved();
 
     // ---- getters: the value held since the last load ----
     int enzh() const { return enzh_; }
@@ -138,6 +149,21 @@ private:
     bool mayOverwriteFile(const char* who);
     int saveInt(int* member, int value, const char* section, const char* key);
     int saveString(std::string* member, std::string value, const char* section, const char* key);
+    // A setter's change not on disk yet, with the value the file held for the
+    // key before the first such change (`hadBase` false: the key was missing).
+    struct Unsaved {
+        std::string section;
+        std::string key;
+        std::string value;
+        std::string base;
+        bool hadBase;
+    };
+    int saveValue(const char* section, const char* key, const std::string& text);
+    void noteUnsaved(const Unsaved& change);
+    // Puts the unsaved changes back into a document just loaded; `judge`: the
+    // document is the whole file, so a change it holds, or one another
+    // program overrode, is no longer kept.
+    void keepUnsaved(bool judge);
 
     std::string cfgFile_;
     time_t cfgFileLoadTime_;
@@ -147,6 +173,7 @@ private:
     int loadResult_;
     bool documentIsWhole_;  // the document may be written over cfgFile_
     inifile::IniFile int_;
+    std::vector<Unsaved> unsaved_;  // in the order made
 
     int enzh_;
     int input_mode_;

@@ -17,6 +17,7 @@
 #include "main_thread_queue.h"
 #include "module_env.h"
 #include "settings_reload.h"
+#include "settings_save_retry.h"
 #include "startup_thread.h"
 #include "status_buttons.h"
 #include "voice_control.h"
@@ -146,6 +147,8 @@ void FcitxRimeDestroy(void* arg) {
         Engine::UnloadLibrary();
         e_ok.store(false, std::memory_order_release);
     }
+    // A change of the settings still not on disk gets its last try.
+    modsettings::SaveRetry::instance().stop();
     // Work still queued for this record must not reach it once it is freed.
     grpcWapper.forgetIme(rime);
     grpcWapper.stopNotifier();

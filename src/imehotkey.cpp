@@ -12,6 +12,7 @@
 #include "hotkey_text.h"
 #include "iat_wapper.h"
 #include "kestime_cfg.h"
+#include "settings_save_retry.h"
 #include "status_buttons.h"
 
 namespace {
@@ -154,7 +155,10 @@ void CIMEHotKeyMgr::changeCtrlAlt2CtrlShift() {
         std::string changed = (cfg().*(table[i].text))();
         if (!hotkeytext::ctrlAltToCtrlShift(changed)) continue;
         const int rc = (cfg().*(table[i].setText))(changed);
-        if (rc != 0) DONGLELOG_ERROR("CIMEHotKeyMgr::changeCtrlAlt2CtrlShift | save ret:%d", rc);
+        if (rc == 0) continue;
+        DONGLELOG_ERROR("CIMEHotKeyMgr::changeCtrlAlt2CtrlShift | save ret:%d", rc);
+        // The rewritten text stands and is saved again until it lands.
+        if (kestime_) modsettings::SaveRetry::instance().arm(kestime_->owner);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "iat_wapper.h"
 #include "input_callbacks.h"
 #include "kestime_cfg.h"
+#include "settings_save_retry.h"
 #include "voice_control.h"
 
 namespace {
@@ -18,8 +19,11 @@ bool isPinyin() { return cfg().input_mode() == 1; }
 bool isFullPinyin() { return cfg().phonetic_habit() == 1; }
 const char* statusBarText() { return cfg().status_bar_display() != 0 ? "隐藏状态栏" : "显示状态栏"; }
 
-void saveFailed(const char* who, int rc) {
-    if (rc != 0) DONGLELOG_ERROR("%s | saving inputmethod.ini failed, ret:%d", who, rc);
+// The change stands as shown and is saved again until it lands.
+void saveFailed(_FcitxRime* rime, const char* who, int rc) {
+    if (rc == 0) return;
+    DONGLELOG_ERROR("%s | saving inputmethod.ini failed, ret:%d", who, rc);
+    modsettings::SaveRetry::instance().arm(rime->owner);
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ void refreshSettingButtons(FcitxInstance* instance) {
 void FcitxRimeToggleEnzh(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeToggleEnzh");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
-    saveFailed("FcitxRimeToggleEnzh", cfg().enzh(cfg().enzh() == 1 ? 2 : 1));
+    saveFailed(rime, "FcitxRimeToggleEnzh", cfg().enzh(cfg().enzh() == 1 ? 2 : 1));
     refreshEnzhButton(rime->owner);
     FcitxRimeReset(rime);
 }
@@ -86,7 +90,7 @@ void FcitxRimeToggleEnzh(void* arg) {
 void FcitxRimeToggleWuPin(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeToggleWuPin");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
-    saveFailed("FcitxRimeToggleWuPin", cfg().input_mode(cfg().input_mode() == 1 ? 2 : 1));
+    saveFailed(rime, "FcitxRimeToggleWuPin", cfg().input_mode(cfg().input_mode() == 1 ? 2 : 1));
     refreshWuPinButton(rime->owner);
     FcitxRimeReset(rime);
 }
@@ -94,10 +98,10 @@ void FcitxRimeToggleWuPin(void* arg) {
 void FcitxRimeToggleshuangpin(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeToggleshuangpin");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
-    saveFailed("FcitxRimeToggleshuangpin", cfg().phonetic_habit(cfg().phonetic_habit() == 1 ? 2 : 1));
+    saveFailed(rime, "FcitxRimeToggleshuangpin", cfg().phonetic_habit(cfg().phonetic_habit() == 1 ? 2 : 1));
     refreshShuangpinButton(rime->owner);
     // Choosing full or double pinyin always returns to pinyin input.
-    saveFailed("FcitxRimeToggleshuangpin", cfg().input_mode(1));
+    saveFailed(rime, "FcitxRimeToggleshuangpin", cfg().input_mode(1));
     refreshWuPinButton(rime->owner);
     FcitxRimeReset(rime);
 }
@@ -105,7 +109,7 @@ void FcitxRimeToggleshuangpin(void* arg) {
 void FcitxRimeToggleStatusBarDisplay(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeToggleStatusBarDisplay");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
-    saveFailed("FcitxRimeToggleStatusBarDisplay",
+    saveFailed(rime, "FcitxRimeToggleStatusBarDisplay",
                cfg().status_bar_display(cfg().status_bar_display() != 0 ? 0 : 1));
     refreshStatusBarButton(rime->owner);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dongle_log.h"
+#include "full_disk.h"
 #include "inifile.h"
 #include "own_process_case.h"
 #include "test_support.h"
@@ -539,6 +540,80 @@ TEST_F(KestimeCfgTest, ChangedOnDiskSeesSizeTimeAndInode) {
     cfg.reloadCfg();
     EXPECT_TRUE(cfg.changedOnDisk());
 }
+
+// ---- a full disk ----
+
+// A status change whose save fails stands as shown, also across the reload of
+// an input reset, and lands with the next try once there is room: the next
+// start reads it.
+TEST_F(KestimeCfgTest, AChangeNotSavedOnAFullDiskStandsAndLandsOnceThereIsRoom) {
+    runWriter({"defaults", getCfgPath()});
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    const std::string before = readFile(cfgPath());
+    {
+        testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        EXPECT_EQ(-1, cfg.enzh(2));
+        EXPECT_EQ(before, readFile(cfgPath())) << "the old file is left whole";
+        EXPECT_EQ(-1, cfg.saveUnsaved()) << "still no room";
+        cfg.reloadCfg();
+        EXPECT_EQ(2, cfg.enzh()) << "the reload keeps the change";
+        EXPECT_TRUE(cfg.hasUnsavedChanges());
+        disk.freeRoom();
+        EXPECT_EQ(0, cfg.saveUnsaved());
+        EXPECT_FALSE(cfg.hasUnsavedChanges());
+    }
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/enzh"}));
+    EXPECT_EQ("true\n", runWriter({"get", cfgPath(), "shortcut/speech_shortcut_enable"}));
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(2, cfg.enzh());
+}
+
+// After a change failed on a full disk and room came back, the settings program
+// writes the file before the change is saved again: its edit is taken in, and
+// the change stands unless it changed that very key, whose value is then the
+// later choice. A later save of another key writes what is shown.
+struct OutsideEditCase {
+    const char* name;
+    const char* key;    // the settings program's edit
+    const char* value;  //
+    int enzh;           // shown after the reload
+    bool unsaved;       // the module's change still to be saved
+};
+
+void PrintTo(const OutsideEditCase& c, std::ostream* os) { *os << c.name; }
+
+class KestimeCfgOutsideEdit : public KestimeCfgTest, public ::testing::WithParamInterface<OutsideEditCase> {};
+
+TEST_P(KestimeCfgOutsideEdit, TheReloadTakesItInAndTheNextSaveWritesWhatIsShown) {
+    const OutsideEditCase& c = GetParam();
+    runWriter({"defaults", getCfgPath()});
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    {
+        testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        EXPECT_EQ(-1, cfg.enzh(2));
+        disk.freeRoom();
+        runWriter({"set", cfgPath(), c.key, c.value});
+        cfg.reloadCfg();
+        EXPECT_EQ(c.enzh, cfg.enzh());
+        EXPECT_EQ(c.unsaved, cfg.hasUnsavedChanges());
+        EXPECT_EQ(0, cfg.status_bar_display(0));
+        EXPECT_FALSE(cfg.hasUnsavedChanges());
+    }
+    EXPECT_EQ(std::to_string(c.enzh) + "\n", runWriter({"get", cfgPath(), "common/enzh"}));
+    EXPECT_EQ(std::string(c.value) + "\n", runWriter({"get", cfgPath(), c.key}));
+    EXPECT_EQ("0\n", runWriter({"get", cfgPath(), "common/status_bar_display"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KestimeCfgOutsideEdit,
+    ::testing::Values(OutsideEditCase{"AnotherKey", "phonetic/fuzzy_syllables", "000000001", 2, true},
+                      OutsideEditCase{"TheSameKey", "common/enzh", "3", 3, false},
+                      OutsideEditCase{"TheSameValue", "common/enzh", "2", 2, false}),
+    [](const ::testing::TestParamInfo<OutsideEditCase>& info) { return info.param.name; });
 
 TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {
     if (ranInAProcessOfItsOwn()) return;

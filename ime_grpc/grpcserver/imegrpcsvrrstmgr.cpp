@@ -32,6 +32,7 @@ ImeGrpcSvrRstMgr* ImeGrpcSvrRstMgr::instance() {
 
 ImeGrpcSvrRstMgr::ImeGrpcSvrRstMgr()
     : result_queue(kQueueCapacity),
+      portPublisher_([](int port) { return ImeConfMgr::instance().saveLocalPort(port) == 0; }),
       svr(this, [this](int port) { publishPort(port); }),
       queue_(kQueueCapacity),
       incoming_("received", kMaxIncomingPerStream, kMaxIncoming),
@@ -73,13 +74,7 @@ int ImeGrpcSvrRstMgr::initalize() {
     return publishPort(svr.port());
 }
 
-int ImeGrpcSvrRstMgr::publishPort(int port) {
-    if (ImeConfMgr::instance().saveLocalPort(port) != 0) {
-        DONGLELOG_ERROR("ImeGrpcSvrRstMgr::publishPort | port %d not published, code:%d", port, -1);
-        return -1;
-    }
-    return 0;
-}
+int ImeGrpcSvrRstMgr::publishPort(int port) { return portPublisher_.publish(port) ? 0 : -1; }
 
 bool ImeGrpcSvrRstMgr::enqueue(BodyQueue& queue, Queued&& item) {
     // Without a token the queue gives every thread that ever enqueued a producer

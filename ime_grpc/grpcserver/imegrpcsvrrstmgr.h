@@ -14,6 +14,7 @@
 
 #include "imegrpcservermgri.h"
 #include "imegrpcsvr.h"
+#include "portpublisher.h"
 #include "streambudget.h"
 #include "streamstatusnotify.h"
 #include "thread_mutex.h"
@@ -85,6 +86,7 @@ private:
     bool enqueue(BodyQueue& queue, Queued&& item);
     int startServer();
     // Writes the port to "server.ini": at start, and when the listener moved.
+    // -1 when it could not be written now: it is then written again until it lands.
     int publishPort(int port);
     void startThreads();
     void process();
@@ -101,6 +103,8 @@ private:
     BodyQueue result_queue;
     int m_cpu_cnt = 0;
     std::atomic<GrpcServer::GrpcServerNotify*> grpcResultHandler_{nullptr};
+    // Before svr, whose listener publishes through it when it moves.
+    PortPublisher portPublisher_;
     ImeGrpcSvr svr;
     std::string serverFlag_;
     BodyQueue queue_;

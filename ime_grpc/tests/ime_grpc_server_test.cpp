@@ -26,6 +26,9 @@
 #include "recording_dispatcher.h"
 #include "test_support.h"
 
+// Last: <sys/mount.h> defines BLOCK_SIZE, a name the server's queues use.
+#include "full_disk.h"
+
 namespace {
 
 using ipctest::IpcTestClient;
@@ -674,11 +677,35 @@ TEST_F(ServerTest, AFailedListenerListensAgainWherePanelsLook) {
     }));
 }
 
+// The module starts on a full config folder: the port file keeps the last
+// session's port, and the port is published once there is room, with no
+// further call, so a panel that reads the file then reaches the server.
+TEST_F(ServerTest, APortNotPublishedOnAFullDiskLandsOnceThereIsRoom) {
+    const std::string folder = home_.path() + "/.config/tavrin";
+    const std::string stale = "[ServerPort]\nport=1111\n";
+    testsupport::writeFile(folder + "/server.ini", stale);
+    testsupport::FullDisk disk(folder, 0);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    EXPECT_EQ(server_->initalize(), -1);
+    EXPECT_EQ(testsupport::readFile(folder + "/server.ini"), stale) << "the old file is left whole";
+    disk.freeRoom();
+    EXPECT_TRUE(waitUntil([this] { return ImeConfMgr::instance().loadLocalPort() == port_; }));
+    IpcTestClient client(ImeConfMgr::instance().loadLocalPort());
+    ASSERT_TRUE(client.loginAndSync("after room"));
+    client.finish();
+}
+
 TEST(ServerStart, FailsWhenThePortCannotBePublished) {
+    {
+        testsupport::TempDir home;
+        testsupport::writeFile(home.file("file"), "x");
+        testsupport::ScopedEnv env("HOME", home.file("file").c_str());
+        EXPECT_EQ(GrpcServer::GetImeGrpcServerMgrI()->initalize(), -1);
+    }
+    // Published where it can be: its retries never reach the HOME this process came with.
     testsupport::TempDir home;
-    testsupport::writeFile(home.file("file"), "x");
-    testsupport::ScopedEnv env("HOME", home.file("file").c_str());
-    EXPECT_EQ(GrpcServer::GetImeGrpcServerMgrI()->initalize(), -1);
+    testsupport::ScopedEnv env("HOME", home.path().c_str());
+    EXPECT_EQ(GrpcServer::GetImeGrpcServerMgrI()->initalize(), 0);
 }
 
 }  // namespace

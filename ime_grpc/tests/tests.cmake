@@ -37,6 +37,9 @@ kestime_add_test(test_procnet_tcp
 kestime_add_test(test_peer_listener
   SOURCES ${IME_GRPC_TESTS}/peer_listener_test.cpp
   LIBS ime_grpc_server)
+kestime_add_test(test_port_publisher
+  SOURCES ${IME_GRPC_TESTS}/port_publisher_test.cpp
+  LIBS ime_grpc_server)
 kestime_add_test(test_ime_grpc_server
   SOURCES ${IME_GRPC_TESTS}/ime_grpc_server_test.cpp
   LIBS ime_grpc_testsupport)

@@ -43,7 +43,7 @@ void UserdictWriter::rebase(const KnownFile& loaded) {
     landed_ = 0;
     lastResult_ = 0;
     failed_.reset();
-    retryWait_ = kRetryFirst;
+    retryDelay_.reset();
 }
 
 bool UserdictWriter::adopt(const KnownFile& was, const KnownFile& now) {
@@ -173,14 +173,13 @@ void UserdictWriter::landed(const Snapshot& snapshot, const KnownFile& written) 
     base_ = written;
     landed_ = std::max(landed_, snapshot.words);
     lastResult_ = 0;
-    retryWait_ = kRetryFirst;
+    retryDelay_.reset();
 }
 
 std::chrono::milliseconds UserdictWriter::failed(const std::shared_ptr<const Snapshot>& snapshot) {
-    const std::chrono::milliseconds wait = retryWait_;
+    const std::chrono::milliseconds wait = retryDelay_.next();
     // The words stay in the engine; a newer snapshot handed in meanwhile holds them too.
     if (snapshot->serial == submitted_ && snapshot->generation == generation_) failed_ = snapshot;
     retryAt_ = std::chrono::steady_clock::now() + wait;
-    retryWait_ = std::min(retryWait_ * 2, kRetryMax);
     return wait;
 }

@@ -24,6 +24,7 @@
 #include "kestime_cfg.h"
 #include "known_file.h"
 #include "latest_job_thread.h"
+#include "retry_delay.h"
 
 class UserdictWriter {
 public:
@@ -32,8 +33,8 @@ public:
     static constexpr int kReplaced = -5;  // replaceFileAtomically's "given up"
     // A failed write is tried again no sooner than this after the last try,
     // and the wait doubles with each failure up to kRetryMax.
-    static constexpr std::chrono::milliseconds kRetryFirst{1000};
-    static constexpr std::chrono::milliseconds kRetryMax{300000};
+    static constexpr std::chrono::milliseconds kRetryFirst = RetryDelay::kFirst;
+    static constexpr std::chrono::milliseconds kRetryMax = RetryDelay::kMax;
 
     UserdictWriter() = default;
     UserdictWriter(const UserdictWriter&) = delete;
@@ -101,7 +102,7 @@ private:
     int lastResult_ = 0;
     std::shared_ptr<const Snapshot> failed_;  // to try again
     std::chrono::steady_clock::time_point retryAt_;
-    std::chrono::milliseconds retryWait_ = kRetryFirst;
+    RetryDelay retryDelay_;
     // Declared last, so ended first: what is still waiting is written, then
     // the thread ends before the state its writes record.
     LatestJobThread thread_;

@@ -78,9 +78,7 @@ def run(session):
     # Counted once the flood has ended: it went on all along.
     tally.record("the_flood_reached_the_module", crowd.flooded >= LEAST_FLOOD,
                  "%d connections flooded" % crowd.flooded)
-    if tally.failed:
-        st.print_tail("module log (tail)", session.module_log(), 30)
-    return tally.passed, tally.failed + st.fcitx_exited(session)
+    return st.session_outcome(session, tally)
 
 
 def main():

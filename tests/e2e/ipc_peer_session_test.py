@@ -111,9 +111,7 @@ def main():
                 case.__name__ = name.replace(" ", "_").replace("'", "")
                 cases.append(case)
             tally = st.run_cases(cases, lambda fn: fn())
-            if tally.failed:
-                st.print_tail("module log (tail)", session.module_log(), 30)
-            return tally.passed, tally.failed + st.fcitx_exited(session)
+            return st.session_outcome(session, tally)
 
     return st.run_main(body)
 

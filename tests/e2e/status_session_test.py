@@ -3,17 +3,20 @@
 switch fcitx's punctuation, simplified/traditional and full-width states, in
 a real headless fcitx. The test stands in for a kimpanel: it reads the
 buttons fcitx shows and clicks them the way a panel does (TriggerProperty
-over D-Bus); a D-Bus input context types. Prints "N passed, N failed".
+over D-Bus); a D-Bus input context types. Run as root, the user's config
+folder is a small file system of its own, which one case fills before a
+click and frees after it. Prints "N passed, N failed".
 
     /usr/bin/python3 status_session_test.py --devtree <build>/fcitx-devtree
 """
+import contextlib
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
 import session_test as st  # noqa: E402
-from session_test import Failure, check, check_eq  # noqa: E402
+from session_test import Failure, Skip, check, check_eq  # noqa: E402
 
 BUTTONS = ("kestime-enzh", "kestime-wupin", "kestime-shuangpin", "kestime-statusbar", "kestime-voice")
 CTRL_SHIFT = kf.STATE_CTRL | kf.STATE_SHIFT
@@ -228,6 +231,53 @@ def run_hotkey_case(c, session, ic):
 add_table("hotkey_", HOTKEY_CASES, run_hotkey_case)
 
 
+# ---------------------------------------------------------------------------
+# A click on a full disk: the change is shown and stands, also over the reload
+# of an input reset that takes in another program's edit of another key, and
+# is saved once there is room, with no key typed.
+SAVE_FAILED = "saving inputmethod.ini failed"
+FULL_DISK = {"ready": False}
+
+
+def edit_in_place(session, old, new):
+    """Another program's edit that needs no room on the disk: bytes of the
+    same length written over the file's own."""
+    with open(st.settings_file(session), "r+b") as f:
+        data = f.read()
+        check(old in data, "%r in inputmethod.ini: %r" % (old, data))
+        f.seek(0)
+        f.write(data.replace(old, new, 1))
+
+
+@case
+def click_on_a_full_disk_stands_and_is_saved_once_there_is_room(session, ic):
+    if not FULL_DISK["ready"]:
+        raise Skip("mounting a tmpfs needs root")
+    ic.reset()
+    failures = session.module_log().count(SAVE_FAILED)
+    st.fill_config_folder(session.home)
+    try:
+        session.trigger("kestime-enzh")
+        st.wait_for(lambda: ic.pump(0.05) or session.module_log().count(SAVE_FAILED) > failures,
+                    "the save to fail on the full disk")
+        check_eq(setting(session, "common", "enzh"), "1", "the file keeps its value")
+        check_texts(session, {"kestime-enzh": ("英文", "英文")})
+        edit_in_place(session, b"preliminary_word_num=5", b"preliminary_word_num=7")
+        ic.reset()  # reads the changed file again
+        check_texts(session, {"kestime-enzh": ("英文", "英文")})
+        check(not ic.key(ord("n")), "English: the key reaches the application")
+        st.free_config_folder(session.home)
+        expected = {("common", "enzh"): "2", ("common", "preliminary_word_num"): "7"}
+        try:
+            st.wait_for(lambda: ic.pump(0.05) or {k: setting(session, *k) for k in expected} == expected,
+                        "the change saved once there is room", timeout=60)
+        except Failure:
+            check_eq({k: setting(session, *k) for k in expected}, expected, "inputmethod.ini with room again")
+    finally:
+        st.free_config_folder(session.home)
+        st.set_settings(session, {("common", "preliminary_word_num"): "5"})
+
+
 def restore_start(session, ic):
     """A case that failed half-way leaves no setting behind for the next."""
     if {k: setting(session, *k) for k in START} != START:
@@ -247,9 +297,12 @@ def fcitx_env(preload):
 
 def main():
     args = st.arg_parser(gui=False).parse_args()
+    FULL_DISK["ready"] = os.geteuid() == 0
+    folder = st.config_folder_on_tmpfs(seed_user_files) if FULL_DISK["ready"] else \
+        contextlib.nullcontext(seed_user_files)
     try:
-        with kf.PanelSession(args.devtree, seed=seed_user_files, env=fcitx_env(args.preload),
-                             keep_home=args.keep_home) as session:
+        with folder as seed, kf.PanelSession(args.devtree, seed=seed, env=fcitx_env(args.preload),
+                                             keep_home=args.keep_home) as session:
             session.wait_engine_ready()
             tally = st.context_cases(session, TESTS, tidy=restore_start)
             passed, failed = tally.passed, tally.failed

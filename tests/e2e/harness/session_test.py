@@ -5,6 +5,7 @@ the user files they seed and read, and the waits and looks they repeat.
 """
 import argparse
 import configparser
+import contextlib
 import os
 import subprocess
 import time
@@ -216,6 +217,14 @@ def print_tail(title, text, lines):
     print("--- %s ---\n" % title + "\n".join(text.splitlines()[-lines:]))
 
 
+def session_outcome(session, tally):
+    """(passed, failed) of a session's cases, fcitx's own end counted; the
+    module's log tail after a failure."""
+    if tally.failed:
+        print_tail("module log (tail)", session.module_log(), 30)
+    return tally.passed, tally.failed + fcitx_exited(session)
+
+
 # -- user files -----------------------------------------------------------------
 def settings_file(session):
     return session.path(".config", "tavrin", "inputmethod.ini")
@@ -245,6 +254,48 @@ def set_settings(session, values):
         parser.set(section, key, value)
     with open(settings_file(session), "w", encoding="utf-8") as f:
         parser.write(f, space_around_delimiters=False)
+
+
+# -- a full config folder ------------------------------------------------------
+FILLER = "filler"
+
+
+@contextlib.contextmanager
+def config_folder_on_tmpfs(seed=None, size="64m"):
+    """A seed that puts ~/.config/tavrin on a tmpfs of its own before fcitx
+    starts (mounting needs root), then runs `seed`; unmounted at the end. The
+    module's working copies of its resources go there too."""
+    mounted = []
+
+    def mount_then_seed(home):
+        folder = os.path.join(home, ".config", "tavrin")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0700" % size, "kestime-small", folder],
+                       check=True)
+        mounted.append(folder)
+        if seed:
+            seed(home)
+
+    try:
+        yield mount_then_seed
+    finally:
+        for folder in mounted:
+            subprocess.run(["umount", "-l", folder], check=False)
+
+
+def fill_config_folder(home):
+    """~/.config/tavrin's file system full to the last byte, until
+    free_config_folder."""
+    with contextlib.suppress(OSError), open(os.path.join(home, ".config", "tavrin", FILLER), "wb") as f:
+        for chunk in (1 << 16, 4096, 1):
+            with contextlib.suppress(OSError):
+                while True:
+                    f.write(b"\0" * chunk)
+                    f.flush()
+
+
+def free_config_folder(home):
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(os.path.join(home, ".config", "tavrin", FILLER))
 
 
 def read_click_targets(path, defaults):

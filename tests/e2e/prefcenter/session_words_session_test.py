@@ -40,7 +40,6 @@ import hashlib
 import os
 import re
 import signal
-import subprocess
 import sys
 
 import account_session as acc
@@ -68,7 +67,6 @@ CASES = [
     ("earlier-stamped", True, SESSION_KEYS, "earlier-stamped"),
     ("earlier-unstamped", True, SESSION_KEYS, "earlier-unstamped"),
 ]
-FILLER = "filler"
 # The account keys a logout empties in "nimbo.ini".
 ACCOUNT_KEYS = re.compile(r"^(uid|userId|nickname|username|email|gender)=.*$", re.M)
 
@@ -171,7 +169,7 @@ def log_out(session, args, fake, ic, case, check):
     if stop:
         st.wait_for(lambda: stopped(program.pid), "%s: the logout held before the drop" % name)
         if stop == "full":
-            fill(session)
+            st.fill_config_folder(session.home)
         # The module saves the session (words 8 to 10 since its start); on a
         # full disk the save fails and the words stay in its memory.
         learned = learn(ic, HELD_KEYS, check, name)
@@ -190,18 +188,8 @@ def log_out(session, args, fake, ic, case, check):
               program.output()[-2000:])
     program.stop()
     if stop == "full":
-        os.remove(session.path(".config", "tavrin", FILLER))
+        st.free_config_folder(session.home)
     return learned
-
-
-def fill(session):
-    """The folder's file system full to the last byte."""
-    with contextlib.suppress(OSError), open(session.path(".config", "tavrin", FILLER), "wb") as f:
-        for chunk in (1 << 16, 4096, 1):
-            with contextlib.suppress(OSError):
-                while True:
-                    f.write(b"\0" * chunk)
-                    f.flush()
 
 
 def module_log_says(session, text):
@@ -211,27 +199,6 @@ def module_log_says(session, text):
         return True
     except st.Failure:
         return False
-
-
-@contextlib.contextmanager
-def small_folder(case):
-    """For the full-disk case, a seed that puts ~/.config/tavrin on a small
-    tmpfs before fcitx starts (the module's copies of its resources go there
-    too); unmounted at the end."""
-    mounted = []
-
-    def seed(home):
-        folder = os.path.join(home, ".config", "tavrin")
-        if case[3] == "full":
-            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0700", "kestime-words", folder], check=True)
-            mounted.append(folder)
-        st.write_settings(home, SETTINGS)
-
-    try:
-        yield seed
-    finally:
-        for folder in mounted:
-            subprocess.run(["umount", "-l", folder], check=False)
 
 
 def kept_aside(session, words):
@@ -256,7 +223,11 @@ def run_case(args, fake, case, check):
         print("SKIP %s: mounting a tmpfs needs root" % name, flush=True)
         return
     acc.seed_account(fake, acc.PHONE, acc.PASSWORD, acc.NICK, account_items(with_dictionary))
-    with small_folder(case) as seed, st.gui_session(args, seed=seed) as session:
+    def seed(home):
+        st.write_settings(home, SETTINGS)
+    # The full-disk case fills the folder's own small file system.
+    folder = st.config_folder_on_tmpfs(seed) if case[3] == "full" else contextlib.nullcontext(seed)
+    with folder as seed, st.gui_session(args, seed=seed) as session:
         session.wait_engine_ready()
         ic = session.new_context("editor")
         session_words = log_in_and_learn(session, args, fake, ic, case, check)
