@@ -42,7 +42,7 @@ class Engine {
 public:
     static constexpr int PER_COUNT = 5;  // the user dictionary is written every fifth learned word
     // How long the reset's look at the user dictionary serves the save of the
-    // word committed right after; a slower key looks again.
+    // word committed right after; a key as slow or slower looks again.
     static constexpr std::chrono::milliseconds kLookServes{500};
     // Far above any dictionary of the catalogue; a larger file is refused unread.
     static constexpr size_t kMaxCloudDictBytes = 64u << 20;
@@ -127,6 +127,10 @@ public:
     // of their own); the last one's result: 0, -3 or -4 as for a save, or
     // UserdictWriter::kReplaced.
     int WaitUserdictWritten();
+
+    // kLookServes for this engine: a test's keys then save the same way on a
+    // busy machine (a long span), or always look again (zero).
+    void setLookServes(std::chrono::milliseconds span) { lookServes_ = span; }
 
     // Read-only views of the state.
     const OrrInterface* pInterface() const { return pInterface_; }
@@ -298,6 +302,7 @@ private:
         int wordsBefore = 0;  // userwordCount_ when it was taken
     };
     RecentLook userdictLook_;
+    std::chrono::milliseconds lookServes_ = kLookServes;
     // The reset's look, taken once: when it is of `path`, recent, and only
     // the word being saved was learned since.
     bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);
