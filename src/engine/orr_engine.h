@@ -181,6 +181,10 @@ private:
     static constexpr size_t kMaxLearnedDuringReload = 10000;
 
     int loadOne(const OrrResource& res);
+    // The dictionaries stopped saves kept beside the user dictionary at
+    // `path`, judged against the one just loaded (`loaded`: from its file)
+    // and removed when they hold nothing to lose, else named in the log.
+    void settleKeptDictionaries(const std::string& path, bool loaded);
     // Reads res.path and loads it; touches no record, so it also runs on the
     // reload thread. A damaged user dictionary is kept under another name and
     // starts empty; a phrase file the engine refuses is left in place (the
@@ -281,6 +285,10 @@ private:
     // thread, outside the engine lock: the engine library serialises its
     // entry points itself and makes these bytes outside its own lock.
     static int fetchSaved(const SavedResource& res, std::string* bytes);
+    // Both under the engine lock: what the resource at `pos` saves, or the
+    // loaded user dictionary; 0, -1 when none is loaded, or the engine's code.
+    int savedBytes(int pos, std::string* bytes);
+    int savedUserdict(std::string* bytes);
     void releaseRecord(size_t pos);
     void releaseAll();
     int convert(bool toPinyin, const std::string& src, std::string& out);
