@@ -413,6 +413,11 @@ def words_learned_behind_a_link_whose_folder_comes_later_land_at_its_target():
         check_eq(len(missing), 0, "of the %d words learned, missing at the link's target" % len(learned))
 
 
+def kept_beside(folder):
+    """The names of the dictionaries saves kept beside userdict.bin in `folder`."""
+    return sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
+
+
 def held_exchange_env(mode, held):
     """fcitx's environment with held_exchange.so preloaded in `mode`, its
     markers in the folder `held`."""
@@ -476,7 +481,7 @@ def caught_in_the_exchange(stop):
 
             kept = holding(theirs)
             check_eq(len(kept), 1, "files holding their dictionary after the stop")
-            beside = sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
+            beside = kept_beside(folder)
             check(kept[0] in beside + ["userdict.bin"], "their dictionary in place or under the exchange's name")
             check(any(set(learned) <= set(texts_in(os.path.join(folder, n))) for n in beside + ["userdict.bin"]),
                   "the saved words in place or beside: %r" % beside)
@@ -519,11 +524,6 @@ def a_dictionary_caught_in_a_save_killed_after_its_put_back_is_kept():
 @case
 def a_dictionary_caught_in_a_save_whose_put_back_fails_is_kept_and_named():
     caught_in_the_exchange("fail")
-
-
-def beside(folder):
-    """The names of the dictionaries kept beside userdict.bin in `folder`."""
-    return sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
 
 
 def check_judged_at_the_start(told, name, path, removed):
@@ -570,7 +570,7 @@ def our_own_saves_stopped(stop, keys, removed):
                     told = s.module_log()[log_before:]
                     for name in kept:
                         check_judged_at_the_start(told, os.path.join(folder, name), path, removed)
-                    check_eq(beside(folder), [] if removed else kept, "kept beside once the start is done")
+                    check_eq(kept_beside(folder), [] if removed else kept, "kept beside once the start is done")
                 if not inputs:
                     break
                 learned |= set(learn_second_candidates(s.new_context("learn%d" % n), inputs))
@@ -578,11 +578,11 @@ def our_own_saves_stopped(stop, keys, removed):
                 open(os.path.join(held, "go"), "w").close()
                 st.wait_for(lambda: os.path.exists(os.path.join(held, "stopped")), "the stop point")
                 s.end_fcitx(signal.SIGKILL)
-                kept = beside(folder)
+                kept = kept_beside(folder)
                 check_eq(len(kept), 1, "dictionaries kept beside after the kill")
             s.end_fcitx()
             saved = set(texts_in(path))
-            for name in beside(folder):
+            for name in kept_beside(folder):
                 saved |= set(texts_in(os.path.join(folder, name)))
             check(learned <= saved, "every word learned in place or beside: %r of %r" % (saved, learned))
 
@@ -622,7 +622,7 @@ def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pi
             s.end_fcitx(signal.SIGKILL)
             st.wait_for(lambda: not s.bus.name_has_owner(s.service), "the killed fcitx off the bus")
             folder = os.path.dirname(path)
-            kept = [n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced.")]
+            kept = kept_beside(folder)
             check_eq(len(kept), 1, "files kept beside by the killed save")
             s.extra_env = st.fcitx_env(ARGS.preload)
             log_before = len(s.module_log())
