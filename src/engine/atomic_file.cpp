@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dongle_log.h"
+#include "kestime_cfg.h"
 #include "sp_atomic_file.h"
 
 namespace {
@@ -277,4 +278,13 @@ std::vector<std::string> strandedReplacements(const std::string& path) {
     }
     closedir(dir);
     return found;
+}
+
+int removeStrandedReplacement(const std::string& name, const struct stat& judged) {
+    // Our saves take out only names no file has: while the judged file has
+    // this one, none of them takes it.
+    struct stat now;
+    if (lstat(name.c_str(), &now) != 0) return errno;
+    if (namesOut().has(name) || !(KestimeCfg::stampOf(now) == KestimeCfg::stampOf(judged))) return EBUSY;
+    return unlink(name.c_str()) == 0 ? 0 : errno;
 }

@@ -41,5 +41,10 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
 // leaves them: "<target>.replaced.<pid>.<n>.<r>" of a process that no longer
 // runs, or of this process's pid that none of its saves has out (left by an
 // earlier process with the same pid). Each may hold another program's
-// dictionary: they are kept.
+// dictionary: they are kept, unless judged to hold nothing to lose.
 std::vector<std::string> strandedReplacements(const std::string& path);
+
+// Removes a file strandedReplacements() named, judged with this status: 0,
+// or the errno of a failed removal; EBUSY when a save of this process has
+// the name out by now, or another file has it (never removed then).
+int removeStrandedReplacement(const std::string& name, const struct stat& judged);

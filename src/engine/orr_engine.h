@@ -42,7 +42,7 @@ class Engine {
 public:
     static constexpr int PER_COUNT = 5;  // the user dictionary is written every fifth learned word
     // How long the reset's look at the user dictionary serves the save of the
-    // word committed right after; a slower key looks again.
+    // word committed right after; a key as slow or slower looks again.
     static constexpr std::chrono::milliseconds kLookServes{500};
     // Far above any dictionary of the catalogue; a larger file is refused unread.
     static constexpr size_t kMaxCloudDictBytes = 64u << 20;
@@ -128,6 +128,10 @@ public:
     // UserdictWriter::kReplaced.
     int WaitUserdictWritten();
 
+    // kLookServes for this engine: a test's keys then save the same way on a
+    // busy machine (a long span), or always look again (zero).
+    void setLookServes(std::chrono::milliseconds span) { lookServes_ = span; }
+
     // Read-only views of the state.
     const OrrInterface* pInterface() const { return pInterface_; }
     const std::vector<ResLoadParam>& vecIRes() const { return vecIRes_; }
@@ -177,6 +181,10 @@ private:
     static constexpr size_t kMaxLearnedDuringReload = 10000;
 
     int loadOne(const OrrResource& res);
+    // The dictionaries stopped saves kept beside the user dictionary at
+    // `path`, judged against the one just loaded (`loaded`: from its file)
+    // and removed when they hold nothing to lose, else named in the log.
+    void settleKeptDictionaries(const std::string& path, bool loaded);
     // Reads res.path and loads it; touches no record, so it also runs on the
     // reload thread. A damaged user dictionary is kept under another name and
     // starts empty; a phrase file the engine refuses is left in place (the
@@ -277,6 +285,10 @@ private:
     // thread, outside the engine lock: the engine library serialises its
     // entry points itself and makes these bytes outside its own lock.
     static int fetchSaved(const SavedResource& res, std::string* bytes);
+    // Both under the engine lock: what the resource at `pos` saves, or the
+    // loaded user dictionary; 0, -1 when none is loaded, or the engine's code.
+    int savedBytes(int pos, std::string* bytes);
+    int savedUserdict(std::string* bytes);
     void releaseRecord(size_t pos);
     void releaseAll();
     int convert(bool toPinyin, const std::string& src, std::string& out);
@@ -298,6 +310,7 @@ private:
         int wordsBefore = 0;  // userwordCount_ when it was taken
     };
     RecentLook userdictLook_;
+    std::chrono::milliseconds lookServes_ = kLookServes;
     // The reset's look, taken once: when it is of `path`, recent, and only
     // the word being saved was learned since.
     bool takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stamp);

@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "dongle_log.h"
 #include "file_aside.h"
+#include "kept_copies.h"
 #include "kestime_cfg.h"
 #include "orr_engine.h"
 #include "orr_library.h"
@@ -106,19 +107,6 @@ ResLoadType loadTypeOf(int id) {
     return RES_LOAD_BIN;
 }
 
-// A dictionary that a save took out of place and, stopped, never put back
-// lies beside the user's file; only the log can tell the user it is there.
-void reportStrandedReplacements(const OrrResource& res) {
-    if (res.id != RESID_USER_DICT) return;
-    for (const std::string& kept : strandedReplacements(res.path)) {
-        DONGLELOG_WARN(
-            "Engine::loadOne | %s was taken out of %s's place by a save that was stopped (fcitx ended, or "
-            "the put-back failed) before putting it back; it may be another program's dictionary, so it is "
-            "kept, not loaded: rename it to %s to use it instead",
-            kept.c_str(), res.path.c_str(), res.path.c_str());
-    }
-}
-
 // The file read in place of the engine's dictionary (another program's, an
 // account restore's) wins; the words learned before it was found, not on
 // disk yet, are not in it, and only the log can say so.
@@ -133,11 +121,24 @@ void reportDroppedWords(const std::string& path, long dropped) {
 }  // namespace
 
 int Engine::loadOne(const OrrResource& res) {
-    reportStrandedReplacements(res);
     LoadedFile loaded = readAndLoad(res, nullptr);
-    if (loaded.readError != 0 && isUserFile(res.id)) return loadUnreadUserFile(loaded);
-    if (loaded.rc == 0) record(loaded);
-    return loaded.rc;
+    const bool unread = loaded.readError != 0 && isUserFile(res.id);
+    const int rc = unread ? loadUnreadUserFile(loaded) : loaded.rc;
+    if (!unread && rc == 0) record(loaded);
+    if (res.id == RESID_USER_DICT) settleKeptDictionaries(res.path, !unread && rc == 0);
+    return rc;
+}
+
+void Engine::settleKeptDictionaries(const std::string& path, bool loaded) {
+    // Only the log can tell the user they are there.
+    const std::vector<std::string> kept = strandedReplacements(path);
+    if (kept.empty()) return;
+    // Judged against the words in use only while all of them are on disk.
+    std::string inUse;
+    const bool known = loaded && unsavedWords() == 0 && savedUserdict(&inUse) == 0;
+    const KnownFile file = writer_.known();
+    settleKeptCopies(path, kept, known ? &inUse : nullptr,
+                     [&] { return holdsKnownFile(path, KestimeCfg::stampOf(path), file); });
 }
 
 int Engine::loadUnreadUserFile(LoadedFile& loaded) {

@@ -110,7 +110,7 @@ bool Engine::takeRecentLook(const std::string& path, KestimeCfg::FileStamp* stam
     RecentLook look;
     std::swap(look, userdictLook_);
     if (look.path.empty() || look.path != path || userwordCount_ != look.wordsBefore + 1) return false;
-    if (std::chrono::steady_clock::now() - look.at > kLookServes) return false;
+    if (std::chrono::steady_clock::now() - look.at >= lookServes_) return false;
     *stamp = look.stamp;
     return true;
 }

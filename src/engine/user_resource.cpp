@@ -146,20 +146,31 @@ int Engine::fetchSaved(const SavedResource& res, std::string* bytes) {
     return rc;
 }
 
+int Engine::savedBytes(int pos, std::string* bytes) {
+    SavedResource res{pInterface_, vecIRes_[pos].res_type_id, vecIRes_[pos].res_str_id, 0};
+    const int rc = askSaveSize(pos, &res.size);
+    return rc != 0 ? rc : fetchSaved(res, bytes);
+}
+
+int Engine::savedUserdict(std::string* bytes) {
+    const int pos = findIndex(RESID_USER_DICT);
+    return pos < 0 ? -1 : savedBytes(pos, bytes);
+}
+
 int Engine::writeResource(int type, const KestimeCfg::FileStamp* seen) {
     const int pos = findIndex(type);
     if (pos < 0) return -1;
     const std::string path = vecORes_[pos].path;
     if (type == RESID_USER_DICT && !userdictInStep(path, seen ? *seen : KestimeCfg::stampOf(path))) return 0;
+    if (type != RESID_USER_DICT) {
+        std::string bytes;
+        const int got = savedBytes(pos, &bytes);
+        return got != 0 ? got : replaceFileAtomically(path, bytes.data(), bytes.size());
+    }
     SavedResource res{pInterface_, type, vecIRes_[pos].res_str_id, 0};
     // The engine keeps what it answers the size for until its bytes are asked.
     const int rc = askSaveSize(pos, &res.size);
     if (rc != 0) return rc;
-    if (type != RESID_USER_DICT) {
-        std::string bytes;
-        const int got = fetchSaved(res, &bytes);
-        return got != 0 ? got : replaceFileAtomically(path, bytes.data(), bytes.size());
-    }
     // The bytes are made and written by the writer: the key that saves only
     // takes the snapshot, and typing goes on meanwhile.
     writer_.submit(

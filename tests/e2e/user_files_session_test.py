@@ -14,7 +14,9 @@ the words learned behind a link at userdict.bin land at its target, also
 where the file system knows no exchange; a dictionary caught in a save's
 exchange that stops at any point before it is done is kept (and named at the
 next start when it is out of place), also by the saves of a later fcitx that
-has the same pid, whose start names it too.
+has the same pid, whose start names it too; the dictionaries kills of the
+module's own saves leave beside do not pile up: the next start removes each
+one whose every word is in use and names the others.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -411,6 +413,11 @@ def words_learned_behind_a_link_whose_folder_comes_later_land_at_its_target():
         check_eq(len(missing), 0, "of the %d words learned, missing at the link's target" % len(learned))
 
 
+def kept_beside(folder):
+    """The names of the dictionaries saves kept beside userdict.bin in `folder`."""
+    return sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
+
+
 def held_exchange_env(mode, held):
     """fcitx's environment with held_exchange.so preloaded in `mode`, its
     markers in the folder `held`."""
@@ -474,7 +481,7 @@ def caught_in_the_exchange(stop):
 
             kept = holding(theirs)
             check_eq(len(kept), 1, "files holding their dictionary after the stop")
-            beside = sorted(n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced."))
+            beside = kept_beside(folder)
             check(kept[0] in beside + ["userdict.bin"], "their dictionary in place or under the exchange's name")
             check(any(set(learned) <= set(texts_in(os.path.join(folder, n))) for n in beside + ["userdict.bin"]),
                   "the saved words in place or beside: %r" % beside)
@@ -519,6 +526,77 @@ def a_dictionary_caught_in_a_save_whose_put_back_fails_is_kept_and_named():
     caught_in_the_exchange("fail")
 
 
+def check_judged_at_the_start(told, name, path, removed):
+    """The start whose log is `told` removed the file kept beside as `name`
+    and said why, or (not `removed`) kept it and named it once."""
+    if removed:
+        check(told.count("%s, kept beside by a save that was stopped, is removed: each of its" % name) == 1
+              and not os.path.exists(name), "the start removes %s and says why:\n%s" % (name, told[-3000:]))
+    else:
+        check(told.count("%s was taken out of %s's place" % (name, path)) == 1
+              and "words not in the dictionary in use" in told and os.path.exists(name),
+              "the start keeps %s and names it once:\n%s" % (name, told[-3000:]))
+
+
+def our_own_saves_stopped(stop, keys, removed):
+    """fcitx killed inside the module's own save of its dictionary (`stop` as
+    for caught_in_the_exchange), no other program's caught, once for each
+    input list of `keys`, each time after learning its words. A dictionary
+    kept beside whose every word is in the one the next start loads (the one
+    a kill at the exchange replaced) holds nothing to lose: that start
+    removes it and says why, so they do not pile up. One holding words not in
+    use (the save's own file, killed before its exchange) stays and is named.
+    Every word learned is in place or beside."""
+    def seed_ours(home):
+        seed(False)(home)
+        with open(user_file(home, "userdict.bin"), "wb") as f:
+            f.write(user_dictionary.userdict_bytes([("我们", "wo'men", 2)]))
+
+    with tempfile.TemporaryDirectory(prefix="kestime-held-") as held:
+        with kf.FcitxSession(ARGS.devtree, seed=seed_ours, env=held_exchange_env(stop, held),
+                             keep_home=ARGS.keep_home) as s:
+            s.wait_engine_ready()
+            path = user_file(s.home, "userdict.bin")
+            folder = os.path.dirname(path)
+            learned = set()
+            kept = []
+            for n, inputs in enumerate(keys + [None]):
+                if n > 0:
+                    for marker in os.listdir(held):
+                        os.unlink(os.path.join(held, marker))
+                    s.extra_env = held_exchange_env(stop, held) if inputs else st.fcitx_env(ARGS.preload)
+                    log_before = len(s.module_log())
+                    s.restart_fcitx()
+                    told = s.module_log()[log_before:]
+                    for name in kept:
+                        check_judged_at_the_start(told, os.path.join(folder, name), path, removed)
+                    check_eq(kept_beside(folder), [] if removed else kept, "kept beside once the start is done")
+                if not inputs:
+                    break
+                learned |= set(learn_second_candidates(s.new_context("learn%d" % n), inputs))
+                st.wait_for(lambda: os.path.exists(os.path.join(held, "waiting")), "the save held at its exchange")
+                open(os.path.join(held, "go"), "w").close()
+                st.wait_for(lambda: os.path.exists(os.path.join(held, "stopped")), "the stop point")
+                s.end_fcitx(signal.SIGKILL)
+                kept = kept_beside(folder)
+                check_eq(len(kept), 1, "dictionaries kept beside after the kill")
+            s.end_fcitx()
+            saved = set(texts_in(path))
+            for name in kept_beside(folder):
+                saved |= set(texts_in(os.path.join(folder, name)))
+            check(learned <= saved, "every word learned in place or beside: %r of %r" % (saved, learned))
+
+
+@case
+def the_dictionaries_our_own_saves_killed_at_the_exchange_replaced_do_not_pile_up():
+    our_own_saves_stopped("kill", [LEARN_KEYS, MORE_KEYS, LEARN_KEYS], True)
+
+
+@case
+def our_own_save_killed_before_its_exchange_is_kept_beside_and_named():
+    our_own_saves_stopped("kill-before", [LEARN_KEYS], False)
+
+
 # fcitx as the second process of a pid namespace of its own: each start gets the
 # same pid, as fcitx may after a restart of the machine.
 SAME_PID_FCITX = ["unshare", "--pid", "--fork", "--kill-child", "sh", "-c", "fcitx -D; :"]
@@ -544,7 +622,7 @@ def a_dictionary_a_killed_save_kept_beside_outlives_a_later_fcitx_of_the_same_pi
             s.end_fcitx(signal.SIGKILL)
             st.wait_for(lambda: not s.bus.name_has_owner(s.service), "the killed fcitx off the bus")
             folder = os.path.dirname(path)
-            kept = [n for n in os.listdir(folder) if n.startswith("userdict.bin.replaced.")]
+            kept = kept_beside(folder)
             check_eq(len(kept), 1, "files kept beside by the killed save")
             s.extra_env = st.fcitx_env(ARGS.preload)
             log_before = len(s.module_log())

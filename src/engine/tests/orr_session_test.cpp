@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "session_keys.h"
@@ -25,6 +26,10 @@ struct Looks {
     std::mutex mutex;
     std::condition_variable changed;
     std::string dict, custom;
+    // The key's own looks at the dictionary. The save's write looks at it
+    // too, on the writer's thread, which the key does not wait for (and
+    // which a busy machine may run before the key has returned).
+    std::thread::id key;
     int dictLooks = 0;
     int inFlight = 0;
     int together = 0;  // the most looks under way at once
@@ -33,13 +38,13 @@ std::atomic<Looks*> gLooks{nullptr};
 
 void countLook(Looks& looks, const char* path) {
     std::unique_lock<std::mutex> lock(looks.mutex);
-    if (path == looks.dict) ++looks.dictLooks;
+    if (path == looks.dict && std::this_thread::get_id() == looks.key) ++looks.dictLooks;
     ++looks.inFlight;
     looks.together = std::max(looks.together, looks.inFlight);
     looks.changed.notify_all();
     // Long enough for a busy machine to start the other look; only a look
     // taken alone waits it out (the other, once begun, may end first).
-    looks.changed.wait_for(lock, std::chrono::seconds(2), [&] { return looks.together == 2; });
+    looks.changed.wait_for(lock, std::chrono::seconds(10), [&] { return looks.together == 2; });
     --looks.inFlight;
 }
 
@@ -314,29 +319,47 @@ TEST_F(SessionTest, FuzzySyllablesReachTheEngine) {
     EXPECT_EQ("中国", page().at(0));
 }
 
-}  // namespace
-
 // On a slow disk each look at a user file costs the key its time: the reset
 // looks at the two files together, and the save of the fifth word takes the
-// reset's look at the dictionary instead of looking again.
-TEST_F(SessionTest, TheSavingKeyLooksAtEachUserFileOnceAndTogether) {
+// reset's look at the dictionary instead of looking again, unless the key
+// took as long as that look serves for (here set, so that how busy the
+// machine is does not matter).
+struct SavingKeyCase {
+    const char* name;
+    std::chrono::milliseconds lookServes;
+    int fifthWordLooks;  // the saving key's looks at the dictionary
+};
+
+void PrintTo(const SavingKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SavingKey : public SessionTest, public ::testing::WithParamInterface<SavingKeyCase> {};
+
+TEST_P(SavingKey, LooksAtEachUserFileOnceAndTogether) {
+    e.setLookServes(GetParam().lookServes);
     Looks looks;
     looks.dict = userdictPath();
     looks.custom = usercustomPath();
+    looks.key = std::this_thread::get_id();
     for (int word = 1; word <= Engine::PER_COUNT; ++word) {
         type("ta");
         looks.dictLooks = looks.together = 0;
         gLooks = &looks;
-        const auto began = std::chrono::steady_clock::now();
         const std::string committed = choose('1');
-        const bool slowKey = std::chrono::steady_clock::now() - began > Engine::kLookServes;
         gLooks = nullptr;
         EXPECT_EQ("他", committed);
-        // A key slower than the reset's look serves for (a busy machine) rightly looks again.
-        if (!slowKey) EXPECT_EQ(1, looks.dictLooks) << "word " << word;
+        EXPECT_EQ(word < Engine::PER_COUNT ? 1 : GetParam().fifthWordLooks, looks.dictLooks)
+            << "word " << word;
         EXPECT_EQ(2, looks.together) << "word " << word;
     }
     EXPECT_EQ(0, e.WaitUserdictWritten());
     EXPECT_TRUE(testsupport::fileExists(userdictPath())) << "the fifth word saved";
     EXPECT_EQ(0, e.unsavedWords());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SavingKey,
+                         ::testing::Values(SavingKeyCase{"TheResetsLookServes", std::chrono::hours(1), 1},
+                                           SavingKeyCase{"TheResetsLookNoLongerServes",
+                                                         std::chrono::milliseconds(0), 2}),
+                         [](const ::testing::TestParamInfo<SavingKeyCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -738,6 +738,80 @@ INSTANTIATE_TEST_SUITE_P(
                       StrandedCase{"NotASavesName", "userdict.bin.replaced.%d.old", Saver::kEnded, false}),
     [](const ::testing::TestParamInfo<StrandedCase>& info) { return info.param.what; });
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// What is at "userdict.bin" when the start finds a dictionary kept beside.
+enum class InPlace {
+    kThreeWords,  // oldWordsDictionary(3)
+    kNothing,
+    kFolder,  // there, but it cannot be read
+};
+
+struct KeptCopyCase {
+    const char* what;
+    InPlace inPlace;
+    std::string kept;
+    bool removed;
+    const char* why;  // in the log after the copy's name
+};
+
+void PrintTo(const KeptCopyCase& c, std::ostream* out) { *out << c.what; }
+
+// A dictionary a stopped save kept beside (a save of ours killed at its
+// exchange keeps the one it replaced, at every kill) is judged at the start
+// against the dictionary in use: one whose every word is in use holds nothing
+// to lose and is removed, saying so; any other stays and is named.
+class KeptCopy : public UserResource, public ::testing::WithParamInterface<KeptCopyCase> {};
+
+TEST_P(KeptCopy, IsRemovedAtTheStartOnlyWhenEveryWordIsInUse) {
+    if (!logInAProcessOfItsOwn()) return;
+    const KeptCopyCase& c = GetParam();
+    const std::string inPlace = oldWordsDictionary(3);
+    if (c.inPlace == InPlace::kThreeWords) testsupport::writeFile(userdictPath(), inPlace);
+    if (c.inPlace == InPlace::kFolder) ASSERT_EQ(0, mkdir(userdictPath().c_str(), 0700));
+    const std::string kept =
+        home.file("userdict.bin.replaced." + std::to_string(endedProcess()) + ".6.85386");
+    testsupport::writeFile(kept, c.kept);
+    e.UnloadResource(-1);
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    e.LoadResource(list.data(), static_cast<int>(list.size()));
+    const std::string log = moduleLog();
+    EXPECT_EQ(c.removed, !testsupport::fileExists(kept));
+    if (!c.removed) EXPECT_EQ(c.kept, testsupport::readFile(kept)) << "kept as it was";
+    const std::string told =
+        c.removed
+            ? kept + c.why
+            : kept + " was taken out of " + userdictPath() +
+                  "'s place by a save that was stopped (fcitx ended, or the put-back failed) before putting "
+                  "it back; it may be another program's dictionary, so it is kept, not loaded: rename it "
+                  "to " +
+                  userdictPath() + " to use it instead (" + c.why + ")";
+    EXPECT_EQ(1u, occurrences(log, told)) << told << "\n" << log;
+    if (c.inPlace == InPlace::kThreeWords) EXPECT_EQ(inPlace, testsupport::readFile(userdictPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptCopy,
+    ::testing::Values(
+        KeptCopyCase{"EveryWordInUse", InPlace::kThreeWords, oldWordsDictionary(2), true,
+                     ", kept beside by a save that was stopped, is removed: each of its 2 words is in the "
+                     "dictionary in use"},
+        KeptCopyCase{"AWordNotInUse", InPlace::kThreeWords, oldWordsDictionary(4), false,
+                     "it holds a word not in the dictionary in use"},
+        KeptCopyCase{"NoDictionaryInUse", InPlace::kNothing, oldWordsDictionary(2), false,
+                     "it holds 2 words not in the dictionary in use"},
+        KeptCopyCase{"CutShort", InPlace::kThreeWords, oldWordsDictionary(2).substr(0, 40), false,
+                     "it does not read whole as a dictionary"},
+        KeptCopyCase{"NotADictionary", InPlace::kThreeWords, "their dictionary", false,
+                     "it does not read whole as a dictionary"},
+        KeptCopyCase{"TheDictionaryInUseUnread", InPlace::kFolder, oldWordsDictionary(0), false,
+                     "the dictionary in use could not be read to compare it with"}),
+    [](const ::testing::TestParamInfo<KeptCopyCase>& info) { return info.param.what; });
+
 // A replacement that does not read as a dictionary may be a copy still being
 // written over it: set aside only once it has stopped changing.
 TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
