@@ -106,7 +106,36 @@ bool is_text_file(const char* file, size_t maxs) {
     return text;
 }
 
-int read_whole_file(const char* file, std::string& data) {
+namespace {
+
+// 0 when st describes a regular file of at most max_bytes.
+int checkRegular(const struct stat& st, size_t max_bytes) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max_bytes) return EFBIG;
+    return 0;
+}
+
+// Reads to the end, at most max_bytes; EFBIG when the file holds more (it grew
+// since fstat), ECANCELED when goes_on said so.
+int readAtMost(int fd, size_t max_bytes, std::string& data, const read_goes_on& goes_on) {
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (data.size() + static_cast<size_t>(n) > max_bytes) return EFBIG;
+        data.append(buf, static_cast<size_t>(n));
+        if (goes_on && !goes_on()) return ECANCELED;
+    }
+}
+
+}  // namespace
+
+int read_whole_file(const char* file, std::string& data, const read_goes_on& goes_on) {
     data.clear();
     if (!file) return EINVAL;
     const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
@@ -120,50 +149,14 @@ int read_whole_file(const char* file, std::string& data) {
     } else if (S_ISREG(st.st_mode)) {
         data.reserve(static_cast<size_t>(st.st_size));
     }
-    char buf[8192];
-    while (rc == 0) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            data.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            rc = errno;
-        }
-    }
+    if (rc == 0) rc = readAtMost(fd, data.max_size(), data, goes_on);
     ::close(fd);
     if (rc != 0) data.clear();
     return rc;
 }
 
-namespace {
-
-// 0 when st describes a regular file of at most max_bytes.
-int checkRegular(const struct stat& st, size_t max_bytes) {
-    if (S_ISLNK(st.st_mode)) return ELOOP;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max_bytes) return EFBIG;
-    return 0;
-}
-
-// Reads at most max_bytes; EFBIG when the file holds more (it grew since fstat).
-int readAtMost(int fd, size_t max_bytes, std::string& data) {
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (data.size() + static_cast<size_t>(n) > max_bytes) return EFBIG;
-        data.append(buf, static_cast<size_t>(n));
-    }
-}
-
-}  // namespace
-
-int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data) {
+int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data,
+                      const read_goes_on& goes_on) {
     data.clear();
     if (!file) return EINVAL;
     // Looked at before opening: opening a device or a FIFO can block or act.
@@ -176,7 +169,7 @@ int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::s
     int rc = ::fstat(fd, &st) != 0 ? errno : checkRegular(st, max_bytes);
     if (rc == 0) {
         data.reserve(static_cast<size_t>(st.st_size));
-        rc = readAtMost(fd, max_bytes, data);
+        rc = readAtMost(fd, max_bytes, data, goes_on);
     }
     ::close(fd);
     if (rc != 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace sp {
@@ -21,16 +22,20 @@ int get_file_size(const char* file, uint32_t& size);
 // False when unreadable or when one of the first maxs bytes is a control byte other
 // than tab, CR and LF; true otherwise (also for an empty file).
 bool is_text_file(const char* file, size_t maxs);
+// Asked after each piece a whole-file read takes in (8 KB at most): false ends
+// the read with ECANCELED. What waits for a long read sees it go on here.
+typedef std::function<bool()> read_goes_on;
 // The one whole-file read, byte for byte. 0; else data is empty and the result is
 // the errno of the failed open or read (EISDIR for a folder, EINVAL for null).
-int read_whole_file(const char* file, std::string& data);
+int read_whole_file(const char* file, std::string& data, const read_goes_on& goes_on = nullptr);
 // A regular file read whole, for files that another program, a panel or a
 // restore may have put in place: never waits (a FIFO or a device is refused
 // before it is opened, and opened without blocking), never reads more than
 // max_bytes. 0; EINVAL for anything but a regular file (or a null name);
 // ELOOP for a symbolic link when no_follow; EFBIG when larger than max_bytes;
 // else the errno of the failed open or read. data is empty unless 0.
-int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data);
+int read_regular_file(const char* file, size_t max_bytes, bool no_follow, std::string& data,
+                      const read_goes_on& goes_on = nullptr);
 // Reads the whole file; 0, or the errno of the failed open or read (read_whole_file).
 int read_text_file(const char* file, std::string& text);
 int read_text_file(const char* file, std::wstring& text);

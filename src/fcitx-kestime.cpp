@@ -124,12 +124,12 @@ void FcitxRimeDestroy(void* arg) {
     DONGLELOG_FUNC_TRACE("FcitxRimeDestroy");
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
     // Everything below may free what the start-up thread loads into.
-    // A stuck start-up (a home folder on an unreachable network) must not hold
-    // fcitx's end for long.
+    // A stuck start-up (a home folder on an unreachable network), or one inside
+    // a long call, must not hold fcitx's end for long.
     const bool startupLeft = stopStartupThread(kStartupStepStuck);
     if (!startupLeft) {
         DONGLELOG_ERROR(
-            "FcitxRimeDestroy | start-up still loading (a step of it not done after %lld ms): "
+            "FcitxRimeDestroy | start-up still loading (no progress for, or not stopped within, %lld ms): "
             "the engine is left to it",
             static_cast<long long>(kStartupStepStuck.count()));
     }

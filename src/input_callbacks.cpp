@@ -32,9 +32,10 @@ long loggableKey(FcitxKeySym sym) {
 }
 
 // True once the engine is ready for keys. A loaded engine is the common case
-// of every key: it takes no lock. A start-up that is stuck (a home folder that
-// no longer answers) must not hold fcitx's main thread, with every program's
-// input and fcitx's end behind it, for good.
+// of every key: it takes no lock. A start that goes on, however slowly, is
+// waited for; one that is stuck (a home folder that no longer answers) must
+// not hold fcitx's main thread, with every program's input and fcitx's end
+// behind it, for good.
 bool waitForEngine() {
     return e_ok.load(std::memory_order_acquire) ||
            (waitStartupDone(kStartupStepStuck) && e_ok.load(std::memory_order_acquire));
@@ -95,8 +96,9 @@ INPUT_RETURN_VALUE FcitxRimeDoInput(void* arg, FcitxKeySym sym, unsigned int sta
 INPUT_RETURN_VALUE FcitxRimeDoInputReal(void* arg, FcitxKeySym sym, unsigned int state) {
     _FcitxRime* rime = static_cast<_FcitxRime*>(arg);
     DONGLELOG_INFO("FcitxRimeDoInputReal | sym：%ld, state:%u", loggableKey(sym), state);
-    // Keys typed while the engine loads are held, then handled in order; past
-    // the wait's bound they reach the application as typed.
+    // Keys typed while the engine loads are held, then handled in order; once
+    // the start-up has made no progress for the wait's bound they reach the
+    // application as typed.
     if (!waitForEngine()) return IRV_TO_PROCESS;
     const ProcessKeyResult r = rime->sess.ProcessKey(&e, sym);
     if (r == ORR_COMMIT_RESULT) {

@@ -1,11 +1,14 @@
 #include "startup_thread.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +31,14 @@ extern char** environ;
 
 namespace {
 
+using std::chrono::steady_clock;
+
+// The CPU time the start-up thread must have used since its last progress for
+// that to count as progress: work inside one call (the engine parsing a large
+// resource) shows only there. Below it: what a thread does between its last
+// sign of progress and blocking, or the odd wake-up of a blocked one.
+constexpr std::chrono::milliseconds kCpuProgress{10};
+
 // What fcitx's main thread and the start-up thread share. Never freed: a
 // thread that could not be stopped in time may look at it at the process's end.
 struct StartupState {
@@ -36,9 +47,15 @@ struct StartupState {
     bool running = false;          // a thread is there and was not stopped during its start-up
     bool loading = false;          // it may still enter the engine
     bool ending = false;           // fcitx is ending: waits let go
-    unsigned step = 0;             // the step it is in, counted from 1
-    unsigned stuckStep = 0;        // the step a wait for it found stuck; 0: none
-    std::chrono::steady_clock::time_point stepBegan;
+    // The thread's last sign of progress (its start, a step begun, a piece of a
+    // file read), or when its CPU time was last seen to advance.
+    steady_clock::time_point progressAt;
+    // The thread's CPU clock, read from other threads while it is loading
+    // (it is alive then), and its CPU time at that last progress.
+    bool cpuWatched = false;
+    clockid_t cpuClock{};
+    std::chrono::nanoseconds cpuAt{0};
+    bool stuck = false;  // a wait found no progress for its bound; cleared by the next
     std::atomic<bool> stop{false};
 };
 
@@ -47,44 +64,90 @@ StartupState& startup() {
     return *state;
 }
 
+std::chrono::nanoseconds cpuTime(clockid_t clock) {
+    timespec used{};
+    clock_gettime(clock, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Under the lock.
+void progressed(StartupState& state, std::chrono::nanoseconds cpu) {
+    state.progressAt = steady_clock::now();
+    state.cpuAt = cpu;
+    state.stuck = false;
+}
+
+// On the start-up thread, before anything else: from now on its CPU time counts.
+void watchOwnCpu() {
+    StartupState& state = startup();
+    clockid_t clock{};
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return;  // its signs alone count then
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.cpuClock = clock;
+    state.cpuWatched = true;
+    progressed(state, cpuTime(clock));
+}
+
+// Under the lock, while the thread is loading.
+void lookAtCpu(StartupState& state) {
+    if (!state.cpuWatched) return;
+    const std::chrono::nanoseconds used = cpuTime(state.cpuClock);
+    if (used - state.cpuAt >= kCpuProgress) progressed(state, used);
+}
+
 bool stopAsked(const char* step) {
     if (!startup().stop.load()) return false;
     DONGLELOG_INFO("threadFunc | fcitx is ending: start-up stopped at %s", step);
     return true;
 }
 
-// A step begins, unless fcitx is ending: waits for the start-up measure how
-// long the step it is in has lasted, so that a slow start that steps on is
-// waited for, and a stuck one is not.
-bool beginStep(const char* step) {
+// The start-up goes on at `step` (a step begins, a piece of a file was read),
+// unless fcitx is ending: a sign of progress, so that a slow start that goes
+// on is waited for, and a stuck one is not. On the start-up thread only.
+bool goesOn(const char* step) {
     if (stopAsked(step)) return false;
     StartupState& state = startup();
     std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.step;
-    state.stepBegan = std::chrono::steady_clock::now();
+    progressed(state, state.cpuWatched ? cpuTime(state.cpuClock) : std::chrono::nanoseconds::zero());
     return true;
 }
 
-// Waits, holding `lock`, until the start-up is done with the engine (true), or
-// the step it is in has lasted `bound`, or was found stuck before, or (for a
-// key's wait) fcitx is ending (false).
-bool waitWhileStepping(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound, bool forKey) {
+enum class StartupWait {
+    done,        // the start-up is done with the engine
+    ending,      // fcitx is ending (a key's wait)
+    stuck,       // no progress for the bound, found by a wait before
+    foundStuck,  // no progress for the bound, found by this wait
+    tooLong,     // past the wait's latest moment while the start-up went on
+};
+
+// Waits, holding `lock`, until one of StartupWait's moments, `latest` at the
+// latest. Progress is looked for every quarter of the bound while waiting, so
+// the wait's end moves with it, and a wait is never a tight poll.
+StartupWait waitWhileGoingOn(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound, bool forKey,
+                             steady_clock::time_point latest) {
     StartupState& state = startup();
+    const std::chrono::milliseconds look = std::max(bound / 4, std::chrono::milliseconds(1));
     for (;;) {
-        if (!state.loading) return true;
-        if ((forKey && state.ending) || state.stuckStep == state.step) return false;
-        const std::chrono::steady_clock::time_point until = state.stepBegan + bound;
-        if (std::chrono::steady_clock::now() >= until) {
-            state.stuckStep = state.step;
-            return false;
+        if (!state.loading) return StartupWait::done;
+        if (forKey && state.ending) return StartupWait::ending;
+        lookAtCpu(state);
+        if (state.stuck) return StartupWait::stuck;
+        const steady_clock::time_point now = steady_clock::now();
+        if (now >= state.progressAt + bound) {
+            state.stuck = true;
+            return StartupWait::foundStuck;
         }
-        state.done.wait_until(lock, until);
+        if (now >= latest) return StartupWait::tooLong;
+        state.done.wait_until(lock, std::min({state.progressAt + bound, latest, now + look}));
     }
 }
 
-int copyFile(const std::string& from, const std::string& to) {
+// 0; -1 when it could not be read or written; ECANCELED when `goOn` ended the read.
+int copyFile(const std::string& from, const std::string& to, const std::function<bool()>& goOn) {
     std::string bytes;
-    if (sp::read_whole_file(from.c_str(), bytes) != 0) return -1;
+    const int read = sp::read_whole_file(from.c_str(), bytes, goOn);
+    if (read == ECANCELED) return read;
+    if (read != 0) return -1;
     return replaceFileAtomically(to, bytes.data(), bytes.size());
 }
 
@@ -97,7 +160,7 @@ int appendLine(const std::string& path, const std::string& line) {
 }
 
 void loadEngine(const std::string& home, const std::string& resDir) {
-    if (!beginStep("the engine's creation")) return;
+    if (!goesOn("the engine's creation")) return;
     DONGLELOG_INFO("threadFunc | Engine init");
     const int rc = e.Init(resDir.c_str());
     if (rc != 0) {
@@ -111,7 +174,7 @@ void loadEngine(const std::string& home, const std::string& resDir) {
     DONGLELOG_INFO("threadFunc | listDir, thesaurus size: %d", static_cast<int>(cloud.size()));
     const std::vector<OrrResource> fixed =
         fixedResources(home, std::string(modpaths::resourceRoot()) + "/ime");
-    const std::function<bool()> goOn = [] { return beginStep("a resource"); };
+    const std::function<bool()> goOn = [] { return goesOn("a resource"); };
     int load = e.LoadResource(fixed.data(), static_cast<int>(fixed.size()), goOn);
     // Each cloud dictionary on its own, so one damaged download keeps no other out.
     const int cloudRc = e.LoadCloudDictionaries(cloud, goOn);
@@ -162,7 +225,8 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
     return fixedResourceTable(imeDir, user + "userdict.bin", user + "usercustom.bin");
 }
 
-int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir) {
+int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir,
+                            const std::function<bool()>& goOn) {
     const int made = sp::create_directory(resDir.c_str(), false, true);
     if (made != 0) {
         DONGLELOG_ERROR("threadFunc | cannot make %s, errno:%d", resDir.c_str(), made);
@@ -175,8 +239,11 @@ int prepareWorkingResources(const std::string& wubiDir, const std::string& resDi
         result = -1;
     }
     for (const std::string& from : files) {
+        if (goOn && !goOn()) return -1;
         const std::string to = resDir + from.substr(from.rfind('/'));
-        if (copyFile(from, to) != 0) {
+        const int copied = copyFile(from, to, goOn);
+        if (copied == ECANCELED) return -1;
+        if (copied != 0) {
             DONGLELOG_ERROR("threadFunc | copy %s failed", from.c_str());
             result = -1;
         }
@@ -193,21 +260,22 @@ namespace {
 // Binds the library, prepares the working copy and loads the engine, each
 // step only while fcitx is not ending.
 void startEngine() {
-    if (!beginStep("the library")) return;
+    if (!goesOn("the library")) return;
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary Before");
     const int lib = Engine::LoadLibrary(modpaths::engineLibrary());
     DONGLELOG_INFO("FcitxRimeCreate | LoadLibrary end, ret:%d", lib);
 
     const std::string home = sp::home_dir("~");
     const std::string resDir = home + "/.config/tavrin/res";
-    if (!beginStep("the working resources")) return;
+    const std::function<bool()> goOn = [] { return goesOn("the working resources"); };
+    if (!goOn()) return;
     DONGLELOG_INFO("threadFunc | Copy wubi resource      orrCfgPath:%s", resDir.c_str());
     if (home == "~") {
         // Without HOME there is no folder to copy into; the engine's creation on
         // the literal path then fails and the module runs without conversion.
         DONGLELOG_ERROR("threadFunc | HOME is not set, working resources not prepared");
     } else {
-        prepareWorkingResources(std::string(modpaths::resourceRoot()) + "/wubi", resDir);
+        prepareWorkingResources(std::string(modpaths::resourceRoot()) + "/wubi", resDir, goOn);
     }
     loadEngine(home, resDir);
 }
@@ -227,6 +295,7 @@ bool leaveEngine() {
 }  // namespace
 
 void threadFunc() {
+    watchOwnCpu();
     startEngine();
     if (leaveEngine()) return;
 
@@ -246,9 +315,8 @@ void startStartupThread() {
     state.running = true;
     state.loading = true;
     state.ending = false;
-    state.stuckStep = 0;
-    ++state.step;  // the thread's start is its first step
-    state.stepBegan = std::chrono::steady_clock::now();
+    state.cpuWatched = false;                             // until the thread watches its own
+    progressed(state, std::chrono::nanoseconds::zero());  // the thread's start is its first sign
     state.stop.store(false);
     // A thread stopped before may have handed over what it had; this one loads anew.
     e_ok.store(false, std::memory_order_release);
@@ -258,11 +326,13 @@ void startStartupThread() {
 bool stopStartupThread(std::chrono::milliseconds bound) {
     StartupState& state = startup();
     state.stop.store(true);
+    const steady_clock::time_point latest = steady_clock::now() + bound;
     std::unique_lock<std::mutex> lock(state.mutex);
-    // A key already held fcitx's main thread, and this end queued behind it,
-    // until the step was found stuck: waiting again for the same stuck work
-    // only holds the end longer.
-    return waitWhileStepping(lock, bound, false);
+    // A thread that goes on stops at its next step or piece read. A key
+    // already held fcitx's main thread, and this end queued behind it, until
+    // the start-up was found stuck: waiting again for it only holds the end
+    // longer.
+    return waitWhileGoingOn(lock, bound, false, latest) == StartupWait::done;
 }
 
 bool startupLeftEngine() {
@@ -273,16 +343,18 @@ bool startupLeftEngine() {
 
 bool waitStartupDone(std::chrono::milliseconds bound) {
     StartupState& state = startup();
+    StartupWait waited;
     {
         std::unique_lock<std::mutex> lock(state.mutex);
-        const bool foundBefore = state.stuckStep == state.step;
-        if (waitWhileStepping(lock, bound, true)) return true;
-        if (foundBefore || state.stuckStep != state.step) return false;
+        waited = waitWhileGoingOn(lock, bound, true, steady_clock::time_point::max());
     }
-    DONGLELOG_ERROR(
-        "waitStartupDone | a start-up step not done after %lld ms: keys go to the application as typed",
-        static_cast<long long>(bound.count()));
-    return false;
+    if (waited == StartupWait::foundStuck) {
+        DONGLELOG_ERROR(
+            "waitStartupDone | the start-up made no progress for %lld ms: keys go to the application as "
+            "typed",
+            static_cast<long long>(bound.count()));
+    }
+    return waited == StartupWait::done;
 }
 
 void releaseStartupWaits() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,36 +22,43 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
 // Makes `resDir` (with parents), copies every regular file of `wubiDir` into it
 // (each replaced atomically) and appends a line holding `resDir` to its
 // "orr.cfg". File-system calls only: no shell sees either path. 0, or -1 when
-// the folder cannot be made or a file cannot be written.
-int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir);
+// the folder cannot be made or a file cannot be written. `goOn` (when given)
+// is asked before each file and after each piece of one read: false stops the
+// copy there (-1, the files copied so far in place).
+int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir,
+                            const std::function<bool()>& goOn = nullptr);
 
 // The thread body: returns only when stopped during the start-up (the ready
 // flag is then set all the same: the thread is done with the engine).
 void threadFunc();
 
-// A step of the start-up (the library, the working copy, the engine's creation,
-// one resource) that has lasted this long is taken for stuck (a home folder on
-// a network that no longer answers): keys, and fcitx's end, wait no longer for it.
+// A start-up that has made no progress for this long is taken for stuck (a
+// home folder on a network that no longer answers): keys, and fcitx's end,
+// wait no longer for it. Progress is a step begun (the library, the working
+// copy, the engine's creation, one resource), a piece of a file read (8 KB),
+// or the start-up thread's CPU time advancing (the engine parsing inside one
+// call): a start that is slow but goes on is waited for however long it takes.
 constexpr std::chrono::milliseconds kStartupStepStuck{3000};
 
 // Starts the detached start-up thread unless this process has one that was not
 // stopped during its start-up.
 void startStartupThread();
-// Asks the start-up thread to load nothing more and waits for it to be done
-// with the engine (the ready flag then tells what it left), at most until the
-// step it is in has lasted `bound`; not at all when a wait for it already found
-// that step stuck (waitStartupDone). True when it is done, or none ran; false
-// when it is still inside: the engine is then left to it, also at the
-// process's end.
+// Asks the start-up thread to load nothing more (it stops at its next step or
+// piece read) and waits for it to be done with the engine (the ready flag
+// then tells what it left): at most `bound`, and only while it makes
+// progress; not at all when a wait for it already found it stuck
+// (waitStartupDone). True when it is done, or none ran; false when it is
+// still inside: the engine is then left to it, also at the process's end.
 bool stopStartupThread(std::chrono::milliseconds bound);
 // The start-up thread is done with the engine, or none ran.
 bool startupLeftEngine();
-// Waits for the start-up thread to be done with the engine as long as it steps
-// on: true when it is, or none ran. False once the step it is in has lasted
-// `bound`: that step is then taken for stuck, and later waits return false at
-// once until it ends, so that a start-up which never ends holds fcitx's main
-// thread (and the end queued behind the keys) for one bound, not at every key.
-// False at once, too, once fcitx is ending (releaseStartupWaits).
+// Waits for the start-up thread to be done with the engine as long as it goes
+// on: true when it is, or none ran. False once it has made no progress for
+// `bound` (kStartupStepStuck says what progress is): it is then taken for
+// stuck, and later waits return false at once until it makes progress again,
+// so that a start-up which never ends holds fcitx's main thread (and the end
+// queued behind the keys) for one bound, not at every key. False at once, too,
+// once fcitx is ending (releaseStartupWaits).
 bool waitStartupDone(std::chrono::milliseconds bound);
 // fcitx is ending (a signal, seen off fcitx's main thread): a wait for the
 // start-up under way, or to come, lets go at once, so that what is queued

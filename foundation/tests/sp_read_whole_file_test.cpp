@@ -1,5 +1,5 @@
 // The one whole-file read: bytes as they are, or the errno and nothing; and
-// its bounded form for files others may have put in place.
+// its bounded form for files others may have put in place; both piece by piece.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +48,37 @@ TEST(SpReadWholeFile, ReadsFilesWithoutASize) {
     std::string data;
     ASSERT_EQ(0, sp::read_whole_file("/proc/self/status", data));
     EXPECT_NE(std::string::npos, data.find("Pid:"));
+}
+
+// A long read tells the caller of each piece it takes in (what waits for it
+// sees it go on), and ends, with nothing read, when the caller says so.
+TEST(SpReadWholeFile, TellsEachPieceAndEndsWhenAsked) {
+    TempDir tmp;
+    const std::string path = tmp.file("three pieces");
+    const std::string content(2 * 8192 + 100, 'p');
+    testsupport::writeFile(path, content);
+    const struct {
+        const char* what;
+        bool regular;
+        int endAt;  // the piece after which the caller says no more; 0: never
+        int expected;
+        int told;
+    } cases[] = {
+        {"whole file, read to the end", false, 0, 0, 3},
+        {"whole file, ended after the second piece", false, 2, ECANCELED, 2},
+        {"regular file, read to the end", true, 0, 0, 3},
+        {"regular file, ended after the first piece", true, 1, ECANCELED, 1},
+    };
+    for (const auto& c : cases) {
+        int told = 0;
+        const sp::read_goes_on goesOn = [&] { return ++told != c.endAt; };
+        std::string data = "stale";
+        const int rc = c.regular ? sp::read_regular_file(path.c_str(), content.size(), true, data, goesOn)
+                                 : sp::read_whole_file(path.c_str(), data, goesOn);
+        EXPECT_EQ(c.expected, rc) << c.what;
+        EXPECT_EQ(c.told, told) << c.what;
+        EXPECT_EQ(c.expected == 0 ? content : std::string(), data) << c.what;
+    }
 }
 
 struct RegularCase {

@@ -61,8 +61,10 @@ public:
     // Loads in order; 0, or the first failure's code. A failure stops the list,
     // except for the user's own files: a damaged one is set aside and the
     // resource starts empty, and the items after it are loaded in any case.
-    // `goOn` (when given) is asked before each item: false begins no further
-    // one (fcitx ending during start).
+    // `goOn` (when given) is asked before each item and after each piece of a
+    // file read: false begins no further item and ends the read under way
+    // (fcitx ending during start). Each call tells the caller that the
+    // loading goes on, however slowly the files are read.
     int LoadResource(const OrrResource* list, int count, const std::function<bool()>& goOn = nullptr);
     // Each cloud dictionary in its own call, so that one bad file keeps no other
     // from loading. 0, or the first failure's code. `goOn` as for LoadResource.
@@ -70,8 +72,10 @@ public:
                               const std::function<bool()>& goOn = nullptr);
     // Reads a cloud dictionary's file: a regular file of at most
     // kMaxCloudDictBytes, no symbolic link, read without waiting on it (a FIFO or
-    // a device is refused unopened). 0, or sp::read_regular_file's errno.
-    static int ReadCloudDictionary(const std::string& path, std::string* bytes);
+    // a device is refused unopened). 0, or sp::read_regular_file's errno;
+    // `goOn` as for sp::read_regular_file.
+    static int ReadCloudDictionary(const std::string& path, std::string* bytes,
+                                   const std::function<bool()>& goOn = nullptr);
     // Loads a resource whose bytes the caller has read: the engine lock, which
     // typing waits for, is never held while a file is read. 0, -2 when it holds
     // too few bytes to be one, else the engine's code.
@@ -180,7 +184,7 @@ private:
     // that cannot be read keeps them until it can).
     static constexpr size_t kMaxLearnedDuringReload = 10000;
 
-    int loadOne(const OrrResource& res);
+    int loadOne(const OrrResource& res, const std::function<bool()>& goOn);
     // The dictionaries stopped saves kept beside the user dictionary at
     // `path`, judged against the one just loaded (`loaded`: from its file)
     // and removed when they hold nothing to lose, else named in the log.
@@ -191,8 +195,10 @@ private:
     // module never writes it): at start the seeded phrase serves, a reload
     // fails and the old phrases serve.
     // With `look` (a reload), a file holding the engine's bytes is not
-    // loaded, and a damaged one is set aside only once settled.
-    LoadedFile readAndLoad(const OrrResource& res, const ReloadLook* look) const;
+    // loaded, and a damaged one is set aside only once settled. `goOn` as
+    // for LoadResource's reads: a read it ends leaves readError ECANCELED.
+    LoadedFile readAndLoad(const OrrResource& res, const ReloadLook* look,
+                           const std::function<bool()>& goOn = nullptr) const;
     // A damaged user dictionary: set aside, or (a reload of a file still
     // changing) left alone for now.
     void damagedUserdict(LoadedFile& out, const ReloadLook* look) const;

@@ -1,7 +1,5 @@
 // Loading and unloading engine resources; the Engine owns each loaded
 // resource's name copy and bytes until the engine no longer reads them.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,42 +31,25 @@ char* copyName(const std::string& name) {
     return copy;
 }
 
-// Reads the whole file when it holds enough bytes. 0 with *data null when the
-// file is missing (not there, or a folder on its path is not one) or too
-// short (*size: the size seen); else the errno of the failed open or read:
-// the file is there but was not read (no descriptor free, no access, an I/O
-// error), which is no reason to take it for missing.
-int readResourceFile(const std::string& path, void** data, long* size) {
+// Reads the whole file, piece by piece (`goOn` as for sp::read_whole_file),
+// into malloc'd bytes when it holds enough. 0 with *data null when the file is
+// missing (not there, or a folder on its path is not one) or too short
+// (*size: the size seen); else the errno of the failed open or read: the file
+// is there but was not read (no descriptor free, no access, an I/O error, a
+// folder), which is no reason to take it for missing.
+int readResourceFile(const std::string& path, void** data, long* size, const std::function<bool()>& goOn) {
     *data = nullptr;
     *size = 0;
-    errno = 0;
-    FILE* fp = fopen(path.c_str(), "rb");
-    if (!fp) {
-        if (errno == ENOENT || errno == ENOTDIR) return 0;
-        return errno != 0 ? errno : EIO;
-    }
-    // A folder opens for reading too, and its end is no size to read.
-    struct stat st;
-    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(fp);
-        return EISDIR;
-    }
-    int rc = 0;
-    if (fseek(fp, 0, SEEK_END) == 0) *size = ftell(fp);
-    if (*size < 0) *size = 0;
-    if (*size >= kMinResourceBytes) {
-        void* buf = malloc(static_cast<size_t>(*size));
-        rewind(fp);
-        errno = 0;
-        if (!buf || fread(buf, 1, static_cast<size_t>(*size), fp) != static_cast<size_t>(*size)) {
-            rc = !buf ? ENOMEM : errno != 0 ? errno : EIO;
-            free(buf);
-        } else {
-            *data = buf;
-        }
-    }
-    fclose(fp);
-    return rc;
+    std::string bytes;
+    const int rc = sp::read_whole_file(path.c_str(), bytes, goOn);
+    if (rc == ENOENT || rc == ENOTDIR) return 0;
+    if (rc != 0) return rc;
+    *size = static_cast<long>(bytes.size());
+    if (*size < kMinResourceBytes) return 0;
+    *data = malloc(bytes.size());
+    if (!*data) return ENOMEM;
+    memcpy(*data, bytes.data(), bytes.size());
+    return 0;
 }
 
 // The seeded phrase as UTF-16LE after the byte-order mark.
@@ -120,8 +101,10 @@ void reportDroppedWords(const std::string& path, long dropped) {
 
 }  // namespace
 
-int Engine::loadOne(const OrrResource& res) {
-    LoadedFile loaded = readAndLoad(res, nullptr);
+int Engine::loadOne(const OrrResource& res, const std::function<bool()>& goOn) {
+    LoadedFile loaded = readAndLoad(res, nullptr, goOn);
+    // Read no further: nothing to load, nor to tell.
+    if (loaded.readError == ECANCELED) return loaded.rc;
     const bool unread = loaded.readError != 0 && isUserFile(res.id);
     const int rc = unread ? loadUnreadUserFile(loaded) : loaded.rc;
     if (!unread && rc == 0) record(loaded);
@@ -159,7 +142,8 @@ int Engine::loadUnreadUserFile(LoadedFile& loaded) {
     return loaded.rc;
 }
 
-Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, const ReloadLook* look) const {
+Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, const ReloadLook* look,
+                                       const std::function<bool()>& goOn) const {
     DONGLELOG_INFO("Load resource path: %s", res.path.c_str());
     LoadedFile out;
     out.res = res;
@@ -168,10 +152,11 @@ Engine::LoadedFile Engine::readAndLoad(const OrrResource& res, const ReloadLook*
     out.known.stamp = before;
     void* data = nullptr;
     long seen = 0;
-    out.readError = readResourceFile(res.path, &data, &seen);
+    out.readError = readResourceFile(res.path, &data, &seen, goOn);
     if (out.readError != 0) {
         out.rc = -1;
-        if (!look) DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
+        if (!look && out.readError != ECANCELED)
+            DONGLELOG_ERROR("Load resource path: %s, ret: %d", res.path.c_str(), -1);
         return out;
     }
     // The user's files only: the others are never looked at again.
@@ -293,7 +278,7 @@ int Engine::LoadResource(const OrrResource* list, int count, const std::function
     if (!ORR_FN(Orr_ResLoad, ORR_FN_RES_LOAD) || !pInterface_) return -1;
     int first = 0;
     for (int i = 0; list && i < count && (!goOn || goOn()); ++i) {
-        const int rc = loadOne(list[i]);
+        const int rc = loadOne(list[i], goOn);
         if (rc == 0) continue;
         if (!isUserFile(list[i].id)) return rc;
         if (first == 0) first = rc;
@@ -306,7 +291,8 @@ int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths, const s
     for (const std::string& path : paths) {
         if (goOn && !goOn()) break;
         std::string bytes;
-        const int read = ReadCloudDictionary(path, &bytes);
+        const int read = ReadCloudDictionary(path, &bytes, goOn);
+        if (read == ECANCELED) break;
         int rc = read == ENOENT ? -2 : -1;  // missing: what the engine gives for an unreadable file
         if (read == 0) {
             rc = LoadResourceBytes(OrrResource{path, path, RESID_CLASS_DICT}, bytes);
@@ -318,8 +304,9 @@ int Engine::LoadCloudDictionaries(const std::vector<std::string>& paths, const s
     return first;
 }
 
-int Engine::ReadCloudDictionary(const std::string& path, std::string* bytes) {
-    return sp::read_regular_file(path.c_str(), kMaxCloudDictBytes, true, *bytes);
+int Engine::ReadCloudDictionary(const std::string& path, std::string* bytes,
+                                const std::function<bool()>& goOn) {
+    return sp::read_regular_file(path.c_str(), kMaxCloudDictBytes, true, *bytes, goOn);
 }
 
 int Engine::LoadResourceBytes(const OrrResource& res, const std::string& bytes) {

@@ -2,7 +2,9 @@
 // moments spread over the start-up thread's loading, each in a process of its
 // own (this program again) that then ends as fcitx does, with exit() and every
 // global destroyed. The build tree's engine and resources are loaded. A start-up
-// stuck for good must let keys typed meanwhile, and the end behind them, through.
+// stuck for good must let keys typed meanwhile, and the end behind them, through;
+// one that is slow but goes on (a slow disk, a long computation) holds them and
+// converts them once the engine is loaded.
 #include <fcitx/ime.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -44,6 +46,17 @@ const char kKeys[] = "KESTIME_TEST_END_KEYS";
 // A key's wait for a start-up stuck in a step: "late", once the step has lasted
 // longer than the wait's bound; "ending", while fcitx is ending.
 const char kKeyWait[] = "KESTIME_TEST_END_KEY_WAIT";
+// Keys typed right after the start, all to be converted: any value.
+const char kConverted[] = "KESTIME_TEST_END_CONVERTED";
+const char kConvertedKeys[] = "nihao";
+// What the first candidate for them begins with.
+const char kConvertedFirst[] = "你";
+// A slow start that goes on (the shim's settings): the build tree's main
+// dictionary (1 MB) read in 8 KB pieces of 40 ms each takes 5 s, and opening it
+// takes 4.5 s of the thread's CPU, each well past the keys' bound of 3 s
+// without progress, also on an idle machine.
+const char kReadsOf40Ms[] = "KESTIME_SLOW_READ_MS=40";
+const char kBusyOpen[] = "KESTIME_BUSY_OPEN_MS=4500";
 const int kEnds = 100;
 const int kShards = 4;  // the ends, in tests of their own
 // Far above the destroy callback's own bound: only an end that waits for a
@@ -102,6 +115,23 @@ void typeKeys(int count) {
     if (steady_clock::now() - first > kKeysTakeAtMost) fail("the keys waited for the start-up");
 }
 
+// Keys typed while the start goes on, however long it takes: each is held,
+// then converted in order.
+void typeConverted() {
+    _FcitxRime* rime = new _FcitxRime();
+    for (const char* key = kConvertedKeys; *key; ++key) {
+        if (FcitxRimeDoInputReal(rime, static_cast<FcitxKeySym>(*key), 0) != IRV_DISPLAY_CANDWORDS)
+            fail("a key typed during a start that goes on went to the application as typed");
+    }
+    rime_context_t context = {};
+    const bool shown = rime->sess.GetContext(&context);
+    const bool converted =
+        shown && rime->sess.keys() == kConvertedKeys && context.menu.num_candidates > 0 &&
+        strncmp(context.menu.candidates[0].text, kConvertedFirst, strlen(kConvertedFirst)) == 0;
+    rime->sess.FreeContext();
+    if (!converted) fail("the keys typed during the start were not converted in order");
+}
+
 // A start-up the keys found stuck already held fcitx's main thread once, with
 // the end queued behind them: the end does not wait for it again.
 void stopWithoutWaitingAgain() {
@@ -142,6 +172,7 @@ void endAsFcitxDoes(const char* at) {
     } else {
         std::this_thread::sleep_for(microseconds(atoll(at)));
     }
+    if (getenv(kConverted)) typeConverted();
     if (const char* keys = getenv(kKeys)) {
         typeKeys(atoi(keys));
         stopWithoutWaitingAgain();
@@ -170,17 +201,21 @@ protected:
 
     // Runs the child with the orders given; its wait status. Its output is
     // shown when it did not end with 0.
+    // `more`: more of the child's environment (a slow disk's settings).
     int runChild(const std::string& at, const std::string& release = "", int keys = 0,
-                 const std::string& keyWait = "") {
+                 const std::string& keyWait = "", const std::vector<std::string>& more = {}) {
         std::vector<std::string> vars = {std::string(kEndAt) + "=" + at, "HOME=" + home_.path(),
                                          std::string(kReport) + "=" + report_};
+        vars.insert(vars.end(), more.begin(), more.end());
         if (!release.empty()) vars.push_back(std::string(kRelease) + "=" + release);
         if (keys > 0) vars.push_back(std::string(kKeys) + "=" + std::to_string(keys));
         if (!keyWait.empty()) vars.push_back(std::string(kKeyWait) + "=" + keyWait);
         // Leaks are not looked for, as in fcitx's sessions: the engine library,
-        // unloaded at the end, leaves what it held without a reference.
+        // unloaded at the end, leaves what it held without a reference. A slow
+        // disk's shim is preloaded before the sanitizer's runtime.
         const char* asan = getenv("ASAN_OPTIONS");
-        vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                       ":detect_leaks=0:verify_asan_link_order=0");
         for (char** v = environ; *v; ++v) {
             if (strncmp(*v, "HOME=", 5) != 0 && strncmp(*v, "GTEST_", 6) != 0 &&
                 strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
@@ -220,6 +255,11 @@ protected:
         return mkfifo(fifo_.c_str(), 0600) == 0;
     }
 
+    // The engine's main dictionary read slowly from a disk that goes on.
+    static std::vector<std::string> slowMainDictionary(const std::string& how) {
+        return {std::string("LD_PRELOAD=") + KESTIME_SLOW_FILES_SHIM, "KESTIME_SLOW_READ_FILES=ime.lit", how};
+    }
+
     testsupport::TempDir home_, files_;
     const std::string report_ = files_.file("start-us");
     const std::string output_ = files_.file("child.log");
@@ -256,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Quarters, StartupEndShard, ::testing::Range(0, kShards)
 // all the same, leave the engine to the thread, and the process must end
 // cleanly: while the thread, let go, goes on inside the engine, or while it
 // stays stuck after keys typed meanwhile were let through unconverted (the
-// first after a wait, the next at once).
+// first after a wait, the next at once), also when the start went on slowly
+// for long before it got stuck.
 TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
     const long long startUs = measureStart();
     ASSERT_GT(startUs, 0);
@@ -265,13 +306,34 @@ TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
         const char* name;
         bool release;
         int keys;
+        std::vector<std::string> disk;
     } cases[] = {
-        {"let go after the end", true, 0},
-        {"stuck for good, keys typed", false, kKeysTyped},
+        {"let go after the end", true, 0, {}},
+        {"stuck for good, keys typed", false, kKeysTyped, {}},
+        {"stuck after a slow read, keys typed", false, kKeysTyped, slowMainDictionary(kReadsOf40Ms)},
     };
     for (const auto& c : cases) {
         // By then an unblocked start has long passed the user's dictionary.
-        EXPECT_EQ(0, runChild(std::to_string(startUs), c.release ? fifo_ : "", c.keys)) << c.name;
+        EXPECT_EQ(0, runChild(std::to_string(startUs), c.release ? fifo_ : "", c.keys, "", c.disk)) << c.name;
+    }
+}
+
+// The start is slow but goes on, each way for longer than the keys' bound on a
+// start-up that makes no progress: the engine's main dictionary read 8 KB at a
+// time from a slow disk, or a long computation in one call while it is opened.
+// Keys typed right after the start are held, then converted in order.
+TEST_F(StartupEndTest, KeysWaitForAStartThatGoesOnAndAreConverted) {
+    const struct {
+        const char* name;
+        const char* how;
+    } cases[] = {
+        {"reads of 8 KB taking 40 ms each", kReadsOf40Ms},
+        {"a computation of 4.5 s in one call", kBusyOpen},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> orders = slowMainDictionary(c.how);
+        orders.push_back(std::string(kConverted) + "=1");
+        EXPECT_EQ(0, runChild("0", "", 0, "", orders)) << c.name;
     }
 }
 

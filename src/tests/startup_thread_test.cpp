@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "test_support.h"
 
@@ -94,6 +95,32 @@ TEST_F(WorkingResourcesTest, WithoutInstalledConfigTheLinesAccumulate) {
     ASSERT_EQ(0, prepareWorkingResources(wubi, resDir));
     ASSERT_EQ(0, prepareWorkingResources(wubi, resDir));
     EXPECT_EQ(resDir + "\n" + resDir + "\n", readFile(resDir + "/orr.cfg"));
+}
+
+// The copy tells the start-up of each file and each piece it reads (a slow
+// disk is a start that goes on), and stops where fcitx's end finds it,
+// appending nothing.
+TEST_F(WorkingResourcesTest, CopyTellsEachFileAndPieceAndStopsWhenAsked) {
+    writeFile(wubi + "/wubi86.lit", std::string(2 * 8192 + 100, 't'));  // three pieces
+    const struct {
+        const char* what;
+        int stopAt;  // the ask answered no; 0: none
+        int expected;
+        int asked;
+    } cases[] = {
+        {"goes on", 0, 0, 2 + 3 + 1},
+        {"stopped before the first file", 1, -1, 1},
+        {"stopped inside the first file", 2, -1, 2},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir other;
+        const std::string into = other.file("res");
+        int asked = 0;
+        const auto goOn = [&] { return ++asked != c.stopAt; };
+        EXPECT_EQ(c.expected, prepareWorkingResources(wubi, into, goOn)) << c.what;
+        EXPECT_EQ(c.asked, asked) << c.what;
+        EXPECT_EQ(c.expected == 0, fileExists(into + "/orr.cfg")) << c.what;
+    }
 }
 
 TEST_F(WorkingResourcesTest, MissingInstalledFolderStillAppends) {
