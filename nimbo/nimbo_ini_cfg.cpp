@@ -1,6 +1,5 @@
 #include "nimbo_ini_cfg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,14 +65,6 @@ void nimboIniCfg::reloadIfNewer() {
     if (checkCfgUpdated()) reloadCfg();
 }
 
-void nimboIniCfg::restrictFileMode(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;  // the save below reports the failure
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    ::close(fd);
-}
-
 int nimboIniCfg::saveCfg(const char* path) {
     mutex_guard<thread_mutex> guard(lock_);
     std::string target = path ? path : cfgFile_;
@@ -81,8 +72,7 @@ int nimboIniCfg::saveCfg(const char* path) {
         DONGLELOG_ERROR("nimboIniCfg::saveCfg | nothing loaded yet, no file to write");
         return -1;
     }
-    restrictFileMode(target);
-    int rc = int_.SaveAs(target);
+    int rc = int_.SaveAsUserFile(target);
     if (rc != 0)
         DONGLELOG_ERROR("nimboIniCfg::saveCfg | save failed, rc:%d, %s", rc, int_.GetErrMsg().c_str());
     cfgFileLoadTime_ = sp::get_file_mtime(target.c_str());

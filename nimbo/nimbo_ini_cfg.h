@@ -25,7 +25,9 @@ public:
 
     int loadCfg(const std::string& path);
     int reloadCfg();
-    // Writes the held document to `path`, or to the loaded path when null.
+    // Writes the held document to `path`, or to the loaded path when null, as a
+    // whole file of the user's alone (0600) that replaces the old one at once:
+    // a save that fails leaves the file as it was, or no file where there was none.
     int saveCfg(const char* path = nullptr);
     bool checkCfgUpdated();
     void reloadIfNewer();
@@ -75,9 +77,6 @@ private:
     void putBack(const std::vector<KeyBefore>& keys);
     // Saves; when that fails, puts the keys back and runs undoMembers: 0 or -1.
     int saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers = {});
-    // Makes sure the file exists with owner-only access before the atomic save, which
-    // keeps the permission bits of the file it replaces.
-    void restrictFileMode(const std::string& path);
 
     std::string cfgFile_;
     time_t cfgFileLoadTime_ = 0;
