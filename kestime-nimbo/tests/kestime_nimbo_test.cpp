@@ -89,9 +89,10 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.push_back(*e);
-        const char* preload = getenv("LD_PRELOAD");
-        env.push_back(std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
-                      KESTIME_FILE_STEP_STOP);
+        std::string preload = KESTIME_SANITIZER_PRELOAD;
+        for (const char* more : {static_cast<const char*>(getenv("LD_PRELOAD")), KESTIME_FILE_STEP_STOP})
+            if (more && *more) preload += (preload.empty() ? "" : ":") + std::string(more);
+        env.push_back("LD_PRELOAD=" + preload);
         env.push_back("KESTIME_STEP_FOLDER=" + tmp_.path() + "/.config/tavrin");
         env.push_back("KESTIME_STEP_HOLD=" + std::to_string(hold));
         env.push_back("KESTIME_STEP_LOG=" + stepLog());
