@@ -551,6 +551,12 @@ int IniFile::SaveAsUserFile(const std::string& path) {
     return saveWith(path, sp::AtomicWriteOptions::userFile());
 }
 
+int IniFile::SaveAsUserFile(const std::string& path, const std::string& reservedTemp) {
+    sp::AtomicWriteOptions options = sp::AtomicWriteOptions::userFile();
+    options.reserved_temp = reservedTemp;
+    return saveWith(path, options);
+}
+
 int IniFile::saveWith(const std::string& path, const sp::AtomicWriteOptions& options) {
     std::string error;
     if (sp::write_file_atomically(path, serialize(), options, &error) != 0) {

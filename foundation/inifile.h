@@ -74,6 +74,8 @@ public:
     // The same for a file of the user's own: the user's alone, whatever mode an
     // earlier writer gave it (see sp::AtomicWriteOptions::userFile).
     int SaveAsUserFile(const std::string& path);
+    // The same into the room that sp::reserve_room_for_save held for it.
+    int SaveAsUserFile(const std::string& path, const std::string& reservedTemp);
 
     int GetStringValue(const std::string& section, const std::string& key, std::string* value);
     int GetIntValue(const std::string& section, const std::string& key, int* value);

@@ -108,6 +108,39 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Writes all of `data` and syncs it; false with the reason in *why.
+bool writeSynced(int fd, const char* data, size_t size, std::string* why) {
+    if (!writeAll(fd, data, size)) {
+        *why = sysError("write");
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        *why = sysError("fsync");
+        return false;
+    }
+    return true;
+}
+
+std::string targetOf(const std::string& path, const AtomicWriteOptions& options) {
+    return options.follow_links ? resolveTarget(path) : path;
+}
+
+unsigned tempMode(const AtomicWriteOptions& options) {
+    return options.new_file_mode & (options.owner_only ? 0700u : 07777u);
+}
+
+// The room reserve_room_for_save held for `target`, opened for its save, its
+// path in *tempPath; -1 when `reserved` is not a temporary file of this
+// process for the target, or is gone.
+int openReserved(const std::string& target, const std::string& reserved, std::string* tempPath) {
+    if (reserved.empty() || folderOf(reserved) != folderOf(target) ||
+        tempWriter(nameOf(reserved), nameOf(target)) != ::getpid())
+        return -1;
+    const int fd = ::open(reserved.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) *tempPath = reserved;
+    return fd;
+}
+
 void keepMode(int fd, const struct stat& old, const AtomicWriteOptions& options) {
     const mode_t mode = old.st_mode & (options.owner_only ? 07700 : 07777);
     ::fchmod(fd, mode);
@@ -163,10 +196,34 @@ AtomicWriteOptions AtomicWriteOptions::userFile() {
 
 int remove_stale_temps_in(const std::string& folder) { return removeStaleTemps(folder, std::string()); }
 
+int reserve_room_for_save(const std::string& path, size_t bytes, const AtomicWriteOptions& options,
+                          std::string* tempPath, std::string* error) {
+    tempPath->clear();
+    if (path.empty()) return fail(error, "empty path", kAtomicWriteFailed);
+    const std::string target = targetOf(path, options);
+    removeStaleTemps(folderOf(target), nameOf(target));
+    std::string made;
+    const int fd = createTemp(target, tempMode(options), &made);
+    if (fd < 0) return fail(error, sysError("create temporary file"), kAtomicWriteNoTemp);
+    const std::string zeros(bytes, '\0');
+    std::string why;
+    bool ok = writeSynced(fd, zeros.data(), zeros.size(), &why);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = sysError("close");
+    }
+    if (!ok) {
+        ::unlink(made.c_str());
+        return fail(error, why, kAtomicWriteFailed);
+    }
+    *tempPath = made;
+    return kAtomicWriteOk;
+}
+
 int write_file_atomically(const std::string& path, const void* data, size_t size,
                           const AtomicWriteOptions& options, std::string* error) {
     if (path.empty()) return fail(error, "empty path", kAtomicWriteFailed);
-    const std::string target = options.follow_links ? resolveTarget(path) : path;
+    const std::string target = targetOf(path, options);
     struct stat old;
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld && options.regular_only && !S_ISREG(old.st_mode))
@@ -175,17 +232,17 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
     // Before writing, so that their room is free again for this save.
     removeStaleTemps(folderOf(target), nameOf(target));
     std::string tempPath;
-    const int fd =
-        createTemp(target, options.new_file_mode & (options.owner_only ? 0700u : 07777u), &tempPath);
+    int fd = openReserved(target, options.reserved_temp, &tempPath);
+    const bool reserved = fd >= 0;
+    if (!reserved) fd = createTemp(target, tempMode(options), &tempPath);
     if (fd < 0) return fail(error, sysError("create temporary file"), kAtomicWriteNoTemp);
     if (hadOld) keepMode(fd, old, options);
     std::string why;
-    bool ok = writeAll(fd, static_cast<const char*>(data), size);
-    if (!ok) why = sysError("write");
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        why = sysError("fsync");
-    }
+    // A reservation is cut to the data's length, which then goes over its zero
+    // bytes: the room it held beyond the data is given back.
+    bool ok = !reserved || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (!ok) why = sysError("truncate");
+    ok = ok && writeSynced(fd, static_cast<const char*>(data), size, &why);
     struct stat temp;
     if (ok && (options.before_rename || options.land) && ::fstat(fd, &temp) != 0) {
         ok = false;

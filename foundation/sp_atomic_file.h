@@ -37,6 +37,12 @@ struct AtomicWriteOptions {
     // that was in place) is not removed.
     std::function<int(const std::string& temp, const std::string& target, const struct stat& tempStatus)>
         land;
+    // A file that reserve_room_for_save made for this target: the save writes
+    // into the room it holds in place of a new temporary file, so it needs no
+    // more room than that (data longer than it, the rest). The save uses it up,
+    // landed or not. A path that is not one of this process's temporary files
+    // of the target is left alone, and a new temporary file made.
+    std::string reserved_temp;
 
     // All of the above but owner_only, and a new file gets the mode a plain
     // create gives (0666).
@@ -61,6 +67,14 @@ inline int write_file_atomically(const std::string& path, const std::string& dat
                                  const AtomicWriteOptions& options, std::string* error = nullptr) {
     return write_file_atomically(path, data.data(), data.size(), options, error);
 }
+
+// Holds room for a later save of `path` with these options: a temporary file
+// beside the target, named as the saves' own (one that a stopped process left
+// goes with the next save), of `bytes` zero bytes, synced; its path goes to
+// *tempPath. A save given it as reserved_temp uses it up; one not used is the
+// caller's to remove. One of the codes above; on failure nothing is left.
+int reserve_room_for_save(const std::string& path, size_t bytes, const AtomicWriteOptions& options,
+                          std::string* tempPath, std::string* error = nullptr);
 
 // Removes from `folder` the temporary files of this naming, whatever their
 // target, whose writer no longer runs (a save stopped before its rename);

@@ -29,13 +29,15 @@ int reportOncePerDay(int status) {
     std::string last = NimboConfig::getValue("date", "");
     std::string today = NimboConfig::GetDayStr();
     if (last != today) {
-        status = NimboApi::updateActiveInfo();
-        if (status == 0) {
-            NimboConfig::setValue("date", today);
+        // The day goes into the save of the report's state: the two are on disk
+        // together or not at all, and no report is sent while they cannot be.
+        status = NimboApi::updateActiveInfo(today);
+        if (status == 0)
             DONGLELOG_WARN("main | ActiveInfo succ");
-        } else {
+        else if (status == NimboApi::kNotStored)
+            DONGLELOG_ERROR("main | ActiveInfo error:%d, the report cannot be recorded in nimbo.ini", status);
+        else
             DONGLELOG_ERROR("main | ActiveInfo error:%d", status);
-        }
     }
     DONGLELOG_WARN("main | ActiveInfo end");
     return status;

@@ -8,6 +8,7 @@ namespace NimboApi {
 int getAnonLoginInfo() { return CZqNimboMgr::instance().GetAnonLoginInfo(); }
 
 int updateActiveInfo() { return CZqNimboMgr::instance().updateActiveInfo(); }
+int updateActiveInfo(std::string day) { return CZqNimboMgr::instance().updateActiveInfo(day); }
 int uploadAllCacheLog() { return CZqNimboMgr::instance().uploadAllCacheLog(); }
 int getThesaurus(ZqThesaurusRequest& req, ZqThesaurusResponse& resp) {
     return CZqNimboMgr::instance().getThesaurus(req, resp);

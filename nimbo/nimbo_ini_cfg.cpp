@@ -1,6 +1,5 @@
 #include "nimbo_ini_cfg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 
 #include "dongle_log.h"
 #include "nimbo_text.h"
+#include "sp_atomic_file.h"
 #include "sp_file.h"
 #include "sp_home.h"
 
@@ -16,6 +16,15 @@ namespace {
 
 const char kSection[] = "common";
 const char kServiceSection[] = "service";
+
+// A free key and its value that the file can hold as they are; a rejected one
+// is logged with the caller's name.
+bool usableEntry(const std::string& key, const std::string& value, const char* caller) {
+    if (nimbo::isSafeIniKey(key) && nimbo::isSafeIniText(value)) return true;
+    DONGLELOG_ERROR("%s | unusable key or value for key:%s, rejected", caller,
+                    nimbo::isSafeIniText(key) ? key.c_str() : "(line break)");
+    return false;
+}
 
 }  // namespace
 
@@ -66,14 +75,6 @@ void nimboIniCfg::reloadIfNewer() {
     if (checkCfgUpdated()) reloadCfg();
 }
 
-void nimboIniCfg::restrictFileMode(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;  // the save below reports the failure
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    ::close(fd);
-}
-
 int nimboIniCfg::saveCfg(const char* path) {
     mutex_guard<thread_mutex> guard(lock_);
     std::string target = path ? path : cfgFile_;
@@ -81,12 +82,38 @@ int nimboIniCfg::saveCfg(const char* path) {
         DONGLELOG_ERROR("nimboIniCfg::saveCfg | nothing loaded yet, no file to write");
         return -1;
     }
-    restrictFileMode(target);
-    int rc = int_.SaveAs(target);
+    const bool intoRoom = !room_.empty() && target == cfgFile_;
+    int rc = intoRoom ? int_.SaveAsUserFile(target, room_) : int_.SaveAsUserFile(target);
+    if (intoRoom) releaseRoom();  // used up by the save, landed or not
     if (rc != 0)
         DONGLELOG_ERROR("nimboIniCfg::saveCfg | save failed, rc:%d, %s", rc, int_.GetErrMsg().c_str());
     cfgFileLoadTime_ = sp::get_file_mtime(target.c_str());
     return rc;
+}
+
+bool nimboIniCfg::holdRoomForSave(size_t extra) {
+    mutex_guard<thread_mutex> guard(lock_);
+    releaseRoom();
+    if (cfgFile_.empty()) {
+        DONGLELOG_ERROR("nimboIniCfg::holdRoomForSave | nothing loaded yet, no file to hold room for");
+        return false;
+    }
+    struct stat st;
+    const size_t size = ::stat(cfgFile_.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string error;
+    if (sp::reserve_room_for_save(cfgFile_, size + extra, sp::AtomicWriteOptions::userFile(), &room_,
+                                  &error) == sp::kAtomicWriteOk)
+        return true;
+    DONGLELOG_ERROR("nimboIniCfg::holdRoomForSave | no room for a save of %s: %s", cfgFile_.c_str(),
+                    error.c_str());
+    return false;
+}
+
+void nimboIniCfg::releaseRoom() {
+    mutex_guard<thread_mutex> guard(lock_);
+    if (room_.empty()) return;
+    ::unlink(room_.c_str());  // already gone when a save landed it
+    room_.clear();
 }
 
 nimboIniCfg::KeyBefore nimboIniCfg::keyBefore(const std::string& key) {
@@ -149,24 +176,40 @@ std::string nimboIniCfg::getText(const std::string* member) {
     return *member;
 }
 
-int nimboIniCfg::setActiveTime(long value) {
+int nimboIniCfg::setAndSave(const std::vector<Entry>& keys, const long* time, const int* stat) {
     mutex_guard<thread_mutex> guard(lock_);
     reloadIfNewer();
-    const long held = activeTime_;
-    const std::vector<KeyBefore> before{keyBefore("activeTime")};
-    activeTime_ = value;
-    int_.SetStringValue(kSection, "activeTime", std::to_string(value));
-    return saveOrPutBack(before, [&] { activeTime_ = held; });
+    const long heldTime = activeTime_;
+    const int heldStat = activeStat_;
+    std::vector<KeyBefore> before;
+    if (time) {
+        before.push_back(keyBefore("activeTime"));
+        activeTime_ = *time;
+        int_.SetStringValue(kSection, "activeTime", std::to_string(*time));
+    }
+    if (stat) {
+        before.push_back(keyBefore("activeStat"));
+        activeStat_ = *stat;
+        int_.SetIntValue(kSection, "activeStat", *stat);
+    }
+    for (const Entry& key : keys) {
+        before.push_back(keyBefore(key.first));
+        int_.SetStringValue(kSection, key.first, key.second);
+    }
+    return saveOrPutBack(before, [&] {
+        activeTime_ = heldTime;
+        activeStat_ = heldStat;
+    });
 }
 
-int nimboIniCfg::setActiveStat(int value) {
-    mutex_guard<thread_mutex> guard(lock_);
-    reloadIfNewer();
-    const int held = activeStat_;
-    const std::vector<KeyBefore> before{keyBefore("activeStat")};
-    activeStat_ = value;
-    int_.SetIntValue(kSection, "activeStat", value);
-    return saveOrPutBack(before, [&] { activeStat_ = held; });
+int nimboIniCfg::setActiveTime(long value) { return setAndSave({}, &value, nullptr); }
+
+int nimboIniCfg::setActiveStat(int value) { return setAndSave({}, nullptr, &value); }
+
+int nimboIniCfg::setActiveState(long time, int stat, const std::vector<Entry>& keys) {
+    for (const Entry& key : keys)
+        if (!usableEntry(key.first, key.second, "nimboIniCfg::setActiveState")) return -1;
+    return setAndSave(keys, &time, &stat);
 }
 
 long nimboIniCfg::getActiveTime() {
@@ -182,11 +225,7 @@ int nimboIniCfg::getActiveStat() {
 }
 
 int nimboIniCfg::setValue(const std::string& key, const std::string& value, bool reloadFirst) {
-    if (!nimbo::isSafeIniKey(key) || !nimbo::isSafeIniText(value)) {
-        DONGLELOG_ERROR("nimboIniCfg::setValue | unusable key or value for key:%s, rejected",
-                        nimbo::isSafeIniText(key) ? key.c_str() : "(line break)");
-        return -1;
-    }
+    if (!usableEntry(key, value, "nimboIniCfg::setValue")) return -1;
     mutex_guard<thread_mutex> guard(lock_);
     if (reloadFirst) reloadIfNewer();
     const std::vector<KeyBefore> before{keyBefore(key)};

@@ -3,6 +3,7 @@
 // One recursive lock guards all of it, since callers use several threads.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -25,8 +26,17 @@ public:
 
     int loadCfg(const std::string& path);
     int reloadCfg();
-    // Writes the held document to `path`, or to the loaded path when null.
+    // Writes the held document to `path`, or to the loaded path when null, as a
+    // whole file of the user's alone (0600) that replaces the old one at once:
+    // a save that fails leaves the file as it was, or no file where there was none.
     int saveCfg(const char* path = nullptr);
+    // Room on the file's disk for its next save, of the file's size and `extra`
+    // bytes more, held until that save or releaseRoom(): what a call to the
+    // service brings is then stored also when the disk filled during the call.
+    // False, and nothing held, when the room is not there: such a call is not
+    // worth making, as its result could not be kept.
+    bool holdRoomForSave(size_t extra);
+    void releaseRoom();
     bool checkCfgUpdated();
     void reloadIfNewer();
 
@@ -39,6 +49,11 @@ public:
     std::string getText(const std::string* member);
     int setActiveTime(long value);
     int setActiveStat(int value);
+    // An accepted report's time and bitmask with `keys` of section "common"
+    // (the service's control values, the day of the report) in one save, all
+    // or none.
+    using Entry = std::pair<std::string, std::string>;
+    int setActiveState(long time, int stat, const std::vector<Entry>& keys);
     long getActiveTime();
     int getActiveStat();
 
@@ -75,11 +90,13 @@ private:
     void putBack(const std::vector<KeyBefore>& keys);
     // Saves; when that fails, puts the keys back and runs undoMembers: 0 or -1.
     int saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers = {});
-    // Makes sure the file exists with owner-only access before the atomic save, which
-    // keeps the permission bits of the file it replaces.
-    void restrictFileMode(const std::string& path);
+    // The text keys and the report's two numbers set in the held copy, then
+    // saved: 0, or -1 with them all as they were.
+    int setAndSave(const std::vector<Entry>& keys, const long* time, const int* stat);
 
     std::string cfgFile_;
+    // The temporary file that holds room for the next save; empty when none.
+    std::string room_;
     time_t cfgFileLoadTime_ = 0;
     inifile::IniFile int_;
     long activeTime_ = 0;
@@ -92,4 +109,18 @@ private:
     std::string nickname_;
     std::string gender_;
     thread_mutex lock_;
+};
+
+// Room held for the next save of "nimbo.ini" while it lives (holdRoomForSave).
+class SaveRoom {
+public:
+    explicit SaveRoom(size_t extra) : held_(nimboIniCfg::instance().holdRoomForSave(extra)) {}
+    ~SaveRoom() { nimboIniCfg::instance().releaseRoom(); }
+    SaveRoom(const SaveRoom&) = delete;
+    SaveRoom& operator=(const SaveRoom&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    bool held_;
 };

@@ -2,9 +2,12 @@
 
 #include <json/json.h>
 
+#include <vector>
+
 #include "Active.pb.h"
 #include "dongle_log.h"
 #include "nimbo_config.h"
+#include "nimbo_ini_cfg.h"
 #include "nimbo_text.h"
 #include "proto_buffer.h"
 #include "reply_status.h"
@@ -128,10 +131,11 @@ void CZqActiveLog::decodeResponse(void* data, int length,
     }
 }
 
-void CZqActiveLog::updateActiveInfo() {
-    if (m_activeTime == 0 || m_activeStat == 0) return;
-    NimboConfig::setActiveTime(static_cast<long>(m_activeTime));
-    NimboConfig::setActiveStat(m_activeStat);
-    for (const auto& entry : m_mapActiveConfig) NimboConfig::setCtrlValue(entry.first, entry.second);
-    NimboConfig::Flush_ctrl();
+bool CZqActiveLog::updateActiveInfo(const std::string& day) {
+    if (m_activeTime == 0 || m_activeStat == 0) return true;
+    // One save: a report half recorded would be counted again from a counter
+    // that has moved, or not at all.
+    std::vector<nimboIniCfg::Entry> keys(m_mapActiveConfig.begin(), m_mapActiveConfig.end());
+    if (!day.empty()) keys.emplace_back("date", day);
+    return nimboIniCfg::instance().setActiveState(static_cast<long>(m_activeTime), m_activeStat, keys) == 0;
 }

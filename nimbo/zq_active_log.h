@@ -21,9 +21,10 @@ public:
     void httpError(int status) override {}
     virtual ~CZqActiveLog() = default;
 
-    // Stores the accepted report and the control values; the manager calls it only
-    // after the service accepted the report.
-    void updateActiveInfo();
+    // Stores the accepted report, the control values and, when not empty, `day`
+    // under "date", in one save; the manager calls it only after the service
+    // accepted the report. False when they could not be saved (none is then).
+    bool updateActiveInfo(const std::string& day = std::string());
 
     // Whole local calendar days from `last` to `now`; 0 when nothing is stored yet
     // (`last` 0) or the clock went back.

@@ -6,6 +6,7 @@
 
 #include "dongle_log.h"
 #include "nimbo_config.h"
+#include "nimbo_ini_cfg.h"
 #include "nimbo_log.h"
 #include "nimbo_result.h"
 #include "nimbo_settings.h"
@@ -139,6 +140,13 @@ int CZqNimboMgr::GetAnonLoginInfo() {
     mutex_guard<thread_mutex> guard(m_callLock);
     std::string baseUrl = serviceBaseUrl();
     DONGLELOG_INFO("CZqNimboMgr::GetAnonLoginInfo | TRAILPAD_BASEURL:%s", baseUrl.c_str());
+    // An id the service hands out and this machine cannot keep is a new user
+    // at the service each time: no login is sent without room to store its id.
+    SaveRoom room(kRoomForResult);
+    if (!room.held()) {
+        DONGLELOG_ERROR("CZqNimboMgr::GetAnonLoginInfo | no room to store a user id, no login sent");
+        return -1;
+    }
     int status = -1;
     std::unordered_map<std::string, std::string> reply;
     int road = nimboRequestWithBusiness(&m_anonyLoginMgr, &status, reply, baseUrl);

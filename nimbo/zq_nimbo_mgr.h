@@ -32,10 +32,14 @@ public:
     CZqNimboMgr(const CZqNimboMgr&) = delete;
     CZqNimboMgr& operator=(const CZqNimboMgr&) = delete;
 
+    // Room on the disk of "nimbo.ini" held before a call whose result it stores:
+    // a user id, or a report's numbers, day and control values.
+    static constexpr size_t kRoomForResult = 4096;
+
     int GetAnonLoginInfo();
     // Activity report, crash-dump upload and the cloud-dictionary catalogue
     // (zq_nimbo_mgr_activity.cpp, zq_nimbo_mgr_catalogue.cpp).
-    int updateActiveInfo();
+    int updateActiveInfo(const std::string& day = std::string());
     int uploadAllCacheLog();
     // A call given `cancel` gives up soon after `*cancel` turns true, and sends nothing
     // when it is true already: -1, the caller's record or `data` unchanged.

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "dongle_log.h"
+#include "nimbo_api.h"
+#include "nimbo_ini_cfg.h"
 #include "nimbo_result.h"
 #include "nimbo_settings.h"
 #include "sp_home.h"
@@ -14,19 +16,31 @@ std::string dumpFolder() { return sp::home_dir("~", sp::kHomeEmptyIsUnset) + "/.
 
 }  // namespace
 
-int CZqNimboMgr::updateActiveInfo() {
+int CZqNimboMgr::updateActiveInfo(const std::string& day) {
     mutex_guard<thread_mutex> guard(m_callLock);
     std::string baseUrl = logBaseUrl();
     DONGLELOG_INFO("CZqNimboMgr::updateActiveInfo | TRAILPAD_LOGURL:%s", baseUrl.c_str());
+    // A report the service counted and this machine did not record would be sent
+    // again, with the counter it started from: none is sent without the room to
+    // record it, held for the save that does.
+    SaveRoom room(kRoomForResult);
+    if (!room.held()) {
+        DONGLELOG_ERROR("CZqNimboMgr::updateActiveInfo | no room to record a report in nimbo.ini, none sent");
+        return NimboApi::kNotStored;
+    }
     int status = -1;
     std::unordered_map<std::string, std::string> reply;
     int road = nimboRequestWithBusiness(&m_activeLog, &status, reply, baseUrl);
     int rc = nimbo::resultStatusFirst(road, status, reply);
-    if (rc == 0)
-        m_activeLog.updateActiveInfo();
-    else
+    if (rc != 0) {
         DONGLELOG_WARN("CZqNimboMgr::updateActiveInfo | failed, rc:%d, status:%d", rc, status);
-    return rc;
+        return rc;
+    }
+    if (!m_activeLog.updateActiveInfo(day)) {
+        DONGLELOG_ERROR("CZqNimboMgr::updateActiveInfo | accepted, but nimbo.ini could not record it");
+        return NimboApi::kNotStored;
+    }
+    return 0;
 }
 
 int CZqNimboMgr::uploadAllCacheLog() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "full_disk.h"
 #include "test_support.h"
 
 namespace {
@@ -241,6 +242,59 @@ TEST(SpAtomicFile, UserFileIsTheUsersAlone) {
     ::umask(oldMask);
     const sp::AtomicWriteOptions o = sp::AtomicWriteOptions::userFile();
     EXPECT_TRUE(o.follow_links && o.keep_owner && o.regular_only && o.sync_folder && o.owner_only);
+}
+
+// Room held before the disk filled takes the save: it lands, needs no more room,
+// and gives back what it held beyond the data. Without it the same save fails.
+TEST(SpAtomicFile, ASaveIntoHeldRoomLandsOnAFullDisk) {
+    TempDir tmp;
+    const std::string path = tmp.file("nimbo.ini");
+    testsupport::writeFile(path, "old");
+    testsupport::FullDisk disk(tmp.path(), testsupport::FullDisk::kRoomy);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const sp::AtomicWriteOptions plain = sp::AtomicWriteOptions::userFile();
+    std::string room;
+    ASSERT_EQ(sp::kAtomicWriteOk, sp::reserve_room_for_save(path, 12000, plain, &room));
+    EXPECT_EQ(12000, statOf(room).st_size);
+    disk.fill(0);
+    const std::string data(9000, 'n');
+    EXPECT_NE(sp::kAtomicWriteOk, sp::write_file_atomically(path, data, plain));
+    EXPECT_EQ("old", readFile(path));
+    sp::AtomicWriteOptions intoRoom = plain;
+    intoRoom.reserved_temp = room;
+    ASSERT_EQ(sp::kAtomicWriteOk, sp::write_file_atomically(path, data, intoRoom));
+    EXPECT_EQ(data, readFile(path));
+    EXPECT_EQ(0600u, statOf(path).st_mode & 07777);
+    const std::vector<std::string> names = namesIn(tmp.path());
+    EXPECT_EQ(2u, names.size());  // the file and the filler
+    EXPECT_GT(disk.freeBytes(), 0u);
+}
+
+// Room is held whole or not at all; a save given the room of another target, or
+// room no longer there, makes a temporary file of its own and leaves that alone.
+TEST(SpAtomicFile, RoomIsHeldWholeAndOnlyForItsTarget) {
+    TempDir tmp;
+    const sp::AtomicWriteOptions o = sp::AtomicWriteOptions::userFile();
+    {
+        testsupport::FullDisk disk(tmp.path(), 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        std::string room = "x";
+        std::string error;
+        EXPECT_EQ(sp::kAtomicWriteFailed, sp::reserve_room_for_save(tmp.file("a"), 8192, o, &room, &error));
+        EXPECT_EQ("", room);
+        EXPECT_NE(std::string::npos, error.find("write")) << error;
+        EXPECT_EQ(1u, namesIn(tmp.path()).size());  // the filler
+    }
+    std::string room;
+    ASSERT_EQ(sp::kAtomicWriteOk, sp::reserve_room_for_save(tmp.file("a"), 10, o, &room));
+    for (const std::string& given : {room, tmp.file("a.tmp.1.0.1"), tmp.file("gone")}) {
+        sp::AtomicWriteOptions other = o;
+        other.reserved_temp = given;
+        ASSERT_EQ(sp::kAtomicWriteOk, sp::write_file_atomically(tmp.file("b"), std::string("b"), other));
+        EXPECT_EQ("b", readFile(tmp.file("b")));
+    }
+    EXPECT_EQ(10, statOf(room).st_size);
+    EXPECT_EQ(2u, namesIn(tmp.path()).size());
 }
 
 TEST(SpAtomicFile, KeepingAllSetsEveryOption) {

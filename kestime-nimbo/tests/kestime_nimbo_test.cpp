@@ -1,27 +1,56 @@
 // kestime-nimbo run as a program against the fake service: anonymous login only
 // while no user id is stored, one activity report per calendar day, its exit status
-// and its log lines.
+// and its log lines; and the same on a disk that fills at each step of a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "full_disk.h"
 #include "nimbo_test_fixture.h"
 #include "test_support.h"
 
+extern char** environ;
+
 namespace {
 
-std::string today() {
-    time_t now = time(nullptr);
+std::string dayOf(time_t when) {
     tm parts{};
-    localtime_r(&now, &parts);
+    localtime_r(&when, &parts);
     char text[16];
     strftime(text, sizeof text, "%Y-%m-%d", &parts);
     return text;
+}
+
+std::string today() { return dayOf(time(nullptr)); }
+
+// Local noon of the day before today.
+time_t yesterdayNoon() {
+    time_t now = time(nullptr);
+    tm parts{};
+    localtime_r(&now, &parts);
+    parts.tm_mday -= 1;
+    parts.tm_hour = 12;
+    parts.tm_min = 0;
+    parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    return mktime(&parts);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
 }
 
 // The program stores the day it began on: a run that started on `before` and
@@ -52,6 +81,50 @@ protected:
         out_ = testsupport::readFile(tmp_.file("out"));
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
+    // The program with the file step counter preloaded, held before file-changing
+    // call `hold` of "~/.config/tavrin" (0: never) while `atHold` runs; the steps
+    // are logged to stepLog(). The exit status as run() gives it; *held says
+    // whether the run came to that call.
+    int runHeld(long hold, const std::function<void()>& atHold, bool* held) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.push_back(*e);
+        std::string preload = KESTIME_SANITIZER_PRELOAD;
+        for (const char* more : {static_cast<const char*>(getenv("LD_PRELOAD")), KESTIME_FILE_STEP_STOP})
+            if (more && *more) preload += (preload.empty() ? "" : ":") + std::string(more);
+        env.push_back("LD_PRELOAD=" + preload);
+        env.push_back("KESTIME_STEP_FOLDER=" + tmp_.path() + "/.config/tavrin");
+        env.push_back("KESTIME_STEP_HOLD=" + std::to_string(hold));
+        env.push_back("KESTIME_STEP_LOG=" + stepLog());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::string program = KESTIME_NIMBO_EXE;
+        char* argv[] = {&program[0], nullptr};
+        unlink(stepLog().c_str());
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, tmp_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        *held = false;
+        if (spawned != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            *held = true;
+            atHold();
+            kill(pid, SIGCONT);
+            waitpid(pid, &status, 0);
+        }
+        out_ = testsupport::readFile(tmp_.file("out"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string stepLog() const { return tmp_.file("steps"); }
     int commandCount(const char* cmd) {
         int n = 0;
         for (const Json::Value& r : fake_.requests()) n += r["cmd"].asString() == cmd;
@@ -187,5 +260,112 @@ TEST_F(KestimeNimbo, WithoutHome) {
     EXPECT_NE(pwLog.find("main | AnonLoginInfo succ"), std::string::npos) << pwLog;
     EXPECT_FALSE(testsupport::fileExists(tmp_.path() + "/~/.cache"));
 }
+
+// A run whose disk fills before one of its file steps, then a run on the still
+// full disk, then one after it is freed: the day is reported once, with the
+// counter the stored state gives, and recorded; a run ends with 0 exactly when
+// what it did is on disk. "nimbo.ini" is there whole or not at all.
+struct FullDiskCase {
+    const char* name;
+    bool knownUser;  // else a new user without "nimbo.ini"
+    const char* days;
+    const char* activestat;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class KestimeNimboFullDisk : public KestimeNimbo, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    void begin(const FullDiskCase& c) {
+        remove(stateFile().c_str());
+        if (!c.knownUser) return;
+        const time_t before = yesterdayNoon();
+        testsupport::writeFile(
+            stateFile(), "[common]\nuid=U-7\nactiveTime=" + std::to_string(static_cast<long long>(before)) +
+                             "\nactiveStat=5\ndate=" + dayOf(before) + "\n");
+    }
+    // The day's report on record with its counter.
+    bool recorded(const FullDiskCase& c) const {
+        const std::string text = state();
+        return text.find("date=" + today() + "\n") != std::string::npos &&
+               text.find("\nactiveTime=") != std::string::npos &&
+               text.find(std::string("activeStat=") + c.activestat + "\n") != std::string::npos &&
+               text.find("\nactiveTime=" + std::to_string(static_cast<long long>(yesterdayNoon()))) ==
+                   std::string::npos;
+    }
+    void expectWholeOrNone() const {
+        if (testsupport::fileExists(stateFile())) {
+            EXPECT_EQ(state().rfind("[common]\n", 0), 0u) << "a cut nimbo.ini: \"" << state() << "\"";
+        }
+    }
+};
+
+TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
+    const FullDiskCase& c = GetParam();
+    const std::string folder = tmp_.path() + "/.config/tavrin";
+    bool lastStep = false;
+    for (long step = 1; step <= 64 && !lastStep; ++step) {
+        SCOPED_TRACE("the disk full from file step " + std::to_string(step));
+        const std::string day = today();
+        const Json::Value::ArrayIndex sentBefore = fake_.requests().size();
+        const size_t succBefore = count(programLog(), "main | ActiveInfo succ");
+        begin(c);
+        int ends[3];
+        bool recordedBy[3];
+        std::string steps;
+        {
+            testsupport::FullDisk disk(folder, testsupport::FullDisk::kRoomy);
+            if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            bool held = false;
+            ends[0] = runHeld(
+                step, [&disk] { disk.fill(0); }, &held);
+            steps = testsupport::readFile(stepLog());
+            lastStep = !held;
+            recordedBy[0] = recorded(c);
+            expectWholeOrNone();
+            disk.fill(0);
+            ends[1] = run();
+            recordedBy[1] = recorded(c);
+            expectWholeOrNone();
+        }
+        ends[2] = run();
+        recordedBy[2] = recorded(c);
+        if (today() != day) GTEST_SKIP() << "ran across midnight";
+
+        int reports = 0, logins = 0;
+        const Json::Value requests = fake_.requests();
+        for (Json::Value::ArrayIndex i = sentBefore; i < requests.size(); ++i) {
+            const Json::Value& r = requests[i];
+            logins += r["cmd"].asString() == "1017";
+            if (r["cmd"].asString() != "1018") continue;
+            ++reports;
+            EXPECT_EQ(r["activity"]["days"].asString(), c.days);
+            EXPECT_EQ(r["activity"]["activestat"].asString(), c.activestat);
+        }
+        EXPECT_EQ(reports, 1) << programLog();
+        EXPECT_EQ(logins, c.knownUser ? 0 : 1);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(ends[r] == 0, recordedBy[r]) << "run " << r + 1 << " ended with " << ends[r] << "\n"
+                                                   << state();
+        EXPECT_TRUE(recordedBy[2]) << state();
+        EXPECT_EQ(count(programLog(), "main | ActiveInfo succ"), succBefore + 1);
+        // Nothing the runs left beside the file.
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
+        // The run that was never held saved the report's state in one save (a
+        // new user's id in one before it).
+        if (lastStep) {
+            EXPECT_EQ(count(steps, " rename "), c.knownUser ? 1u : 2u) << steps;
+        }
+    }
+    EXPECT_TRUE(lastStep) << "the run has more file steps than tried";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KestimeNimboFullDisk,
+                         ::testing::Values(FullDiskCase{"KnownUser", true, "1", "11"},
+                                           FullDiskCase{"NewUser", false, "0", "1"}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,7 +19,8 @@
 namespace NimboApi {
 
 // What an account or user-data call gives when the service answered but its result
-// could not be kept on disk ("nimbo.ini" or a user file not written).
+// could not be kept on disk ("nimbo.ini" or a user file not written); and what the
+// activity report gives when its result cannot be kept.
 constexpr int kNotStored = -4;
 // What a user-data download gives when the service linked a kind but did not deliver
 // it whole (a failed fetch, a cut or damaged stream, an unusable file); the kinds
@@ -28,12 +29,18 @@ constexpr int kNotDelivered = -5;
 
 // Obtains an anonymous user id and stores it under "uid" in "nimbo.ini".
 // The HTTP status is examined first: no response or a status other than 200 is -2.
+// -1 also when the id could not be stored; none is asked for while "nimbo.ini"
+// has no room for it.
 NIMBO_EXPORT int getAnonLoginInfo();
 
 // Sends the activity report; after the service accepted it, stores the report's time,
-// the activity bitmask and the service's control values in "nimbo.ini". Status first,
-// as getAnonLoginInfo.
+// the activity bitmask and the service's control values in "nimbo.ini", in one save.
+// Status first, as getAnonLoginInfo. kNotStored when they could not be stored, and
+// without sending anything while "nimbo.ini" has no room for them (a full disk).
 NIMBO_EXPORT int updateActiveInfo();
+// The same, with `day` stored under "date" in that save: the background program's
+// day of its last report.
+NIMBO_EXPORT int updateActiveInfo(std::string day);
 // Uploads the leading files of "~/.cache/tavrin/dump" that fit 1,499,999 bytes, over
 // https only, and deletes them once the service answered 200 with "000000". -1 without
 // the folder or when the upload was not accepted, -2 for a status other than 200, 0

@@ -398,47 +398,56 @@ TEST_F(NimboAccount, LoginWhoseKeysCannotBeSavedFails) {
     rmdir(stateFile().c_str());
 }
 
-// On a full disk the account keys cannot change: the file keeps its bytes,
-// the call says the result was not kept (never success), and this process
-// reads the file's account as the next start will.
+// On a full disk the account keys cannot change: the file keeps its bytes
+// (where there was none, none appears), the call says the result was not kept
+// (never success), and this process reads the file's account as the next
+// start will.
 TEST_F(NimboAccount, AFullDiskKeepsTheAccountKeysAndSaysSo) {
+    enum Before { kAccount, kAnonymous, kNoFile };
     const struct {
         const char* name;
-        bool loggedIn;  // the state before: an account, or the anonymous id only
+        Before before;
         std::function<int(std::string&)> call;
     } cases[] = {
-        {"logout", true, [](std::string& msg) { return NimboApi::accountLogout(msg); }},
-        {"logout given up", true,
+        // First: a key missing from the file leaves this process's value as it was.
+        {"first login", kNoFile,
+         [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
+        {"logout", kAccount, [](std::string& msg) { return NimboApi::accountLogout(msg); }},
+        {"logout given up", kAccount,
          [](std::string& msg) {
              const std::atomic<bool> givenUp{true};
              return NimboApi::accountLogout(msg, givenUp);
          }},
-        {"login", false, [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
+        {"login", kAnonymous, [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
     };
     registerUser(kUser, kPassword);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.loggedIn) {
+        remove(stateFile().c_str());
+        if (c.before == kAccount) {
             writeAccountState();
-        } else {
+        } else if (c.before == kAnonymous) {
             testsupport::writeFile(stateFile(),
                                    "[common]\nuid=ANON\nuserId=\nnickname=\nemail=\nusername=\ngender=\n"
                                    "activeStat=3\n");
         }
         NimboConfig::initConfig();
         const std::string before = state();
-        const std::string userId = c.loggedIn ? "UID-old" : "";
+        const std::string userId = c.before == kAccount ? "UID-old" : "";
+        const std::string uid = c.before == kAccount ? "SID-old" : c.before == kAnonymous ? "ANON" : "";
         {
             testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
             if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
             std::string msg;
             EXPECT_EQ(c.call(msg), NimboApi::kNotStored);
             EXPECT_EQ(state(), before);
+            EXPECT_EQ(testsupport::fileExists(stateFile()), c.before != kNoFile);
             EXPECT_EQ(NimboConfig::getUserId(), userId);
         }
         EXPECT_EQ(state(), before);
+        EXPECT_EQ(testsupport::fileExists(stateFile()), c.before != kNoFile);
         EXPECT_EQ(NimboConfig::getUserId(), userId);
-        EXPECT_EQ(NimboConfig::getUid(), c.loggedIn ? "SID-old" : "ANON");
+        EXPECT_EQ(NimboConfig::getUid(), uid);
     }
 }
 

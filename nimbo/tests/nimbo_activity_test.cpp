@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "full_disk.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "nimbo_test_fixture.h"
@@ -212,6 +213,21 @@ TEST_F(NimboActivity, PlainListenerGetsNoReport) {
     testsupport::ScopedEnv plain("NIMBO_LOG_HOST", fake_.httpHost().c_str());
     EXPECT_EQ(NimboApi::updateActiveInfo(), -2);
     EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
+}
+
+// On a full disk no report is sent: one that the service counted and this
+// machine could not record would count the day again with the next report.
+TEST_F(NimboActivity, AFullDiskSendsNoReport) {
+    if (ranInAProcessOfItsOwn()) return;
+    const std::string before = "[common]\nuid=U-1\nactiveTime=1000\nactiveStat=3\n";
+    writeState(before);
+    testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    EXPECT_EQ(NimboApi::updateActiveInfo(), NimboApi::kNotStored);
+    EXPECT_EQ(fake_.requests().size(), 0u) << fake_.requests().toStyledString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(NimboConfig::getActiveStat(), 3);
+    EXPECT_NE(nimboLog().find("no room to record a report"), std::string::npos) << nimboLog();
 }
 
 // Failures: the code, and "nimbo.ini" byte for byte as it was.

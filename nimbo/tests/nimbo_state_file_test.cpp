@@ -199,6 +199,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    [] { return NimboConfig::getValue("date", "none"); }, "d1"}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
+// Where there was no file, a save that fails on a full disk leaves none: the
+// file appears whole or not at all.
+TEST_F(NimboStateFile, AFullDiskLeavesNoFileWhereThereWasNone) {
+    const struct {
+        const char* name;
+        std::function<int()> save;
+    } saves[] = {
+        {"uid", [] { return NimboConfig::setUid("U"); }},
+        {"free key", [] { return NimboConfig::setValue("date", "d2"); }},
+        {"activeStat", [] { return NimboConfig::setActiveStat(9); }},
+        {"flush", [] { return NimboConfig::Flush(); }},
+    };
+    NimboConfig::initConfig();
+    testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    for (const auto& s : saves) {
+        EXPECT_EQ(s.save(), -1) << s.name;
+        EXPECT_FALSE(testsupport::fileExists(path())) << s.name;
+    }
+}
+
 struct BadText {
     const char* name;
     std::string key;

@@ -3,7 +3,9 @@
  * fsync and their siblings, by path or by descriptor) and ends the process
  * with SIGKILL just before the call numbered as kestime_step_arm() says
  * (0: never), or holds it there with SIGSTOP when kestime_step_hold() says
- * so (until a SIGCONT); the probe arms it in each child it forks. Armed with
+ * so (until a SIGCONT); the probe arms it in each child it forks. A program
+ * run as it is takes the hold from $KESTIME_STEP_HOLD and the log from
+ * $KESTIME_STEP_LOG instead. Armed with
  * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks, empty files and writes within a file of the folder
@@ -44,6 +46,10 @@ static void init(void) {
         char resolved[PATH_MAX];
         if (realpath(given, resolved)) snprintf(realFolder, sizeof realFolder, "%.4000s/", resolved);
     }
+    const char* hold = getenv("KESTIME_STEP_HOLD");
+    if (hold && *hold) holdAt = atol(hold);
+    const char* log = getenv("KESTIME_STEP_LOG");
+    if (log && *log) snprintf(logPath, sizeof logPath, "%s", log);
     __atomic_store_n(&ready, 1, __ATOMIC_RELEASE);
 }
 
