@@ -447,6 +447,74 @@ TEST_F(LoginTest, ACopyThatCannotBeStoredUndoesTheLogin) {
     EXPECT_FALSE(d.worker().accountStored());
 }
 
+// A login whose account's copies cannot be written, on a disk where not even
+// a write within a file can be made: it cannot be undone, so the window shows
+// the account logged in as "nimbo.ini" holds it, and so does the next start
+// while the disk is still full. The first start with room undoes the login.
+// Also when the login ran past its time limit: its late undo fails the same.
+struct NotUndoneCase {
+    const char* name;
+    bool timedOut;
+    const char* message;  // what the dialog says
+};
+
+void PrintTo(const NotUndoneCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginNotUndone : public LoginTest, public testing::WithParamInterface<NotUndoneCase> {};
+
+TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    WindowOverOwnFiles w;
+    UserLoginDialog& d = w.window.loginDialog();
+    AccountPage* page = w.window.accountPage();
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    ASSERT_TRUE(
+        fake_.script("1009", R"([{"hold": true, "items": [{"type": "2", "content": "ACCOUNT dict"}]}])"));
+    {
+        // The pages filled again for the account cannot save either: their
+        // message is answered.
+        std::unique_ptr<testsupport::FileSizeLimit> full;
+        savefailuretest::answerSaveFailure(
+            [&] {
+                startLogin(d);
+                // The account is stored and the user's files set aside; the
+                // disk fills before the account's copies come.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1; }, 60000));
+                if (GetParam().timedOut) d.login_timeout();
+                full = std::make_unique<testsupport::FileSizeLimit>(0);
+                ASSERT_TRUE(fake_.releaseHeld());
+                ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+            },
+            0);
+        EXPECT_EQ(label(d, "label_5")->text(), QString(GetParam().message));
+        EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
+        EXPECT_EQ(nickname(), kNick);
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+        // The next start, the disk still full.
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        EXPECT_EQ(nickname(), kNick);
+    }
+    {
+        MainWindow restarted;
+        EXPECT_EQ(label(*restarted.accountPage(), "label_36")->text(), QString("已登录"));
+    }
+    // A start with room.
+    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(nickname(), "");
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
+    EXPECT_EQ(swapLeftovers(), "");
+}
+
+const NotUndoneCase kNotUndone[] = {
+    {"InTime", false, "账号数据保存失败"},
+    {"AfterTheTimeLimit", true, "登录超时"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, LoginNotUndone, testing::ValuesIn(kNotUndone),
+                         [](const testing::TestParamInfo<NotUndoneCase>& info) { return info.param.name; });
+
 // ---- every logout outcome brings the user's files back ----
 
 struct LogoutCase {
