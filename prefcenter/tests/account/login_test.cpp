@@ -2,8 +2,10 @@
 // result-code messages, the time limit with a result that comes later, the
 // swaps of the three user files, the account page's two looks, the resync of
 // cloud dictionaries, and logs free of secrets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "celldictresync.h"
 #include "fake_nimbo.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "nimbo_config.h"
@@ -611,6 +615,49 @@ TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
     EXPECT_EQ(swapLeftovers(), "");
+}
+
+// A logout that completes on a full disk fills the pages again from the
+// user's settings: the controls that now show the user's values write what
+// the file holds, which changes nothing and tells of no failure.
+TEST_F(LoginTest, ALogoutOnAFullDiskToldNoFailureForSettingsNobodyChanged) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    AppConfiguration& config = w.window.configuration();
+    ASSERT_EQ(config.m_configMap.value("common/input_mode").toString(), QString("1"));
+    QSignalSpy failed(&config, &AppConfiguration::saveFailed);
+    savefailuretest::Notice notice;
+    {
+        testsupport::FullDisk disk(guitest::privateHome() + "/.config/tavrin", 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        // The user's settings were set aside an hour before (the copies on the
+        // small disk are all new), and the account's copies the logout
+        // replaces keep a second name, so their room does not come back with
+        // it: the settings file cannot be saved afterwards.
+        const struct timespec anHourAgo = {::time(nullptr) - 3600, 0};
+        const struct timespec times[2] = {anHourAgo, anHourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tavrin("inputmethod.ini.bak").c_str(), times, 0), 0);
+        const std::vector<std::string> held{"usercustom.bin", "userdict.bin", "inputmethod.ini"};
+        for (const std::string& name : held)
+            ASSERT_EQ(::link(tavrin(name.c_str()).c_str(), tavrin((name + ".held").c_str()).c_str()), 0);
+        notice = savefailuretest::answerSaveFailure(
+            [&] {
+                ASSERT_TRUE(w.window.loginDialog().logout());
+                ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 1; }));
+            },
+            0);
+        for (const std::string& name : held) ::unlink(tavrin((name + ".held").c_str()).c_str());
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+        EXPECT_EQ(swapLeftovers(), "");
+    }
+    EXPECT_EQ(w.logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_FALSE(notice.shown) << notice.content.toStdString();
+    EXPECT_EQ(config.m_configMap.value("common/input_mode").toString(), QString("2"));
+    EXPECT_TRUE(w.window.findChild<QRadioButton*>("radioButton_12")->isChecked());
+    EXPECT_EQ(label(*w.window.accountPage(), "label_36")->text(), QString("未登录"));
 }
 
 // A copy the user made by hand under a ".bak" name is the user's, whoever
