@@ -73,6 +73,12 @@ int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) 
 
 namespace {
 
+void logWrite(const QString& key, bool inFile, const QVariant& value) {
+    qDebug().noquote().nospace() << (inFile ? "found key=" : "not found key=") << key
+                                 << (inFile ? " from ini, update new value=" : " from ini, insert new value=")
+                                 << value.toString();
+}
+
 // What a key held before a write, in the file and in the cache.
 struct Before {
     QString key;
@@ -91,6 +97,18 @@ int AppConfiguration::store(const QVector<QPair<QString, QVariant>>& values, boo
             return -1;
         }
     }
+    if (!isDefault && appcommon::fileHoldsAlready(m_settings, values)) {
+        // A page filled again from the file sets its controls, which write
+        // what they show: such a write changes nothing, so the file is not
+        // saved, and a full disk cannot fail it.
+        for (const auto& entry : values) {
+            logWrite(entry.first, true, entry.second);
+            m_configMap.insert(entry.first, entry.second);
+        }
+        qDebug().noquote() << "AppConfiguration::writeConfigurationByNode | the file holds it already,"
+                           << "nothing saved";
+        return 0;
+    }
     renewIfFailed();
     prepareSave();
     QVector<Before> before;
@@ -100,10 +118,7 @@ int AppConfiguration::store(const QVector<QPair<QString, QVariant>>& values, boo
         // as "@Invalid()", which no reader of the file understands, so it becomes empty text.
         QVariant value = entry.second.isValid() ? entry.second : QVariant(QString());
         const bool inFile = m_settings->contains(key);
-        qDebug().noquote().nospace() << (inFile ? "found key=" : "not found key=") << key
-                                     << (inFile ? " from ini, update new value="
-                                                : " from ini, insert new value=")
-                                     << value.toString();
+        logWrite(key, inFile, value);
         before.append(
             {key, inFile, m_settings->value(key), m_configMap.contains(key), m_configMap.value(key)});
         m_settings->setValue(key, value);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -61,24 +62,45 @@ int freshCopyOf(int fd) {
     return copy;
 }
 
-// What the file holds on the disk now, read through the open file: Qt's
-// objects on one path share what was last read or written, and read again
-// only when the size or time differs from what they wrote. Empty, with
-// `readable` false, when the open file cannot be copied or named (no /proc).
+// Runs `read` on a reader of what the file holds on the disk now, read
+// through the open file: Qt's objects on one path share what was last read
+// or written, and read again only when the size or time differs from what
+// they wrote. False when the open file cannot be copied or named (no /proc).
 // Read with the writer's text codec: its texts are in the file as that codec
 // wrote them.
-QMap<QString, QString> contentOn(int fd, QTextCodec* codec, bool* readable) {
+bool readOnDisk(int fd, QTextCodec* codec, const std::function<void(QSettings&)>& read) {
     const int copy = freshCopyOf(fd);
     const QString alias = QString("/proc/self/fd/%1").arg(copy);
-    *readable = copy >= 0 && ::access(QFile::encodeName(alias).constData(), R_OK) == 0;
-    QMap<QString, QString> content;
-    if (*readable) {
+    const bool readable = copy >= 0 && ::access(QFile::encodeName(alias).constData(), R_OK) == 0;
+    if (readable) {
         QSettings reader(alias, QSettings::IniFormat);
         if (codec) reader.setIniCodec(codec);
-        content = contentOf(reader);
+        read(reader);
     }
     if (copy >= 0) ::close(copy);
+    return readable;
+}
+
+// Empty, with `readable` false, when the file cannot be read so.
+QMap<QString, QString> contentOn(int fd, QTextCodec* codec, bool* readable) {
+    QMap<QString, QString> content;
+    *readable = readOnDisk(fd, codec, [&content](QSettings& reader) { content = contentOf(reader); });
     return content;
+}
+
+// Qt writes these as their text and reads them back as that text.
+bool comparedAsText(const QVariant& value) {
+    switch (value.type()) {
+        case QVariant::String:
+        case QVariant::Bool:
+        case QVariant::Int:
+        case QVariant::UInt:
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -151,6 +173,27 @@ bool SettingsFileKeeper::wholeOnDisk(QSettings* settings) {
 void SettingsFileKeeper::settlePending(QSettings* settings) {
     settings->sync();
     wholeOnDisk(settings);
+}
+
+bool fileHoldsAlready(QSettings* settings, const QVector<QPair<QString, QVariant>>& values) {
+    for (const auto& entry : values) {
+        if (!comparedAsText(entry.second)) return false;
+    }
+    const int fd =
+        ::open(QFile::encodeName(settings->fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool held = false;
+    readOnDisk(fd, settings->iniCodec(), [&](QSettings& reader) {
+        held = reader.status() == QSettings::NoError;
+        for (const auto& entry : values) {
+            if (!held) break;
+            // A list (a text with commas Qt did not quote) is not the text it would write.
+            const QVariant onDisk = reader.value(entry.first);
+            held = onDisk.type() == QVariant::String && onDisk.toString() == entry.second.toString();
+        }
+    });
+    ::close(fd);
+    return held;
 }
 
 }  // namespace appcommon

@@ -5,7 +5,10 @@
 // write, and the file as it was comes back when it does not read back whole.
 #pragma once
 
+#include <QPair>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class QSettings;
 
@@ -43,5 +46,11 @@ private:
     QString m_kept;    // its second name, empty when none could be made
     unsigned long long m_keptInode = 0;
 };
+
+// The file on the disk now already holds each of `values` (keys as
+// "group/name") as `settings` would write it, so writing them changes nothing.
+// Compared as text, for texts, booleans and whole numbers; false for any other
+// kind of value, or when the file cannot be read.
+bool fileHoldsAlready(QSettings* settings, const QVector<QPair<QString, QVariant>>& values);
 
 }  // namespace appcommon

@@ -566,6 +566,20 @@ int IniFile::saveWith(const std::string& path, const sp::AtomicWriteOptions& opt
     return RET_OK;
 }
 
+int IniFile::SaveWithin(const std::string& path) {
+    std::string text = serialize();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<size_t>(st.st_size) > text.size())
+        text.append(static_cast<size_t>(st.st_size) - text.size(), '\n');
+    std::string error;
+    if (sp::write_file_within(path, text, true, &error) != sp::kAtomicWriteOk) {
+        errMsg = "save " + path + " within the file failed: " + error;
+        return ERR_FAILED;
+    }
+    return RET_OK;
+}
+
 void IniFile::print() {
     printf("############ print start ############\n");
     printf("filePath:[%s]\n", iniFilePath.c_str());

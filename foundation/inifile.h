@@ -76,6 +76,11 @@ public:
     int SaveAsUserFile(const std::string& path);
     // The same into the room that sp::reserve_room_for_save held for it.
     int SaveAsUserFile(const std::string& path, const std::string& reservedTemp);
+    // For a save the disk has no room for (full): the document written over
+    // the file's own bytes when it is no longer than the file, padded with
+    // blank lines (which read as nothing) to its length, in one write
+    // (sp::write_file_within). 0, or ERR_FAILED.
+    int SaveWithin(const std::string& path);
 
     int GetStringValue(const std::string& section, const std::string& key, std::string* value);
     int GetIntValue(const std::string& section, const std::string& key, int* value);

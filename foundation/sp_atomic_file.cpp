@@ -274,4 +274,27 @@ int write_file_atomically(const std::string& path, const void* data, size_t size
     return kAtomicWriteOk;
 }
 
+int write_file_within(const std::string& path, const void* data, size_t size, bool follow_links,
+                      std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+    if (fd < 0) return fail(error, sysError("open"), kAtomicWriteFailed);
+    struct stat st;
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = sysError("fstat");
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (st.st_size < 0 || static_cast<size_t>(st.st_size) < size) {
+        why = "no room: the file holds " + std::to_string(st.st_size) + " bytes, not " + std::to_string(size);
+    } else if (::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+        why = sysError("write");
+    } else if (static_cast<size_t>(st.st_size) > size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        why = sysError("truncate");
+    } else if (::fsync(fd) != 0) {
+        why = sysError("fsync");
+    }
+    ::close(fd);
+    return why.empty() ? kAtomicWriteOk : fail(error, why, kAtomicWriteFailed);
+}
+
 }  // namespace sp

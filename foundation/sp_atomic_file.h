@@ -76,6 +76,21 @@ inline int write_file_atomically(const std::string& path, const std::string& dat
 int reserve_room_for_save(const std::string& path, size_t bytes, const AtomicWriteOptions& options,
                           std::string* tempPath, std::string* error = nullptr);
 
+// Writes `size` bytes over the start of the regular file at `path`, which
+// must hold at least that many (a link is followed only with `follow_links`),
+// cuts the file to them and syncs it: no block is asked of the disk, so a
+// small change can still be saved when the disk is full and
+// write_file_atomically cannot. Not one step: a stop between the write and the
+// cut leaves the old file's tail, so a caller whose format allows pads its
+// content to the file's length, which makes it a single write. kAtomicWriteOk,
+// else kAtomicWriteFailed with *error saying why.
+int write_file_within(const std::string& path, const void* data, size_t size, bool follow_links,
+                      std::string* error = nullptr);
+inline int write_file_within(const std::string& path, const std::string& data, bool follow_links,
+                             std::string* error = nullptr) {
+    return write_file_within(path, data.data(), data.size(), follow_links, error);
+}
+
 // Removes from `folder` the temporary files of this naming, whatever their
 // target, whose writer no longer runs (a save stopped before its rename);
 // the number removed.

@@ -133,8 +133,20 @@ void nimboIniCfg::putBack(const std::vector<KeyBefore>& keys) {
     }
 }
 
-int nimboIniCfg::saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers) {
-    if (saveCfg() == 0) return 0;
+int nimboIniCfg::saveCfgWithin() {
+    mutex_guard<thread_mutex> guard(lock_);
+    if (cfgFile_.empty() || int_.SaveWithin(cfgFile_) != 0) {
+        DONGLELOG_ERROR("nimboIniCfg::saveCfgWithin | %s", int_.GetErrMsg().c_str());
+        return -1;
+    }
+    DONGLELOG_WARN("nimboIniCfg::saveCfgWithin | saved within the file's own size");
+    cfgFileLoadTime_ = sp::get_file_mtime(cfgFile_.c_str());
+    return 0;
+}
+
+int nimboIniCfg::saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers,
+                               bool withinFile) {
+    if (saveCfg() == 0 || (withinFile && saveCfgWithin() == 0)) return 0;
     // The file keeps what it held; so does this copy, or the getters would
     // tell of a change that is not on disk.
     putBack(keys);
@@ -146,7 +158,8 @@ int nimboIniCfg::setText(const char* key, std::string* member, const std::string
     return setTexts({{key, member}}, {value});
 }
 
-int nimboIniCfg::setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values) {
+int nimboIniCfg::setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values,
+                          bool withinFile) {
     for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
         if (!nimbo::isSafeIniText(values[i])) {
             DONGLELOG_ERROR("nimboIniCfg::setTexts | key:%s, value holds a line break, rejected",
@@ -165,9 +178,12 @@ int nimboIniCfg::setTexts(const std::vector<NamedText>& keys, const std::vector<
         *keys[i].second = values[i];
         int_.SetStringValue(kSection, keys[i].first, values[i]);
     }
-    return saveOrPutBack(before, [&] {
-        for (size_t i = members.size(); i-- > 0;) *keys[i].second = members[i];
-    });
+    return saveOrPutBack(
+        before,
+        [&] {
+            for (size_t i = members.size(); i-- > 0;) *keys[i].second = members[i];
+        },
+        withinFile);
 }
 
 std::string nimboIniCfg::getText(const std::string* member) {

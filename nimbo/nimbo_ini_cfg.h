@@ -43,9 +43,13 @@ public:
     // Named keys of section "common"; setters save at once. A save that fails
     // (-1) leaves the file and this copy as they were.
     int setText(const char* key, std::string* member, const std::string& value);
-    // Several named keys in one save, all or none.
+    // Several named keys in one save, all or none. `withinFile`: a save the
+    // disk has no room for is made over the file's own bytes when the document
+    // is no longer (IniFile::SaveWithin), so an account can be forgotten on a
+    // full disk.
     using NamedText = std::pair<const char*, std::string*>;
-    int setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values);
+    int setTexts(const std::vector<NamedText>& keys, const std::vector<std::string>& values,
+                 bool withinFile = false);
     std::string getText(const std::string* member);
     int setActiveTime(long value);
     int setActiveStat(int value);
@@ -88,8 +92,11 @@ private:
     nimboIniCfg() = default;
     KeyBefore keyBefore(const std::string& key);
     void putBack(const std::vector<KeyBefore>& keys);
-    // Saves; when that fails, puts the keys back and runs undoMembers: 0 or -1.
-    int saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers = {});
+    // Saves (within the file when the save fails and `withinFile`); when that
+    // fails, puts the keys back and runs undoMembers: 0 or -1.
+    int saveOrPutBack(const std::vector<KeyBefore>& keys, const std::function<void()>& undoMembers = {},
+                      bool withinFile = false);
+    int saveCfgWithin();
     // The text keys and the report's two numbers set in the held copy, then
     // saved: 0, or -1 with them all as they were.
     int setAndSave(const std::vector<Entry>& keys, const long* time, const int* stat);

@@ -21,7 +21,8 @@ using nimbo::iniSafe;
 
 // The six account keys from a reply, in one save; a key the reply lacks becomes
 // empty. False when they could not be saved: none of them changed then.
-bool storeAccountKeys(ReplyMap& reply) {
+// `withinFile`: on a full disk, saved over the file's own bytes when they fit.
+bool storeAccountKeys(ReplyMap& reply, bool withinFile = false) {
     nimboIniCfg& cfg = nimboIniCfg::instance();
     return cfg.setTexts({{"uid", &cfg.uidRef()},
                          {"userId", &cfg.userIdRef()},
@@ -30,18 +31,20 @@ bool storeAccountKeys(ReplyMap& reply) {
                          {"username", &cfg.usernameRef()},
                          {"gender", &cfg.genderRef()}},
                         {iniSafe(reply["sid"]), iniSafe(reply["userid"]), iniSafe(reply["nickname"]),
-                         iniSafe(reply["email"]), iniSafe(reply["username"]), iniSafe(reply["gender"])}) == 0;
+                         iniSafe(reply["email"]), iniSafe(reply["username"]), iniSafe(reply["gender"])},
+                        withinFile) == 0;
 }
 
-bool clearAccountKeys() {
+bool clearAccountKeys(bool withinFile = false) {
     ReplyMap none;
-    return storeAccountKeys(none);
+    return storeAccountKeys(none, withinFile);
 }
 
 // A logout whose keys stay on disk is no logout: the next start reads the
-// account as logged in.
+// account as logged in. Emptied keys take less room than the account's, so
+// the account is forgotten on a full disk too.
 int loggedOutLocally(int rc, const char* caller) {
-    if (clearAccountKeys()) return rc;
+    if (clearAccountKeys(true)) return rc;
     DONGLELOG_ERROR("CZqNimboMgr::%s | account keys not emptied, the account stays logged in", caller);
     return NimboApi::kNotStored;
 }

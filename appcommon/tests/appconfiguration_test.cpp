@@ -30,6 +30,7 @@
 #define ConfigSeedTest InkpadConfigSeedTest
 #define ConfigValueTest InkpadConfigValueTest
 #define ConfigFullDiskTest InkpadConfigFullDiskTest
+#define ConfigUnchangedTest InkpadConfigUnchangedTest
 #endif
 
 using appcommontest::MessageCapture;
@@ -404,6 +405,74 @@ TEST_F(ConfigTest, WriteAfterAFailedOneIsItsOwn) {
     EXPECT_EQ(reader.value("common/input_mode"), QVariant(QString("1")));
     EXPECT_EQ(reader.value("common/oneself_mode"), QVariant(QString("1")));
 }
+
+// A write of what the file holds already changes nothing: it is not made,
+// so a full disk cannot fail it and no failure is told. What counts is the
+// file on the disk now: a value another program wrote since is the file's,
+// and writing back what this object held before is a change.
+struct UnchangedCase {
+    const char* name;
+    QVector<QPair<QString, QVariant>> values;
+    const char* otherWriter;  // a key another program sets to "9" first, or null
+    bool unchanged;
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigUnchangedTest : public ConfigTest, public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(ConfigUnchangedTest, IsNotWrittenAndCannotFail) {
+    const UnchangedCase& c = GetParam();
+    AppConfiguration config;
+    if (c.otherWriter) {
+        QSettings other(qs(iniPath()), QSettings::IniFormat);
+        other.setValue(c.otherWriter, "9");
+    }
+    const std::string before = testsupport::readFile(iniPath());
+    int failures = 0;
+    QObject::connect(&config, &AppConfiguration::saveFailed, [&failures] { ++failures; });
+    int rc = 0;
+    {
+        testsupport::FullDisk disk(configDir(), 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        rc = config.writeConfigurationByNodes(c.values);
+        EXPECT_EQ(testsupport::readFile(iniPath()), before);
+    }
+    EXPECT_EQ(rc, c.unchanged ? 0 : -1);
+    EXPECT_EQ(failures, c.unchanged ? 0 : 1);
+    EXPECT_EQ(testsupport::readFile(iniPath()), before);
+    if (c.unchanged) {
+        for (const auto& entry : c.values) EXPECT_EQ(config.m_configMap.value(entry.first), entry.second);
+    }
+}
+
+const UnchangedCase kUnchangedCases[] = {
+    {"SameText", {{"common/input_mode", QString("1")}}, nullptr, true},
+    {"SameBool", {{"shortcut/speech_shortcut_enable", true}}, nullptr, true},
+    {"SameNumber", {{"phonetic/double_phonetic_plan", 1}}, nullptr, true},
+    {"SameQuotedText",
+     {{"common/conflict_name",
+       QString("sogou-qimpanel-watchdog;sogou-qimpanel;sogouImeService;sogouImeService-watchdog")}},
+     nullptr,
+     true},
+    {"SameSeveral",
+     {{"common/input_mode", QString("1")}, {"common/oneself_mode", QString("0")}},
+     nullptr,
+     true},
+    {"OneOfSeveralChanged",
+     {{"common/input_mode", QString("1")}, {"common/oneself_mode", QString("1")}},
+     nullptr,
+     false},
+    {"SameAsAnotherProgramWrote", {{"common/input_mode", QString("9")}}, "common/input_mode", true},
+    {"SameAsHeldBeforeAnotherProgramWrote",
+     {{"common/input_mode", QString("1")}},
+     "common/input_mode",
+     false},
+    {"MissingKey", {{"common/nowhere", QString("")}}, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, ConfigUnchangedTest, ::testing::ValuesIn(kUnchangedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A save on a nearly full disk: Qt's small lock file still fits, but its
 // temporary copy cannot be written whole, and Qt renames it over the file all

@@ -398,28 +398,34 @@ TEST_F(NimboAccount, LoginWhoseKeysCannotBeSavedFails) {
     rmdir(stateFile().c_str());
 }
 
-// On a full disk the account keys cannot change: the file keeps its bytes
-// (where there was none, none appears), the call says the result was not kept
-// (never success), and this process reads the file's account as the next
-// start will.
+// On a full disk a login's account keys cannot be stored: the file keeps its
+// bytes (where there was none, none appears), the call says the result was
+// not kept (never success), and this process reads the file's account as the
+// next start will. A logout empties them all the same, within the file's own
+// bytes (the emptied keys take less room), its other keys kept.
 TEST_F(NimboAccount, AFullDiskKeepsTheAccountKeysAndSaysSo) {
     enum Before { kAccount, kAnonymous, kNoFile };
     const struct {
         const char* name;
         Before before;
         std::function<int(std::string&)> call;
+        bool emptied;
     } cases[] = {
         // First: a key missing from the file leaves this process's value as it was.
         {"first login", kNoFile,
-         [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
-        {"logout", kAccount, [](std::string& msg) { return NimboApi::accountLogout(msg); }},
+         [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }, false},
+        {"logout", kAccount, [](std::string& msg) { return NimboApi::accountLogout(msg); }, true},
         {"logout given up", kAccount,
          [](std::string& msg) {
              const std::atomic<bool> givenUp{true};
              return NimboApi::accountLogout(msg, givenUp);
-         }},
-        {"login", kAnonymous, [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); }},
+         },
+         true},
+        {"login", kAnonymous, [](std::string& msg) { return NimboApi::accountLogin(kUser, kPassword, msg); },
+         false},
     };
+    const std::string emptied =
+        "[common]\nuid=\nuserId=\nnickname=\nemail=\nusername=\ngender=\nactiveStat=3\n";
     registerUser(kUser, kPassword);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,18 +439,28 @@ TEST_F(NimboAccount, AFullDiskKeepsTheAccountKeysAndSaysSo) {
         }
         NimboConfig::initConfig();
         const std::string before = state();
-        const std::string userId = c.before == kAccount ? "UID-old" : "";
-        const std::string uid = c.before == kAccount ? "SID-old" : c.before == kAnonymous ? "ANON" : "";
+        const std::string userId = c.before == kAccount && !c.emptied ? "UID-old" : "";
+        const std::string uid = c.before == kAccount && !c.emptied ? "SID-old"
+                                : c.before == kAnonymous           ? "ANON"
+                                                                   : "";
+        // The emptied keys, padded with blank lines to the file's size.
+        const std::string after =
+            c.emptied ? emptied + std::string(before.size() - emptied.size(), '\n') : before;
         {
             testsupport::FullDisk disk(tmp_.path() + "/.config/tavrin", 0);
             if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
             std::string msg;
-            EXPECT_EQ(c.call(msg), NimboApi::kNotStored);
-            EXPECT_EQ(state(), before);
+            const int rc = c.call(msg);
+            if (c.emptied) {
+                EXPECT_NE(rc, NimboApi::kNotStored);
+            } else {
+                EXPECT_EQ(rc, NimboApi::kNotStored);
+            }
+            EXPECT_EQ(state(), after);
             EXPECT_EQ(testsupport::fileExists(stateFile()), c.before != kNoFile);
             EXPECT_EQ(NimboConfig::getUserId(), userId);
         }
-        EXPECT_EQ(state(), before);
+        EXPECT_EQ(state(), after);
         EXPECT_EQ(testsupport::fileExists(stateFile()), c.before != kNoFile);
         EXPECT_EQ(NimboConfig::getUserId(), userId);
         EXPECT_EQ(NimboConfig::getUid(), uid);

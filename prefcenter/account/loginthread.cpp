@@ -60,8 +60,15 @@ void LoginThread::login() {
             // user's files come back and the account is forgotten.
             qWarning().noquote() << "LoginThread::login | the account's copies are not all in place, rc="
                                  << rc << ", login undone";
-            endSession();
-            m_stored = false;
+            // Where even that cannot be done (a disk with no room, not even
+            // within the files), the account stays logged in as "nimbo.ini"
+            // holds it, and the window shows so; the next start with room
+            // undoes it.
+            m_stored = !endSession() && prefcenter::accountStoredOnDisk();
+            if (m_stored) {
+                qWarning().noquote() << "LoginThread::login | the login cannot be undone,"
+                                     << "the account stays logged in";
+            }
         }
     }
     emit invoke_login(rc, QString::fromStdString(message));

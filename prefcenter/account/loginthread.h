@@ -20,7 +20,8 @@ public:
 
     // Set before each start; the password is forgotten once it was used.
     void setValue(const QString& userName, const QString& password, int mode);
-    // Whether the last login stored the account (and moved the user files aside).
+    // Whether the last login stored the account (and moved the user files
+    // aside): one that stood, or one that failed and could not be undone.
     bool accountStored() const { return m_stored; }
     // Gives up the online calls of the running operation (from any thread);
     // the files are swapped back at once all the same. The next setValue

@@ -38,6 +38,13 @@ bool isAsideName(const QString& file, const QString& aside) {
     return aside.isEmpty() || (aside.startsWith(file + ".bak") && !aside.contains('/'));
 }
 
+// A record keeps room for the longest one a swap goes on to (a logout's, with
+// three drop names and dated set-aside names): the line "room=" with a filler,
+// before the closing line, pads it to this size. A later record then fits
+// within the file, and can be written there when the disk is full.
+const int kRecordBytes = 512;
+const char kRoomKey[] = "room=";
+
 const char kCopyPrefix[] = "copy.";
 const char kDropPrefix[] = "drop.";
 const char kDropSuffix[] = ".logout";
@@ -168,7 +175,7 @@ SwapJournal::Read SwapJournal::read(const QString& home, SwapJournal* out) {
     return Read::Damaged;
 }
 
-QByteArray SwapJournal::text() const {
+QByteArray SwapJournal::text(qint64 size) const {
     QByteArray text = QByteArray("stage=") + kStages[stage] + "\n";
     // The stamps before the file lines: a record cut after its file lines
     // then reads as the earlier form only when it holds no stamp.
@@ -183,6 +190,9 @@ QByteArray SwapJournal::text() const {
         text += QFileInfo(entry.file).fileName().toUtf8() + "=" +
                 (entry.aside.isEmpty() ? QByteArray() : QFileInfo(entry.aside).fileName().toUtf8()) + "\n";
     }
+    // Every reader skips a key it does not know, so the room line reads as nothing.
+    const qint64 filler = size - text.size() - qint64(strlen(kRoomKey) + 1 + strlen(kClosing) + 1);
+    if (size > 0) text += kRoomKey + QByteArray(int(qMax<qint64>(filler, 0)), 'x') + "\n";
     return text + kClosing + "\n";
 }
 
@@ -192,30 +202,33 @@ bool SwapJournal::write(const QString& home) const {
     options.regular_only = true;
     options.new_file_mode = 0600;
     std::string error;
-    if (sp::write_file_atomically(QFile::encodeName(path(home)).toStdString(), text().toStdString(), options,
-                                  &error) == sp::kAtomicWriteOk) {
+    if (sp::write_file_atomically(QFile::encodeName(path(home)).toStdString(),
+                                  text(kRecordBytes).toStdString(), options, &error) == sp::kAtomicWriteOk) {
         return true;
     }
     qWarning().noquote() << "SwapJournal::write | cannot write" << path(home) << ":"
                          << QString::fromStdString(error);
-    return false;
+    // A full disk has no room for a second file, but the record there has
+    // room for this one.
+    if (!rewriteInPlace(home)) return false;
+    qWarning().noquote() << "SwapJournal::write |" << path(home) << "rewritten within its own size";
+    return true;
 }
 
 bool SwapJournal::rewriteInPlace(const QString& home) const {
-    const QByteArray bytes = text();
-    const int fd = ::open(QFile::encodeName(path(home)).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string name = QFile::encodeName(path(home)).toStdString();
     struct stat st;
-    // Within the size the file has, no room is asked of the disk.
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= bytes.size() &&
-              ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
-              ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) {
-        qWarning().noquote() << "SwapJournal::rewriteInPlace | cannot rewrite" << path(home) << ":"
-                             << strerror(error);
+    std::string error = "no record of its own there";
+    if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        QByteArray bytes = text(st.st_size);
+        // An earlier version's record keeps no room: one no longer fits without it.
+        if (bytes.size() != st.st_size) bytes = text(0);
+        if (sp::write_file_within(name, bytes.toStdString(), false, &error) == sp::kAtomicWriteOk)
+            return true;
     }
-    return ok;
+    qWarning().noquote() << "SwapJournal::rewriteInPlace | cannot rewrite" << path(home) << ":"
+                         << QString::fromStdString(error);
+    return false;
 }
 
 bool SwapJournal::remove(const QString& home) {

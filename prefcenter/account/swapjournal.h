@@ -9,12 +9,15 @@
 // the name empty when the user had no such file; names are within the folder.
 // Before them, a logout adds "drop.<file>=<file>.logout" for each account's
 // copy it takes out of use where the user had no file (an earlier version
-// added "copy.<file>=<stamp>" instead). The closing line "end" tells a whole
-// record from a cut one. Lines with other keys (a later version's) are
-// skipped, but every record names all three files: one that lacks a file
-// line, or has a key that is a path or padded with spaces, is not whole. A
-// record without the closing line is read only as an earlier version wrote
-// it: the stage and the three file lines, nothing else.
+// added "copy.<file>=<stamp>" instead). After them, the line "room=" and a
+// filler keep the record at a size the longest record of the swap fits in,
+// so that each later one can be written within the file on a full disk. The
+// closing line "end" tells a whole record from a cut one. Lines with other
+// keys (a later version's, the room line) are skipped, but every record
+// names all three files: one that lacks a file line, or has a key that is a
+// path or padded with spaces, is not whole. A record without the closing
+// line is read only as an earlier version wrote it: the stage and the three
+// file lines, nothing else.
 #pragma once
 
 #include <QList>
@@ -53,13 +56,17 @@ struct SwapJournal {
     // another program's, or not a regular file); it is left where it is.
     static Read read(const QString& home, SwapJournal* out);
     // Replaces the record in one step, private to the user and synced with its
-    // folder; false (logged) when it could not be written.
+    // folder; where the disk has no room for that (full), rewrites it within
+    // the record there (rewriteInPlace). False (logged) when neither could be.
     bool write(const QString& home) const;
-    // Rewrites the record within the file that holds it, for a record no
-    // longer than the one there: no room is asked of the disk, so a change
-    // of the record can be taken back on a full disk. Not one step as write()
-    // is: a record cut by a stop half-way does not read whole, and the next
-    // start takes it for a damaged one. False (logged) when it could not be.
+    // Rewrites the record within the file that holds it, padded to its size in
+    // one write: no room is asked of the disk, so the record can change on a
+    // full disk. Never a file that has a second name (a damaged record kept
+    // for inspection). A record of an earlier version, which kept no room, takes
+    // only a record no longer than itself, written over its start and the
+    // file cut to it: a stop between the two leaves a record that does not
+    // read whole, which the next start takes for a damaged one. False (logged)
+    // when it could not be.
     bool rewriteInPlace(const QString& home) const;
     // The record and any temporary of a write that was stopped; false (logged)
     // when the record is still there.
@@ -71,5 +78,7 @@ struct SwapJournal {
     static QString dropPath(const QString& file);
 
 private:
-    QByteArray text() const;
+    // The record's lines padded with the room line to `size` bytes (longer
+    // when they do not fit); with no room line at 0.
+    QByteArray text(qint64 size) const;
 };

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include "accountflight.h"
+#include "accountstate.h"
 #include "dialogclosebutton.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
@@ -217,9 +218,13 @@ void UserLoginDialog::on_login(int rc, QString message) {
             m_phoneMessage->show();
             return;
         case NimboApi::kNotStored:
-            // The user's own files are back in place by now.
+            // The user's own files are back in place by now, unless the login
+            // could not be undone: the window then shows the account logged in,
+            // as the disk has it.
             m_message->setText("账号数据保存失败");
             m_message->show();
+            if (m_worker.accountStored())
+                emit loginSuccess(QString::fromStdString(NimboConfig::getNickname()));
             return;
         case -2:
             m_message->setText("当前网络不可用");
@@ -263,8 +268,14 @@ bool UserLoginDialog::logout() {
 
 void UserLoginDialog::workerLoggedOut(int rc) {
     if (m_undoing) {
-        // The window never learnt of that login, so it hears of no logout either.
+        // The window never learnt of that login, so it hears of no logout
+        // either; unless it could not be undone, and stays as the disk has it.
         m_undoing = false;
+        if (rc != 0 && prefcenter::accountStoredOnDisk()) {
+            qWarning().noquote() << "UserLoginDialog::workerLoggedOut | late login not undone, rc=" << rc;
+            emit loginSuccess(QString::fromStdString(NimboConfig::getNickname()));
+            return;
+        }
         qDebug().noquote() << "UserLoginDialog::workerLoggedOut | late login undone";
         return;
     }

@@ -6,9 +6,11 @@
 // this process (the libraries are loaded once, so a stop point costs little
 // more than its own work), with the preloaded step counter armed to stop it
 // before file-changing call <stop> (0: never; below 0: the disk full from call
-// -<stop> on; "h<n>": held before call <n> until continued) and to log the
-// calls to <log>. The child prints "<op> rc=<n>" per op ("repair acted=<0|1>
-// stored=<0|1>"); this process prints "held <pid>" when the child is held,
+// -<stop> on; "x<n>": the disk full from call <n> on, with no room even within
+// a file; "h<n>": held before call <n> until continued) and to log the
+// calls to <log>. The child prints "<op> rc=<n>" per op ("login rc=<n>
+// kept=<0|1>", kept when the worker says the account stays stored; "repair
+// acted=<0|1> stored=<0|1>"); this process prints "held <pid>" when the child is held,
 // then "end killed", "end ok" or "end failed".
 //
 // This process itself starts no thread and no online call, so that every
@@ -35,7 +37,7 @@
 
 namespace {
 
-int runWorker(int mode, const QString& phone, const QString& password) {
+int runWorker(int mode, const QString& phone, const QString& password, bool* kept = nullptr) {
     LoginThread worker;
     int rc = -100;
     QObject::connect(&worker, &LoginThread::invoke_login, [&rc](int code, const QString&) { rc = code; });
@@ -43,6 +45,7 @@ int runWorker(int mode, const QString& phone, const QString& password) {
     worker.setValue(phone, password, mode);
     worker.start();
     worker.wait();
+    if (kept) *kept = worker.accountStored();
     return rc;
 }
 
@@ -51,9 +54,10 @@ void runOps(const std::vector<std::string>& ops) {
     NimboConfig::initConfig();
     for (size_t i = 0; i < ops.size(); ++i) {
         if (ops[i] == "login" && i + 2 < ops.size()) {
+            bool kept = false;
             const int rc = runWorker(LoginThread::Login, QString::fromStdString(ops[i + 1]),
-                                     QString::fromStdString(ops[i + 2]));
-            printf("login rc=%d\n", rc);
+                                     QString::fromStdString(ops[i + 2]), &kept);
+            printf("login rc=%d kept=%d\n", rc, kept);
             i += 2;
         } else if (ops[i] == "logout") {
             printf("logout rc=%d\n", runWorker(LoginThread::Logout, QString(), QString()));
@@ -89,22 +93,26 @@ const char* waitForChild(pid_t pid) {
 const char* serve(const std::string& request) {
     using Arm = void (*)(long, const char*);
     using Hold = void (*)(long);
+    using Strict = void (*)(int);
     static const Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "kestime_step_arm"));
     static const Hold hold = reinterpret_cast<Hold>(dlsym(RTLD_DEFAULT, "kestime_step_hold"));
+    static const Strict strict = reinterpret_cast<Strict>(dlsym(RTLD_DEFAULT, "kestime_step_strict"));
     std::istringstream words(request);
     std::string at, log;
     words >> at >> log;
     const bool held = !at.empty() && at[0] == 'h';
-    const long stop = held ? 0 : std::atol(at.c_str());
+    const bool noRoom = !at.empty() && at[0] == 'x';
+    const long stop = held ? 0 : noRoom ? -std::atol(at.c_str() + 1) : std::atol(at.c_str());
     const long holdAt = held ? std::atol(at.c_str() + 1) : 0;
     std::vector<std::string> ops;
     for (std::string op; words >> op;) ops.push_back(op);
     fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (arm && hold) {
+        if (arm && hold && strict) {
             arm(stop, log == "-" ? nullptr : log.c_str());
             hold(holdAt);
+            strict(noRoom);
         } else if (stop != 0 || holdAt != 0) {
             fprintf(stderr, "account_swap_probe: the step counter is not preloaded\n");
             _exit(3);

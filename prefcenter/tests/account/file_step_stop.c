@@ -9,7 +9,8 @@
  * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks, empty files and writes within a file of the folder
- * still work, as they take no room). Each counted call is
+ * still work, as they take no room; after kestime_step_strict(1) not even
+ * the writes within a file do, as on a file system that writes anew). Each counted call is
  * appended to the log named there ("<n> <call> <path>"), written outside the
  * folder and so never counted itself. A stop ends the process, never the
  * machine, so syncs are counted but not made: a sweep of many stop points
@@ -37,6 +38,7 @@ static long holdAt;
 static long steps;
 static int ready;
 static int full;
+static int strict;
 
 static void init(void) {
     if (__atomic_load_n(&ready, __ATOMIC_ACQUIRE)) return;
@@ -62,12 +64,16 @@ EXPORT void kestime_step_arm(long stop, const char* log) {
     stopAt = stop;
     holdAt = 0;
     full = 0;
+    strict = 0;
     snprintf(logPath, sizeof logPath, "%s", log ? log : "");
 }
 
 /* After kestime_step_arm(): the process stops before call `at` and goes on
  * when continued. */
 EXPORT void kestime_step_hold(long at) { holdAt = at; }
+
+/* After kestime_step_arm() with a full disk: no write within a file either. */
+EXPORT void kestime_step_strict(int on) { strict = on; }
 
 static int inFolder(const char* path) {
     if (!path || !folder[0]) return 0;
@@ -130,7 +136,7 @@ static void fdStep(const char* call, int fd) {
 static int lift(int fd, off_t at, size_t size, struct rlimit* saved) {
     struct stat st;
     char path[PATH_MAX];
-    if (!__atomic_load_n(&full, __ATOMIC_ACQUIRE) || at < 0 || !fdInFolder(fd, path, sizeof path) ||
+    if (!__atomic_load_n(&full, __ATOMIC_ACQUIRE) || strict || at < 0 || !fdInFolder(fd, path, sizeof path) ||
         fstat(fd, &st) != 0 || at + (off_t)size > st.st_size || getrlimit(RLIMIT_FSIZE, saved) != 0)
         return 0;
     struct rlimit open = *saved;

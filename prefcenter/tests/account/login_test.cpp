@@ -2,8 +2,10 @@
 // result-code messages, the time limit with a result that comes later, the
 // swaps of the three user files, the account page's two looks, the resync of
 // cloud dictionaries, and logs free of secrets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "celldictresync.h"
 #include "fake_nimbo.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "gui_test_support.h"
 #include "mainwindow.h"
 #include "nimbo_config.h"
@@ -447,6 +451,74 @@ TEST_F(LoginTest, ACopyThatCannotBeStoredUndoesTheLogin) {
     EXPECT_FALSE(d.worker().accountStored());
 }
 
+// A login whose account's copies cannot be written, on a disk where not even
+// a write within a file can be made: it cannot be undone, so the window shows
+// the account logged in as "nimbo.ini" holds it, and so does the next start
+// while the disk is still full. The first start with room undoes the login.
+// Also when the login ran past its time limit: its late undo fails the same.
+struct NotUndoneCase {
+    const char* name;
+    bool timedOut;
+    const char* message;  // what the dialog says
+};
+
+void PrintTo(const NotUndoneCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginNotUndone : public LoginTest, public testing::WithParamInterface<NotUndoneCase> {};
+
+TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    WindowOverOwnFiles w;
+    UserLoginDialog& d = w.window.loginDialog();
+    AccountPage* page = w.window.accountPage();
+    QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
+    ASSERT_TRUE(
+        fake_.script("1009", R"([{"hold": true, "items": [{"type": "2", "content": "ACCOUNT dict"}]}])"));
+    {
+        // The pages filled again for the account cannot save either: their
+        // message is answered.
+        std::unique_ptr<testsupport::FileSizeLimit> full;
+        savefailuretest::answerSaveFailure(
+            [&] {
+                startLogin(d);
+                // The account is stored and the user's files set aside; the
+                // disk fills before the account's copies come.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.heldAnswers() == 1; }, 60000));
+                if (GetParam().timedOut) d.login_timeout();
+                full = std::make_unique<testsupport::FileSizeLimit>(0);
+                ASSERT_TRUE(fake_.releaseHeld());
+                ASSERT_TRUE(settle(d, [&] { return success.count() == 1; }));
+            },
+            0);
+        EXPECT_EQ(label(d, "label_5")->text(), QString(GetParam().message));
+        EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
+        EXPECT_EQ(nickname(), kNick);
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
+        // The next start, the disk still full.
+        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        EXPECT_EQ(nickname(), kNick);
+    }
+    {
+        MainWindow restarted;
+        EXPECT_EQ(label(*restarted.accountPage(), "label_36")->text(), QString("已登录"));
+    }
+    // A start with room.
+    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_EQ(nickname(), "");
+    EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
+    EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+    EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
+    EXPECT_EQ(swapLeftovers(), "");
+}
+
+const NotUndoneCase kNotUndone[] = {
+    {"InTime", false, "账号数据保存失败"},
+    {"AfterTheTimeLimit", true, "登录超时"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, LoginNotUndone, testing::ValuesIn(kNotUndone),
+                         [](const testing::TestParamInfo<NotUndoneCase>& info) { return info.param.name; });
+
 // ---- every logout outcome brings the user's files back ----
 
 struct LogoutCase {
@@ -543,6 +615,49 @@ TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
     EXPECT_EQ(swapLeftovers(), "");
+}
+
+// A logout that completes on a full disk fills the pages again from the
+// user's settings: the controls that now show the user's values write what
+// the file holds, which changes nothing and tells of no failure.
+TEST_F(LoginTest, ALogoutOnAFullDiskToldNoFailureForSettingsNobodyChanged) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    WindowOverOwnFiles w;
+    ASSERT_TRUE(logInThroughWindow(w.window));
+    AppConfiguration& config = w.window.configuration();
+    ASSERT_EQ(config.m_configMap.value("common/input_mode").toString(), QString("1"));
+    QSignalSpy failed(&config, &AppConfiguration::saveFailed);
+    savefailuretest::Notice notice;
+    {
+        testsupport::FullDisk disk(guitest::privateHome() + "/.config/tavrin", 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        // The user's settings were set aside an hour before (the copies on the
+        // small disk are all new), and the account's copies the logout
+        // replaces keep a second name, so their room does not come back with
+        // it: the settings file cannot be saved afterwards.
+        const struct timespec anHourAgo = {::time(nullptr) - 3600, 0};
+        const struct timespec times[2] = {anHourAgo, anHourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tavrin("inputmethod.ini.bak").c_str(), times, 0), 0);
+        const std::vector<std::string> held{"usercustom.bin", "userdict.bin", "inputmethod.ini"};
+        for (const std::string& name : held)
+            ASSERT_EQ(::link(tavrin(name.c_str()).c_str(), tavrin((name + ".held").c_str()).c_str()), 0);
+        notice = savefailuretest::answerSaveFailure(
+            [&] {
+                ASSERT_TRUE(w.window.loginDialog().logout());
+                ASSERT_TRUE(settle(w.window.loginDialog(), [&] { return w.logout.count() == 1; }));
+            },
+            0);
+        for (const std::string& name : held) ::unlink(tavrin((name + ".held").c_str()).c_str());
+        EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), w.settings);
+        EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
+        EXPECT_EQ(swapLeftovers(), "");
+    }
+    EXPECT_EQ(w.logout.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_FALSE(notice.shown) << notice.content.toStdString();
+    EXPECT_EQ(config.m_configMap.value("common/input_mode").toString(), QString("2"));
+    EXPECT_TRUE(w.window.findChild<QRadioButton*>("radioButton_12")->isChecked());
+    EXPECT_EQ(label(*w.window.accountPage(), "label_36")->text(), QString("未登录"));
 }
 
 // A copy the user made by hand under a ".bak" name is the user's, whoever

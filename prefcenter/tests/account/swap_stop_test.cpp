@@ -14,7 +14,10 @@
 // Then a logout with the disk full from each of its steps on (each in a probe
 // process): what it shows, the next start, and a restore then all find the
 // user's files safe, and no account's copy in use while logged out; where it
-// showed the account still logged in, the next start finds it so. Last, a
+// showed the account still logged in, the next start finds it so. A login
+// likewise: every login the full disk stops is undone, and where not even a
+// write within a file can be made, the window and the next start show the
+// account as the disk holds it. Last, a
 // logout held before each of its steps while the module saves, then going on;
 // and a start stopped at each step of taking a damaged record's place.
 #include <fcntl.h>
@@ -137,6 +140,11 @@ public:
     void send(const std::vector<std::string>& ops, long stop = 0, const std::string& log = "-") {
         request(std::to_string(stop), ops, log);
     }
+    // Starts `ops` with the disk full from file-changing call `from` on;
+    // `noRoom`: not even within a file.
+    void sendFull(const std::vector<std::string>& ops, long from, bool noRoom) {
+        request((noRoom ? "x" : "-") + std::to_string(from), ops, "-");
+    }
     // Starts `ops`, held before file-changing call `at` until held() gives
     // the process that holds and it is continued.
     void sendHeld(const std::vector<std::string>& ops, long at) {
@@ -228,6 +236,9 @@ struct StopCase {
     bool dict;     // the user has "userdict.bin"
     bool logout;   // a logout is stopped (after a login that stood)
     Writer writer;
+    // Logged in by an earlier version, whose record keeps no room to be
+    // rewritten within itself.
+    bool earlierRecord;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -276,6 +287,14 @@ protected:
         if (GetParam().logout) {
             const ProbeRun login = p.run({"login", kPhone, kPassword});
             ASSERT_NE(login.out.find("login rc=0"), std::string::npos) << login.out;
+            if (GetParam().earlierRecord) {
+                const std::string record = p.at("account-swap.journal");
+                const std::string text = testsupport::readFile(record);
+                const QString earlier = QString::fromStdString(text).remove(
+                    QRegularExpression("^room=x*\n", QRegularExpression::MultilineOption));
+                ASSERT_LT(earlier.size(), int(text.size())) << text;
+                testsupport::writeFile(record, earlier.toStdString());
+            }
             for (const std::string& name : namesIn(p.folder()))
                 loggedIn_[name] = testsupport::readFile(p.at(name));
         }
@@ -332,12 +351,13 @@ protected:
         }
     }
     // The file-changing steps of a whole logout from the state seed() leaves.
-    long logoutSteps() {
+    long logoutSteps() { return stepsOf({"logout"}); }
+    long stepsOf(const std::vector<std::string>& ops) {
         Probe& first = *probes_[0];
         seed(first);
-        const std::string log = QDir::homePath().toStdString() + "/logout-steps.log";
+        const std::string log = QDir::homePath().toStdString() + "/operation-steps.log";
         ::unlink(log.c_str());
-        const ProbeRun whole = first.run({"logout"}, 0, log);
+        const ProbeRun whole = first.run(ops, 0, log);
         EXPECT_TRUE(whole.clean()) << whole.out;
         const std::string steps = testsupport::readFile(log);
         printf("%s: %s", GetParam().name, steps.c_str());
@@ -467,13 +487,13 @@ TEST_P(SwapStop, EveryStopPointEndsInAStateThatMatchesTheFiles) {
 }
 
 const StopCase kStops[] = {
-    {"LoginWithPhrases", true, true, false, Writer::None},
-    {"LoginWithoutPhrases", false, true, false, Writer::None},
-    {"LogoutWithPhrases", true, true, true, Writer::None},
-    {"LogoutWithoutPhrases", false, true, true, Writer::None},
-    {"LoginWhileTheModuleWritesADictionary", true, false, false, Writer::DuringLogin},
-    {"LogoutThenTheModuleWritesADictionary", true, false, true, Writer::AfterRemoval},
-    {"LogoutWhileTheModuleSavesTheSession", true, false, true, Writer::SessionSave},
+    {"LoginWithPhrases", true, true, false, Writer::None, false},
+    {"LoginWithoutPhrases", false, true, false, Writer::None, false},
+    {"LogoutWithPhrases", true, true, true, Writer::None, false},
+    {"LogoutWithoutPhrases", false, true, true, Writer::None, false},
+    {"LoginWhileTheModuleWritesADictionary", true, false, false, Writer::DuringLogin, false},
+    {"LogoutThenTheModuleWritesADictionary", true, false, true, Writer::AfterRemoval, false},
+    {"LogoutWhileTheModuleSavesTheSession", true, false, true, Writer::SessionSave, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwapStop, testing::ValuesIn(kStops),
@@ -579,16 +599,121 @@ TEST_P(FullDiskLogout, EveryStepEndsInAStateTheNextStartReadsTruly) {
         }
         if (HasFailure()) return;
     }
-    // The disk's room ran out before the steps that need it.
-    EXPECT_GT(failures, 0);
+    // A record with room to be rewritten within itself, and "nimbo.ini"
+    // emptied within itself, need no room: every such logout finishes. An
+    // earlier version's record runs out of room before the steps that need it.
+    if (GetParam().earlierRecord) {
+        EXPECT_GT(failures, 0);
+    } else {
+        EXPECT_EQ(failures, 0);
+    }
 }
 
 const StopCase kFullDisks[] = {
-    {"LogoutWithPhrases", true, true, true, Writer::None},
-    {"LogoutWithoutADictionary", true, false, true, Writer::None},
+    {"LogoutWithPhrases", true, true, true, Writer::None, false},
+    {"LogoutWithoutADictionary", true, false, true, Writer::None, false},
+    {"LogoutOfAnEarlierVersionsLogin", true, true, true, Writer::None, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, FullDiskLogout, testing::ValuesIn(kFullDisks),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- a login on a disk that is full from one of its steps on ----
+
+class FullDiskLogin : public FullDiskLogout {
+protected:
+    // Logged in as far as the disk goes after a login that could not be
+    // undone: the user's files set aside, as the record names them.
+    void expectOwnFilesAside(const Probe& p, const std::string& when) {
+        EXPECT_TRUE(p.exists("account-swap.journal")) << when;
+        for (const auto& [name, bytes] : own(false)) {
+            if (bytes) {
+                EXPECT_EQ(testsupport::readFile(p.at(name + ".bak")), *bytes) << when << ": " << name;
+            }
+        }
+    }
+    // A login with the disk full from each of its steps on (`noRoom`: not
+    // even within a file), then the next start with the disk still full, then
+    // one with room and a logout. The window shows the account as "nimbo.ini"
+    // holds it, the next start shows the same, and a login the window does
+    // not show leaves the user's files in place; once there is room, the
+    // user's files are in place and no account is in use. The number of
+    // failed logins that kept the account.
+    int sweep(bool noRoom) {
+        const std::vector<std::string> login{"login", kPhone, kPassword};
+        const long count = stepsOf(login);
+        EXPECT_GT(count, 3);
+        int kept = 0, undone = 0;
+        for (long from = 1; from <= count; from += kWorkers) {
+            const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+            auto when = [&](int i, const char* after) {
+                return std::string(GetParam().name) + (noRoom ? " with no room" : "") + " full from step " +
+                       std::to_string(from + i) + ", " + after;
+            };
+            for (int i = 0; i < batch; ++i) {
+                seed(*probes_[i]);
+                probes_[i]->sendFull(login, from + i, noRoom);
+            }
+            std::vector<bool> shownIn(batch);
+            for (int i = 0; i < batch; ++i) {
+                Probe& p = *probes_[i];
+                const ProbeRun run = p.receive();
+                EXPECT_TRUE(run.clean()) << when(i, "the login") << ": " << run.out;
+                const bool stood = run.out.find("login rc=0 ") != std::string::npos;
+                shownIn[i] = stood || run.out.find("kept=1") != std::string::npos;
+                EXPECT_EQ(shownIn[i], stored(p)) << when(i, "the login") << ": " << run.out;
+                if (stood) {
+                    expectAccountCopies(p, when(i, "the login"), false);
+                } else if (shownIn[i]) {
+                    ++kept;
+                    expectOwnFilesAside(p, when(i, "the login not undone"));
+                } else {
+                    ++undone;
+                    expectOwnFiles(p, when(i, "the failed login"), false);
+                }
+                p.sendFull({"repair"}, 1, noRoom);
+            }
+            for (int i = 0; i < batch; ++i) {
+                Probe& p = *probes_[i];
+                const ProbeRun repair = p.receive();
+                EXPECT_TRUE(repair.clean()) << when(i, "the next start") << ": " << repair.out;
+                const bool startIn = repair.out.find("stored=1") != std::string::npos;
+                EXPECT_EQ(startIn, shownIn[i]) << when(i, "the next start, as the window showed");
+                EXPECT_EQ(startIn, stored(p)) << when(i, "the next start");
+                if (!startIn) expectOwnFiles(p, when(i, "the next start"), false);
+                p.send({"repair", "logout"});
+            }
+            for (int i = 0; i < batch; ++i) {
+                Probe& p = *probes_[i];
+                const ProbeRun next = p.receive();
+                EXPECT_TRUE(next.clean()) << when(i, "a start with room") << ": " << next.out;
+                EXPECT_NE(next.out.find("logout rc=0"), std::string::npos) << when(i, "a start with room");
+                expectOwnFiles(p, when(i, "a start with room and a logout"), false);
+                expectNothingBeside(p, when(i, "a start with room and a logout"), false);
+            }
+            if (HasFailure()) break;
+        }
+        // The disk's room ran out before the steps that need it.
+        EXPECT_GT(undone + kept, 0);
+        return kept;
+    }
+};
+
+// Undoing a login needs no room: renames, and the record and "nimbo.ini"
+// rewritten within their own size. Every login the disk stopped is undone.
+TEST_P(FullDiskLogin, EveryFailedLoginIsUndone) { EXPECT_EQ(sweep(false), 0); }
+
+// Where not even that can be written, the login that cannot be undone
+// stays logged in as the disk has it, and the window and the next start
+// show it so; the first start with room undoes it.
+TEST_P(FullDiskLogin, WithNoRoomAtAllTheWindowShowsWhatTheDiskHolds) { EXPECT_GT(sweep(true), 0); }
+
+const StopCase kFullDiskLogins[] = {
+    {"LoginWithPhrases", true, true, false, Writer::None, false},
+    {"LoginWithoutADictionary", true, false, false, Writer::None, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, FullDiskLogin, testing::ValuesIn(kFullDiskLogins),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // ---- the module saving while a logout is held at one of its steps ----
@@ -654,8 +779,8 @@ TEST_P(HeldLogout, TheModuleSavingAtAnyStepKeepsOnlyTheUsersWords) {
 }
 
 const StopCase kHeld[] = {
-    {"WithPhrases", true, false, true, Writer::SessionSave},
-    {"WithoutPhrases", false, false, true, Writer::SessionSave},
+    {"WithPhrases", true, false, true, Writer::SessionSave, false},
+    {"WithoutPhrases", false, false, true, Writer::SessionSave, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, HeldLogout, testing::ValuesIn(kHeld),
@@ -714,7 +839,7 @@ TEST_P(DamagedRecordStop, TheNextStartStillFindsTheSession) {
 }
 
 const StopCase kDamaged[] = {
-    {"WithoutADictionary", true, false, true, Writer::None},
+    {"WithoutADictionary", true, false, true, Writer::None, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, DamagedRecordStop, testing::ValuesIn(kDamaged),

@@ -15,10 +15,11 @@ the fake online service, one case after the other in the same home:
 - no-phrases: the user has no usercustom.bin; login, then logout;
 - full-disk: ~/.config/tavrin is a full tmpfs (needs root to mount): the
   login fails on its dialog before the service is asked;
-- full-disk-logout: logged in, the logout is confirmed on the full tmpfs: it
-  says it did not finish and the account stays logged in with its copies in
-  use; with room again, the next start is still logged in and its logout
-  brings the user's files back;
+- full-disk-logout: logged in, the logout is confirmed on the full tmpfs:
+  the files are only renamed and the record and "nimbo.ini" rewritten within
+  their own size, so it finishes there: the page is logged out with no
+  failure told, the account is forgotten and the user's files are back; with
+  room again, the next start finds nobody logged in;
 - damaged-record: logged in, the swap's record is replaced by garbage; the
   next start sets it aside and the logout brings the user's files back all
   the same; logged out with garbage in its place again, a login and a
@@ -214,26 +215,21 @@ def logout_on_a_full_disk(session, args, fake, check):
     with FullDisk(session):
         since = program.mark()
         confirm(session, program, window)
-        check("%s: the logout says it did not finish" % name,
-              acc.wait_output(program, "logout not finished", since=since) and
-              acc.wait_output(program, "told the user", since=since), program.output(since)[-2000:])
-        check("%s: the page is not logged out" % name, "account page logged out" not in program.output(since))
+        check("%s: logged out on the full disk" % name,
+              acc.wait_output(program, "account page logged out", since=since), program.output(since)[-2000:])
         session.screenshot(os.path.join(args.out_dir, "prefcenter_swap_full_disk_logout.png"))
         program.stop()
+        told = [line for line in program.output(since).splitlines()
+                if "logout not finished" in line or "told the user" in line]
+        check("%s: no failure is told" % name, not told, told)
         nimbo = (acc.user_file(session, "nimbo.ini") or b"").decode("utf-8", "replace")
-        check("%s: the account stays stored" % name, re.search(r"^nickname=.+", nimbo, re.M), nimbo)
-        check("%s: the account's copies stay in use" % name,
-              acc.user_file(session, "userdict.bin") == acc.ACCOUNT_DICT and
-              acc.user_file(session, "userdict.bin.bak") == OWN["userdict.bin"])
-    # With room again, the next start is logged in and its logout goes through.
-    program = session.launch([args.prefcenter, "login"], env=fake.env())
-    program.window()
-    sure = acc.find_window(session, program, acc.SURE_SIZE)
-    check("%s: the next start is still logged in" % name, sure is not None, program.output()[-2000:])
-    if sure is not None:
-        session.click(sure, *acc.SURE_LEFT)
-        check("%s: logged out" % name, acc.wait_output(program, "account page logged out"), program.output()[-2000:])
-    program.stop()
+        check("%s: the account is forgotten" % name, not re.search(r"^(nickname|userId)=.+", nimbo, re.M), nimbo)
+        check("%s: the user's dictionary is back" % name,
+              acc.user_file(session, "userdict.bin") == OWN["userdict.bin"] and not leftovers(session),
+              leftovers(session))
+    restarted = nobody_logged_in(session, args.prefcenter, fake, check, name, args.out_dir)
+    check_own_files(session, OWN, check, name)
+    restarted.stop()
 
 
 def run_case(session, fake, args, check, case):
