@@ -219,9 +219,10 @@ void UserLoginDialog::on_login(int rc, QString message) {
             return;
         case NimboApi::kNotStored:
             // The user's own files are back in place by now, unless the login
-            // could not be undone: the window then shows the account logged in,
-            // as the disk has it.
-            m_message->setText("账号数据保存失败");
+            // could not be undone: the dialog and the window then say the
+            // account is logged in, as the disk has it.
+            m_message->setText(m_worker.accountStored() ? "账号数据保存失败，登录未能撤销"
+                                                        : "账号数据保存失败");
             m_message->show();
             if (m_worker.accountStored())
                 emit loginSuccess(QString::fromStdString(NimboConfig::getNickname()));

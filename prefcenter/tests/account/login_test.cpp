@@ -512,7 +512,7 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
 }
 
 const NotUndoneCase kNotUndone[] = {
-    {"InTime", false, "账号数据保存失败"},
+    {"InTime", false, "账号数据保存失败，登录未能撤销"},
     {"AfterTheTimeLimit", true, "登录超时"},
 };
 
