@@ -126,9 +126,24 @@ void CZqActiveLog::decodeResponse(void* data, int length,
                     nimbo::isSafeIniText(group.code()) ? group.code().c_str() : "?");
                 continue;
             }
-            m_mapActiveConfig[entry.key()] = entry.value();
+            keepControl(entry.key(), entry.value());
         }
     }
+}
+
+void CZqActiveLog::keepControl(const std::string& key, const std::string& value) {
+    // Within the budget the room held for the report's save is sized by: a reply
+    // that outgrew it would be counted by the service and not recorded here.
+    const auto held = m_mapActiveConfig.find(key);
+    const size_t before = held == m_mapActiveConfig.end() ? 0 : controlLineBytes(key, held->second);
+    const size_t after = m_controlBytes - before + controlLineBytes(key, value);
+    if (after > kControlBudget) {
+        DONGLELOG_ERROR("CZqActiveLog::decodeResponse | control values past %zu bytes, key %s ignored",
+                        kControlBudget, key.c_str());
+        return;
+    }
+    m_controlBytes = after;
+    m_mapActiveConfig[key] = value;
 }
 
 bool CZqActiveLog::updateActiveInfo(const std::string& day) {

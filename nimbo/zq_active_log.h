@@ -38,10 +38,20 @@ public:
 
     const std::map<std::string, std::string>& activeConfig() const { return m_mapActiveConfig; }
 
+    // The most the kept control values take as lines of "nimbo.ini"; a reply's
+    // values past it are ignored, so that the report's save fits the room held
+    // for it before it is sent.
+    static constexpr size_t kControlBudget = 16 * 1024;
+
 private:
+    static size_t controlLineBytes(const std::string& key, const std::string& value) {
+        return key.size() + value.size() + 2;  // "key=value\n"
+    }
     std::string activityJson(long days, int activeStat);
+    void keepControl(const std::string& key, const std::string& value);
 
     int64_t m_activeTime = 0;
     int m_activeStat = 0;
     std::map<std::string, std::string> m_mapActiveConfig;
+    size_t m_controlBytes = 0;  // of m_mapActiveConfig, as lines
 };

@@ -33,8 +33,9 @@ public:
     CZqNimboMgr& operator=(const CZqNimboMgr&) = delete;
 
     // Room on the disk of "nimbo.ini" held before a call whose result it stores:
-    // a user id, or a report's numbers, day and control values.
+    // a user id, or a report's numbers and day with its control values.
     static constexpr size_t kRoomForResult = 4096;
+    static constexpr size_t kRoomForReport = kRoomForResult + CZqActiveLog::kControlBudget;
 
     int GetAnonLoginInfo();
     // Activity report, crash-dump upload and the cloud-dictionary catalogue

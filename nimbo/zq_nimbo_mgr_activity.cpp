@@ -23,7 +23,7 @@ int CZqNimboMgr::updateActiveInfo(const std::string& day) {
     // A report the service counted and this machine did not record would be sent
     // again, with the counter it started from: none is sent without the room to
     // record it, held for the save that does.
-    SaveRoom room(kRoomForResult);
+    SaveRoom room(kRoomForReport);
     if (!room.held()) {
         DONGLELOG_ERROR("CZqNimboMgr::updateActiveInfo | no room to record a report in nimbo.ini, none sent");
         return NimboApi::kNotStored;

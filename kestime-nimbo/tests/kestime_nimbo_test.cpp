@@ -270,7 +270,29 @@ struct FullDiskCase {
     bool knownUser;  // else a new user without "nimbo.ini"
     const char* days;
     const char* activestat;
+    // Control values of 2,000 bytes the service hands out with the report,
+    // past the room held for it before the report is sent; those within the
+    // budget are kept, "big0" on.
+    int bigControls = 0;
+    int controlsKept = 0;
 };
+
+// The service's reply to the report: `count` control values of 2,000 bytes.
+std::string bigControlsReply(int count) {
+    Json::Value ctrls(Json::arrayValue);
+    for (int i = 0; i < count; ++i) {
+        Json::Value pair(Json::arrayValue);
+        pair.append("big" + std::to_string(i));
+        pair.append(std::string(2000, 'v'));
+        ctrls.append(pair);
+    }
+    Json::Value plan;
+    plan["config"][0]["code"] = "cfg";
+    plan["config"][0]["ctrls"] = ctrls;
+    Json::Value plans(Json::arrayValue);
+    plans.append(plan);
+    return Json::writeString(Json::StreamWriterBuilder(), plans);
+}
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 
@@ -284,9 +306,12 @@ protected:
             stateFile(), "[common]\nuid=U-7\nactiveTime=" + std::to_string(static_cast<long long>(before)) +
                              "\nactiveStat=5\ndate=" + dayOf(before) + "\n");
     }
-    // The day's report on record with its counter.
+    // The day's report on record with its counter and the control values kept.
     bool recorded(const FullDiskCase& c) const {
         const std::string text = state();
+        for (int i = 0; i < c.bigControls; ++i)
+            if ((text.find("\nbig" + std::to_string(i) + "=") != std::string::npos) != (i < c.controlsKept))
+                return false;
         return text.find("date=" + today() + "\n") != std::string::npos &&
                text.find("\nactiveTime=") != std::string::npos &&
                text.find(std::string("activeStat=") + c.activestat + "\n") != std::string::npos &&
@@ -303,6 +328,7 @@ protected:
 TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
     const FullDiskCase& c = GetParam();
     const std::string folder = tmp_.path() + "/.config/tavrin";
+    if (c.bigControls > 0) ASSERT_TRUE(fake_.script("1018", bigControlsReply(c.bigControls)));
     bool lastStep = false;
     for (long step = 1; step <= 64 && !lastStep; ++step) {
         SCOPED_TRACE("the disk full from file step " + std::to_string(step));
@@ -365,7 +391,8 @@ TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KestimeNimboFullDisk,
                          ::testing::Values(FullDiskCase{"KnownUser", true, "1", "11"},
-                                           FullDiskCase{"NewUser", false, "0", "1"}),
+                                           FullDiskCase{"NewUser", false, "0", "1"},
+                                           FullDiskCase{"KnownUserWithControls", true, "1", "11", 10, 8}),
                          [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 }  // namespace
