@@ -248,6 +248,8 @@ void HWWidget::displayWords(QVariantList words) {
     m_firstWord = plan.firstWord;
     if (plan.disableFirst) ui->label_1->setEnabled(false);
     showIndentText(m_currentIndent);
+    // Told once the labels hold the words: a click from now on meets them.
+    qDebug() << "HWWidget::displayWords |" << words.size() << "candidates shown";
     if (plan.askAssociation) emit triggerHWOperator(QStringLiteral("association"), m_firstWord);
 }
 

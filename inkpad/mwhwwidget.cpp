@@ -1,5 +1,6 @@
 #include "mwhwwidget.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -143,6 +144,8 @@ void MWHWWidget::display_words(QVariantList words) {
     clear();
     const QStringList shown = inkpad::lineWords(words);
     for (int k = 0; k < shown.size(); ++k) m_labels.at(k)->setText(shown.at(k));
+    // Told once the labels hold the words: a click from now on meets them.
+    qDebug() << "MWHWWidget::display_words |" << shown.size() << "candidates shown";
 }
 
 bool MWHWWidget::eventFilter(QObject* watched, QEvent* event) {

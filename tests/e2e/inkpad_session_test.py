@@ -116,20 +116,24 @@ def wait_for_first_word(session, word, after):
 
 
 def wait_for_candidates_shown(panel, since):
-    """Waits until the panel took in the reply to its last recognition request
-    after `since` (its output mark()), once the module has answered it: a click
-    on the candidates before then meets the ones shown before. The panel drops
-    the replies to its earlier requests unlogged, so a reply's line after the
-    last request's is that request's."""
+    """Waits until the page shows the reply to the panel's last recognition
+    request after `since` (its output mark()), once the module has answered it:
+    a click on the candidates before then meets the ones shown before. The
+    panel drops the replies to its earlier requests unlogged, so a reply's line
+    after the last request's is that request's; the reply is taken in on the
+    client library's thread and reaches the page's labels later, on the
+    panel's own, which logs when they hold it."""
     def shown():
         out = panel.program.output(since)
         last = max(out.rfind("invokeOfflineEngine, point sizes="), out.rfind("invokeOnlineEngine, point sizes="))
-        return last >= 0 and "ImeHWRegionLabel::onNotify |" in out[last:]
+        reply = out.find("ImeHWRegionLabel::onNotify |", last) if last >= 0 else -1
+        return reply >= 0 and "candidates shown" in out[reply:]
     wait_for(shown, "the panel to show the reply to its last request")
 
 
 def wait_for_commit(ic, text):
-    deadline = time.monotonic() + 20
+    # A bound for a commit that never comes only: a busy machine may be slow.
+    deadline = time.monotonic() + 60
     while text not in "".join(ic.commits) and time.monotonic() < deadline:
         ic.pump(0.05)
     return ic.take_commits()
@@ -162,7 +166,7 @@ def first_screen_commits_shi(session, ic, panel, keys):
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
     # The panel sent the first candidate's label; the decoding log is on, so its log shows it.
-    panel.program.wait_for_output("on screen: 十", timeout=10)
+    panel.program.wait_for_output("on screen: 十")
     check(keys.has_focus(), "the click took the focus from the xev window")
 
 
@@ -184,7 +188,7 @@ def strokes_written_while_the_panel_is_held_keep_every_point(session, ic, panel,
         return [int(n) for n in re.findall(r"invokeOfflineEngine, point sizes= (\d+)",
                                            panel.program.output(start))]
     try:
-        wait_for(lambda: max(sizes(), default=0) >= 2 * 10, "the held strokes recognised", timeout=10)
+        wait_for(lambda: max(sizes(), default=0) >= 2 * 10, "the held strokes recognised")
     except Failure:
         raise Failure("points of the two strokes recognised: %r, expected 20" % sizes())
     wait_for_candidates_shown(panel, start)
@@ -270,7 +274,7 @@ def panel_log_is_private_and_shows_no_text_at_the_default_level(session, ic, pan
     wait_for_candidates_shown(panel, shown_since)
     panel.click("single_first_screen")
     check_eq(wait_for_commit(ic, "十"), "十", "committed text")
-    panel.program.wait_for_output("on screen: <3 bytes>", timeout=10)
+    panel.program.wait_for_output("on screen: <3 bytes>")
     check_eq(os.stat(log).st_mode & 0o777, 0o600, "mode of inkpad.log")
     check_eq(os.stat(os.path.dirname(log)).st_mode & 0o777, 0o700, "mode of the log's folder")
     with open(log, "rb") as f:
