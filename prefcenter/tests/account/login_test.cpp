@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@
 #include "file_size_limit.h"
 #include "full_disk.h"
 #include "gui_test_support.h"
+#include "kestime_test_paths.h"
 #include "mainwindow.h"
 #include "nimbo_config.h"
 #include "own_process_case.h"
@@ -43,6 +45,7 @@
 #include "test_support.h"
 #include "userfileswap.h"
 #include "userlogindialog.h"
+#include "widget_text_check.h"
 
 using namespace prefcentertest;
 
@@ -474,6 +477,7 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
     QSignalSpy success(&d, &UserLoginDialog::loginSuccess);
     ASSERT_TRUE(
         fake_.script("1009", R"([{"hold": true, "items": [{"type": "2", "content": "ACCOUNT dict"}]}])"));
+    QPixmap shot;
     {
         // The pages filled again for the account cannot save either: their
         // message is answered.
@@ -491,6 +495,11 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
             },
             0);
         EXPECT_EQ(label(d, "label_5")->text(), QString(GetParam().message));
+        d.show();
+        QApplication::processEvents();
+        shot = d.grab();  // saved once the disk has room
+        const auto problems = textcheck::checkWidgetTexts(&d);
+        EXPECT_TRUE(problems.empty()) << textcheck::describe(problems).toStdString();
         EXPECT_EQ(label(*page, "label_36")->text(), QString("已登录"));
         EXPECT_EQ(nickname(), kNick);
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
@@ -498,6 +507,8 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
         EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
         EXPECT_EQ(nickname(), kNick);
     }
+    shot.save(QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots/login-not-undone-" + GetParam().name +
+              ".png");
     {
         MainWindow restarted;
         EXPECT_EQ(label(*restarted.accountPage(), "label_36")->text(), QString("已登录"));
