@@ -197,6 +197,8 @@ class FcitxSession:
                     proc.kill()
                     proc.wait()
         self.procs = []
+        if self.home:
+            _end_processes_of_home(self.home)
         if self.home and not self.keep_home:
             shutil.rmtree(self.home, ignore_errors=True)
         if self.run_dir and not self.keep_home:
@@ -819,6 +821,22 @@ class Program:
                 self.proc.kill()
                 self.proc.wait()
         return self.proc.returncode
+
+
+def _end_processes_of_home(home):
+    """Kills what the session's programs left running in its HOME: fcitx
+    starts a bus daemon of its own that outlives an fcitx killed outright."""
+    mark = b"\0HOME=" + os.fsencode(home) + b"\0"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environ = b"\0" + f.read()
+            if mark in environ:
+                os.kill(int(entry), signal.SIGKILL)
+        except OSError:
+            pass
 
 
 class KeyRecorder:
