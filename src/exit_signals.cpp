@@ -60,12 +60,13 @@ void flushBeforeTheEnd(Watcher& w) {
         state->second.notify_all();
     });
     if (!posted) {
-        DONGLELOG_ERROR("exitsignals | the learned words cannot be written: no main loop");
+        DONGLELOG_ERROR("exitsignals | the learned words and settings cannot be written: no main loop");
         return;
     }
     std::unique_lock<std::mutex> lock(state->first);
     if (!state->second.wait_for(lock, std::chrono::milliseconds(w.waitMs), [done] { return *done; })) {
-        DONGLELOG_ERROR("exitsignals | the learned words were not written within %d ms", w.waitMs);
+        DONGLELOG_ERROR("exitsignals | the learned words and settings were not written within %d ms",
+                        w.waitMs);
     }
 }
 
@@ -81,7 +82,8 @@ void watch(Watcher* w) {
         const ssize_t n = read(w->readFd, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n != 1 || byte == kStop) return;
-        DONGLELOG_INFO("exitsignals | signal %d: writing the learned words before fcitx ends", byte);
+        DONGLELOG_INFO("exitsignals | signal %d: writing the learned words and settings before fcitx ends",
+                       byte);
         flushBeforeTheEnd(*w);
         restoreFormer(*w);
         kill(getpid(), byte);

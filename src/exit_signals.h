@@ -1,9 +1,10 @@
 // fcitx ends on SIGTERM (what a desktop session's end sends) and SIGINT through
 // its own handler, which leaves the process at once: neither the destroy
 // callback nor any exit handler runs. The module puts a handler of its own in
-// front: the signal only wakes a watcher thread, which has the learned words
-// written where that is safe (on fcitx's main thread) and then hands the signal
-// on to the handler that was there before, which ends fcitx as it always did.
+// front: the signal only wakes a watcher thread, which has the user's data (the
+// learned words, the settings changes not saved yet) written where that is
+// safe (on fcitx's main thread) and then hands the signal on to the handler
+// that was there before, which ends fcitx as it always did.
 #pragma once
 
 #include <functional>

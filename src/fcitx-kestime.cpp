@@ -38,6 +38,11 @@ std::string loggableText(const std::string& text) {
     return "<" + std::to_string(text.size()) + " bytes>";
 }
 
+void writeBeforeASignalEnd() {
+    if (e_ok.load(std::memory_order_acquire)) e.FlushUserdictResource();
+    modsettings::SaveRetry::instance().lastTry();
+}
+
 namespace {
 
 struct EngineAtExit {
@@ -75,7 +80,7 @@ void registerInputMethod(FcitxInstance* instance, _FcitxRime* rime) {
                               "zh_CN");
 }
 
-// A signal that ends fcitx first has the learned words written on the main thread.
+// A signal that ends fcitx first has the user's data written on the main thread.
 void watchExitSignals() {
     const int kWaitMs = 3000;
     exitsignals::install(
@@ -84,10 +89,7 @@ void watchExitSignals() {
             releaseStartupWaits();
             return MainThreadQueue::instance().post(std::move(task));
         },
-        [] {
-            if (e_ok.load(std::memory_order_acquire)) e.FlushUserdictResource();
-        },
-        kWaitMs);
+        writeBeforeASignalEnd, kWaitMs);
 }
 
 void* FcitxRimeCreate(FcitxInstance* instance) {

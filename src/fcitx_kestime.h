@@ -37,6 +37,11 @@ extern std::map<int, std::string> speech_param;
 // Message catalogue of the module's texts.
 #define KESTIME_DOMAIN "fcitx-kestime"
 
+// What an end of fcitx by a signal writes first, on fcitx's main thread, as
+// the destroy callback does otherwise (a signal's end never reaches it): the
+// learned words and the settings changes still not on disk.
+void writeBeforeASignalEnd();
+
 // The text through the module's message catalogue.
 const char* kestimeText(const char* text);
 

@@ -24,8 +24,18 @@ void SaveRetry::arm(FcitxInstance* instance) {
 void SaveRetry::stop() {
     if (armed_ && instance_) FcitxInstanceRemoveTimeoutByFunc(instance_, &SaveRetry::onTimeout);
     armed_ = false;
-    const int rc = KestimeCfg::instance().saveUnsaved();
-    if (rc != 0) DONGLELOG_ERROR("SaveRetry::stop | settings not on disk at the end, ret:%d", rc);
+    lastTry();
+}
+
+void SaveRetry::lastTry() {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    if (!cfg.hasUnsavedChanges()) return;
+    const int rc = cfg.saveUnsaved();
+    if (rc != 0) {
+        DONGLELOG_ERROR("SaveRetry::lastTry | settings not on disk at the end, ret:%d", rc);
+    } else {
+        DONGLELOG_INFO("SaveRetry::lastTry | settings saved as fcitx ends");
+    }
 }
 
 void SaveRetry::onTimeout(void* arg) { static_cast<SaveRetry*>(arg)->tryAgain(); }

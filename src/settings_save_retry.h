@@ -18,6 +18,9 @@ public:
     void arm(FcitxInstance* instance);
     // The module ends: no try is left set, and a last one is made now.
     void stop();
+    // A last try now, as fcitx ends by a signal, where the module's destroy
+    // never runs; a try set stays set should fcitx go on.
+    void lastTry();
 
 private:
     SaveRetry() = default;

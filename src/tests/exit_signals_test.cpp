@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "fcitx_kestime.h"
+#include "full_disk.h"
+#include "kestime_cfg.h"
+#include "test_support.h"
 
 namespace {
 
@@ -84,6 +91,43 @@ TEST(ExitSignalsUninstall, PutsTheFormerHandlerBack) {
     raise(SIGTERM);
     EXPECT_EQ(1, g_formerCalls.load()) << "delivered at once, without the watcher";
     signal(SIGTERM, SIG_DFL);
+}
+
+// A status change whose save failed on a full disk stands in memory; when the
+// desktop session ends fcitx by a signal after room came back, and before the
+// retry's wait is over, the module's last writes save it, as its destroy
+// would, so the next start shows it.
+TEST(ExitSignalsModule, TheSettingsNotSavedGetTheirLastTry) {
+    testsupport::TempDir home;
+    const std::string folder = home.path() + "/.config/tavrin";
+    const std::string path = folder + "/inputmethod.ini";
+    ASSERT_EQ(0, mkdir((home.path() + "/.config").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    testsupport::writeFile(path, "[common]\nenzh=1\n");
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(path.c_str()));
+    testsupport::FullDisk disk(folder, 0);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    ASSERT_NE(0, cfg.enzh(2));
+    ASSERT_TRUE(cfg.hasUnsavedChanges());
+    disk.freeRoom();
+
+    g_formerCalls = 0;
+    signal(SIGTERM, formerHandler);
+    std::thread mainThread;
+    ASSERT_EQ(0, exitsignals::install(
+                     [&mainThread](std::function<void()> task) {
+                         mainThread = std::thread(task);
+                         return true;
+                     },
+                     writeBeforeASignalEnd, 2000));
+    raise(SIGTERM);
+    ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
+    if (mainThread.joinable()) mainThread.join();
+    exitsignals::uninstall();
+    signal(SIGTERM, SIG_DFL);
+    EXPECT_FALSE(cfg.hasUnsavedChanges());
+    EXPECT_NE(std::string::npos, testsupport::readFile(path).find("enzh=2")) << testsupport::readFile(path);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ click and frees after it. Prints "N passed, N failed".
 """
 import contextlib
 import os
+import re
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -237,6 +240,18 @@ add_table("hotkey_", HOTKEY_CASES, run_hotkey_case)
 # is saved once there is room, with no key typed.
 SAVE_FAILED = "saving inputmethod.ini failed"
 FULL_DISK = {"ready": False}
+# The module's retry of a failed save: when it tries again, and that it landed.
+RETRY_SET = re.compile(r"SaveRetry::arm \| settings not on disk, saved again in (\d+) ms")
+RETRY_LANDED = "SaveRetry::tryAgain | settings saved"
+# Once its time has come, a try takes a moment on fcitx's main thread; only a
+# try that never comes exceeds this.
+TRY_TAKES_AT_MOST = 30
+
+
+def retry_wait(log):
+    """The wait of the latest retry the module set, in seconds (0 when none)."""
+    waits = RETRY_SET.findall(log)
+    return int(waits[-1]) / 1000.0 if waits else 0
 
 
 def edit_in_place(session, old, new):
@@ -267,15 +282,91 @@ def click_on_a_full_disk_stands_and_is_saved_once_there_is_room(session, ic):
         check_texts(session, {"kestime-enzh": ("英文", "英文")})
         check(not ic.key(ord("n")), "English: the key reaches the application")
         st.free_config_folder(session.home)
+        # The try set before the room came is the one that lands: however long
+        # the disk stayed full, it comes within its own wait.
+        within = retry_wait(session.module_log()) + TRY_TAKES_AT_MOST
         expected = {("common", "enzh"): "2", ("common", "preliminary_word_num"): "7"}
         try:
             st.wait_for(lambda: ic.pump(0.05) or {k: setting(session, *k) for k in expected} == expected,
-                        "the change saved once there is room", timeout=60)
+                        "the change saved once there is room", timeout=within)
         except Failure:
             check_eq({k: setting(session, *k) for k in expected}, expected, "inputmethod.ini with room again")
     finally:
         st.free_config_folder(session.home)
         st.set_settings(session, {("common", "preliminary_word_num"): "5"})
+
+
+# ---------------------------------------------------------------------------
+# A change made on a full disk and still not saved when fcitx ends, after room
+# came back and before the retry's wait is over: a desktop session's end
+# (SIGTERM), Ctrl+C in a terminal (SIGINT) and `fcitx-remote -e` each give it
+# its last try, so the file holds it and the next start shows it.
+LONG_RETRY = 4  # seconds: the end comes well within it
+END_WITHIN = 20
+
+
+def end_with(signo):
+    def end(session):
+        code = session.end_fcitx(signo, timeout=END_WITHIN)
+        check(code >= 0, "fcitx ended by its own handler, not by a crash: exit code %s" % code)
+    return end
+
+
+def end_with_remote(session):
+    subprocess.call(["fcitx-remote", "-e"], env=session._env(), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    try:
+        session.fcitx.wait(timeout=END_WITHIN)
+    except subprocess.TimeoutExpired:
+        raise Failure("fcitx did not end within %d s of fcitx-remote -e" % END_WITHIN)
+
+
+def change_not_saved_yet_survives_the_end(session, end):
+    ic = session.new_context("status-end")
+    ic.reset()
+    start = len(session.module_log())
+    st.fill_config_folder(session.home)
+    try:
+        session.trigger("kestime-enzh")
+        # Tries that fail double the wait: the end below comes long before the next.
+        st.wait_for(lambda: ic.pump(0.05) or retry_wait(session.module_log()[start:]) >= LONG_RETRY,
+                    "a retry %d s away" % LONG_RETRY, timeout=LONG_RETRY + TRY_TAKES_AT_MOST)
+        check_eq(setting(session, "common", "enzh"), "1", "the file keeps its value on the full disk")
+    finally:
+        st.free_config_folder(session.home)
+    end(session)
+    check(RETRY_LANDED not in session.module_log()[start:], "the end came before the retry: the case tells")
+    check_eq(setting(session, "common", "enzh"), "2", "the change in inputmethod.ini after the end")
+    session.restart_fcitx()
+    ic = session.new_context("status-after-the-end")
+    ic.reset()
+    check_texts(session, {"kestime-enzh": ("英文", "英文")})
+    check(not ic.key(ord("n")), "English after the start: the key reaches the application")
+
+
+def end_case(name, end):
+    def fn(session):
+        if not FULL_DISK["ready"]:
+            raise Skip("mounting a tmpfs needs root")
+        change_not_saved_yet_survives_the_end(session, end)
+    fn.__name__ = "change_not_saved_yet_survives_" + name
+    return fn
+
+
+END_CASES = [end_case("sigterm", end_with(signal.SIGTERM)), end_case("sigint", end_with(signal.SIGINT)),
+             end_case("fcitx_remote_e", end_with_remote)]
+
+
+def end_cases(session):
+    """Each end in turn, fcitx started again after it; the tally."""
+    def call(fn):
+        try:
+            fn(session)
+        finally:
+            if session.fcitx.poll() is not None:
+                session.restart_fcitx()
+            st.set_settings(session, START)
+    return st.run_cases(END_CASES, call)
 
 
 def restore_start(session, ic):
@@ -305,7 +396,8 @@ def main():
                                              keep_home=args.keep_home) as session:
             session.wait_engine_ready()
             tally = st.context_cases(session, TESTS, tidy=restore_start)
-            passed, failed = tally.passed, tally.failed
+            ends = end_cases(session)
+            passed, failed = tally.passed + ends.passed, tally.failed + ends.failed
             if failed:
                 st.print_tail("module log (tail)", session.module_log(), 40)
             failed += st.fcitx_exited(session)
