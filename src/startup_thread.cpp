@@ -1,7 +1,6 @@
 #include "startup_thread.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@
 #include "sp_file.h"
 #include "sp_home.h"
 #include "sp_path.h"
+#include "thread_activity.h"
 
 extern char** environ;
 
@@ -33,11 +33,12 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// The CPU time the start-up thread must have used since its last progress for
-// that to count as progress: work inside one call (the engine parsing a large
-// resource) shows only there. Below it: what a thread does between its last
-// sign of progress and blocking, or the odd wake-up of a blocked one.
-constexpr std::chrono::milliseconds kCpuProgress{10};
+// The time the start-up thread must have run or waited for a CPU since its last
+// progress for that to count as progress: work inside one call (the engine
+// parsing a large resource) shows only there, and on a busy machine it waits
+// for a CPU far longer than it runs. Below it: what a thread does between its
+// last sign of progress and blocking, or the odd wake-up of a blocked one.
+constexpr std::chrono::milliseconds kBusyProgress{10};
 
 // What fcitx's main thread and the start-up thread share. Never freed: a
 // thread that could not be stopped in time may look at it at the process's end.
@@ -48,13 +49,13 @@ struct StartupState {
     bool loading = false;          // it may still enter the engine
     bool ending = false;           // fcitx is ending: waits let go
     // The thread's last sign of progress (its start, a step begun, a piece of a
-    // file read), or when its CPU time was last seen to advance.
+    // file read), or when it was last seen running or waiting for a CPU.
     steady_clock::time_point progressAt;
-    // The thread's CPU clock, read from other threads while it is loading
-    // (it is alive then), and its CPU time at that last progress.
-    bool cpuWatched = false;
-    clockid_t cpuClock{};
-    std::chrono::nanoseconds cpuAt{0};
+    // The thread as the kernel sees it, read from other threads while it is
+    // loading (it is alive then), and its busy time at that last progress.
+    bool watched = false;
+    ThreadActivity activity;
+    std::chrono::nanoseconds busyAt{0};
     bool stuck = false;  // a wait found no progress for its bound; cleared by the next
     std::atomic<bool> stop{false};
 };
@@ -64,35 +65,29 @@ StartupState& startup() {
     return *state;
 }
 
-std::chrono::nanoseconds cpuTime(clockid_t clock) {
-    timespec used{};
-    clock_gettime(clock, &used);
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
 // Under the lock.
-void progressed(StartupState& state, std::chrono::nanoseconds cpu) {
+void progressed(StartupState& state) {
     state.progressAt = steady_clock::now();
-    state.cpuAt = cpu;
+    state.busyAt = state.watched ? state.activity.busyTime() : std::chrono::nanoseconds::zero();
     state.stuck = false;
 }
 
-// On the start-up thread, before anything else: from now on its CPU time counts.
-void watchOwnCpu() {
+// On the start-up thread, before anything else: from now on its running and
+// its waits for a CPU count.
+void watchOwnActivity() {
     StartupState& state = startup();
-    clockid_t clock{};
-    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return;  // its signs alone count then
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.cpuClock = clock;
-    state.cpuWatched = true;
-    progressed(state, cpuTime(clock));
+    state.watched = state.activity.watchCallingThread();  // its signs alone count without
+    progressed(state);
 }
 
-// Under the lock, while the thread is loading.
-void lookAtCpu(StartupState& state) {
-    if (!state.cpuWatched) return;
-    const std::chrono::nanoseconds used = cpuTime(state.cpuClock);
-    if (used - state.cpuAt >= kCpuProgress) progressed(state, used);
+// Under the lock, while the thread is loading: a thread that runs, or is
+// ready to and waits for a CPU, goes on; only a blocked one may be stuck.
+void lookAtThread(StartupState& state) {
+    if (!state.watched) return;
+    if (state.activity.runnable() || state.activity.busyTime() - state.busyAt >= kBusyProgress) {
+        progressed(state);
+    }
 }
 
 bool stopAsked(const char* step) {
@@ -108,7 +103,7 @@ bool goesOn(const char* step) {
     if (stopAsked(step)) return false;
     StartupState& state = startup();
     std::lock_guard<std::mutex> lock(state.mutex);
-    progressed(state, state.cpuWatched ? cpuTime(state.cpuClock) : std::chrono::nanoseconds::zero());
+    progressed(state);
     return true;
 }
 
@@ -130,7 +125,7 @@ StartupWait waitWhileGoingOn(std::unique_lock<std::mutex>& lock, std::chrono::mi
     for (;;) {
         if (!state.loading) return StartupWait::done;
         if (forKey && state.ending) return StartupWait::ending;
-        lookAtCpu(state);
+        lookAtThread(state);
         if (state.stuck) return StartupWait::stuck;
         const steady_clock::time_point now = steady_clock::now();
         if (now >= state.progressAt + bound) {
@@ -286,6 +281,9 @@ bool leaveEngine() {
     e_ok.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(state.mutex);
     state.loading = false;
+    // Nobody looks at the thread once it is done with the engine.
+    state.watched = false;
+    state.activity.forget();
     const bool stopped = state.stop.load();
     if (stopped) state.running = false;
     state.done.notify_all();
@@ -295,7 +293,7 @@ bool leaveEngine() {
 }  // namespace
 
 void threadFunc() {
-    watchOwnCpu();
+    watchOwnActivity();
     startEngine();
     if (leaveEngine()) return;
 
@@ -315,8 +313,9 @@ void startStartupThread() {
     state.running = true;
     state.loading = true;
     state.ending = false;
-    state.cpuWatched = false;                             // until the thread watches its own
-    progressed(state, std::chrono::nanoseconds::zero());  // the thread's start is its first sign
+    state.watched = false;  // until the thread watches its own
+    state.activity.forget();
+    progressed(state);  // the thread's start is its first sign
     state.stop.store(false);
     // A thread stopped before may have handed over what it had; this one loads anew.
     e_ok.store(false, std::memory_order_release);

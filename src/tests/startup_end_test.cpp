@@ -57,6 +57,9 @@ const char kConvertedFirst[] = "你";
 // without progress, also on an idle machine.
 const char kReadsOf40Ms[] = "KESTIME_SLOW_READ_MS=40";
 const char kBusyOpen[] = "KESTIME_BUSY_OPEN_MS=4500";
+// Or opening it takes 5 s on a machine too busy to give the thread a CPU for
+// more than a few milliseconds in those 3 s: ready to run all along, not stuck.
+const char kStarvedOpen[] = "KESTIME_STARVED_OPEN_MS=5000";
 const int kEnds = 100;
 const int kShards = 4;  // the ends, in tests of their own
 // Far above the destroy callback's own bound: only an end that waits for a
@@ -320,7 +323,8 @@ TEST_F(StartupEndTest, StuckStartDoesNotHoldTheEndNorLoseTheEngine) {
 
 // The start is slow but goes on, each way for longer than the keys' bound on a
 // start-up that makes no progress: the engine's main dictionary read 8 KB at a
-// time from a slow disk, or a long computation in one call while it is opened.
+// time from a slow disk, or a long computation in one call while it is opened,
+// or one that waits for a CPU on a busy machine.
 // Keys typed right after the start are held, then converted in order.
 TEST_F(StartupEndTest, KeysWaitForAStartThatGoesOnAndAreConverted) {
     const struct {
@@ -329,6 +333,7 @@ TEST_F(StartupEndTest, KeysWaitForAStartThatGoesOnAndAreConverted) {
     } cases[] = {
         {"reads of 8 KB taking 40 ms each", kReadsOf40Ms},
         {"a computation of 4.5 s in one call", kBusyOpen},
+        {"a computation starved of the CPU for 5 s", kStarvedOpen},
     };
     for (const auto& c : cases) {
         std::vector<std::string> orders = slowMainDictionary(c.how);

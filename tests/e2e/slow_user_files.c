@@ -7,11 +7,16 @@
  * - the files named in KESTIME_SLOW_READ_FILES (base names, separated by
  *   commas) give at most 8 KB per read, each after KESTIME_SLOW_READ_MS, and
  *   opening one first keeps the thread busy for KESTIME_BUSY_OPEN_MS of its
- *   own CPU time, as a long computation inside one call does.
+ *   own CPU time, as a long computation inside one call does, or for
+ *   KESTIME_STARVED_OPEN_MS of wall time at the lowest priority, behind two
+ *   busy threads on its processor, as on a busy machine: ready to run all
+ *   along, and given the CPU for a few milliseconds now and then.
  * Every other call goes straight to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -148,12 +153,55 @@ static long cpuMs(void) {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-/* Busy on this thread's CPU, whatever else the machine runs meanwhile. */
+static long wallMs(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+#define STARVERS 2
+static int starving;
+
+static void* starve(void* cpu) {
+    pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), (cpu_set_t*)cpu);
+    volatile unsigned long spin = 0;
+    while (__atomic_load_n(&starving, __ATOMIC_RELAXED)) ++spin;
+    return NULL;
+}
+
+/* Ready to run for `ms` of wall time, and starved of the CPU meanwhile. */
+static void starvedFor(long ms) {
+    cpu_set_t all, one;
+    pthread_getaffinity_np(pthread_self(), sizeof(all), &all);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+    __atomic_store_n(&starving, 1, __ATOMIC_RELAXED);
+    pthread_t starvers[STARVERS];
+    /* Made first: a new thread takes its maker's policy. */
+    for (int i = 0; i < STARVERS; ++i) pthread_create(&starvers[i], NULL, starve, &one);
+    int policy;
+    struct sched_param priority, idle = {0};
+    pthread_getschedparam(pthread_self(), &policy, &priority);
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    const long until = wallMs() + ms;
+    volatile unsigned long spin = 0;
+    while (wallMs() < until) ++spin;
+    __atomic_store_n(&starving, 0, __ATOMIC_RELAXED);
+    for (int i = 0; i < STARVERS; ++i) pthread_join(starvers[i], NULL);
+    pthread_setschedparam(pthread_self(), policy, &priority);
+    pthread_setaffinity_np(pthread_self(), sizeof(all), &all);
+}
+
+/* Busy on this thread's CPU, whatever else the machine runs meanwhile; or
+ * starved of it. */
 static void beforeOpen(const char* path) {
     if (!slowName(path)) return;
     const long until = cpuMs() + settingMs("KESTIME_BUSY_OPEN_MS");
     volatile unsigned long spin = 0;
     while (cpuMs() < until) ++spin;
+    const long starved = settingMs("KESTIME_STARVED_OPEN_MS");
+    if (starved > 0) starvedFor(starved);
 }
 
 static int opened(const char* path, int fd) {
