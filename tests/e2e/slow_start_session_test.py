@@ -2,9 +2,9 @@
 """End-to-end test of keys typed while the module starts slowly, in a real
 headless fcitx: the engine's main dictionary is read from a slow disk (a
 preloaded shim, slow_user_files.c, gives its reads 8 KB at a time, each after a
-wait), or opening it is a long computation in one call. Either way the start
-goes on for longer than the module's bound on a start-up that makes no
-progress. Keys typed right after fcitx comes up are held while the start goes
+wait), or opening it is a long computation in one call, or one starved of the
+CPU on a busy machine. Each way the start goes on for longer than the module's
+bound on a start-up that makes no progress. Keys typed right after fcitx comes up are held while the start goes
 on, then converted and committed in order. The end of fcitx is not held by
 such a start: a desktop session's SIGTERM lets a held key go as typed at once,
 and `fcitx-remote -e` stops the loading at its next piece read, so that the
@@ -114,6 +114,13 @@ def keys_during_slow_reads_are_converted(session, args):
 @case
 def keys_during_a_long_computation_in_one_call_are_converted(session, args):
     keys_during_a_slow_start(session, args, {"KESTIME_BUSY_OPEN_MS": "4500"})
+
+
+# Opening it takes 5 s on a machine too busy to give the start-up thread a
+# CPU for more than a few milliseconds in 3 s: it waits to run, it is not stuck.
+@case
+def keys_during_a_start_starved_of_the_cpu_are_converted(session, args):
+    keys_during_a_slow_start(session, args, {"KESTIME_STARVED_OPEN_MS": "5000"})
 
 
 def start_slowed_for_a_minute(session, args):
