@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fcitx_kestime.h"
+#include "full_disk.h"
 #include "kestime_cfg.h"
+#include "recording_fcitx.h"
+#include "retry_delay.h"
 #include "test_support.h"
 
 namespace {
@@ -127,6 +131,55 @@ TEST_F(HotkeyRegisterTest, RefusedTextKeepsPreviousAndDisablingClears) {
     EXPECT_EQ("Ctrl+Shift+X", mgr.input_engine_value_) << "enabled again with the same text";
     EXPECT_EQ(0, mgr.UnRegistHotKey());
     EXPECT_EQ("", mgr.input_engine_value_);
+}
+
+// The texts the graphical programs write by default, rewritten at the first
+// registration. A file with no room for their save keeps them; the rewritten
+// texts stand, and the timeout the failed save set, fired as fcitx's main loop
+// fires it, saves them once there is room, with no key typed and no input reset
+// between.
+TEST_F(HotkeyRegisterTest, RewriteNotSavedOnAFullDiskLandsOnceThereIsRoom) {
+    load(
+        "[common]\nenzh=2\n\n[shortcut]\nspeech_shortcut_enable=true\nspeech_shortcut_value=Ctrl+Alt+Z\n"
+        "input_engine_enable=true\ninput_engine_value=Ctrl+Alt+X\n"
+        "chinese_english_punctuation_enable=true\nchinese_english_punctuation_value=Ctrl+Alt+C\n"
+        "simplified_traditional_enable=true\nsimplified_traditional_value=Ctrl+Alt+M\n"
+        "full_half_angle_enable=true\nfull_half_angle_value=Ctrl+Alt+N\n");
+    const std::string before = testsupport::readFile(path());
+    _FcitxRime record;
+    record.owner = recordingfcitx::instance();
+    CIMEHotKeyMgr mgr(&record);
+    const std::vector<recordingfcitx::Timeout>& timeouts = recordingfcitx::timeouts();
+    auto firstWait = [&timeouts] { return timeouts.empty() ? -1L : timeouts.front().milli; };
+    {
+        testsupport::FullDisk disk(home.path(), 0);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        EXPECT_EQ(0, mgr.RegistHotKey());
+        EXPECT_EQ(before, testsupport::readFile(path())) << "the old file is left whole";
+        EXPECT_EQ("Ctrl+Shift+Z", mgr.speech_shortcut_value_) << "the rewritten text stands, registered";
+        EXPECT_EQ("Ctrl+Shift+N", mgr.full_half_angle_value_);
+        EXPECT_EQ(1u, timeouts.size()) << "a save to come";
+        EXPECT_EQ(RetryDelay::kFirst.count(), firstWait());
+
+        EXPECT_TRUE(recordingfcitx::fireFirst());
+        EXPECT_EQ(before, testsupport::readFile(path())) << "still no room";
+        EXPECT_EQ(1u, timeouts.size()) << "tried again later";
+        EXPECT_EQ(2 * RetryDelay::kFirst.count(), firstWait());
+
+        disk.freeRoom();
+        EXPECT_TRUE(recordingfcitx::fireFirst());
+        EXPECT_TRUE(timeouts.empty()) << "nothing left to save";
+    }
+    const std::string file = testsupport::readFile(path());
+    const char* const landed[] = {"speech_shortcut_value=Ctrl+Shift+Z",
+                                  "input_engine_value=Ctrl+Shift+X",
+                                  "chinese_english_punctuation_value=Ctrl+Shift+C",
+                                  "simplified_traditional_value=Ctrl+Shift+M",
+                                  "full_half_angle_value=Ctrl+Shift+N",
+                                  "enzh=2",
+                                  "speech_shortcut_enable=true"};
+    for (const char* line : landed) EXPECT_NE(std::string::npos, file.find(line)) << line << " in\n" << file;
+    EXPECT_EQ(std::string::npos, file.find("Alt")) << file;
 }
 
 }  // namespace
