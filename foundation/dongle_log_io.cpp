@@ -1,6 +1,7 @@
 #include "dongle_log_io.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +87,10 @@ int DongleLog_IO_FILE::close() {
 // The stream drops what the disk refused, so a line can end up cut, and the
 // next one would go on after it. Only a failed write costs anything more.
 bool DongleLog_IO_FILE::endCutLine() {
-    if (fflush(file_) != 0) return false;
+    // A wide stream keeps what the disk refused, from the start of what it
+    // last tried to write: written once there is room, part of the cut line
+    // would follow it a second time. It is dropped, as a narrow stream does.
+    __fpurge(file_);
     clearerr(file_);
     // On the descriptor, as at opening: the stream's orientation stays free.
     const int fd = fileno(file_);

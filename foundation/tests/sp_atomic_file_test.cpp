@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,12 +253,18 @@ TEST(SpAtomicFile, ASaveIntoHeldRoomLandsOnAFullDisk) {
     testsupport::writeFile(path, "old");
     testsupport::FullDisk disk(tmp.path(), testsupport::FullDisk::kRoomy);
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    // Whole blocks of the file system: room of three, data of one, so that the
+    // room given back beyond the data is two blocks, more than the one block
+    // the old file frees at the rename.
+    struct statvfs fs {};
+    ASSERT_EQ(0, statvfs(tmp.path().c_str(), &fs));
+    const size_t block = fs.f_frsize;
     const sp::AtomicWriteOptions plain = sp::AtomicWriteOptions::userFile();
     std::string room;
-    ASSERT_EQ(sp::kAtomicWriteOk, sp::reserve_room_for_save(path, 12000, plain, &room));
-    EXPECT_EQ(12000, statOf(room).st_size);
+    ASSERT_EQ(sp::kAtomicWriteOk, sp::reserve_room_for_save(path, 3 * block, plain, &room));
+    EXPECT_EQ(static_cast<off_t>(3 * block), statOf(room).st_size);
     disk.fill(0);
-    const std::string data(9000, 'n');
+    const std::string data(block, 'n');
     EXPECT_NE(sp::kAtomicWriteOk, sp::write_file_atomically(path, data, plain));
     EXPECT_EQ("old", readFile(path));
     sp::AtomicWriteOptions intoRoom = plain;
@@ -267,7 +274,7 @@ TEST(SpAtomicFile, ASaveIntoHeldRoomLandsOnAFullDisk) {
     EXPECT_EQ(0600u, statOf(path).st_mode & 07777);
     const std::vector<std::string> names = namesIn(tmp.path());
     EXPECT_EQ(2u, names.size());  // the file and the filler
-    EXPECT_GT(disk.freeBytes(), 0u);
+    EXPECT_GE(disk.freeBytes(), 2 * block);
 }
 
 // Room is held whole or not at all; a save given the room of another target, or

@@ -1,6 +1,8 @@
 // kestime-nimbo run as a program against the fake service: anonymous login only
 // while no user id is stored, one activity report per calendar day, its exit status
-// and its log lines; and the same on a disk that fills at each step of a run.
+// and its log lines; and the same on a disk that fills at each step of a run, or
+// whose every step fails in turn.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -86,6 +88,18 @@ protected:
     // are logged to stepLog(). The exit status as run() gives it; *held says
     // whether the run came to that call.
     int runHeld(long hold, const std::function<void()>& atHold, bool* held) {
+        return runStepped({"KESTIME_STEP_HOLD=" + std::to_string(hold)}, atHold, held);
+    }
+    // The same with file-changing call `step` failing with `error` instead.
+    int runFailing(long step, int error) {
+        bool held = false;
+        return runStepped(
+            {"KESTIME_STEP_FAIL=" + std::to_string(step), "KESTIME_STEP_ERRNO=" + std::to_string(error)},
+            [] {}, &held);
+    }
+    // The program with the file step counter preloaded and given `settings`.
+    int runStepped(const std::vector<std::string>& settings, const std::function<void()>& atHold,
+                   bool* held) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env.push_back(*e);
@@ -94,7 +108,7 @@ protected:
             if (more && *more) preload += (preload.empty() ? "" : ":") + std::string(more);
         env.push_back("LD_PRELOAD=" + preload);
         env.push_back("KESTIME_STEP_FOLDER=" + tmp_.path() + "/.config/tavrin");
-        env.push_back("KESTIME_STEP_HOLD=" + std::to_string(hold));
+        env.insert(env.end(), settings.begin(), settings.end());
         env.push_back("KESTIME_STEP_LOG=" + stepLog());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(&e[0]);
@@ -296,7 +310,8 @@ std::string bigControlsReply(int count) {
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 
-class KestimeNimboFullDisk : public KestimeNimbo, public ::testing::WithParamInterface<FullDiskCase> {
+// A run of a user whose "nimbo.ini" is as a case says, and what it records.
+class KestimeNimboReport : public KestimeNimbo {
 protected:
     void begin(const FullDiskCase& c) {
         remove(stateFile().c_str());
@@ -323,7 +338,31 @@ protected:
             EXPECT_EQ(state().rfind("[common]\n", 0), 0u) << "a cut nimbo.ini: \"" << state() << "\"";
         }
     }
+    // The names in "~/.config/tavrin".
+    std::vector<std::string> namesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp_.path() + "/.config/tavrin"))
+            names.push_back(e.path().filename());
+        return names;
+    }
+    // The reports among the requests from `from` on (before `to`), each
+    // checked for the counter the case's stored state gives.
+    int reportsSince(Json::Value::ArrayIndex from, const FullDiskCase& c,
+                     Json::Value::ArrayIndex to = Json::Value::maxUInt) {
+        int reports = 0;
+        const Json::Value requests = fake_.requests();
+        for (Json::Value::ArrayIndex i = from; i < requests.size() && i < to; ++i) {
+            const Json::Value& r = requests[i];
+            if (r["cmd"].asString() != "1018") continue;
+            ++reports;
+            EXPECT_EQ(r["activity"]["days"].asString(), c.days);
+            EXPECT_EQ(r["activity"]["activestat"].asString(), c.activestat);
+        }
+        return reports;
+    }
 };
+
+class KestimeNimboFullDisk : public KestimeNimboReport, public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
     const FullDiskCase& c = GetParam();
@@ -358,17 +397,11 @@ TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
         recordedBy[2] = recorded(c);
         if (today() != day) GTEST_SKIP() << "ran across midnight";
 
-        int reports = 0, logins = 0;
+        int logins = 0;
         const Json::Value requests = fake_.requests();
-        for (Json::Value::ArrayIndex i = sentBefore; i < requests.size(); ++i) {
-            const Json::Value& r = requests[i];
-            logins += r["cmd"].asString() == "1017";
-            if (r["cmd"].asString() != "1018") continue;
-            ++reports;
-            EXPECT_EQ(r["activity"]["days"].asString(), c.days);
-            EXPECT_EQ(r["activity"]["activestat"].asString(), c.activestat);
-        }
-        EXPECT_EQ(reports, 1) << programLog();
+        for (Json::Value::ArrayIndex i = sentBefore; i < requests.size(); ++i)
+            logins += requests[i]["cmd"].asString() == "1017";
+        EXPECT_EQ(reportsSince(sentBefore, c), 1) << programLog();
         EXPECT_EQ(logins, c.knownUser ? 0 : 1);
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(ends[r] == 0, recordedBy[r]) << "run " << r + 1 << " ended with " << ends[r] << "\n"
@@ -376,9 +409,7 @@ TEST_P(KestimeNimboFullDisk, TheDayIsReportedOnceWithItsCounter) {
         EXPECT_TRUE(recordedBy[2]) << state();
         EXPECT_EQ(count(programLog(), "main | ActiveInfo succ"), succBefore + 1);
         // Nothing the runs left beside the file.
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename());
+        const std::vector<std::string> names = namesInFolder();
         EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
         // The run that was never held saved the report's state in one save (a
         // new user's id in one before it).
@@ -394,5 +425,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, KestimeNimboFullDisk,
                                            FullDiskCase{"NewUser", false, "0", "1"},
                                            FullDiskCase{"KnownUserWithControls", true, "1", "11", 10, 8}),
                          [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
+
+// A known user's run whose file steps fail in turn, each with room on the disk,
+// as on a disk that failed or a file system turned read-only: the report is
+// sent only once the room for its save is held; a run ends with 0 exactly when
+// the report is on record, and one that could not record it ends with 252,
+// says so and leaves "nimbo.ini" as it was, so that the next run reports the
+// day from the stored counter and records it.
+struct FailedStepCase {
+    const char* name;
+    int error;
+};
+
+void PrintTo(const FailedStepCase& c, std::ostream* os) { *os << c.name; }
+
+class KestimeNimboFailedStep : public KestimeNimboReport,
+                               public ::testing::WithParamInterface<FailedStepCase> {};
+
+TEST_P(KestimeNimboFailedStep, ARunEndsWithZeroExactlyWhenItsReportIsOnRecord) {
+    const FullDiskCase known{"KnownUser", true, "1", "11"};
+    bool lastStep = false;
+    int failedBeforeSending = 0, failedAfterSending = 0;
+    for (long step = 1; step <= 64 && !lastStep; ++step) {
+        SCOPED_TRACE("file step " + std::to_string(step) + " failing");
+        const std::string day = today();
+        const Json::Value::ArrayIndex sentBefore = fake_.requests().size();
+        const size_t logBefore = programLog().size();
+        const size_t libraryLogBefore = nimboLog().size();
+        begin(known);
+        const std::string before = state();
+        const int end = runFailing(step, GetParam().error);
+        const std::string steps = testsupport::readFile(stepLog());
+        lastStep = steps.find(" failed\n") == std::string::npos;
+        const bool onRecord = recorded(known);
+        const std::string left = state();
+        const std::string runLog = programLog().substr(logBefore);
+        const std::string libraryLog = nimboLog().substr(libraryLogBefore);
+        const Json::Value::ArrayIndex sentByRun = fake_.requests().size();
+        const int next = run();
+        if (today() != day) GTEST_SKIP() << "ran across midnight";
+
+        const int reports = reportsSince(sentBefore, known, sentByRun);
+        EXPECT_EQ(end == 0, onRecord) << "ended with " << end << "\n" << steps << left;
+        EXPECT_LE(reports, 1);
+        if (!onRecord) {
+            EXPECT_EQ(end, 252) << runLog;
+            EXPECT_EQ(left, before);
+            EXPECT_EQ(runLog.find("main | ActiveInfo succ"), std::string::npos) << runLog;
+            EXPECT_NE(runLog.find("main | ActiveInfo error:-4, the report cannot be recorded in nimbo.ini"),
+                      std::string::npos)
+                << runLog;
+            // Whether the room was held, and so the report sent, before the failure.
+            const bool notHeld =
+                libraryLog.find("no room to record a report in nimbo.ini, none sent") != std::string::npos;
+            EXPECT_EQ(reports, notHeld ? 0 : 1) << libraryLog;
+            ++(notHeld ? failedBeforeSending : failedAfterSending);
+        }
+        // The next run reports the day once when none is on record, and records it.
+        EXPECT_EQ(next, 0) << out_;
+        EXPECT_TRUE(recorded(known)) << state();
+        EXPECT_EQ(reportsSince(sentByRun, known), onRecord ? 0 : 1);
+        const std::vector<std::string> names = namesInFolder();
+        EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);  // with "inputmethod.ini"
+    }
+    EXPECT_TRUE(lastStep) << "the run has more file steps than tried";
+    // Steps of holding the room and of the save into it both failed.
+    EXPECT_GT(failedBeforeSending, 0);
+    EXPECT_GT(failedAfterSending, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KestimeNimboFailedStep,
+                         ::testing::Values(FailedStepCase{"IoError", EIO}, FailedStepCase{"ReadOnly", EROFS}),
+                         [](const ::testing::TestParamInfo<FailedStepCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -5,7 +5,9 @@
  * (0: never), or holds it there with SIGSTOP when kestime_step_hold() says
  * so (until a SIGCONT); the probe arms it in each child it forks. A program
  * run as it is takes the hold from $KESTIME_STEP_HOLD and the log from
- * $KESTIME_STEP_LOG instead. Armed with
+ * $KESTIME_STEP_LOG instead, and from $KESTIME_STEP_FAIL a call that is not
+ * made but fails with the error number in $KESTIME_STEP_ERRNO (EIO when
+ * unset), as on a disk that failed or a file system turned read-only. Armed with
  * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks, empty files and writes within a file of the folder
@@ -17,6 +19,7 @@
  * takes seconds, not the disk's time. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -35,6 +38,8 @@ static char realFolder[PATH_MAX];
 static char logPath[PATH_MAX];
 static long stopAt;
 static long holdAt;
+static long failAt;
+static int failErrno = EIO;
 static long steps;
 static int ready;
 static int full;
@@ -52,6 +57,10 @@ static void init(void) {
     if (hold && *hold) holdAt = atol(hold);
     const char* log = getenv("KESTIME_STEP_LOG");
     if (log && *log) snprintf(logPath, sizeof logPath, "%s", log);
+    const char* fail = getenv("KESTIME_STEP_FAIL");
+    if (fail && *fail) failAt = atol(fail);
+    const char* error = getenv("KESTIME_STEP_ERRNO");
+    if (error && *error) failErrno = atoi(error);
     __atomic_store_n(&ready, 1, __ATOMIC_RELEASE);
 }
 
@@ -63,6 +72,7 @@ EXPORT void kestime_step_arm(long stop, const char* log) {
     steps = 0;
     stopAt = stop;
     holdAt = 0;
+    failAt = 0;
     full = 0;
     strict = 0;
     snprintf(logPath, sizeof logPath, "%s", log ? log : "");
@@ -92,15 +102,17 @@ static int fdInFolder(int fd, char* path, size_t size) {
 
 static ssize_t (*realWrite)(int, const void*, size_t);
 
-static void step(const char* call, const char* path) {
+/* Counts the call; 1 when it is the one to fail (errno is then set). */
+static int step(const char* call, const char* path) {
     long n = __atomic_add_fetch(&steps, 1, __ATOMIC_SEQ_CST);
+    const int fails = failAt > 0 && n == failAt;
     const char* log = logPath;
     if (*log) {
         if (!realWrite) realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
         int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) {
             char line[PATH_MAX + 64];
-            int len = snprintf(line, sizeof line, "%ld %s %s\n", n, call, path);
+            int len = snprintf(line, sizeof line, "%ld %s %s%s\n", n, call, path, fails ? " failed" : "");
             if (len > 0) realWrite(fd, line, (size_t)len < sizeof line ? (size_t)len : sizeof line - 1);
             close(fd);
         }
@@ -115,20 +127,21 @@ static void step(const char* call, const char* path) {
         setrlimit(RLIMIT_FSIZE, &none);
         __atomic_store_n(&full, 1, __ATOMIC_RELEASE);
     }
+    if (fails) errno = failErrno;
+    return fails;
 }
 
-static void pathStep(const char* call, const char* a, const char* b) {
+static int pathStep(const char* call, const char* a, const char* b) {
     init();
-    if (inFolder(a))
-        step(call, a);
-    else if (inFolder(b))
-        step(call, b);
+    if (inFolder(a)) return step(call, a);
+    if (inFolder(b)) return step(call, b);
+    return 0;
 }
 
-static void fdStep(const char* call, int fd) {
+static int fdStep(const char* call, int fd) {
     init();
     char path[PATH_MAX];
-    if (folder[0] && fdInFolder(fd, path, sizeof path)) step(call, path);
+    return folder[0] && fdInFolder(fd, path, sizeof path) ? step(call, path) : 0;
 }
 
 /* On the full disk, a write within a file of the folder takes no room: the
@@ -150,37 +163,37 @@ static int lift(int fd, off_t at, size_t size, struct rlimit* saved) {
 
 EXPORT int rename(const char* from, const char* to) {
     REAL("rename", int, (const char*, const char*));
-    pathStep("rename", from, to);
+    if (pathStep("rename", from, to)) return -1;
     return real(from, to);
 }
 
 EXPORT int renameat(int a, const char* from, int b, const char* to) {
     REAL("renameat", int, (int, const char*, int, const char*));
-    pathStep("rename", from, to);
+    if (pathStep("rename", from, to)) return -1;
     return real(a, from, b, to);
 }
 
 EXPORT int renameat2(int a, const char* from, int b, const char* to, unsigned flags) {
     REAL("renameat2", int, (int, const char*, int, const char*, unsigned));
-    pathStep("rename", from, to);
+    if (pathStep("rename", from, to)) return -1;
     return real(a, from, b, to, flags);
 }
 
 EXPORT int unlink(const char* path) {
     REAL("unlink", int, (const char*));
-    pathStep("unlink", path, NULL);
+    if (pathStep("unlink", path, NULL)) return -1;
     return real(path);
 }
 
 EXPORT int unlinkat(int dir, const char* path, int flags) {
     REAL("unlinkat", int, (int, const char*, int));
-    pathStep("unlink", path, NULL);
+    if (pathStep("unlink", path, NULL)) return -1;
     return real(dir, path, flags);
 }
 
 EXPORT ssize_t write(int fd, const void* data, size_t size) {
     REAL("write", ssize_t, (int, const void*, size_t));
-    fdStep("write", fd);
+    if (fdStep("write", fd)) return -1;
     struct rlimit saved;
     const int lifted =
         __atomic_load_n(&full, __ATOMIC_ACQUIRE) && lift(fd, lseek(fd, 0, SEEK_CUR), size, &saved);
@@ -191,7 +204,7 @@ EXPORT ssize_t write(int fd, const void* data, size_t size) {
 
 EXPORT ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) {
     REAL("pwrite64", ssize_t, (int, const void*, size_t, off_t));
-    fdStep("write", fd);
+    if (fdStep("write", fd)) return -1;
     struct rlimit saved;
     const int lifted = lift(fd, at, size, &saved);
     const ssize_t n = real(fd, data, size, at);
@@ -205,16 +218,10 @@ EXPORT ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
 
 EXPORT ssize_t writev(int fd, const struct iovec* parts, int count) {
     REAL("writev", ssize_t, (int, const struct iovec*, int));
-    fdStep("write", fd);
+    if (fdStep("write", fd)) return -1;
     return real(fd, parts, count);
 }
 
-EXPORT int fsync(int fd) {
-    fdStep("fsync", fd);
-    return 0;
-}
+EXPORT int fsync(int fd) { return fdStep("fsync", fd) ? -1 : 0; }
 
-EXPORT int fdatasync(int fd) {
-    fdStep("fsync", fd);
-    return 0;
-}
+EXPORT int fdatasync(int fd) { return fdStep("fsync", fd) ? -1 : 0; }
