@@ -1643,6 +1643,14 @@ std::string accountCopies(const char* settings) {
            Json::valueToQuotedString(settings) + "}]}]";
 }
 
+// The user's files, with settings that list the user's dictionary 9001 and its file.
+void writeFilesWithCell() {
+    writeLocalFiles();
+    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
+    QDir().mkpath(QDir::homePath() + "/.config/tavrin/celldcits");
+    testsupport::writeFile(cellFile("9001"), kCell);
+}
+
 const char kAccountListsNone[] = "[common]\ninput_mode=1\n";
 const char kAccountListsCell[] = "[common]\ninput_mode=1\n[celldict_set]\n9001=\"1200,cell\"\n";
 
@@ -1676,10 +1684,7 @@ TEST_P(LoginCellDict, TheUsersDictionaryIsBackAfterTheLogout) {
     const CellLoginCase& c = GetParam();
     const bool listed = std::string(c.account) == kAccountListsCell;
     ASSERT_TRUE(fake_.script("1009", accountCopies(c.account)));
-    writeLocalFiles();
-    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
-    QDir().mkpath(QDir::homePath() + "/.config/tavrin/celldcits");
-    testsupport::writeFile(cellFile("9001"), kCell);
+    writeFilesWithCell();
     MessageCapture capture;
     MainWindow window;
     ASSERT_TRUE(logInThroughWindow(window));
@@ -1728,10 +1733,7 @@ TEST_F(LoginTest, ARestoreSetsAsideOnlyTheUsersDictionary) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("1009", accountCopies("[common]\ninput_mode=1\n[celldict_set]\n"
                                                    "9001=\"1200,cell\"\n9002=\"10,account\"\n")));
-    writeLocalFiles();
-    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
-    QDir().mkpath(QDir::homePath() + "/.config/tavrin/celldcits");
-    testsupport::writeFile(cellFile("9001"), kCell);
+    writeFilesWithCell();
     MessageCapture capture;
     MainWindow window;
     ASSERT_TRUE(logInThroughWindow(window));
@@ -1760,10 +1762,7 @@ TEST_F(LoginTest, ARestoreSetsAsideOnlyTheUsersDictionary) {
 TEST_F(LoginTest, TheNextStartPutsBackTheDictionaryOfALoginItUndoes) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("1009", accountCopies(kAccountListsNone)));
-    writeLocalFiles();
-    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
-    QDir().mkpath(QDir::homePath() + "/.config/tavrin/celldcits");
-    testsupport::writeFile(cellFile("9001"), kCell);
+    writeFilesWithCell();
     {
         MainWindow window;
         ASSERT_TRUE(logInThroughWindow(window));

@@ -279,11 +279,16 @@ protected:
         return files;
     }
 
-    // The user's files and an anonymous id, nothing else; logged in for a
-    // logout case (the folder as one login left it, taken once).
+    // The user's files and an anonymous id, nothing else (but the user's
+    // cloud dictionary where its settings list it); logged in for a logout
+    // case (the folder as one login left it, taken once).
     void seed(Probe& p) {
         QDir(QString::fromStdString(p.folder())).removeRecursively();
         QDir().mkpath(QString::fromStdString(p.folder()));
+        if (GetParam().cellDict) {
+            QDir().mkpath(QString::fromStdString(p.at("celldcits")));
+            testsupport::writeFile(p.at("celldcits/9001.bin"), kCell);
+        }
         if (!loggedIn_.empty()) {
             for (const auto& [name, bytes] : loggedIn_) testsupport::writeFile(p.at(name), bytes);
             return;
@@ -359,13 +364,15 @@ protected:
     }
     // The file-changing steps of a whole logout from the state seed() leaves.
     long logoutSteps() { return stepsOf({"logout"}); }
-    long stepsOf(const std::vector<std::string>& ops) {
+    // `out`: what the probe printed.
+    long stepsOf(const std::vector<std::string>& ops, std::string* out = nullptr) {
         Probe& first = *probes_[0];
         seed(first);
         const std::string log = QDir::homePath().toStdString() + "/operation-steps.log";
         ::unlink(log.c_str());
         const ProbeRun whole = first.run(ops, 0, log);
         EXPECT_TRUE(whole.clean()) << whole.out;
+        if (out) *out = whole.out;
         const std::string steps = testsupport::readFile(log);
         printf("%s: %s", GetParam().name, steps.c_str());
         return whole.clean() ? std::count(steps.begin(), steps.end(), '\n') : 0;
@@ -856,16 +863,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, DamagedRecordStop, testing::ValuesIn(kDamag
 
 class CellDictStop : public SwapStop {
 protected:
-    static std::string cell(const Probe& p) { return p.folder() + "/celldcits/9001.bin"; }
-    // Logged in, with the user's cloud dictionary in its folder.
-    void seedWithCell(Probe& p) {
-        seed(p);
-        QDir().mkpath(QString::fromStdString(p.folder() + "/celldcits"));
-        testsupport::writeFile(cell(p), kCell);
-    }
     // The dictionary in its folder byte for byte, and nothing of it aside.
     static void expectCellBack(const Probe& p, const std::string& when) {
-        EXPECT_EQ(testsupport::readFile(cell(p)), kCell) << when;
+        EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")), kCell) << when;
         EXPECT_EQ(joined(namesIn(p.folder() + "/celldcits")), "9001.bin") << when;
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.at("celldcits.bak")))) << when;
     }
@@ -880,18 +880,11 @@ protected:
 // swap is left.
 TEST_P(CellDictStop, EveryStopGivesTheDictionaryBack) {
     const std::vector<std::string> ops{"aside", "9001", "logout"};
-    Probe& first = *probes_[0];
-    seedWithCell(first);
-    const std::string log = QDir::homePath().toStdString() + "/cell-steps.log";
-    ::unlink(log.c_str());
-    const ProbeRun whole = first.run(ops, 0, log);
-    ASSERT_TRUE(whole.clean()) << whole.out;
-    ASSERT_NE(whole.out.find("aside outcome=2"), std::string::npos) << whole.out;  // set aside
-    expectCellBack(first, "the whole run");
-    const std::string steps = testsupport::readFile(log);
-    const long count = std::count(steps.begin(), steps.end(), '\n');
-    ASSERT_GT(count, 3) << steps;
-    printf("%s: %ld file-changing steps\n%s", GetParam().name, count, steps.c_str());
+    std::string out;
+    const long count = stepsOf(ops, &out);
+    ASSERT_GT(count, 3);
+    ASSERT_NE(out.find("aside outcome=2"), std::string::npos) << out;  // set aside
+    expectCellBack(*probes_[0], "the whole run");
     const char* const modes[] = {"stopped", "full", "full with no room"};
     for (int mode = 0; mode < 3; ++mode) {
         for (long from = 1; from <= count; from += kWorkers) {
@@ -900,7 +893,7 @@ TEST_P(CellDictStop, EveryStopGivesTheDictionaryBack) {
                 return std::string(modes[mode]) + " at step " + std::to_string(from + i);
             };
             for (int i = 0; i < batch; ++i) {
-                seedWithCell(*probes_[i]);
+                seed(*probes_[i]);
                 if (mode == 0) {
                     probes_[i]->send(ops, from + i);
                 } else {
