@@ -206,7 +206,7 @@ bool accountStoredOnDisk() {
     return accountStored();
 }
 
-bool finishInterruptedSwap(const QString& home) {
+bool finishInterruptedSwap(const QString& home, QStringList* cellDicts) {
     NimboConfig::initConfig();
     SwapJournal journal;
     const SwapJournal::Read found = recordOfSwap(home, &journal);
@@ -235,7 +235,7 @@ bool finishInterruptedSwap(const QString& home) {
                              << "it stays logged in with its copies in use";
         return false;
     }
-    if (UserFileSwap::restore(journal)) UserFileSwap::finish(home);
+    if (UserFileSwap::restore(journal, cellDicts)) UserFileSwap::finish(home);
     return true;
 }
 

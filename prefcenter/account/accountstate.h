@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "swapjournal.h"
 
@@ -40,8 +41,9 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 // user's files back. Nothing without a record: a ".bak" of the user's own is
 // never taken while nobody is logged in. Nothing either when the swap back
 // cannot be put on record or the account cannot be forgotten (a full disk):
-// it stays logged in as it was. True when it brought files back.
+// it stays logged in as it was. True when it brought files back; the paths
+// of the cloud dictionaries it put back go into `cellDicts` when given.
 // Safe to run at every start, and again after being stopped itself.
-bool finishInterruptedSwap(const QString& home);
+bool finishInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr);
 
 }  // namespace prefcenter

@@ -39,12 +39,15 @@ bool isAsideName(const QString& file, const QString& aside) {
 }
 
 // A record keeps room for the longest one a swap goes on to (a logout's, with
-// three drop names and dated set-aside names): the line "room=" with a filler,
+// three drop names, dated set-aside names and the dictionaries' dated folder,
+// under 300 bytes): the line "room=" with a filler,
 // before the closing line, pads it to this size. A later record then fits
 // within the file, and can be written there when the disk is full.
 const int kRecordBytes = 512;
 const char kRoomKey[] = "room=";
 
+// The folder of the cloud dictionaries, whose set-aside folder has a line.
+const char kCellFolder[] = "celldcits";
 const char kCopyPrefix[] = "copy.";
 const char kDropPrefix[] = "drop.";
 const char kDropSuffix[] = ".logout";
@@ -101,6 +104,10 @@ bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lin
         seen->copies.insert(file, value);
     }
     if (key.startsWith(kDropPrefix) && !parseDrop(key, value, seen)) return false;
+    if (key == kCellFolder) {
+        if (!out->cellAside.isEmpty() || value.isEmpty() || !isAsideName(key, value)) return false;
+        out->cellAside = folder + "/" + value;
+    }
     ++seen->others;
     return true;
 }
@@ -177,8 +184,11 @@ SwapJournal::Read SwapJournal::read(const QString& home, SwapJournal* out) {
 
 QByteArray SwapJournal::text(qint64 size) const {
     QByteArray text = QByteArray("stage=") + kStages[stage] + "\n";
-    // The stamps before the file lines: a record cut after its file lines
-    // then reads as the earlier form only when it holds no stamp.
+    // The stamps and the dictionaries' folder before the file lines: a record
+    // cut after its file lines then reads as the earlier form only when it
+    // holds neither.
+    if (!cellAside.isEmpty())
+        text += QByteArray(kCellFolder) + "=" + QFileInfo(cellAside).fileName().toUtf8() + "\n";
     for (const Entry& entry : entries) {
         const QByteArray name = QFileInfo(entry.file).fileName().toUtf8();
         if (!entry.copy.isEmpty()) text += kCopyPrefix + name + "=" + entry.copy.toUtf8() + "\n";

@@ -9,9 +9,13 @@
 // the name empty when the user had no such file; names are within the folder.
 // Before them, a logout adds "drop.<file>=<file>.logout" for each account's
 // copy it takes out of use where the user had no file (an earlier version
-// added "copy.<file>=<stamp>" instead). After them, the line "room=" and a
-// filler keep the record at a size the longest record of the swap fits in,
-// so that each later one can be written within the file on a full disk. The
+// added "copy.<file>=<stamp>" instead), and the session adds
+// "celldcits=<folder name>" once it sets a cloud dictionary of the user's
+// aside (CellDictAside): every file in that folder goes back to "celldcits"
+// when the swap ends (an earlier version skips the line and leaves them).
+// After them, the line "room=" and a filler keep the record at a size the
+// longest record of the swap fits in, so that each later one can be written
+// within the file on a full disk. The
 // closing line "end" tells a whole record from a cut one. Lines with other
 // keys (a later version's, the room line) are skipped, but every record
 // names all three files: one that lacks a file line, or has a key that is a
@@ -50,6 +54,9 @@ struct SwapJournal {
 
     Stage stage = Login;
     QList<Entry> entries;
+    // Full path of the folder the user's cloud dictionaries are set aside in
+    // while the account's session runs; empty until the first one is.
+    QString cellAside;
 
     static QString path(const QString& home);
     // Damaged: there, but not a whole record this program can follow (cut,

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -18,6 +19,7 @@
 namespace {
 
 const int kDictionary = 1;  // of paths(): "userdict.bin"
+const char kCellFolder[] = "celldcits";
 
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -83,14 +85,38 @@ bool dropCopy(const SwapJournal::Entry& entry) {
     return createEmpty(entry.drop, "UserFileSwap::restore");
 }
 
-// ".bak" when free; a name already taken belongs to no swap of this record
-// (a copy the user made, or one an earlier version left) and stays as it is.
-QString asideName(const QString& path, const QDateTime& now) {
-    const QString backup = path + ".bak";
-    return present(backup) ? UserFileSwap::datedName(backup, now) : backup;
+// Each cloud dictionary in the record's folder for them back over its name,
+// then the folder, once empty. A folder no longer there was emptied and
+// removed by an earlier run.
+bool putBackCellDicts(const QString& aside, QStringList* back) {
+    if (aside.isEmpty() || !QFileInfo(aside).isDir()) return true;
+    const QString folder = QFileInfo(aside).path() + "/" + kCellFolder;
+    if (!QDir().mkpath(folder)) {
+        qWarning().noquote() << "UserFileSwap::restore | cannot create" << folder;
+        return false;
+    }
+    bool allBack = true;
+    for (const QString& name : QDir(aside).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder + "/" + name;
+        if (renameTo(aside + "/" + name, path, "UserFileSwap::restore")) {
+            if (back) back->append(path);
+        } else {
+            allBack = false;
+        }
+    }
+    if (allBack && ::rmdir(QFile::encodeName(aside).constData()) != 0 && errno != ENOENT) {
+        qWarning().noquote() << "UserFileSwap::restore | cannot remove" << aside << ":" << strerror(errno);
+        return false;
+    }
+    return allBack;
 }
 
 }  // namespace
+
+QString UserFileSwap::asideName(const QString& path, const QDateTime& now) {
+    const QString backup = path + ".bak";
+    return present(backup) ? datedName(backup, now) : backup;
+}
 
 QString UserFileSwap::home() {
     // The library's own rule, so both name the same folder.
@@ -173,7 +199,27 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
     return journal.write(home);
 }
 
-bool UserFileSwap::restore(const SwapJournal& journal) {
+QString UserFileSwap::cellFolder(const QString& home) { return home + "/.config/tavrin/" + kCellFolder; }
+
+bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, const QString& file,
+                                     const QDateTime& now) {
+    if (journal.cellAside.isEmpty()) {
+        // Named on record before the first one moves, as the user files are.
+        journal.cellAside = asideName(cellFolder(home), now);
+        if (!journal.write(home)) {
+            journal.cellAside.clear();
+            return false;
+        }
+    }
+    if (!QDir().mkpath(journal.cellAside)) {
+        qWarning().noquote() << "UserFileSwap::moveCellDictAside | cannot create" << journal.cellAside;
+        return false;
+    }
+    return renameTo(file, journal.cellAside + "/" + QFileInfo(file).fileName(),
+                    "UserFileSwap::moveCellDictAside");
+}
+
+bool UserFileSwap::restore(const SwapJournal& journal, QStringList* cellDicts) {
     bool allBack = true;
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
@@ -188,7 +234,7 @@ bool UserFileSwap::restore(const SwapJournal& journal) {
             allBack = removeEarlierCopy(entry) && allBack;
         }
     }
-    return allBack;
+    return putBackCellDicts(journal.cellAside, cellDicts) && allBack;
 }
 
 bool UserFileSwap::finish(const QString& home) {

@@ -49,6 +49,14 @@ public:
     // earlier version's) stays as it is. Nothing else moves. False when the
     // record could not be written: the logout must not go on then.
     static bool prepareLogout(SwapJournal& journal, const QString& home);
+    // The folder of the cloud dictionaries beside the user files under `home`.
+    static QString cellFolder(const QString& home);
+    // Moves `file`, a cloud dictionary in cellFolder(home), into the record's
+    // folder for them (SwapJournal::cellAside), under its own name: the
+    // folder goes on record under `home` before the first one moves. False
+    // (logged) when it did not move: the file is then where it was.
+    static bool moveCellDictAside(SwapJournal& journal, const QString& home, const QString& file,
+                                  const QDateTime& now);
     // Brings back what the record names: each set-aside file over its name
     // in one rename; where the user had none, the file in place is moved to
     // its drop name, out of use, unless a copy is there already (a run
@@ -60,9 +68,11 @@ public:
     // dated name ("<file>.unmatched.<date>"). Nothing of
     // the account's can have come before the stage Fetch, so then nothing is
     // moved aside. A file whose set-aside copy is not there stays as it is,
-    // so a second run changes nothing. False when something could not be
-    // brought back.
-    static bool restore(const SwapJournal& journal);
+    // so a second run changes nothing. Last, each cloud dictionary set aside
+    // goes back over its name in the dictionary folder (its path into
+    // `cellDicts` when given), and their folder goes once empty. False when
+    // something could not be brought back.
+    static bool restore(const SwapJournal& journal, QStringList* cellDicts = nullptr);
     // The swap is over: the record goes, then the copies at their drop
     // names. False when the record could not be removed.
     static bool finish(const QString& home);
@@ -75,4 +85,8 @@ public:
 
     // The name a set-aside file is kept under: free at the time of the call.
     static QString datedName(const QString& backup, const QDateTime& now);
+    // "<path>.bak" when free, else its dated name: a name already taken
+    // belongs to no swap of this record (a copy the user made, or one an
+    // earlier version left) and stays as it is.
+    static QString asideName(const QString& path, const QDateTime& now);
 };

@@ -9,7 +9,7 @@
 namespace prefcenter {
 
 bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
-                         const QString& cmd, bool withId) {
+                         const QString& cmd, bool withId, bool keepFile) {
     if (!isSafeDictionaryId(id)) {
         qWarning().noquote() << "sendCellDictCommand | dictionary id refused:" << id.left(80);
         return false;
@@ -18,6 +18,8 @@ bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& fold
     ImeGrpcParam params;
     if (cmd == imeipc::kCmdAddRes) {
         if (withId) params[imeipc::kParamId] = id.toStdString();
+    } else if (keepFile) {
+        qDebug().noquote() << "local file dict kept = " << path;
     } else {
         QFile::remove(path);
         qDebug().noquote() << "delete local file dict = " << path;
@@ -27,7 +29,9 @@ bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& fold
     if (ipc->AsyncSendData(body) != 0) {
         qWarning().noquote() << "sendCellDictCommand | not queued:" << cmd << id;
     }
-    qDebug().noquote() << "notify server celldicts changed, " << cmd << id;
+    // Whether the module loads the file or fetches the dictionary by its id.
+    const char* how = cmd != imeipc::kCmdAddRes ? "" : withId ? "by its id" : "from its file";
+    qDebug().noquote() << "notify server celldicts changed, " << cmd << id << how;
     return true;
 }
 

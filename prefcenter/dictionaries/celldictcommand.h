@@ -11,9 +11,10 @@ namespace prefcenter {
 
 // Sends one command for the dictionary's file "<folder><id>.bin" (`folder`
 // with its trailing slash). "addRes" carries the id in its params when
-// `withId`; any other command deletes the file first. An id that could not
-// name a file is refused: false, nothing deleted or sent.
+// `withId`; any other command deletes the file first, unless `keepFile` (it
+// was set aside, or must stay). An id that could not name a file is refused:
+// false, nothing deleted or sent.
 bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
-                         const QString& cmd, bool withId);
+                         const QString& cmd, bool withId, bool keepFile = false);
 
 }  // namespace prefcenter

@@ -167,8 +167,8 @@ void CellDictDialog::showRunningDownloads() {
     }
 }
 
-void CellDictDialog::notifyServer(QString id, QString cmd, bool withId) {
-    sendCellDictCommand(client(), m_folder, id, cmd, withId);
+void CellDictDialog::notifyServer(QString id, QString cmd, bool withId, bool keepFile) {
+    sendCellDictCommand(client(), m_folder, id, cmd, withId, keepFile);
 }
 
 void CellDictDialog::onNotify(ImeParamsBody& body) {

@@ -32,9 +32,9 @@ public:
     void setValue(QVector<UserDict>& installed);
 
     // Sends one dictionary command for the dictionary's file. Any command
-    // other than "addRes" deletes the file first. An id that could not name a
-    // file is refused.
-    void notifyServer(QString id, QString cmd, bool withId);
+    // other than "addRes" deletes the file first, unless `keepFile`. An id
+    // that could not name a file is refused.
+    void notifyServer(QString id, QString cmd, bool withId, bool keepFile = false);
 
     // Folder of the dictionary files, with a trailing slash.
     const QString& folderPath() const { return m_folder; }

@@ -1,6 +1,7 @@
 #include "celldictresync.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 #include <iterator>
@@ -69,7 +70,12 @@ QList<CellDictMessage> CellDictResync::run() {
     for (const CellDictMessage& m : messages(before, after)) {
         if (whole || m.command != "delRes") out.append(m);
     }
-    for (const CellDictMessage& m : out) {
+    for (CellDictMessage& m : out) {
+        if (m.command == "addRes") {
+            m.withId = !QFileInfo::exists(m.path);
+        } else {
+            m.keepFile = m_keep && m_keep(m);
+        }
         if (m_send) m_send(m);
     }
     return out;

@@ -1,7 +1,10 @@
 // After a login, a logout or a restore the installed cloud dictionaries may
 // differ from what the module has loaded: each one that appeared is sent as
 // "addRes", each one that went away as "delRes", in ascending order of the id
-// texts. The installed list and the sender are supplied by their owners.
+// texts. One that appeared is loaded from its file where that is here (a
+// dictionary the logout put back loads offline) and fetched by its id where
+// not. The installed list, the keeper of the files and the sender are
+// supplied by their owners.
 #pragma once
 
 #include <QList>
@@ -18,9 +21,15 @@ struct CellDictMessage {
     QString id;
     QString path;
     QString command;  // "addRes" or "delRes"
+    // "addRes": the module fetches the dictionary by its id (no file here).
+    bool withId = true;
+    // "delRes": the file is kept (set aside with the user's files, or left
+    // in place), not deleted.
+    bool keepFile = false;
 
     bool operator==(const CellDictMessage& o) const {
-        return id == o.id && path == o.path && command == o.command;
+        return id == o.id && path == o.path && command == o.command && withId == o.withId &&
+               keepFile == o.keepFile;
     }
 };
 
@@ -34,15 +43,21 @@ public:
     using SendFn = std::function<void(const CellDictMessage&)>;
     // After the refresh: the record the list was read from reads whole.
     using RecordCheckFn = std::function<bool()>;
+    // Before a removal is sent: true when the dictionary's file is to stay
+    // (it took it out of the way itself, or must leave it where it is).
+    using KeepFn = std::function<bool(const CellDictMessage&)>;
 
     void setSource(ListFn list, RefreshFn refresh);
     // A record that does not read whole (empty, cut short, unreadable) lists
     // no dictionary only because it lists nothing: then none is removed.
     void setRecordCheck(RecordCheckFn check) { m_recordCheck = std::move(check); }
     void setSender(SendFn send) { m_send = std::move(send); }
+    // Without one, every removal deletes the file.
+    void setKeeper(KeepFn keep) { m_keep = std::move(keep); }
 
     // The list before, the refresh, the list after, then one message per
-    // changed id. Returns what was sent.
+    // changed id, each removal after the keeper had its say. Returns what
+    // was sent.
     QList<CellDictMessage> run();
 
     // id -> command: ids only after get "addRes", ids only before "delRes".
@@ -57,4 +72,5 @@ private:
     RefreshFn m_refresh;
     SendFn m_send;
     RecordCheckFn m_recordCheck;
+    KeepFn m_keep;
 };

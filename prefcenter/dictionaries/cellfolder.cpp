@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <utility>
 
@@ -38,6 +39,23 @@ void CellFolder::init() {
     settings->endGroup();
     m_entries = prefcenter::parseCellGroup(group);
     m_counter = m_entries.size();
+    lookForFiles();
+}
+
+void CellFolder::lookForFiles() {
+    m_missing.clear();
+    for (const UserDict& entry : m_entries) {
+        if (prefcenter::isSafeDictionaryId(entry.first) &&
+            QFileInfo(m_folder + "/" + entry.first + ".bin").isFile())
+            continue;
+        m_missing.insert(entry.first);
+        qWarning().noquote() << "CellFolder::init | cloud dictionary" << entry.first.left(80)
+                             << "is listed but its file is missing";
+    }
+}
+
+bool CellFolder::isMissing(int index) const {
+    return index >= 0 && index < m_entries.size() && m_missing.contains(m_entries[index].first);
 }
 
 int CellFolder::addUserDict(QString id, QString name, QString count) {

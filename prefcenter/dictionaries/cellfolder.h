@@ -5,6 +5,7 @@
 // 1 at every init.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -32,6 +33,8 @@ public:
     // After a change the record could not take: the list was read back from it.
     bool takeReloaded() override { return std::exchange(m_reloaded, false); }
     SaveFailure takeSaveFailure() override;
+    // Its "<id>.bin" was not in the folder at the last init.
+    bool isMissing(int index) const override;
 
     // The dictionaries as the group holds them now, (id, name, count, -) in id
     // order, read afresh; for resyncing the module after the files changed.
@@ -44,7 +47,11 @@ private:
     // After a save of the record: a failed one reads the list back.
     void followSave(int rc);
 
+    // Which entries' files are there, looked at by init.
+    void lookForFiles();
+
     QVector<UserDict> m_entries;
+    QSet<QString> m_missing;  // ids
     QString m_folder;
     int m_counter = 0;
     std::unique_ptr<AppConfiguration> m_config;

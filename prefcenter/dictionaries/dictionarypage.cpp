@@ -163,7 +163,13 @@ void DictionaryPage::notify_delete_cell(int row) {
 }
 
 void DictionaryPage::on_pushButton_19_clicked() {
-    m_browser->setValue(m_cells->getUserDict());
+    // A dictionary whose file is missing can be installed again.
+    QVector<UserDict> installed;
+    const QVector<UserDict>& listed = m_cells->getUserDict();
+    for (int i = 0; i < listed.size(); ++i) {
+        if (!m_cells->store()->isMissing(i)) installed.append(listed[i]);
+    }
+    m_browser->setValue(installed);
     m_browser->exec();
     // The moment it left the screen, for whoever measures how soon it goes while a download runs.
     qDebug().noquote() << "DictionaryPage | the cloud dictionary browser closed";

@@ -13,6 +13,11 @@ const QColor kEvenRow("#EFF2F7");
 const QColor kOddRow("#FFFFFF");
 const QColor kText("#666666");
 const QColor kMarker("#1987F6");
+// The orange of the account page's state labels.
+const QColor kMissing(255, 85, 0);
+// In the third column, where an entry whose file is missing shows it.
+constexpr int kMissingColumn = 2;
+const char kMissingText[] = "文件缺失";
 
 }  // namespace
 
@@ -70,6 +75,7 @@ QVariant DictTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             if (marker) return QString::fromUtf8(column == kEditColumn ? "编辑" : "删除");
+            if (missingCell(row, column)) return QString::fromUtf8(kMissingText);
             return text(row, column);
         case Qt::UserRole:
             // The marker stays readable behind the shown word.
@@ -85,6 +91,7 @@ QVariant DictTableModel::look(int row, int column, int role) const {
         case Qt::FontRole:
             return m_font;
         case Qt::ForegroundRole:
+            if (missingCell(row, column)) return QBrush(kMissing);
             return QBrush(row == 0 ? QColor(Qt::black) : marker ? kMarker : kText);
         case Qt::BackgroundRole:
             // Alternating from the title row, whichever rows came and went.
@@ -92,6 +99,10 @@ QVariant DictTableModel::look(int row, int column, int role) const {
         default:
             return QVariant();
     }
+}
+
+bool DictTableModel::missingCell(int row, int column) const {
+    return column == kMissingColumn && row > 0 && m_store && m_store->isMissing(row - 1);
 }
 
 void DictTableModel::appendRow(const std::function<void()>& change) {

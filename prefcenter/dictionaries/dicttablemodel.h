@@ -1,7 +1,9 @@
 // What a dictionary table shows: row 0 the titles, then one row per entry of
 // the table's store, in the store's order: its three texts, the "编辑" and
-// "删除" cells and the hidden key. The store holds the entries; the model only
-// reads them, so a table costs nothing per row beyond the store's own list.
+// "删除" cells and the hidden key; an entry the store finds missing (a cloud
+// dictionary without its file) says "文件缺失" in its third cell. The store
+// holds the entries; the model only reads them, so a table costs nothing per
+// row beyond the store's own list.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -45,6 +47,8 @@ public:
 
 private:
     QVariant look(int row, int column, int role) const;
+    // The cell that says the entry's file is missing, in place of its text.
+    bool missingCell(int row, int column) const;
 
     QVector<QString> m_titles;
     FileFolderCommon* m_store = nullptr;

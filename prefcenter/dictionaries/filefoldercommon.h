@@ -35,6 +35,10 @@ public:
     };
     virtual SaveFailure takeSaveFailure() { return {}; }
 
+    // The entry at `index` of the list is listed but not there (a cloud
+    // dictionary whose file is missing), as of the last read.
+    virtual bool isMissing(int /*index*/) const { return false; }
+
     // The table that owns a store deletes it through this interface.
     virtual ~FileFolderCommon() = default;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include "appbuttonlabel.h"
 #include "appsearchline.h"
 #include "basicpage.h"
+#include "celldictaside.h"
 #include "celldictdialog.h"
 #include "celldownloads.h"
 #include "cellrules.h"
@@ -32,6 +34,7 @@
 #include "speechpage.h"
 #include "suredialog.h"
 #include "unreadableini.h"
+#include "userfileswap.h"
 #include "userregdialog.h"
 #include "wubipage.h"
 
@@ -151,7 +154,7 @@ void MainWindow::noteSaveFailure(const QString& file, const QString& reason) {
 
 void MainWindow::bindCellDictResync() {
     // Before: the dictionary page's list; the refresh re-reads the group; the
-    // module fetches an added dictionary by its id itself.
+    // module loads an added dictionary from its file, or fetches it by its id.
     m_resync.setSource(
         [this] {
             QList<InstalledCellDict> out;
@@ -166,9 +169,21 @@ void MainWindow::bindCellDictResync() {
     m_resync.setRecordCheck([this] {
         return m_config.readWholeAtReload() && appcommon::iniFileReadsWhole(m_config.m_settings->fileName());
     });
-    m_resync.setSender([this](const CellDictMessage& m) {
-        m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, true);
+    // While an account is logged in, a dictionary of the user's goes aside
+    // with the user's files instead of being deleted.
+    m_resync.setKeeper([](const CellDictMessage& m) {
+        return CellDictAside::keepsFile(CellDictAside::takeOutOfUse(UserFileSwap::home(), m.path));
     });
+    m_resync.setSender([this](const CellDictMessage& m) {
+        m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, m.withId, m.keepFile);
+    });
+}
+
+void MainWindow::loadCellDictsPutBack(const QStringList& paths) {
+    // Their files are here: loaded from them, with no download.
+    for (const QString& path : paths) {
+        m_dictionary->cellDictDialog()->notifyServer(QFileInfo(path).completeBaseName(), "addRes", false);
+    }
 }
 
 MainWindow::~MainWindow() {

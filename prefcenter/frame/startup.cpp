@@ -12,8 +12,10 @@
 
 MainWindow* openMainWindow(const QStringList& arguments) {
     // Before the window reads the settings: they may be the ones to come back.
-    prefcenter::finishInterruptedSwap(UserFileSwap::home());
+    QStringList cellDicts;
+    prefcenter::finishInterruptedSwap(UserFileSwap::home(), &cellDicts);
     auto* window = new MainWindow;
+    window->loadCellDictsPutBack(cellDicts);
     window->setWindowFlags(Qt::FramelessWindowHint);
     window->show();
     window->titlebar()->hide();

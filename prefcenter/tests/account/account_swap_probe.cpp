@@ -1,16 +1,19 @@
 // The settings program's own login, logout and start-up repair, without a
 // window, for the stopped-swap test. It serves requests read from standard
 // input, one a line: "<stop> <log|-> <op>...", where an op is "login <phone>
-// <password>", "logout", "repair" or "restore" (the account page's restore of
-// all three kinds, when an account is stored). Each request runs in a child forked from
-// this process (the libraries are loaded once, so a stop point costs little
-// more than its own work), with the preloaded step counter armed to stop it
-// before file-changing call <stop> (0: never; below 0: the disk full from call
+// <password>", "logout", "repair", "restore" (the account page's restore of
+// all three kinds, when an account is stored) or "aside <id>" (the cloud
+// dictionary "<id>.bin" taken out of use, as the window's resync does). Each
+// request runs in a child forked from this process (the libraries are loaded
+// once, so a stop point costs little more than its own work), with the
+// preloaded step counter armed to stop it before file-changing call <stop>
+// (0: never; below 0: the disk full from call
 // -<stop> on; "x<n>": the disk full from call <n> on, with no room even within
 // a file; "h<n>": held before call <n> until continued) and to log the
 // calls to <log>. The child prints "<op> rc=<n>" per op ("login rc=<n>
 // kept=<0|1>", kept when the worker says the account stays stored; "repair
-// acted=<0|1> stored=<0|1>"); this process prints "held <pid>" when the child is held,
+// acted=<0|1> stored=<0|1> cells=<dictionaries put back>"; "aside
+// outcome=<n>"); this process prints "held <pid>" when the child is held,
 // then "end killed", "end ok" or "end failed".
 //
 // This process itself starts no thread and no online call, so that every
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "accountstate.h"
+#include "celldictaside.h"
 #include "loginthread.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
@@ -67,9 +71,16 @@ void runOps(const std::vector<std::string>& ops) {
             const int rc = prefcenter::accountStored() ? NimboApi::downloadUserdata(kinds, message) : -100;
             printf("restore rc=%d\n", rc);
         } else if (ops[i] == "repair") {
-            const bool acted = prefcenter::finishInterruptedSwap(UserFileSwap::home());
+            QStringList cells;
+            const bool acted = prefcenter::finishInterruptedSwap(UserFileSwap::home(), &cells);
             NimboConfig::initConfig();
-            printf("repair acted=%d stored=%d\n", acted, prefcenter::accountStored());
+            printf("repair acted=%d stored=%d cells=%d\n", acted, prefcenter::accountStored(),
+                   int(cells.size()));
+        } else if (ops[i] == "aside" && i + 1 < ops.size()) {
+            const QString home = UserFileSwap::home();
+            const QString file =
+                UserFileSwap::cellFolder(home) + "/" + QString::fromStdString(ops[++i]) + ".bin";
+            printf("aside outcome=%d\n", int(CellDictAside::takeOutOfUse(home, file)));
         } else {
             printf("unknown op %s\n", ops[i].c_str());
         }

@@ -31,12 +31,15 @@
 #include "accountpage.h"
 #include "accountstate.h"
 #include "celldictresync.h"
+#include "customtable.h"
+#include "dictionarypage.h"
 #include "fake_nimbo.h"
 #include "file_size_limit.h"
 #include "full_disk.h"
 #include "gui_test_support.h"
 #include "kestime_test_paths.h"
 #include "mainwindow.h"
+#include "navigation.h"
 #include "nimbo_config.h"
 #include "own_process_case.h"
 #include "prefcenter_test_env.h"
@@ -157,6 +160,16 @@ protected:
         startLogin(window.loginDialog());
         return settle(window.loginDialog(),
                       [&] { return label(*window.accountPage(), "label_36")->text() == "已登录"; });
+    }
+    // The account page's logout button and its confirmation, accepted.
+    bool logOutThroughWindow(MainWindow& window) {
+        QTimer::singleShot(0, [] {
+            QTest::mouseClick(QApplication::activeModalWidget()->findChild<QPushButton*>("pushButton_2"),
+                              Qt::LeftButton);
+        });
+        window.accountPage()->on_pushButton_11_clicked();
+        return settle(window.loginDialog(),
+                      [&] { return label(*window.accountPage(), "label_36")->text() == "未登录"; });
     }
     std::string nickname() {
         NimboConfig::initConfig();
@@ -1287,6 +1300,14 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
         "inputmethod.ini=\nend\n",
         "stage=logout\ndrop.usercustom.bin=../../.ssh/"
         "id_rsa\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        // The cloud dictionaries' folder: only a set-aside name of theirs, once.
+        "stage=in\ncelldcits=../../.ssh\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\ncelldcits=celldcits.bak/..\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\ncelldcits=other\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\ncelldcits=\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\nend\n",
+        "stage=in\ncelldcits=celldcits.bak\ncelldcits=celldcits.bak.1\nusercustom.bin=\nuserdict.bin=\n"
+        "inputmethod.ini=\nend\n",
+        "stage=in\ncelldcits=celldcits.bak\nusercustom.bin=\nuserdict.bin=\ninputmethod.ini=\n",
         "garbage",
     };
     for (const std::string& record : records) {
@@ -1298,8 +1319,9 @@ TEST(SwapJournal, PrivateAndOnlyItsOwnNames) {
 }
 
 // A record is followed only when whole: cut at any byte it is not, whatever
-// its lines say (one that holds a stamp cannot pass for the earlier form
-// without the closing line); keys of a later version are skipped.
+// its lines say (one that holds a stamp or the cloud dictionaries' folder
+// cannot pass for the earlier form without the closing line); keys of a
+// later version are skipped.
 TEST(SwapJournal, OnlyAWholeRecordReads) {
     const QString home = QDir::homePath() + "/journal-cut";
     QDir().mkpath(home + "/.config/tavrin");
@@ -1308,6 +1330,7 @@ TEST(SwapJournal, OnlyAWholeRecordReads) {
     journal.stage = SwapJournal::Logout;
     journal.entries[0].aside.clear();
     journal.entries[0].copy = "12:ab";
+    journal.cellAside = home + "/.config/tavrin/celldcits.bak.20260102-030405";
     ASSERT_TRUE(journal.write(home));
     const std::string whole = testsupport::readFile(SwapJournal::path(home).toStdString());
     SwapJournal read;
@@ -1321,6 +1344,7 @@ TEST(SwapJournal, OnlyAWholeRecordReads) {
     ASSERT_EQ(read.entries.size(), 3);
     EXPECT_EQ(read.entries[0].copy, QString("12:ab"));
     EXPECT_EQ(read.entries[1].aside, journal.entries[1].aside);
+    EXPECT_EQ(read.cellAside, journal.cellAside);
 }
 
 // A start repairs only what the record names: logged in, nothing; a record
@@ -1605,6 +1629,166 @@ const EmptyRecordCase kEmptyRecords[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, LoginEmptyRecord, testing::ValuesIn(kEmptyRecords),
                          [](const testing::TestParamInfo<EmptyRecordCase>& info) { return info.param.name; });
+
+// ---- the user's cloud dictionaries across a login ----
+
+// The user's dictionary 9001, listed by the user's settings (kListsCell).
+const std::string kCell("CELL 9001 \0\xff", 12);
+std::string cellFile(const char* id) { return tavrin("celldcits/") + id + ".bin"; }
+std::string cellAside(const char* id) { return tavrin("celldcits.bak/") + id + ".bin"; }
+
+// The account's copies with settings of its own.
+std::string accountCopies(const char* settings) {
+    return R"([{"items": [{"type": "2", "content": "ACCOUNT dict"}, {"type": "18", "content": )" +
+           Json::valueToQuotedString(settings) + "}]}]";
+}
+
+// The user's files, with settings that list the user's dictionary 9001 and its file.
+void writeFilesWithCell() {
+    writeLocalFiles();
+    testsupport::writeFile(tavrin("inputmethod.ini"), kListsCell);
+    QDir().mkpath(QDir::homePath() + "/.config/tavrin/celldcits");
+    testsupport::writeFile(cellFile("9001"), kCell);
+}
+
+const char kAccountListsNone[] = "[common]\ninput_mode=1\n";
+const char kAccountListsCell[] = "[common]\ninput_mode=1\n[celldict_set]\n9001=\"1200,cell\"\n";
+
+CustomTable* cellTable(MainWindow& window) {
+    return static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage))->cellTable();
+}
+// What the dictionary page shows for the dictionary of its first row.
+QString shownCount(MainWindow& window) {
+    CustomTable* table = cellTable(window);
+    return table->model()->index(1, 2).data().toString();
+}
+
+struct CellLoginCase {
+    const char* name;
+    const char* account;  // the account's settings
+    const char* logoff;   // the fake's answer to the logoff; null: as usual
+};
+
+void PrintTo(const CellLoginCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginCellDict : public LoginTest, public testing::WithParamInterface<CellLoginCase> {};
+
+// The user's own dictionary is never deleted for an account's session: where
+// the account does not list it, the login sets it aside with the user's
+// files (the module is told "delRes" and unloads it) and the logout puts it
+// back byte for byte and has the module load it from its file, with no
+// download, also when the service cannot be reached; where the account lists
+// it, it stays. The page shows it installed afterwards.
+TEST_P(LoginCellDict, TheUsersDictionaryIsBackAfterTheLogout) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    const CellLoginCase& c = GetParam();
+    const bool listed = std::string(c.account) == kAccountListsCell;
+    ASSERT_TRUE(fake_.script("1009", accountCopies(c.account)));
+    writeFilesWithCell();
+    MessageCapture capture;
+    MainWindow window;
+    ASSERT_TRUE(logInThroughWindow(window));
+    EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
+    if (listed) {
+        EXPECT_EQ(testsupport::readFile(cellFile("9001")), kCell);
+        EXPECT_EQ(MessageCapture::count("delRes"), 0);
+    } else {
+        EXPECT_FALSE(exists(cellFile("9001")));
+        EXPECT_EQ(testsupport::readFile(cellAside("9001")), kCell);
+        EXPECT_EQ(MessageCapture::count("delRes 9001"), 1);
+        EXPECT_EQ(MessageCapture::count("local file dict kept"), 1);
+        SwapJournal journal;
+        ASSERT_EQ(SwapJournal::read(QDir::homePath(), &journal), SwapJournal::Read::Ok);
+        EXPECT_EQ(journal.cellAside.toStdString(), tavrin("celldcits.bak"));
+    }
+    EXPECT_EQ(cellTable(window)->rowCount(), listed ? 2 : 1);
+
+    if (c.logoff) {
+        ASSERT_TRUE(fake_.script("103", c.logoff));
+    }
+    ASSERT_TRUE(logOutThroughWindow(window));
+    EXPECT_EQ(testsupport::readFile(cellFile("9001")), kCell);
+    EXPECT_EQ(swapLeftovers(), "");
+    EXPECT_EQ(MessageCapture::count("delete local file dict"), 0);
+    EXPECT_EQ(MessageCapture::count("addRes 9001 from its file"), listed ? 0 : 1);
+    EXPECT_EQ(MessageCapture::count("by its id"), 0);
+    ASSERT_EQ(cellTable(window)->rowCount(), 2);
+    EXPECT_EQ(shownCount(window), QString("1200"));
+}
+
+const CellLoginCase kCellLogins[] = {
+    {"NotListedByTheAccount", kAccountListsNone, nullptr},
+    {"NotListedAndNoNetworkAtTheLogout", kAccountListsNone, R"([{"kind": "drop"}])"},
+    {"ListedByTheAccount", kAccountListsCell, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Accounts, LoginCellDict, testing::ValuesIn(kCellLogins),
+                         [](const testing::TestParamInfo<CellLoginCase>& info) { return info.param.name; });
+
+// A restore while logged in replaces the settings too: the user's dictionary
+// it no longer lists goes aside with the user's files and comes back at the
+// logout; one that came with the account (the module downloaded it) is
+// deleted as before.
+TEST_F(LoginTest, ARestoreSetsAsideOnlyTheUsersDictionary) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    ASSERT_TRUE(fake_.script("1009", accountCopies("[common]\ninput_mode=1\n[celldict_set]\n"
+                                                   "9001=\"1200,cell\"\n9002=\"10,account\"\n")));
+    writeFilesWithCell();
+    MessageCapture capture;
+    MainWindow window;
+    ASSERT_TRUE(logInThroughWindow(window));
+    EXPECT_EQ(MessageCapture::count("addRes 9002 by its id"), 1);
+    testsupport::writeFile(cellFile("9002"), "ACCOUNT 9002");  // as the module downloads it
+    // What the restore's worker and the window do with restored settings that list neither.
+    testsupport::writeFile(tavrin("inputmethod.ini"), kAccountListsNone);
+    window.configuration().reload();
+    window.cellDictResync().run();
+    EXPECT_FALSE(exists(cellFile("9001")));
+    EXPECT_EQ(testsupport::readFile(cellAside("9001")), kCell);
+    EXPECT_FALSE(exists(cellFile("9002")));
+    EXPECT_FALSE(exists(cellAside("9002")));
+    EXPECT_EQ(MessageCapture::count("delete local file dict"), 1);
+
+    ASSERT_TRUE(logOutThroughWindow(window));
+    EXPECT_EQ(testsupport::readFile(cellFile("9001")), kCell);
+    EXPECT_FALSE(exists(cellFile("9002")));
+    EXPECT_EQ(swapLeftovers(), "");
+}
+
+// A login undone at the next start (one that could not be undone on a full
+// disk, or a program stopped before its logout finished) puts the user's
+// dictionary back too, and the new window has the module load it from its
+// file.
+TEST_F(LoginTest, TheNextStartPutsBackTheDictionaryOfALoginItUndoes) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    ASSERT_TRUE(fake_.script("1009", accountCopies(kAccountListsNone)));
+    writeFilesWithCell();
+    {
+        MainWindow window;
+        ASSERT_TRUE(logInThroughWindow(window));
+    }
+    ASSERT_EQ(testsupport::readFile(cellAside("9001")), kCell);
+    // As a login that could not be undone leaves its record.
+    SwapJournal journal;
+    ASSERT_EQ(SwapJournal::read(QDir::homePath(), &journal), SwapJournal::Read::Ok);
+    journal.stage = SwapJournal::Fetch;
+    ASSERT_TRUE(journal.write(QDir::homePath()));
+    QStringList back;
+    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath(), &back));
+    EXPECT_EQ(back, QStringList{QString::fromStdString(cellFile("9001"))});
+    EXPECT_EQ(testsupport::readFile(cellFile("9001")), kCell);
+    // The user's settings, as the window had written its defaults into them.
+    const std::string settings = testsupport::readFile(tavrin("inputmethod.ini"));
+    EXPECT_NE(settings.find("input_mode=2"), std::string::npos) << settings;
+    EXPECT_EQ(swapLeftovers(), "");
+    EXPECT_EQ(nickname(), "");
+    MessageCapture capture;
+    MainWindow restarted;
+    restarted.loadCellDictsPutBack(back);
+    EXPECT_EQ(MessageCapture::count("addRes 9001 from its file"), 1);
+    ASSERT_EQ(cellTable(restarted)->rowCount(), 2);
+    EXPECT_EQ(shownCount(restarted), QString("1200"));
+}
 
 // ---- cloud dictionary resync ----
 

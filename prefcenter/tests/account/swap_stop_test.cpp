@@ -52,6 +52,10 @@ const int kWorkers = 4;
 const std::map<std::string, std::string> kOwn = {{"usercustom.bin", "LOCAL custom"},
                                                  {"userdict.bin", "LOCAL dict"},
                                                  {"inputmethod.ini", "[common]\ninput_mode=2\n"}};
+// The user's settings where they list the user's cloud dictionary 9001, and
+// its file.
+const char kOwnListingCell[] = "[common]\ninput_mode=2\n[celldict_set]\n9001=\"1200,cell\"\n";
+const std::string kCell("CELL 9001 \0\xff", 12);
 const std::map<std::string, std::string> kAccount = {{"usercustom.bin", "ACCOUNT custom"},
                                                      {"userdict.bin", "ACCOUNT dict"},
                                                      {"inputmethod.ini", "[common]\ninput_mode=1\n"}};
@@ -239,6 +243,8 @@ struct StopCase {
     // Logged in by an earlier version, whose record keeps no room to be
     // rewritten within itself.
     bool earlierRecord;
+    // The user's settings list a cloud dictionary of the user's.
+    bool cellDict = false;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -266,17 +272,23 @@ protected:
     std::map<std::string, std::optional<std::string>> own(bool wrote) const {
         std::map<std::string, std::optional<std::string>> files;
         for (const auto& [name, bytes] : kOwn) files[name] = bytes;
+        if (GetParam().cellDict) files["inputmethod.ini"] = kOwnListingCell;
         if (!GetParam().phrases) files["usercustom.bin"].reset();
         if (!GetParam().dict) files["userdict.bin"].reset();
         if (wrote) files["userdict.bin"] = kModuleWords;
         return files;
     }
 
-    // The user's files and an anonymous id, nothing else; logged in for a
-    // logout case (the folder as one login left it, taken once).
+    // The user's files and an anonymous id, nothing else (but the user's
+    // cloud dictionary where its settings list it); logged in for a logout
+    // case (the folder as one login left it, taken once).
     void seed(Probe& p) {
         QDir(QString::fromStdString(p.folder())).removeRecursively();
         QDir().mkpath(QString::fromStdString(p.folder()));
+        if (GetParam().cellDict) {
+            QDir().mkpath(QString::fromStdString(p.at("celldcits")));
+            testsupport::writeFile(p.at("celldcits/9001.bin"), kCell);
+        }
         if (!loggedIn_.empty()) {
             for (const auto& [name, bytes] : loggedIn_) testsupport::writeFile(p.at(name), bytes);
             return;
@@ -352,13 +364,15 @@ protected:
     }
     // The file-changing steps of a whole logout from the state seed() leaves.
     long logoutSteps() { return stepsOf({"logout"}); }
-    long stepsOf(const std::vector<std::string>& ops) {
+    // `out`: what the probe printed.
+    long stepsOf(const std::vector<std::string>& ops, std::string* out = nullptr) {
         Probe& first = *probes_[0];
         seed(first);
         const std::string log = QDir::homePath().toStdString() + "/operation-steps.log";
         ::unlink(log.c_str());
         const ProbeRun whole = first.run(ops, 0, log);
         EXPECT_TRUE(whole.clean()) << whole.out;
+        if (out) *out = whole.out;
         const std::string steps = testsupport::readFile(log);
         printf("%s: %s", GetParam().name, steps.c_str());
         return whole.clean() ? std::count(steps.begin(), steps.end(), '\n') : 0;
@@ -843,6 +857,78 @@ const StopCase kDamaged[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, DamagedRecordStop, testing::ValuesIn(kDamaged),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- a cloud dictionary of the user's set aside while logged in ----
+
+class CellDictStop : public SwapStop {
+protected:
+    // The dictionary in its folder byte for byte, and nothing of it aside.
+    static void expectCellBack(const Probe& p, const std::string& when) {
+        EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")), kCell) << when;
+        EXPECT_EQ(joined(namesIn(p.folder() + "/celldcits")), "9001.bin") << when;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.at("celldcits.bak")))) << when;
+    }
+};
+
+// Logged in, the user's dictionary is set aside (as the window's resync does
+// after a login whose account does not list it), then the account logs out;
+// stopped before each file-changing step of the two, or with the disk full
+// from that step on (with room within the files, or none at all). After the
+// next start and the logout the user makes then, the dictionary is back in
+// its folder byte for byte, beside the user's own files, and nothing of the
+// swap is left.
+TEST_P(CellDictStop, EveryStopGivesTheDictionaryBack) {
+    const std::vector<std::string> ops{"aside", "9001", "logout"};
+    std::string out;
+    const long count = stepsOf(ops, &out);
+    ASSERT_GT(count, 3);
+    ASSERT_NE(out.find("aside outcome=2"), std::string::npos) << out;  // set aside
+    expectCellBack(*probes_[0], "the whole run");
+    const char* const modes[] = {"stopped", "full", "full with no room"};
+    for (int mode = 0; mode < 3; ++mode) {
+        for (long from = 1; from <= count; from += kWorkers) {
+            const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+            auto when = [&](int i) {
+                return std::string(modes[mode]) + " at step " + std::to_string(from + i);
+            };
+            for (int i = 0; i < batch; ++i) {
+                seed(*probes_[i]);
+                if (mode == 0) {
+                    probes_[i]->send(ops, from + i);
+                } else {
+                    probes_[i]->sendFull(ops, from + i, mode == 2);
+                }
+            }
+            for (int i = 0; i < batch; ++i) {
+                const ProbeRun run = probes_[i]->receive();
+                ASSERT_TRUE(mode == 0 ? run.killed() : run.clean()) << when(i) << ": " << run.out;
+                probes_[i]->send({"repair"});
+            }
+            for (int i = 0; i < batch; ++i) {
+                const ProbeRun repair = probes_[i]->receive();
+                ASSERT_TRUE(repair.clean()) << when(i) << ", the next start: " << repair.out;
+                const bool loggedIn = repair.out.find("stored=1") != std::string::npos;
+                probes_[i]->send({loggedIn ? "logout" : "repair"});
+            }
+            for (int i = 0; i < batch; ++i) {
+                Probe& p = *probes_[i];
+                const ProbeRun next = p.receive();
+                ASSERT_TRUE(next.clean()) << when(i) << ", then: " << next.out;
+                expectOwnFiles(p, when(i), false, mode != 0);
+                expectCellBack(p, when(i));
+                expectNothingBeside(p, when(i), false);
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+const StopCase kCellDicts[] = {
+    {"UsersDictionary", true, true, true, Writer::None, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, CellDictStop, testing::ValuesIn(kCellDicts),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -594,6 +596,89 @@ TEST_F(prefcenterCellDialog, ResyncSendsTheChangedDictionariesByIdInIdOrder) {
     EXPECT_FALSE(QFile::exists(folder() + "/9001.bin"));
     auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
     EXPECT_EQ(page->cellTable()->rowCount(), 4);
+}
+
+// A dictionary that comes into the list with its file already here (one a
+// logout put back) is loaded from that file: "addRes" without an id, so the
+// module needs no download; one without its file is fetched by its id.
+TEST_F(prefcenterCellDialog, ResyncLoadsADictionaryWhoseFileIsHereFromIt) {
+    QDir().mkpath(folder());
+    testsupport::writeFile((folder() + "/9001.bin").toStdString(), kTypeable);
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> none;
+        seed.setCellDicts(none, true);
+    }
+    MainWindow window;
+    {
+        AppConfiguration swapped;
+        QMap<QString, QVariant> entries{{"9001", "1,a"}, {"568", "800,b"}};
+        swapped.setCellDicts(entries, true);
+    }
+    const QList<CellDictMessage> sent = window.cellDictResync().run();
+    const QList<CellDictMessage> expected{{"568", folder() + "/568.bin", "addRes", true},
+                                          {"9001", folder() + "/9001.bin", "addRes", false}};
+    EXPECT_EQ(sent, expected);
+    ASSERT_TRUE(waitForMessages(2));
+    std::map<std::string, ImeGrpcParam> params;
+    for (const auto& r : messages()) params.emplace(r.body.data, r.body.params);
+    EXPECT_EQ(params[(folder() + "/568.bin").toStdString()], (ImeGrpcParam{{"id", "568"}}));
+    EXPECT_TRUE(params.at((folder() + "/9001.bin").toStdString()).empty());
+    EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
+}
+
+// A listed dictionary whose file is missing is not shown as installed: the
+// page says "文件缺失" in its row, the browser offers it for download, and
+// once installed again the row shows its word count.
+TEST_F(prefcenterCellDialog, AListedDictionaryWithoutItsFileCanBeInstalledAgain) {
+    QDir().mkpath(folder());
+    testsupport::writeFile((folder() + "/567.bin").toStdString(), "GAME");
+    {
+        AppConfiguration seed;
+        QMap<QString, QVariant> entries{{"9001", "1,塔文测试词库"}, {"567", "1200,网络游戏"}};
+        seed.setCellDicts(entries, true);
+    }
+    std::unique_ptr<MainWindow> shown(openMainWindow({"prefcenter"}));
+    MainWindow& window = *shown;
+    window.searchItemClicked(
+        QString::fromUtf8(prefcenter::pageEntry(prefcenter::DictionaryPage).searchTitle));
+    auto* page = static_cast<DictionaryPage*>(window.page(prefcenter::DictionaryPage));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    CustomTable* cells = page->cellTable();
+    const auto shownRow = [&](int row) {
+        QStringList out;
+        for (int c : {1, 2, 4}) out << cells->model()->index(row, c).data().toString();
+        return out;
+    };
+    ASSERT_EQ(cells->rowCount(), 3);
+    EXPECT_EQ(shownRow(1), (QStringList{"网络游戏", "1200", "删除"}));
+    EXPECT_EQ(shownRow(2), (QStringList{"塔文测试词库", "文件缺失", "删除"}));
+    EXPECT_EQ(cells->model()->index(2, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(255, 85, 0));
+    const QString dir = QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + "/cell-dictionary-missing.png"));
+
+    CellDictDialog* browser = page->cellDictDialog();
+    QStringList steps;
+    QString offered;
+    // The browser runs modally: it is looked at and used from within its loop.
+    QTimer::singleShot(0, [&] {
+        const int row = settled(*browser) ? rowOf(browser->table(), "9001") : -1;
+        if (row > 0) {
+            offered = browser->table()->item(row, 2)->text();
+            steps = install(*browser, "9001");
+        }
+        browser->reject();
+    });
+    window.findChild<QPushButton*>("pushButton_19")->click();
+    EXPECT_EQ(offered, QString("下载"));
+    EXPECT_EQ(steps.value(steps.size() - 1), QString("已安装"));
+    EXPECT_EQ(readText(folder() + "/9001.bin"), QString::fromUtf8(kTypeable));
+    ASSERT_EQ(cells->rowCount(), 3);
+    EXPECT_EQ(shownRow(2), (QStringList{"塔文测试词库", "1", "删除"}));
 }
 
 // Where the session test clicks: "添加分类词库" and the first installed row's

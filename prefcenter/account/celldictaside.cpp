@@ -1,0 +1,75 @@
+#include "celldictaside.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "swapjournal.h"
+#include "userfileswap.h"
+
+namespace {
+
+const char kSettingsName[] = "inputmethod.ini";
+
+// Both name one folder, however each is spelt (a HOME with a trailing "/", a
+// link on the way).
+bool sameFolder(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+enum class Listed { Yes, No, Unknown };
+
+// Whether the user's own settings, set aside by the login, list the id.
+Listed listedByUser(const SwapJournal& journal, const QString& id) {
+    for (const SwapJournal::Entry& entry : journal.entries) {
+        if (QFileInfo(entry.file).fileName() != kSettingsName) continue;
+        // The user had no settings file: it listed nothing.
+        if (entry.aside.isEmpty()) return Listed::No;
+        if (!QFileInfo(entry.aside).isFile()) return Listed::Unknown;
+        QSettings own(entry.aside, QSettings::IniFormat);
+        if (own.status() != QSettings::NoError) return Listed::Unknown;
+        return own.contains("celldict_set/" + id) ? Listed::Yes : Listed::No;
+    }
+    return Listed::Unknown;
+}
+
+CellDictAside::Outcome kept(const QString& file, const char* why) {
+    qWarning().noquote() << "CellDictAside::takeOutOfUse |" << file << "stays in place:" << why;
+    return CellDictAside::KeptInPlace;
+}
+
+}  // namespace
+
+CellDictAside::Outcome CellDictAside::takeOutOfUse(const QString& home, const QString& file) {
+    SwapJournal journal;
+    const SwapJournal::Read found = SwapJournal::read(home, &journal);
+    if (found == SwapJournal::Read::None) return NoSession;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) return NotUsers;  // nothing to keep
+    if (found == SwapJournal::Read::Damaged) return kept(file, "the swap's record does not read");
+    if (!sameFolder(info.absolutePath(), UserFileSwap::cellFolder(home)))
+        return kept(file, "not in the folder of the swap");
+    const QString id = info.completeBaseName();
+    switch (listedByUser(journal, id)) {
+        case Listed::No:
+            return NotUsers;
+        case Listed::Unknown:
+            return kept(file, "the user's own settings do not read");
+        case Listed::Yes:
+            break;
+    }
+    const QString aside = journal.cellAside.isEmpty() ? QString() : journal.cellAside + "/" + info.fileName();
+    if (!aside.isEmpty() && (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())) {
+        // The user's own is aside already: this one came with the account since.
+        qDebug().noquote() << "CellDictAside::takeOutOfUse |" << file
+                           << "came with the account, the user's is" << aside;
+        return NotUsers;
+    }
+    if (!UserFileSwap::moveCellDictAside(journal, home, file, QDateTime::currentDateTime()))
+        return kept(file, "it cannot be set aside");
+    qDebug().noquote() << "CellDictAside::takeOutOfUse |" << file << "set aside with the user files in"
+                       << journal.cellAside;
+    return SetAside;
+}
