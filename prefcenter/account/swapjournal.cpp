@@ -46,8 +46,6 @@ bool isAsideName(const QString& file, const QString& aside) {
 const int kRecordBytes = 512;
 const char kRoomKey[] = "room=";
 
-// The folder of the cloud dictionaries, whose set-aside folder has a line.
-const char kCellFolder[] = "celldcits";
 const char kCopyPrefix[] = "copy.";
 const char kDropPrefix[] = "drop.";
 const char kDropSuffix[] = ".logout";
@@ -104,7 +102,7 @@ bool parseLine(const QString& line, const QString& folder, SwapJournal* out, Lin
         seen->copies.insert(file, value);
     }
     if (key.startsWith(kDropPrefix) && !parseDrop(key, value, seen)) return false;
-    if (key == kCellFolder) {
+    if (key == SwapJournal::kCellFolder) {
         if (!out->cellAside.isEmpty() || value.isEmpty() || !isAsideName(key, value)) return false;
         out->cellAside = folder + "/" + value;
     }
@@ -188,7 +186,7 @@ QByteArray SwapJournal::text(qint64 size) const {
     // cut after its file lines then reads as the earlier form only when it
     // holds neither.
     if (!cellAside.isEmpty())
-        text += QByteArray(kCellFolder) + "=" + QFileInfo(cellAside).fileName().toUtf8() + "\n";
+        text += QByteArray(SwapJournal::kCellFolder) + "=" + QFileInfo(cellAside).fileName().toUtf8() + "\n";
     for (const Entry& entry : entries) {
         const QByteArray name = QFileInfo(entry.file).fileName().toUtf8();
         if (!entry.copy.isEmpty()) text += kCopyPrefix + name + "=" + entry.copy.toUtf8() + "\n";

@@ -79,6 +79,10 @@ struct SwapJournal {
     // when the record is still there.
     static bool remove(const QString& home);
 
+    // The folder of the cloud dictionaries beside the user files, and the key
+    // of the record's line naming where they are set aside.
+    static constexpr const char* kCellFolder = "celldcits";
+
     static const char* stageName(Stage stage);
     // The one name a logout moves the account's copy of `file` to, taking it
     // out of use before it is deleted.

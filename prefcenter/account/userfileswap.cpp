@@ -19,7 +19,6 @@
 namespace {
 
 const int kDictionary = 1;  // of paths(): "userdict.bin"
-const char kCellFolder[] = "celldcits";
 
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -90,7 +89,7 @@ bool dropCopy(const SwapJournal::Entry& entry) {
 // removed by an earlier run.
 bool putBackCellDicts(const QString& aside, QStringList* back) {
     if (aside.isEmpty() || !QFileInfo(aside).isDir()) return true;
-    const QString folder = QFileInfo(aside).path() + "/" + kCellFolder;
+    const QString folder = QFileInfo(aside).path() + "/" + SwapJournal::kCellFolder;
     if (!QDir().mkpath(folder)) {
         qWarning().noquote() << "UserFileSwap::restore | cannot create" << folder;
         return false;
@@ -199,7 +198,9 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
     return journal.write(home);
 }
 
-QString UserFileSwap::cellFolder(const QString& home) { return home + "/.config/tavrin/" + kCellFolder; }
+QString UserFileSwap::cellFolder(const QString& home) {
+    return home + "/.config/tavrin/" + SwapJournal::kCellFolder;
+}
 
 bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, const QString& file,
                                      const QDateTime& now) {

@@ -16,7 +16,6 @@ Prints "N passed, N failed".
 """
 import os
 import signal
-import subprocess
 import sys
 
 import dbus
@@ -151,9 +150,7 @@ def remote_end_inside_a_slow_read(session, args):
     """`fcitx-remote -e` while the main dictionary is read slowly: the loading
     stops at its next piece, and the module's end releases the engine."""
     start_slowed_for_a_minute(session, args)
-    subprocess.call(["fcitx-remote", "-e"], env=session._env(), stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
-    code = session.fcitx.wait(timeout=ANSWERED_WITHIN)
+    code = session.end_fcitx_remotely(timeout=ANSWERED_WITHIN)
     log = "\n".join(lines_of(session, session.fcitx.pid))
     st.check_eq(code, 0, "fcitx's exit code")
     st.check("start-up stopped at a resource" in log, "the loading stopped inside the main dictionary")

@@ -13,7 +13,6 @@ import contextlib
 import os
 import re
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -313,12 +312,7 @@ def end_with(signo):
 
 
 def end_with_remote(session):
-    subprocess.call(["fcitx-remote", "-e"], env=session._env(), stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
-    try:
-        session.fcitx.wait(timeout=END_WITHIN)
-    except subprocess.TimeoutExpired:
-        raise Failure("fcitx did not end within %d s of fcitx-remote -e" % END_WITHIN)
+    session.end_fcitx_remotely(timeout=END_WITHIN)
 
 
 def change_not_saved_yet_survives_the_end(session, end):

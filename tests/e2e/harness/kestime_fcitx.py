@@ -354,6 +354,16 @@ class FcitxSession:
         except subprocess.TimeoutExpired:
             raise SessionError("fcitx did not exit within %d s of signal %d" % (timeout, signo))
 
+    def end_fcitx_remotely(self, timeout=20):
+        """`fcitx-remote -e`, the end through fcitx's own exit (the module's
+        destroy runs), and waits for it; its exit code."""
+        subprocess.call(["fcitx-remote", "-e"], env=self._env(), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        try:
+            return self.fcitx.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("fcitx did not exit within %d s of fcitx-remote -e" % timeout)
+
     def restart_fcitx(self):
         """Starts fcitx again in the same home after end_fcitx; waits until its
         start-up thread has loaded the engine again."""
