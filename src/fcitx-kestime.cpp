@@ -135,7 +135,6 @@ void FcitxRimeDestroy(void* arg) {
             "the engine is left to it",
             static_cast<long long>(kStartupStepStuck.count()));
     }
-    exitsignals::uninstall();
     FcitxRimeVoiceForget(rime);
     rime->sess.Destroy(&e);
     if (photkeymgr) {
@@ -151,6 +150,8 @@ void FcitxRimeDestroy(void* arg) {
     }
     // A change of the settings still not on disk gets its last try.
     modsettings::SaveRetry::instance().stop();
+    // Only now: a signal during the writes above would have cut them short.
+    exitsignals::uninstall();
     // Work still queued for this record must not reach it once it is freed.
     grpcWapper.forgetIme(rime);
     grpcWapper.stopNotifier();

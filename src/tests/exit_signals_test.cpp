@@ -19,12 +19,21 @@
 namespace {
 
 std::atomic<int> g_formerCalls{0};
+std::atomic<int> g_formerSigno{0};
 std::atomic<int> g_flushesSeenByFormer{-1};
 std::atomic<int> g_flushes{0};
 
-void formerHandler(int) {
+void formerHandler(int signo) {
     g_flushesSeenByFormer.store(g_flushes.load());
+    g_formerSigno.store(signo);
     g_formerCalls.fetch_add(1);
+}
+
+void resetCounts() {
+    g_formerCalls = 0;
+    g_formerSigno = 0;
+    g_flushesSeenByFormer = -1;
+    g_flushes = 0;
 }
 
 bool waitFor(const std::atomic<int>& value, int atLeast) {
@@ -32,6 +41,21 @@ bool waitFor(const std::atomic<int>& value, int atLeast) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return value.load() >= atLeast;
 }
+
+// Stands in for fcitx's main thread: runs each posted task on a thread of its
+// own, joined at the end.
+struct MainThread {
+    std::thread thread;
+    exitsignals::Poster poster() {
+        return [this](std::function<void()> task) {
+            thread = std::thread(task);
+            return true;
+        };
+    }
+    ~MainThread() {
+        if (thread.joinable()) thread.join();
+    }
+};
 
 struct SignalCase {
     const char* what;
@@ -43,9 +67,7 @@ struct SignalCase {
 class ExitSignals : public ::testing::TestWithParam<SignalCase> {
 protected:
     void SetUp() override {
-        g_formerCalls = 0;
-        g_flushesSeenByFormer = -1;
-        g_flushes = 0;
+        resetCounts();
         signal(GetParam().signo, formerHandler);
     }
     void TearDown() override {
@@ -77,11 +99,92 @@ TEST_P(ExitSignals, FlushRunsBeforeTheFormerHandler) {
     EXPECT_EQ(c.flushes, g_flushes.load()) << "one flush for one signal";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExitSignals,
-                         ::testing::Values(SignalCase{"term", SIGTERM, true, 1},
-                                           SignalCase{"int", SIGINT, true, 1},
-                                           SignalCase{"termWithoutMainLoop", SIGTERM, false, 0}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.what; });
+// Every signal fcitx's own handler ends it on, but the faults (the crash
+// handler's): tried one by one on the real fcitx.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitSignals,
+    ::testing::Values(SignalCase{"term", SIGTERM, true, 1}, SignalCase{"int", SIGINT, true, 1},
+                      SignalCase{"hup", SIGHUP, true, 1}, SignalCase{"quit", SIGQUIT, true, 1},
+                      SignalCase{"usr1", SIGUSR1, true, 1}, SignalCase{"stkflt", SIGSTKFLT, true, 1},
+                      SignalCase{"ttin", SIGTTIN, true, 1}, SignalCase{"ttou", SIGTTOU, true, 1},
+                      SignalCase{"urg", SIGURG, true, 1}, SignalCase{"xcpu", SIGXCPU, true, 1},
+                      SignalCase{"xfsz", SIGXFSZ, true, 1}, SignalCase{"vtalrm", SIGVTALRM, true, 1},
+                      SignalCase{"prof", SIGPROF, true, 1},
+                      SignalCase{"termWithoutMainLoop", SIGTERM, false, 0}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.what; });
+
+// A session stopped by the system sends SIGHUP right after SIGTERM: it waits
+// with the first, so the write under way is not cut short by fcitx's handler,
+// and however many come, none holds the thread it lands on.
+TEST(ExitSignalsSecond, ASignalWhileTheFlushRunsWaitsForIt) {
+    resetCounts();
+    signal(SIGTERM, formerHandler);
+    signal(SIGHUP, formerHandler);
+    std::atomic<int> formerDuringFlush{-1};
+    {
+        MainThread main;
+        ASSERT_EQ(0, exitsignals::install(
+                         main.poster(),
+                         [&formerDuringFlush] {
+                             // Each is handled before raise returns, on this
+                             // thread; more than the pipe holds, as a read at
+                             // the terminal raises SIGTTIN again and again.
+                             for (int i = 0; i < 70000; ++i) raise(SIGHUP);
+                             formerDuringFlush.store(g_formerCalls.load());
+                             g_flushes.fetch_add(1);
+                         },
+                         60000));
+        raise(SIGTERM);
+        ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
+    }
+    exitsignals::uninstall();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(0, formerDuringFlush.load()) << "the second signal did not end the flush";
+    EXPECT_EQ(1, g_flushesSeenByFormer.load());
+    EXPECT_EQ(SIGTERM, g_formerSigno.load()) << "the first signal is the one handed on";
+    EXPECT_EQ(1, g_formerCalls.load());
+}
+
+// fcitx's main thread in the module's own end (fcitx-remote -e) never runs
+// the flush; once that end has written everything, the signal goes on at
+// once rather than at the end of the wait.
+TEST(ExitSignalsUninstall, HandsOnASignalWaitingForTheFlush) {
+    resetCounts();
+    signal(SIGHUP, formerHandler);
+    const std::chrono::seconds wait(120);
+    ASSERT_EQ(0,
+              exitsignals::install([](std::function<void()>) { return true; }, [] { g_flushes.fetch_add(1); },
+                                   std::chrono::milliseconds(wait).count()));
+    raise(SIGHUP);
+    const auto start = std::chrono::steady_clock::now();
+    exitsignals::uninstall();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, wait / 2) << "not held to the end of the wait";
+    EXPECT_TRUE(waitFor(g_formerCalls, 1));
+    EXPECT_EQ(SIGHUP, g_formerSigno.load());
+    EXPECT_EQ(0, g_flushes.load());
+    signal(SIGHUP, SIG_DFL);
+}
+
+// An ignored signal (nohup) does not end the process: it is left alone, and
+// the handlers of the others stay in place.
+TEST(ExitSignalsIgnored, AnIgnoredSignalIsLeftAlone) {
+    resetCounts();
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, formerHandler);
+    MainThread main;
+    ASSERT_EQ(0, exitsignals::install(
+                     main.poster(), [] { g_flushes.fetch_add(1); }, 2000));
+    raise(SIGHUP);
+    raise(SIGTERM);
+    ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "SIGTERM still reaches its former handler";
+    EXPECT_EQ(1, g_flushesSeenByFormer.load()) << "SIGTERM's flush ran, SIGHUP's did not take its place";
+    if (main.thread.joinable()) main.thread.join();
+    exitsignals::uninstall();
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(1, g_flushes.load());
+}
 
 TEST(ExitSignalsUninstall, PutsTheFormerHandlerBack) {
     g_formerCalls = 0;
@@ -112,18 +215,14 @@ TEST(ExitSignalsModule, TheSettingsNotSavedGetTheirLastTry) {
     ASSERT_TRUE(cfg.hasUnsavedChanges());
     disk.freeRoom();
 
-    g_formerCalls = 0;
+    resetCounts();
     signal(SIGTERM, formerHandler);
-    std::thread mainThread;
-    ASSERT_EQ(0, exitsignals::install(
-                     [&mainThread](std::function<void()> task) {
-                         mainThread = std::thread(task);
-                         return true;
-                     },
-                     writeBeforeASignalEnd, 2000));
-    raise(SIGTERM);
-    ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
-    if (mainThread.joinable()) mainThread.join();
+    {
+        MainThread main;
+        ASSERT_EQ(0, exitsignals::install(main.poster(), writeBeforeASignalEnd, 2000));
+        raise(SIGTERM);
+        ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
+    }
     exitsignals::uninstall();
     signal(SIGTERM, SIG_DFL);
     EXPECT_FALSE(cfg.hasUnsavedChanges());

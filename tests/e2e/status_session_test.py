@@ -298,8 +298,10 @@ def click_on_a_full_disk_stands_and_is_saved_once_there_is_room(session, ic):
 # ---------------------------------------------------------------------------
 # A change made on a full disk and still not saved when fcitx ends, after room
 # came back and before the retry's wait is over: a desktop session's end
-# (SIGTERM), Ctrl+C in a terminal (SIGINT) and `fcitx-remote -e` each give it
-# its last try, so the file holds it and the next start shows it.
+# (SIGTERM), Ctrl+C in a terminal (SIGINT), a closed terminal (SIGHUP), a
+# session stopped by the system (SIGTERM and SIGHUP at once) and
+# `fcitx-remote -e` each give it its last try, so the file holds it and the
+# next start shows it.
 LONG_RETRY = 4  # seconds: the end comes well within it
 END_WITHIN = 20
 
@@ -348,6 +350,8 @@ def end_case(name, end):
 
 
 END_CASES = [end_case("sigterm", end_with(signal.SIGTERM)), end_case("sigint", end_with(signal.SIGINT)),
+             end_case("sighup", end_with(signal.SIGHUP)),
+             end_case("sigterm_then_sighup", end_with((signal.SIGTERM, signal.SIGHUP))),
              end_case("fcitx_remote_e", end_with_remote)]
 
 

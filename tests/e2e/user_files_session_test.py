@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end test of the user's own files in the real fcitx: a damaged user
 dictionary is set aside and everything else loads; the words learned since the
-last save reach "userdict.bin" when fcitx is ended with SIGTERM; a dictionary
+last save reach "userdict.bin" when fcitx is ended with SIGTERM, SIGHUP, or
+SIGTERM and SIGHUP at once (a session stopped by the system); a dictionary
 another program puts in place (an account restore) is read and never written
 over, also within the second of the module's own save, and the words learned
 while it is read are kept; a save that failed for want of descriptors is tried
@@ -209,19 +210,50 @@ def damaged_userdict_is_set_aside_and_the_rest_loads():
         check(s.fcitx.poll() is None, "fcitx still running")
 
 
+def ending_writes_the_words_learned_since_the_last_save(name, signals):
+    """fcitx ended by `signals`, sent back to back: a desktop session's end
+    (SIGTERM), a closed terminal (SIGHUP), a session stopped by the system
+    (SIGTERM and SIGHUP at once), with three words not saved yet."""
+    def fn():
+        keys = LEARN_KEYS[:3]
+        with session() as s:
+            s.wait_engine_ready()
+            ic = s.new_context("learn")
+            learned = learn_second_candidates(ic, keys)
+            path = user_file(s.home, "userdict.bin")
+            check(not os.path.exists(path), "three words are not saved yet")
+            code = s.end_fcitx(signals)
+            check(code >= 0, "fcitx ended by its own handler, not by a signal: exit code %s" % code)
+            check(os.path.isfile(path), "userdict.bin written when fcitx ended")
+            s.restart_fcitx()
+            check_learned_first(s, learned, keys)
+    fn.__name__ = name + "_writes_the_words_learned_since_the_last_save"
+    return case(fn)
+
+
+ending_writes_the_words_learned_since_the_last_save("sigterm", signal.SIGTERM)
+ending_writes_the_words_learned_since_the_last_save("sighup", signal.SIGHUP)
+ending_writes_the_words_learned_since_the_last_save("sigterm_then_sighup", (signal.SIGTERM, signal.SIGHUP))
+
+# The other signals fcitx ends on through its own handler (it ignores SIGPIPE,
+# SIGALRM, SIGUSR2 and SIGWINCH; the faults are the crash handler's).
+OTHER_ENDING_SIGNALS = [signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGSTKFLT, signal.SIGTTIN,
+                        signal.SIGTTOU, signal.SIGURG, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+                        signal.SIGPROF]
+
+
 @case
-def sigterm_writes_the_words_learned_since_the_last_save():
-    keys = LEARN_KEYS[:3]
+def every_other_signal_fcitx_ends_on_writes_the_word_learned():
+    keys = LEARN_KEYS + MORE_KEYS + ["ge"]  # one for each signal
     with session() as s:
         s.wait_engine_ready()
-        ic = s.new_context("learn")
-        learned = learn_second_candidates(ic, keys)
-        path = user_file(s.home, "userdict.bin")
-        check(not os.path.exists(path), "three words are not saved yet")
-        s.end_fcitx()
-        check(os.path.isfile(path), "userdict.bin written when fcitx ended")
-        s.restart_fcitx()
-        check_learned_first(s, learned, keys)
+        for key, signo in zip(keys, OTHER_ENDING_SIGNALS):
+            learned = learn_second_candidates(s.new_context("learn"), [key])
+            code = s.end_fcitx(signo)
+            check(code >= 0, "%s: fcitx ended by its own handler: exit code %s" % (signo.name, code))
+            s.restart_fcitx()
+            cands = st.offered(s.new_context("after"), key)
+            check(cands and cands[0] == learned[0], "%s: %s first for %s: %r" % (signo.name, learned[0], key, cands))
 
 
 @case

@@ -346,13 +346,16 @@ class FcitxSession:
             return None
 
     def end_fcitx(self, signo=signal.SIGTERM, timeout=20):
-        """Sends fcitx a signal (a desktop session's end sends SIGTERM) and
-        waits for it to exit; its exit code."""
-        self.fcitx.send_signal(signo)
+        """Sends fcitx a signal (a desktop session's end sends SIGTERM), or
+        several back to back (a session stopped by the system sends SIGTERM
+        and SIGHUP at once), and waits for it to exit; its exit code."""
+        signals = signo if isinstance(signo, (tuple, list)) else (signo,)
+        for each in signals:
+            os.kill(self.fcitx.pid, each)
         try:
             return self.fcitx.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise SessionError("fcitx did not exit within %d s of signal %d" % (timeout, signo))
+            raise SessionError("fcitx did not exit within %d s of signals %s" % (timeout, list(signals)))
 
     def end_fcitx_remotely(self, timeout=20):
         """`fcitx-remote -e`, the end through fcitx's own exit (the module's
