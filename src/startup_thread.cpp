@@ -22,6 +22,7 @@
 #include "fcitx_kestime.h"
 #include "fixed_resources.h"
 #include "module_paths.h"
+#include "progress_judge.h"
 #include "sp_file.h"
 #include "sp_home.h"
 #include "sp_path.h"
@@ -33,13 +34,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// The time the start-up thread must have run or waited for a CPU since its last
-// progress for that to count as progress: work inside one call (the engine
-// parsing a large resource) shows only there, and on a busy machine it waits
-// for a CPU far longer than it runs. Below it: what a thread does between its
-// last sign of progress and blocking, or the odd wake-up of a blocked one.
-constexpr std::chrono::milliseconds kBusyProgress{10};
-
 // What fcitx's main thread and the start-up thread share. Never freed: a
 // thread that could not be stopped in time may look at it at the process's end.
 struct StartupState {
@@ -48,14 +42,12 @@ struct StartupState {
     bool running = false;          // a thread is there and was not stopped during its start-up
     bool loading = false;          // it may still enter the engine
     bool ending = false;           // fcitx is ending: waits let go
-    // The thread's last sign of progress (its start, a step begun, a piece of a
-    // file read), or when it was last seen running or waiting for a CPU.
-    steady_clock::time_point progressAt;
-    // The thread as the kernel sees it, read from other threads while it is
-    // loading (it is alive then), and its busy time at that last progress.
+    // The thread's signs of progress (its start, a step begun, a piece of a
+    // file read) and the looks at it as the kernel sees it, read from other
+    // threads while it is loading (it is alive then).
+    ProgressJudge judge{kStartupStepStuck / 4};
     bool watched = false;
     ThreadActivity activity;
-    std::chrono::nanoseconds busyAt{0};
     bool stuck = false;  // a wait found no progress for its bound; cleared by the next
     std::atomic<bool> stop{false};
 };
@@ -67,8 +59,13 @@ StartupState& startup() {
 
 // Under the lock.
 void progressed(StartupState& state) {
-    state.progressAt = steady_clock::now();
-    state.busyAt = state.watched ? state.activity.busyTime() : std::chrono::nanoseconds::zero();
+    ThreadLook look;
+    if (state.watched) {
+        look = state.activity.look();
+    } else {
+        look.at = steady_clock::now();
+    }
+    state.judge.progressed(look);
     state.stuck = false;
 }
 
@@ -82,12 +79,10 @@ void watchOwnActivity() {
 }
 
 // Under the lock, while the thread is loading: a thread that runs, or is
-// ready to and waits for a CPU, goes on; only a blocked one may be stuck.
+// ready to and waits for a CPU, goes on; only a blocked or sleeping one may be
+// stuck.
 void lookAtThread(StartupState& state) {
-    if (!state.watched) return;
-    if (state.activity.runnable() || state.activity.busyTime() - state.busyAt >= kBusyProgress) {
-        progressed(state);
-    }
+    if (state.watched && state.judge.look(state.activity.look())) state.stuck = false;
 }
 
 bool stopAsked(const char* step) {
@@ -116,24 +111,26 @@ enum class StartupWait {
 };
 
 // Waits, holding `lock`, until one of StartupWait's moments, `latest` at the
-// latest. Progress is looked for every quarter of the bound while waiting, so
-// the wait's end moves with it, and a wait is never a tight poll.
+// latest. Progress is looked for every quarter of the start-up's bound while
+// waiting, so the wait's end moves with it, and a wait is never a tight poll.
 StartupWait waitWhileGoingOn(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound, bool forKey,
                              steady_clock::time_point latest) {
     StartupState& state = startup();
-    const std::chrono::milliseconds look = std::max(bound / 4, std::chrono::milliseconds(1));
     for (;;) {
         if (!state.loading) return StartupWait::done;
         if (forKey && state.ending) return StartupWait::ending;
         lookAtThread(state);
         if (state.stuck) return StartupWait::stuck;
         const steady_clock::time_point now = steady_clock::now();
-        if (now >= state.progressAt + bound) {
+        if (state.judge.stuck(now, bound)) {
             state.stuck = true;
             return StartupWait::foundStuck;
         }
         if (now >= latest) return StartupWait::tooLong;
-        state.done.wait_until(lock, std::min({state.progressAt + bound, latest, now + look}));
+        steady_clock::time_point wake = std::min(now + state.judge.lookEvery(), latest);
+        // A look that saw the thread ready is settled by the next one, past the bound too.
+        if (!state.judge.unsettled()) wake = std::min(wake, state.judge.progressAt() + bound);
+        state.done.wait_until(lock, wake);
     }
 }
 

@@ -37,8 +37,10 @@ void threadFunc();
 // wait no longer for it. Progress is a step begun (the library, the working
 // copy, the engine's creation, one resource), a piece of a file read (8 KB),
 // or the start-up thread running (the engine parsing inside one call) or ready
-// to run and waiting for a CPU (a busy machine): a start that is slow but goes
-// on is waited for however long it takes; only one blocked for the bound is not.
+// to run for much of the time and waiting for a CPU (a busy machine), as
+// ProgressJudge tells: a start that is slow but goes on is waited for however
+// long it takes; only one blocked or asleep for the bound is not, short
+// wake-ups or not.
 constexpr std::chrono::milliseconds kStartupStepStuck{3000};
 
 // Starts the detached start-up thread unless this process has one that was not

@@ -49,15 +49,25 @@ void ThreadActivity::forget() {
     cpuKnown_ = false;
 }
 
-std::chrono::nanoseconds ThreadActivity::busyTime() const {
+ThreadLook ThreadActivity::look() const {
+    ThreadLook look;
+    look.at = std::chrono::steady_clock::now();
+    look.runnable = runnable();
+    readTimes(look);
+    return look;
+}
+
+void ThreadActivity::readTimes(ThreadLook& look) const {
     char text[128];
     unsigned long long ran = 0, waited = 0;
     if (readFromStart(schedstatFd_, text, sizeof(text)) && sscanf(text, "%llu %llu", &ran, &waited) == 2) {
-        return std::chrono::nanoseconds(ran + waited);
+        look.ran = std::chrono::nanoseconds(ran);
+        look.waited = std::chrono::nanoseconds(waited);
+        return;
     }
     timespec used{};
-    if (!cpuKnown_ || clock_gettime(cpuClock_, &used) != 0) return std::chrono::nanoseconds::zero();
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    if (!cpuKnown_ || clock_gettime(cpuClock_, &used) != 0) return;
+    look.ran = std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool ThreadActivity::runnable() const {

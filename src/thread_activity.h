@@ -1,13 +1,26 @@
 // What the kernel tells of one thread's activity, read from other threads:
 // whether it runs or waits for a CPU at this moment, and how long it has run
-// and waited for a CPU in all. A thread that neither runs nor waits to run is
-// blocked (a read that does not return, a lock); one that is only starved of
-// the CPU on a busy machine (ready, but not given a processor) is not.
+// and waited for a CPU in all. ProgressJudge tells from such looks whether the
+// thread goes on.
 #pragma once
 
 #include <time.h>
 
 #include <chrono>
+
+// One look at a thread, as the kernel keeps it.
+struct ThreadLook {
+    std::chrono::steady_clock::time_point at;
+    // Running, or ready to run and waiting for a CPU, at that moment (state "R").
+    bool runnable = false;
+    // Its CPU time so far.
+    std::chrono::nanoseconds ran{0};
+    // Its time ready to run but waiting for a CPU so far. The kernel counts a
+    // wait only once the thread gets the CPU again, which a starved thread does
+    // seconds apart: `runnable` tells of the wait under way. Zero where the
+    // kernel keeps no such record.
+    std::chrono::nanoseconds waited{0};
+};
 
 class ThreadActivity {
 public:
@@ -17,21 +30,19 @@ public:
     ThreadActivity& operator=(const ThreadActivity&) = delete;
 
     // Watches the calling thread from now on. False when nothing of it can be
-    // read (then busyTime and runnable tell nothing).
+    // read (then a look tells only its moment).
     bool watchCallingThread();
     // Watches nothing any more.
     void forget();
 
-    // The time the thread ran plus the time it waited, ready, for a CPU
-    // ("/proc/self/task/<tid>/schedstat"); its CPU time alone where the kernel
-    // keeps no such record. The wait counts only once the thread gets the CPU
-    // again, which a starved thread does seconds apart: runnable tells of the
-    // wait under way.
-    std::chrono::nanoseconds busyTime() const;
-    // Running, or ready to run and waiting for a CPU, now (state "R").
-    bool runnable() const;
+    // The thread now: its state from "/proc/self/task/<tid>/stat", its times
+    // from ".../schedstat" (its CPU time alone where there is none).
+    ThreadLook look() const;
 
 private:
+    bool runnable() const;
+    void readTimes(ThreadLook& look) const;
+
     int schedstatFd_ = -1;
     int statFd_ = -1;
     bool cpuKnown_ = false;

@@ -351,7 +351,7 @@ class FcitxSession:
         and SIGHUP at once), and waits for it to exit; its exit code."""
         signals = signo if isinstance(signo, (tuple, list)) else (signo,)
         for each in signals:
-            os.kill(self.fcitx.pid, each)
+            self.fcitx.send_signal(each)  # nothing once it has ended
         try:
             return self.fcitx.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
