@@ -27,14 +27,11 @@ import phrase_session_test as phrase  # noqa: E402
 import session_test as st  # noqa: E402
 from session_test import check, check_eq  # noqa: E402
 
-# Seconds from the start to the window's line, by the program's own log; a
-# start held by the lock takes over 30. On a busy machine a plain start may
-# near it: the bound is then that start's time and a second and a half, but
-# never half the stale time (a plain start after a lock left behind by a
-# failed take-over waits that long too).
-ANSWER_BOUND = 2.0
-ANSWER_MARGIN = 1.5
-STALE_BOUND = 15.0
+# Seconds from the start to the window's line, by the program's own log. A
+# start held by the lock waits out its stale time of 30 s first; a plain start
+# takes about a second, and a few on a very busy machine. Half the stale time
+# lies well between the two.
+ANSWER_BOUND = 15.0
 QT_LEFTOVER = "inputmethod.ini.LfTxYz"
 ABBREVIATION = "mods"
 PHRASE = "权限"
@@ -99,17 +96,11 @@ def start_answers(session, argv, what, output=None, first=False):
     """Starts the program after a stopped start and returns it once its
     window is there; fails past the bound, which a first start (it writes
     every default, each synced to disk) is not held to."""
-    bound = ANSWER_BOUND
-    if not first:
-        plain, took = timed_start(session, argv, output)
-        plain.stop()
-        print("  %s answers %.2f s after a plain start" % (what, took), flush=True)
-        bound = min(max(bound, took + ANSWER_MARGIN), STALE_BOUND)
     leftovers = leave_a_stopped_start(session, first)
     program, took = timed_start(session, argv, output)
     if not first:
         print("  %s answers %.2f s after its start" % (what, took), flush=True)
-        check(took < bound, "%s answered after %.1f s" % (what, took))
+        check(took < ANSWER_BOUND, "%s answered after %.1f s" % (what, took))
     check(not os.path.exists(st.settings_file(session) + ".lock"), "the empty lock is still there")
     for path in leftovers:
         check(not os.path.exists(path), "%s left" % os.path.basename(path))

@@ -81,6 +81,24 @@ def _wait_for(predicate, timeout, what):
     raise SessionError("timed out waiting for " + what)
 
 
+def _wait_while_going_on(predicate, progress, quiet, what):
+    """Waits for predicate() as long as progress() keeps changing: work that
+    is slow on a busy machine but goes on is waited for, and only `quiet`
+    seconds without a change are taken for stuck."""
+    last = progress()
+    deadline = time.monotonic() + quiet
+    while True:
+        value = predicate()
+        if value:
+            return value
+        now = progress()
+        if now != last:
+            last, deadline = now, time.monotonic() + quiet
+        elif time.monotonic() >= deadline:
+            raise SessionError("timed out waiting for %s: nothing went on for %d s" % (what, quiet))
+        time.sleep(0.05)
+
+
 def _in_own_network_namespace():
     # Where /proc/1 cannot be looked at, the namespace's maker says so.
     try:
@@ -800,7 +818,9 @@ class Program:
         self.pid = self.proc.pid
 
     def window(self, timeout=30):
-        """The program's largest visible window, waiting for it to appear."""
+        """The program's largest visible window, waiting for it to appear as
+        long as the program is still starting (its output grows): `timeout`
+        seconds without a new line are taken for stuck."""
         def largest():
             if not self.running():
                 raise SessionError("%s exited with %s; output:\n%s" % (self.name, self.proc.returncode, self.output()))
@@ -809,7 +829,8 @@ class Program:
                 return None
             return max(found, key=lambda w: self.session.window_geometry(w)[2] * self.session.window_geometry(w)[3])
 
-        return _wait_for(largest, timeout, "a window of %s" % self.name)
+        return _wait_while_going_on(largest, lambda: os.path.getsize(self.log_path), timeout,
+                                    "a window of %s" % self.name)
 
     def click(self, x, y, button=1, window=None):
         self.session.click(window or self.window(), x, y, button)
