@@ -9,11 +9,16 @@
  * fails every later exchange with EIO (a put-back that fails). With "refuse"
  * nothing is held: every exchange and every rename that must not replace
  * fails with EINVAL, as on a file system that knows neither. Each wait ends
- * after a minute, lest a test that fails hang fcitx. Every other call goes
- * straight to the kernel. */
+ * after a minute, lest a test that fails hang fcitx. Apart from these modes,
+ * with KESTIME_SIGNAL_BEFORE_SETTINGS set to a signal's number, a rename onto
+ * "inputmethod.ini" while "signal" is in the folder sends the process that
+ * signal first (and removes "signal"), as a session stopped by the system
+ * does while fcitx writes its settings. Every other call goes straight to the
+ * kernel. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,6 +64,20 @@ static void stopHere(void) {
 
 static int exchange(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, flags);
+}
+
+/* Once for each "signal" the test makes. */
+static void signalBeforeSettings(const char* to) {
+    const char* signo = getenv("KESTIME_SIGNAL_BEFORE_SETTINGS");
+    if (!signo || !named(to, "inputmethod.ini")) return;
+    char path[4096];
+    marker("signal", path, sizeof(path));
+    if (unlink(path) == 0) kill(getpid(), atoi(signo));
+}
+
+EXPORT int rename(const char* from, const char* to) {
+    signalBeforeSettings(to);
+    return (int)syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to);
 }
 
 EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {

@@ -8,12 +8,14 @@ folder is a small file system of its own, which one case fills before a
 click and frees after it. Prints "N passed, N failed".
 
     /usr/bin/python3 status_session_test.py --devtree <build>/fcitx-devtree
+        [--held-exchange <build>/tests/e2e/libheld_exchange.so]
 """
 import contextlib
 import os
 import re
 import signal
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
 import kestime_fcitx as kf  # noqa: E402
@@ -239,6 +241,8 @@ add_table("hotkey_", HOTKEY_CASES, run_hotkey_case)
 # is saved once there is room, with no key typed.
 SAVE_FAILED = "saving inputmethod.ini failed"
 FULL_DISK = {"ready": False}
+# The folder of held_exchange.so's markers; empty without it.
+SHIM = {"markers": ""}
 # The module's retry of a failed save: when it tries again, and that it landed.
 RETRY_SET = re.compile(r"SaveRetry::arm \| settings not on disk, saved again in (\d+) ms")
 RETRY_LANDED = "SaveRetry::tryAgain | settings saved"
@@ -300,8 +304,8 @@ def click_on_a_full_disk_stands_and_is_saved_once_there_is_room(session, ic):
 # came back and before the retry's wait is over: a desktop session's end
 # (SIGTERM), Ctrl+C in a terminal (SIGINT), a closed terminal (SIGHUP), a
 # session stopped by the system (SIGTERM and SIGHUP at once) and
-# `fcitx-remote -e` each give it its last try, so the file holds it and the
-# next start shows it.
+# `fcitx-remote -e` (also with SIGHUP during the module's end) each give it
+# its last try, so the file holds it and the next start shows it.
 LONG_RETRY = 4  # seconds: the end comes well within it
 END_WITHIN = 20
 
@@ -315,6 +319,18 @@ def end_with(signo):
 
 def end_with_remote(session):
     session.end_fcitx_remotely(timeout=END_WITHIN)
+
+
+def end_with_remote_then_sighup(session):
+    """`fcitx-remote -e`, and SIGHUP (a session stopped by the system) just as
+    the module's end writes the settings (held_exchange.so sends it)."""
+    if not SHIM["markers"]:
+        raise Skip("no --held-exchange")
+    marker = os.path.join(SHIM["markers"], "signal")
+    open(marker, "w").close()
+    code = session.end_fcitx_remotely(timeout=END_WITHIN)
+    check(not os.path.exists(marker), "the SIGHUP came as the settings were written")
+    check_eq(code, 1, "fcitx's exit code (its handler of SIGHUP)")
 
 
 def change_not_saved_yet_survives_the_end(session, end):
@@ -352,7 +368,8 @@ def end_case(name, end):
 END_CASES = [end_case("sigterm", end_with(signal.SIGTERM)), end_case("sigint", end_with(signal.SIGINT)),
              end_case("sighup", end_with(signal.SIGHUP)),
              end_case("sigterm_then_sighup", end_with((signal.SIGTERM, signal.SIGHUP))),
-             end_case("fcitx_remote_e", end_with_remote)]
+             end_case("fcitx_remote_e", end_with_remote),
+             end_case("fcitx_remote_e_then_sighup_during_its_write", end_with_remote_then_sighup)]
 
 
 def end_cases(session):
@@ -374,24 +391,33 @@ def restore_start(session, ic):
         ic.reset()
 
 
-def fcitx_env(preload):
+def fcitx_env(args):
     """fcitx's environment. Its own simplified/traditional module frees with
     free() the text libopencc allocates with new[]: in the sanitizer build that
-    mismatch, which is none of ours, is let pass in this session only."""
-    env = st.fcitx_env(preload)
+    mismatch, which is none of ours, is let pass in this session only. With
+    held_exchange.so, a settings write sends fcitx SIGHUP when a case asks."""
+    env = st.fcitx_env(args.preload)
     if "ASAN_OPTIONS" in env:
         env["ASAN_OPTIONS"] += ":alloc_dealloc_mismatch=0"
+    if SHIM["markers"]:
+        env["LD_PRELOAD"] = ":".join(p for p in (env.get("LD_PRELOAD"), args.held_exchange) if p)
+        env.update({"KESTIME_SIGNAL_BEFORE_SETTINGS": str(int(signal.SIGHUP)),
+                    "KESTIME_HELD_EXCHANGE_DIR": SHIM["markers"]})
     return env
 
 
 def main():
-    args = st.arg_parser(gui=False).parse_args()
+    parser = st.arg_parser(gui=False)
+    parser.add_argument("--held-exchange", default="", help="the built held_exchange shared object")
+    args = parser.parse_args()
     FULL_DISK["ready"] = os.geteuid() == 0
     folder = st.config_folder_on_tmpfs(seed_user_files) if FULL_DISK["ready"] else \
         contextlib.nullcontext(seed_user_files)
+    markers = tempfile.TemporaryDirectory(prefix="kestime-signal-")
+    SHIM["markers"] = markers.name if args.held_exchange else ""
     try:
-        with folder as seed, kf.PanelSession(args.devtree, seed=seed, env=fcitx_env(args.preload),
-                                             keep_home=args.keep_home) as session:
+        with markers, folder as seed, kf.PanelSession(args.devtree, seed=seed, env=fcitx_env(args),
+                                                      keep_home=args.keep_home) as session:
             session.wait_engine_ready()
             tally = st.context_cases(session, TESTS, tidy=restore_start)
             ends = end_cases(session)
