@@ -9,6 +9,8 @@
 #include "firstrunresources.h"
 #include "programlog.h"
 #include "singleinstance.h"
+#include "startrepair.h"
+#include "userfileswap.h"
 #include "widget.h"
 
 DWIDGET_USE_NAMESPACE
@@ -33,6 +35,8 @@ int main(int argc, char* argv[]) {
         qDebug() << "firstrun is already running!";
         return 0;
     }
+    // Before the window reads the settings: they may be the ones to come back.
+    prefcenter::finishAtStart(UserFileSwap::home());
 
     Widget window;
     window.setWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);

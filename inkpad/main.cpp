@@ -9,6 +9,8 @@
 #include "panellook.h"
 #include "programlog.h"
 #include "singleinstance.h"
+#include "startrepair.h"
+#include "userfileswap.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
         qDebug() << "inkpad is already running!";
         return 0;
     }
+    // Before the window reads the settings: they may be the ones to come back.
+    prefcenter::finishAtStart(UserFileSwap::home());
 
     MainWindow w;
     w.show();

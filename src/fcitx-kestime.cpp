@@ -20,6 +20,7 @@
 #include "settings_save_retry.h"
 #include "startup_thread.h"
 #include "status_buttons.h"
+#include "user_files_repair.h"
 #include "voice_control.h"
 
 // Freed at the process's end like any global, unless a start-up thread that
@@ -100,6 +101,8 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
     setChttrans2Default();
     grpcWapper.StartServer();
     DumpTool::getInstance()->setAppName("fcitx-kestime");
+    // Before anything reads the user files: they may be the ones to come back.
+    finishUserFilesWorkAtStart();
     loadSettings();
     iatWapper->LoginVox();
 

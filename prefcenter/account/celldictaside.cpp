@@ -3,14 +3,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QSettings>
 
+#include "celllisting.h"
 #include "swapjournal.h"
 #include "userfileswap.h"
 
 namespace {
-
-const char kSettingsName[] = "inputmethod.ini";
 
 // Both name one folder, however each is spelt (a HOME with a trailing "/", a
 // link on the way).
@@ -23,16 +21,14 @@ enum class Listed { Yes, No, Unknown };
 
 // Whether the user's own settings, set aside by the login, list the id.
 Listed listedByUser(const SwapJournal& journal, const QString& id) {
-    for (const SwapJournal::Entry& entry : journal.entries) {
-        if (QFileInfo(entry.file).fileName() != kSettingsName) continue;
-        // The user had no settings file: it listed nothing.
-        if (entry.aside.isEmpty()) return Listed::No;
-        if (!QFileInfo(entry.aside).isFile()) return Listed::Unknown;
-        QSettings own(entry.aside, QSettings::IniFormat);
-        if (own.status() != QSettings::NoError) return Listed::Unknown;
-        return own.contains("celldict_set/" + id) ? Listed::Yes : Listed::No;
-    }
-    return Listed::Unknown;
+    const SwapJournal::Entry* settings = journal.settingsEntry();
+    if (!settings) return Listed::Unknown;
+    // The user had no settings file: it listed nothing.
+    if (settings->aside.isEmpty()) return Listed::No;
+    if (!QFileInfo(settings->aside).isFile()) return Listed::Unknown;
+    const std::optional<QSet<QString>> own = listedCellDicts(settings->aside);
+    if (!own) return Listed::Unknown;
+    return own->contains(id) ? Listed::Yes : Listed::No;
 }
 
 CellDictAside::Outcome kept(const QString& file, const char* why) {

@@ -7,6 +7,7 @@
 
 #include "accountstate.h"
 #include "nimbo_api.h"
+#include "swaplock.h"
 #include "userfileswap.h"
 
 void LoginThread::setValue(const QString& userName, const QString& password, int mode) {
@@ -17,6 +18,9 @@ void LoginThread::setValue(const QString& userName, const QString& password, int
 }
 
 void LoginThread::run() {
+    // Another program's start must not take this swap for one a stopped
+    // program left: it waits for a start that is finishing one.
+    const SwapLock swapping = SwapLock::wait(UserFileSwap::home(), SwapLock::Swap);
     if (m_mode == Login) {
         login();
     } else {

@@ -141,6 +141,13 @@ bool parse(const QByteArray& text, const QString& folder, SwapJournal* out) {
 
 const char* SwapJournal::stageName(Stage stage) { return kStages[stage]; }
 
+const SwapJournal::Entry* SwapJournal::settingsEntry() const {
+    for (const Entry& entry : entries) {
+        if (QFileInfo(entry.file).fileName() == kFiles[2]) return &entry;
+    }
+    return nullptr;
+}
+
 QString SwapJournal::dropPath(const QString& file) { return file + kDropSuffix; }
 
 QString SwapJournal::path(const QString& home) { return folderOf(home) + "/" + kName; }

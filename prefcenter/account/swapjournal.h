@@ -83,6 +83,10 @@ struct SwapJournal {
     // of the record's line naming where they are set aside.
     static constexpr const char* kCellFolder = "celldcits";
 
+    // The entry of the settings file ("inputmethod.ini"); none in a record
+    // that was not read or planned.
+    const Entry* settingsEntry() const;
+
     static const char* stageName(Stage stage);
     // The one name a logout moves the account's copy of `file` to, taking it
     // out of use before it is deleted.

@@ -14,11 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "celllisting.h"
 #include "sp_home.h"
+#include "unreadableini.h"
 
 namespace {
 
 const int kDictionary = 1;  // of paths(): "userdict.bin"
+const int kSettings = 2;    // of paths(): "inputmethod.ini"
 
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -110,6 +113,45 @@ bool putBackCellDicts(const QString& aside, QStringList* back) {
     return allBack;
 }
 
+// The account's settings are still in place: the user's copy is still aside,
+// or, where the user had none, the account's has not gone to its drop name.
+bool accountSettingsInPlace(const SwapJournal::Entry& settings) {
+    if (!settings.aside.isEmpty()) return present(settings.aside);
+    return !settings.drop.isEmpty() && !present(settings.drop);
+}
+
+// The account's cloud dictionaries, as its settings list them, out of the
+// dictionary folder: those the user's settings list too stay (the user's own
+// comes back over one the account fetched). A logout deletes the same ones
+// (the module is told "delRes"), but only once its settings are back, so a
+// stop before that would leave them in the folder unlisted, loaded at every
+// start. Nothing goes while either list is not known.
+bool removeAccountCellDicts(const SwapJournal& journal) {
+    const SwapJournal::Entry* settings = journal.settingsEntry();
+    if (journal.stage != SwapJournal::Logout || !settings || !accountSettingsInPlace(*settings)) return true;
+    const std::optional<QSet<QString>> account = listedCellDicts(settings->file);
+    // The user's settings list nothing where the user had none; one that does
+    // not read whole lists none only because it lists nothing.
+    const std::optional<QSet<QString>> user = settings->aside.isEmpty() ? QSet<QString>()
+                                              : appcommon::iniFileReadsWhole(settings->aside)
+                                                  ? listedCellDicts(settings->aside)
+                                                  : std::nullopt;
+    if (!account || !user) {
+        qWarning().noquote() << "UserFileSwap::restore | the account's or the user's settings do not read:"
+                             << "no cloud dictionary of the account's removed";
+        return true;
+    }
+    const QString folder = QFileInfo(settings->file).path() + "/" + SwapJournal::kCellFolder;
+    bool removed = true;
+    for (const QString& id : *account - *user) {
+        const QString path = folder + "/" + id + ".bin";
+        if (!present(path)) continue;
+        qDebug().noquote() << "UserFileSwap::restore | the account's cloud dictionary" << path << "goes";
+        removed = removeFile(path, "UserFileSwap::restore") && removed;
+    }
+    return removed;
+}
+
 }  // namespace
 
 QString UserFileSwap::asideName(const QString& path, const QDateTime& now) {
@@ -127,6 +169,8 @@ QStringList UserFileSwap::paths(const QString& home) {
     const QString folder = home + "/.config/tavrin";
     return {folder + "/usercustom.bin", folder + "/userdict.bin", folder + "/inputmethod.ini"};
 }
+
+QString UserFileSwap::settingsFile(const QString& home) { return paths(home).at(kSettings); }
 
 QString UserFileSwap::datedName(const QString& backup, const QDateTime& now) {
     const QString base = backup + "." + now.toString("yyyyMMdd-hhmmss");
@@ -221,7 +265,7 @@ bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, 
 }
 
 bool UserFileSwap::restore(const SwapJournal& journal, QStringList* cellDicts) {
-    bool allBack = true;
+    bool allBack = removeAccountCellDicts(journal);
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never

@@ -1,13 +1,11 @@
 #include "celldownload.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <string>
 
+#include "cellinstall.h"
 #include "cellrules.h"
 #include "nimbo_api.h"
-#include "sp_atomic_file.h"
 #include "zip_unpack.h"
 
 using namespace prefcenter;
@@ -57,10 +55,6 @@ void CellDownload::run() {
 }
 
 int CellDownload::install(const std::string& archive) {
-    if (!QDir().mkpath(m_folder)) {
-        qWarning().noquote() << "CellDownload::run | create cell file folder failed";
-        return kStepInstallFailed;
-    }
     std::string input = archive;
     std::string entry;
     // Refuses other than one entry, a damaged archive, a read error and an entry
@@ -70,13 +64,12 @@ int CellDownload::install(const std::string& archive) {
         return kStepInstallFailed;
     }
     // The entry's own name is never used: the file is named by the checked id.
-    const QString path = m_folder + "/" + m_dict->first + ".bin";
-    qDebug().noquote() << "create loal dict file = " << path;
-    std::string error;
-    if (sp::write_file_atomically(QFile::encodeName(path).toStdString(), entry, sp::AtomicWriteOptions(),
-                                  &error) != sp::kAtomicWriteOk) {
-        qWarning().noquote() << "CellDownload::run | not written:" << QString::fromStdString(error);
+    // Staged until the settings record it (CellDownloads).
+    QString error;
+    if (!CellInstall::stage(m_folder, m_dict->first, entry, &error)) {
+        qWarning().noquote() << "CellDownload::run | not staged:" << error;
         return kStepInstallFailed;
     }
+    qDebug().noquote() << "CellDownload::run | staged:" << m_dict->first;
     return kStepInstalled;
 }

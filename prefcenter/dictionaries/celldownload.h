@@ -1,6 +1,7 @@
-// One download and install of a cloud dictionary on a thread of its own: the
-// archive from the catalogue's link, its one entry written as "<id>.bin" into
-// the dictionary folder. Each step is reported by download_finished.
+// One download of a cloud dictionary on a thread of its own: the archive from
+// the catalogue's link, its one entry staged as "<id>.bin" for the install
+// (CellInstall), which the settings record before it goes into the dictionary
+// folder. Each step is reported by download_finished.
 #pragma once
 
 #include <QString>
@@ -17,8 +18,6 @@ public:
 
     // The record stays the caller's and must outlive the last report.
     void setInfo(UserDict* dict, const QString& url, const int& index);
-    // The folder to install into; the dictionary folder by default.
-    void setFolder(const QString& folder) { m_folder = folder; }
     // Ends the download soon, from any thread: the transfer is aborted, nothing
     // is installed and no further step is reported.
     void cancel() {

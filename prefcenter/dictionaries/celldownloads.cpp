@@ -2,14 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 
 #include "appconfiguration.h"
 #include "celldictcommand.h"
 #include "celldownload.h"
+#include "cellinstall.h"
 #include "cellrules.h"
 #include "imeipccommands.h"
 #include "thesaurusforwarder.h"
+#include "userfileswap.h"
 
 using namespace prefcenter;
 
@@ -57,6 +58,10 @@ void CellDownloads::start(UserDict* dict, const QString& url, int index) {
     // Queued: the reports come to the GUI thread, where this object lives.
     connect(worker, &CellDownload::download_finished, this, &CellDownloads::onStep);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Another program's start must not take the staged file for one a stopped
+    // install left: held while any download of this program may stage one.
+    if (m_installing.state() != SwapLock::Held)
+        m_installing = SwapLock::wait(UserFileSwap::home(), SwapLock::Installs);
     m_downloads.push_back({std::move(record), kNoStepYet});
     m_workers.removeAll(QPointer<CellDownload>());
     m_workers.append(worker);
@@ -89,6 +94,7 @@ void CellDownloads::onStep(UserDict* dict, int rc, int index) {
     // Looked up again: a receiver may have started another download meanwhile.
     it = find(dict);
     if (it != m_downloads.end()) m_downloads.erase(it);
+    if (m_downloads.empty()) m_installing.release();
 }
 
 bool CellDownloads::announce(const UserDict& dict) {
@@ -103,12 +109,26 @@ bool CellDownloads::announce(const UserDict& dict) {
     entry.insert(dict.first, cellGroupValue(dict));
     m_recordFailed = false;
     m_config->setCellDicts(entry, false);
+    const QString folder = cellFolderPath();
     if (m_recordFailed) {
-        // Unrecorded, the file would be loaded at the next start while no list
-        // shows it. A file the record names already stays the recorded one.
-        if (!recordedBefore) QFile::remove(cellFolderPath() + "/" + dict.first + ".bin");
+        // Unrecorded, the file never goes into the folder: no list would show
+        // it there, and the module would load it at every start. A file the
+        // record names already stays the recorded one.
+        CellInstall::discard(folder, dict.first);
         qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
                              << "could not be recorded, the install failed";
+        return false;
+    }
+    if (!CellInstall::commit(folder, dict.first)) {
+        // Not in place: the record goes again, unless it named a file already.
+        CellInstall::discard(folder, dict.first);
+        if (!recordedBefore) {
+            m_config->prepareSave();
+            m_config->m_settings->remove("celldict_set/" + dict.first);
+            m_config->syncSettings("CellDownloads::announce");
+        }
+        qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
+                             << "could not be put in place, the install failed";
         return false;
     }
     ThesaurusForwarder* forwarder = ThesaurusForwarder::process();
@@ -134,4 +154,5 @@ void CellDownloads::finish() {
     m_downloads.clear();
     for (const QPointer<CellDownload>& worker : m_workers) delete worker.data();
     m_workers.clear();
+    m_installing.release();
 }

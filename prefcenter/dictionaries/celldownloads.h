@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "swaplock.h"
 #include "userdict.h"
 
 class AppConfiguration;
@@ -54,8 +55,9 @@ signals:
 
 private:
     void onStep(UserDict* dict, int rc, int index);
-    // Records the installed dictionary and tells the module; false when the
-    // record could not be written (the install is undone then).
+    // Records the staged dictionary, puts it in place and tells the module;
+    // false when the record could not be written or the file not put in place
+    // (the install is undone then).
     bool announce(const UserDict& dict);
 
     // A download until its last report is handled.
@@ -71,4 +73,6 @@ private:
     std::unique_ptr<AppConfiguration> m_config;
     bool m_recordFailed = false;  // the last write of the record failed
     bool m_closing = false;
+    // While a download may stage a dictionary not recorded yet.
+    SwapLock m_installing;
 };

@@ -5,15 +5,15 @@
 #include <QApplication>
 #include <QDebug>
 
-#include "accountstate.h"
 #include "mainwindow.h"
 #include "navigation.h"
+#include "startrepair.h"
 #include "userfileswap.h"
 
 MainWindow* openMainWindow(const QStringList& arguments) {
     // Before the window reads the settings: they may be the ones to come back.
     QStringList cellDicts;
-    prefcenter::finishInterruptedSwap(UserFileSwap::home(), &cellDicts);
+    prefcenter::finishAtStart(UserFileSwap::home(), &cellDicts);
     auto* window = new MainWindow;
     window->loadCellDictsPutBack(cellDicts);
     window->setWindowFlags(Qt::FramelessWindowHint);

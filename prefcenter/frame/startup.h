@@ -1,5 +1,6 @@
-// What main does once the application exists: first it finishes bringing back
-// the user's files that a stopped logout left set aside, then the window,
+// What main does once the application exists: first it finishes what a
+// stopped program left of the user files (a login, a logout or a cloud
+// dictionary install; finishAtStart), then the window,
 // frameless and centred, on the account page with its login action when asked for.
 #pragma once
 

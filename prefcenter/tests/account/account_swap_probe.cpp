@@ -37,6 +37,7 @@
 #include "loginthread.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
+#include "startrepair.h"
 #include "userfileswap.h"
 
 namespace {
@@ -72,7 +73,7 @@ void runOps(const std::vector<std::string>& ops) {
             printf("restore rc=%d\n", rc);
         } else if (ops[i] == "repair") {
             QStringList cells;
-            const bool acted = prefcenter::finishInterruptedSwap(UserFileSwap::home(), &cells);
+            const bool acted = prefcenter::finishAtStart(UserFileSwap::home(), &cells);
             NimboConfig::initConfig();
             printf("repair acted=%d stored=%d cells=%d\n", acted, prefcenter::accountStored(),
                    int(cells.size()));

@@ -377,9 +377,10 @@ protected:
         printf("%s: %s", GetParam().name, steps.c_str());
         return whole.clean() ? std::count(steps.begin(), steps.end(), '\n') : 0;
     }
-    // After the last logout: the user's files and the service's state only.
+    // After the last logout: the user's files and the service's state only
+    // (and the programs' lock of the swap, which stays for the next).
     void expectNothingBeside(const Probe& p, const std::string& when, bool wrote) {
-        std::vector<std::string> allowed{"nimbo.ini"};
+        std::vector<std::string> allowed{"nimbo.ini", "account-swap.lock"};
         for (const auto& [name, bytes] : own(wrote))
             if (bytes) allowed.push_back(name);
         std::sort(allowed.begin(), allowed.end());
