@@ -160,7 +160,7 @@ void AppConfiguration::reload() {
     init();
 }
 
-void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
+int AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) {
     renewIfFailed();
     prepareSave();
     m_settings->beginGroup("celldict_set");
@@ -177,7 +177,14 @@ void AppConfiguration::setCellDicts(QMap<QString, QVariant>& dicts, bool clear) 
                                      << " from ini, insert new value=" << it.value().toString();
     }
     m_settings->endGroup();
-    syncToDisk("setCellDicts");
+    return syncToDisk("setCellDicts");
+}
+
+int AppConfiguration::removeCellDict(const QString& id) {
+    renewIfFailed();
+    prepareSave();
+    m_settings->remove("celldict_set/" + id);
+    return syncToDisk("removeCellDict");
 }
 
 int AppConfiguration::syncSettings(const char* where) { return syncToDisk(where); }

@@ -51,7 +51,10 @@ public:
 
     // Writes the installed cloud dictionaries into the group "celldict_set"
     // (id -> "count,name"); with clear the group holds exactly these afterwards.
-    void setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
+    // 0, or -1 when the file could not be written (saveFailed tells why).
+    int setCellDicts(QMap<QString, QVariant>& dicts, bool clear);
+    // Drops one dictionary from the group; 0 or -1 as above.
+    int removeCellDict(const QString& id);
 
     // Saves what was set through m_settings (after prepareSave): 0, or -1
     // when the file could not be written whole; it then holds what it held

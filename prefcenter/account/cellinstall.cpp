@@ -57,12 +57,24 @@ bool CellInstall::stage(const QString& cellFolder, const QString& id, const std:
     return false;
 }
 
-bool CellInstall::commit(const QString& cellFolder, const QString& id) {
-    return renameTo(stagedPath(cellFolder, id), cellFolder + "/" + id + kSuffix);
-}
-
-void CellInstall::discard(const QString& cellFolder, const QString& id) {
-    removeFile(stagedPath(cellFolder, id));
+bool CellInstall::install(const QString& cellFolder, const QString& id, const std::function<bool()>& record,
+                          const std::function<void()>& unrecord) {
+    const QString staged = stagedPath(cellFolder, id);
+    bool inPlace = false;
+    if (!record()) {
+        // Unrecorded, the file never goes into the folder: no list would show
+        // it there, and the module would load it at every start.
+        qWarning().noquote() << "CellInstall::install | dictionary" << id << "could not be recorded";
+        removeFile(staged);
+    } else if (renameTo(staged, cellFolder + "/" + id + kSuffix)) {
+        inPlace = true;
+    } else {
+        removeFile(staged);
+        unrecord();
+    }
+    // Another install may still stage its own there.
+    ::rmdir(QFile::encodeName(stagingFolder(cellFolder)).constData());
+    return inPlace;
 }
 
 QStringList CellInstall::finishStopped(const QString& cellFolder, const QString& settings) {
@@ -86,7 +98,8 @@ QStringList CellInstall::finishStopped(const QString& cellFolder, const QString&
         if (listed->contains(id)) {
             qWarning().noquote() << "CellInstall::finishStopped | install of" << id
                                  << "stopped after it was recorded: now in place";
-            if (QDir().mkpath(cellFolder) && commit(cellFolder, id)) inPlace.append(cellFolder + "/" + name);
+            const QString path = cellFolder + "/" + name;
+            if (QDir().mkpath(cellFolder) && renameTo(folder + "/" + name, path)) inPlace.append(path);
         } else {
             qWarning().noquote() << "CellInstall::finishStopped | install of" << id
                                  << "stopped before it was recorded: undone";

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 class CellInstall {
@@ -18,11 +19,13 @@ public:
     // Writes the dictionary `id` as staged; false, with why in `error`, when
     // it could not be (nothing is left then).
     static bool stage(const QString& cellFolder, const QString& id, const std::string& bytes, QString* error);
-    // Once recorded: the staged file in place of "<id>.bin", in one rename;
-    // false (logged) when it did not move.
-    static bool commit(const QString& cellFolder, const QString& id);
-    // Not recorded: the staged file goes.
-    static void discard(const QString& cellFolder, const QString& id);
+    // Once staged: `record` writes the settings' entry of the dictionary
+    // (false when it could not), and only then the staged file goes in place
+    // of "<id>.bin" in one rename. Where the entry was not written the staged
+    // file goes; where the file could not be put in place, it goes too and
+    // `unrecord` takes the entry back. False (logged) when it is not in place.
+    static bool install(const QString& cellFolder, const QString& id, const std::function<bool()>& record,
+                        const std::function<void()>& unrecord);
     // At a start, while no program installs (SwapLock::Installs): each whole
     // staged file that `settings` lists in its group "celldict_set" goes in
     // place, any other staged file goes, and so do the temporary files of a

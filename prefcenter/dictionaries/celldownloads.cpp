@@ -98,37 +98,20 @@ void CellDownloads::onStep(UserDict* dict, int rc, int index) {
 }
 
 bool CellDownloads::announce(const UserDict& dict) {
-    if (!m_config) {
-        m_config = std::make_unique<AppConfiguration>();
-        QObject::connect(m_config.get(), &AppConfiguration::saveFailed, this,
-                         [this](QString, QString) { m_recordFailed = true; });
-    }
+    if (!m_config) m_config = std::make_unique<AppConfiguration>();
     m_config->readFileAgain();
     const bool recordedBefore = m_config->m_settings->contains("celldict_set/" + dict.first);
-    QMap<QString, QVariant> entry;
-    entry.insert(dict.first, cellGroupValue(dict));
-    m_recordFailed = false;
-    m_config->setCellDicts(entry, false);
-    const QString folder = cellFolderPath();
-    if (m_recordFailed) {
-        // Unrecorded, the file never goes into the folder: no list would show
-        // it there, and the module would load it at every start. A file the
-        // record names already stays the recorded one.
-        CellInstall::discard(folder, dict.first);
-        qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
-                             << "could not be recorded, the install failed";
-        return false;
-    }
-    if (!CellInstall::commit(folder, dict.first)) {
-        // Not in place: the record goes again, unless it named a file already.
-        CellInstall::discard(folder, dict.first);
-        if (!recordedBefore) {
-            m_config->prepareSave();
-            m_config->m_settings->remove("celldict_set/" + dict.first);
-            m_config->syncSettings("CellDownloads::announce");
-        }
-        qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first
-                             << "could not be put in place, the install failed";
+    const auto record = [this, &dict] {
+        QMap<QString, QVariant> entry;
+        entry.insert(dict.first, cellGroupValue(dict));
+        return m_config->setCellDicts(entry, false) == 0;
+    };
+    // A file the record named already stays the recorded one.
+    const auto unrecord = [this, &dict, recordedBefore] {
+        if (!recordedBefore) m_config->removeCellDict(dict.first);
+    };
+    if (!CellInstall::install(cellFolderPath(), dict.first, record, unrecord)) {
+        qWarning().noquote() << "CellDownloads::announce | dictionary" << dict.first << "not installed";
         return false;
     }
     ThesaurusForwarder* forwarder = ThesaurusForwarder::process();

@@ -71,7 +71,6 @@ private:
     // The workers not yet deleted, ended or not.
     QVector<QPointer<CellDownload>> m_workers;
     std::unique_ptr<AppConfiguration> m_config;
-    bool m_recordFailed = false;  // the last write of the record failed
     bool m_closing = false;
     // While a download may stage a dictionary not recorded yet.
     SwapLock m_installing;

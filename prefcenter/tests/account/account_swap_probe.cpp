@@ -1,9 +1,13 @@
 // The settings program's own login, logout and start-up repair, without a
 // window, for the stopped-swap test. It serves requests read from standard
 // input, one a line: "<stop> <log|-> <op>...", where an op is "login <phone>
-// <password>", "logout", "repair", "restore" (the account page's restore of
-// all three kinds, when an account is stored) or "aside <id>" (the cloud
-// dictionary "<id>.bin" taken out of use, as the window's resync does). Each
+// <password>", "logout", "repair" (a program's start), "restore" (the account
+// page's restore of all three kinds, when an account is stored), "aside <id>"
+// (the cloud dictionary "<id>.bin" taken out of use, as the window's resync
+// does), "install <id>" (a downloaded cloud dictionary staged, recorded in
+// the settings and put in place, as the dictionary browser's install) or
+// "settings" (the settings file as a program's start leaves it, its defaults
+// written). Each
 // request runs in a child forked from this process (the libraries are loaded
 // once, so a stop point costs little more than its own work), with the
 // preloaded step counter armed to stop it before file-changing call <stop>
@@ -13,8 +17,8 @@
 // calls to <log>. The child prints "<op> rc=<n>" per op ("login rc=<n>
 // kept=<0|1>", kept when the worker says the account stays stored; "repair
 // acted=<0|1> stored=<0|1> cells=<dictionaries put back>"; "aside
-// outcome=<n>"); this process prints "held <pid>" when the child is held,
-// then "end killed", "end ok" or "end failed".
+// outcome=<n>"; "install rc=<0|1>", 0 when in place); this process prints "held <pid>" when the child is
+// held, then "end killed", "end ok" or "end failed".
 //
 // This process itself starts no thread and no online call, so that every
 // child begins from the state a new start of the program has.
@@ -33,11 +37,14 @@
 #include <vector>
 
 #include "accountstate.h"
+#include "appconfiguration.h"
 #include "celldictaside.h"
+#include "cellinstall.h"
 #include "loginthread.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "startrepair.h"
+#include "swaplock.h"
 #include "userfileswap.h"
 
 namespace {
@@ -52,6 +59,29 @@ int runWorker(int mode, const QString& phone, const QString& password, bool* kep
     worker.wait();
     if (kept) *kept = worker.accountStored();
     return rc;
+}
+
+// As the dictionary browser installs: staged, recorded, in place, while
+// holding the lock that keeps a start from taking the staged file for one a
+// stopped install left.
+int install(const QString& id) {
+    const QString home = UserFileSwap::home();
+    const SwapLock installing = SwapLock::wait(home, SwapLock::Installs);
+    const QString folder = UserFileSwap::cellFolder(home);
+    QString error;
+    if (!CellInstall::stage(folder, id, ("CELL " + id).toStdString(), &error)) return 1;
+    AppConfiguration settings;
+    settings.readFileAgain();
+    const bool recordedBefore = settings.m_settings->contains("celldict_set/" + id);
+    const auto record = [&settings, &id] {
+        QMap<QString, QVariant> entry;
+        entry.insert(id, "100,cell");
+        return settings.setCellDicts(entry, false) == 0;
+    };
+    const auto unrecord = [&settings, &id, recordedBefore] {
+        if (!recordedBefore) settings.removeCellDict(id);
+    };
+    return CellInstall::install(folder, id, record, unrecord) ? 0 : 1;
 }
 
 void runOps(const std::vector<std::string>& ops) {
@@ -77,6 +107,11 @@ void runOps(const std::vector<std::string>& ops) {
             NimboConfig::initConfig();
             printf("repair acted=%d stored=%d cells=%d\n", acted, prefcenter::accountStored(),
                    int(cells.size()));
+        } else if (ops[i] == "settings") {
+            AppConfiguration settings;
+            printf("settings\n");
+        } else if (ops[i] == "install" && i + 1 < ops.size()) {
+            printf("install rc=%d\n", install(QString::fromStdString(ops[++i])));
         } else if (ops[i] == "aside" && i + 1 < ops.size()) {
             const QString home = UserFileSwap::home();
             const QString file =

@@ -1,0 +1,337 @@
+// What a program's start finishes (finishAtStart, as the module, the panels
+// and the settings program run it before they read the user files), against
+// the fake online service, one probe process per stop point:
+// - a logout with the account's cloud dictionary, stopped before each of its
+//   file steps or with the disk full from it: after the next start the
+//   dictionary folder holds exactly what the settings in place list, and a
+//   dictionary the module saved after that start survives the next one;
+// - a cloud dictionary install stopped before each of its steps or with the
+//   disk full from it: the next start puts it in place (recorded) or removes
+//   it (not), and leaves nothing staged;
+// - two starts at once: the second waits for the first, then finds nothing;
+//   a start while a logout or an install runs in another process leaves it
+//   alone, and it ends as it would have.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSettings>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_nimbo.h"
+#include "swap_probe.h"
+#include "test_support.h"
+
+namespace {
+
+using swapprobe::joined;
+using swapprobe::namesIn;
+using swapprobe::Probe;
+using swapprobe::ProbeRun;
+
+const char kPhone[] = "13800138000";
+const char kPassword[] = "Secret#4711";
+const int kWorkers = 4;
+
+// The user's settings list the user's dictionary 9001; the account's list
+// 9002, which the module fetches by its id after the login.
+const char kOwnSettings[] = "[common]\ninput_mode=2\n[celldict_set]\n9001=\"1200,own\"\n";
+const char kAccountSettings[] = "[common]\ninput_mode=1\n[celldict_set]\n9002=\"10,account\"\n";
+const char kOwnCell[] = "CELL 9001 own";
+const char kAccountCell[] = "CELL 9002 account";
+const char kOwnDict[] = "LOCAL dict";
+// What the module saves into "userdict.bin" after its start.
+const char kModuleWords[] = "MODULE words";
+
+using Files = std::map<std::string, std::string>;
+
+// Every file under `folder`, by its path within it.
+Files filesUnder(const std::string& folder) {
+    Files files;
+    const QDir root(QString::fromStdString(folder));
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[root.relativeFilePath(path).toStdString()] = testsupport::readFile(path.toStdString());
+    }
+    return files;
+}
+
+void putFiles(const std::string& folder, const Files& files) {
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder + "/" + name;
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+        testsupport::writeFile(path, bytes);
+    }
+}
+
+std::set<std::string> listedIn(const std::string& settings) {
+    QSettings file(QString::fromStdString(settings), QSettings::IniFormat);
+    file.beginGroup("celldict_set");
+    std::set<std::string> ids;
+    for (const QString& id : file.childKeys()) ids.insert(id.toStdString());
+    return ids;
+}
+
+// The dictionary files in the folder, by id.
+std::set<std::string> cellFilesIn(const Probe& p) {
+    std::set<std::string> ids;
+    for (const std::string& name : namesIn(p.at("celldcits"))) {
+        EXPECT_EQ(name.size() > 4 ? name.substr(name.size() - 4) : "", ".bin") << name;
+        ids.insert(name.substr(0, name.size() - 4));
+    }
+    return ids;
+}
+
+std::string text(const std::set<std::string>& ids) { return joined({ids.begin(), ids.end()}); }
+
+// What the input method loads is what the dictionary page lists: the folder
+// holds a file for each id the settings in place list, and no other.
+void expectFolderAsListed(const Probe& p, const std::string& when) {
+    EXPECT_EQ(text(cellFilesIn(p)), text(listedIn(p.at("inputmethod.ini")))) << when;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.at("celldcits.install")))) << when;
+}
+
+// A text as the inside of a JSON string.
+std::string jsonText(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out;
+}
+
+bool stored(const Probe& p) {
+    return testsupport::readFile(p.at("nimbo.ini")).find(kPhone) != std::string::npos;
+}
+
+class StartRepair : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fake_.start()) << fake_.error();
+        for (const char* key : {"NIMBO_ACCOUNT_HOST", "NIMBO_RESOURCE_HOST"})
+            env_.push_back(std::make_unique<testsupport::ScopedEnv>(key, fake_.httpsHost().c_str()));
+        env_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
+        ASSERT_TRUE(fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
+                                       kPassword + "\", \"nickname\": \"N\"}]"));
+        ASSERT_TRUE(fake_.script("1009", R"([{"items": [
+            {"type": "2", "content": "ACCOUNT dict"},
+            {"type": "4", "content": "ACCOUNT custom"},
+            {"type": "18", "content": ")" + jsonText(kAccountSettings) +
+                                             R"("}]}])"));
+        for (int i = 0; i < kWorkers; ++i)
+            probes_.push_back(
+                std::make_unique<Probe>(QDir::homePath().toStdString() + "/start-" + std::to_string(i)));
+    }
+
+    // The user's own files, logged out: settings listing 9001, its file.
+    static Files own() {
+        return {{"userdict.bin", kOwnDict},
+                {"inputmethod.ini", kOwnSettings},
+                {"celldcits/9001.bin", kOwnCell},
+                {"nimbo.ini", "[common]\nuid=ANON-42\n"}};
+    }
+    // The same, with the settings as a program's start leaves them, its
+    // defaults written: an install's record writes only its own entry then.
+    Files ownStarted() {
+        Probe& p = *probes_[0];
+        putFiles(p.folder(), own());
+        EXPECT_TRUE(p.run({"settings"}).clean());
+        return filesUnder(p.folder());
+    }
+    // Logged in as the window leaves it: the user's 9001 set aside (its
+    // resync after the login), the account's 9002 fetched by the module.
+    Files loggedIn() {
+        Probe& p = *probes_[0];
+        putFiles(p.folder(), own());
+        const ProbeRun login = p.run({"login", kPhone, kPassword, "aside", "9001"});
+        EXPECT_NE(login.out.find("login rc=0"), std::string::npos) << login.out;
+        EXPECT_NE(login.out.find("aside outcome=2"), std::string::npos) << login.out;
+        testsupport::writeFile(p.at("celldcits/9002.bin"), kAccountCell);
+        return filesUnder(p.folder());
+    }
+    // The file-changing steps of `ops` run whole from `seed`; their log
+    // ("<n> <call> <path>" a line) into `log` when given.
+    long stepsOf(const Files& seed, const std::vector<std::string>& ops, std::string* steps = nullptr) {
+        Probe& p = *probes_[0];
+        putFiles(p.folder(), seed);
+        const std::string log = QDir::homePath().toStdString() + "/steps.log";
+        ::unlink(log.c_str());
+        const ProbeRun whole = p.run(ops, 0, log);
+        EXPECT_TRUE(whole.clean()) << whole.out;
+        const std::string calls = testsupport::readFile(log);
+        printf("%s", calls.c_str());
+        if (steps) *steps = calls;
+        return std::count(calls.begin(), calls.end(), '\n');
+    }
+    // Runs `ops` from `seed` stopped before each step, then with the disk
+    // full from it (with room within the files, then none); `check` sees each
+    // probe after the next start.
+    template <typename Check>
+    void sweep(const Files& seed, const std::vector<std::string>& ops, const Check& check) {
+        const long count = stepsOf(seed, ops);
+        ASSERT_GT(count, 2);
+        const char* const modes[] = {"stopped", "full", "full with no room"};
+        for (int mode = 0; mode < 3; ++mode) {
+            for (long from = 1; from <= count; from += kWorkers) {
+                const int batch = static_cast<int>(std::min<long>(kWorkers, count - from + 1));
+                for (int i = 0; i < batch; ++i) {
+                    putFiles(probes_[i]->folder(), seed);
+                    if (mode == 0) {
+                        probes_[i]->send(ops, from + i);
+                    } else {
+                        probes_[i]->sendFull(ops, from + i, mode == 2);
+                    }
+                }
+                for (int i = 0; i < batch; ++i) {
+                    const ProbeRun run = probes_[i]->receive();
+                    ASSERT_TRUE(mode == 0 ? run.killed() : run.clean()) << modes[mode] << " " << from + i;
+                    probes_[i]->send({"repair"});
+                }
+                for (int i = 0; i < batch; ++i) {
+                    ASSERT_TRUE(probes_[i]->receive().clean());
+                    check(*probes_[i], std::string(modes[mode]) + " at step " + std::to_string(from + i));
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+
+    FakeNimbo fake_;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+    std::vector<std::unique_ptr<Probe>> probes_;
+};
+
+// Logged in with the account's dictionary fetched and the user's set aside,
+// a logout stopped anywhere. The next start leaves the account logged in with
+// its dictionary, or logged out with the user's dictionary back and the
+// account's gone: never one the settings in place do not list. The module's
+// save after that start survives the settings program's start; a logout
+// then, when still logged in, ends with the user's own files.
+TEST_F(StartRepair, ALogoutStoppedAnywhereLeavesNoDictionaryUnlisted) {
+    const Files seed = loggedIn();
+    sweep(seed, {"logout"}, [this](Probe& p, const std::string& when) {
+        expectFolderAsListed(p, when + ", the next start");
+        const bool in = stored(p);
+        if (!in) testsupport::writeFile(p.at("userdict.bin"), kModuleWords);
+        const ProbeRun next =
+            p.run(in ? std::vector<std::string>{"repair", "logout"} : std::vector<std::string>{"repair"});
+        ASSERT_TRUE(next.clean()) << when << ": " << next.out;
+        EXPECT_EQ(testsupport::readFile(p.at("userdict.bin")), in ? kOwnDict : kModuleWords) << when;
+        EXPECT_EQ(testsupport::readFile(p.at("inputmethod.ini")), kOwnSettings) << when;
+        EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")), kOwnCell) << when;
+        expectFolderAsListed(p, when + ", then");
+        EXPECT_FALSE(stored(p)) << when;
+    });
+}
+
+// A dictionary installed while logged out, stopped anywhere: after the next
+// start it is recorded and in place, or neither, and nothing is left staged;
+// one installed again over a recorded one stays recorded with a whole file.
+TEST_F(StartRepair, AnInstallStoppedAnywhereIsFinishedOrUndone) {
+    const Files seed = ownStarted();
+    for (const char* id : {"9003", "9001"}) {
+        const bool again = std::string(id) == "9001";
+        sweep(seed, {"install", id}, [&](Probe& p, const std::string& when) {
+            const std::string at = std::string(id) + " " + when;
+            expectFolderAsListed(p, at);
+            const std::string file = testsupport::readFile(p.at("celldcits/" + std::string(id) + ".bin"));
+            if (again) {
+                EXPECT_TRUE(file == kOwnCell || file == "CELL 9001") << at << ": " << file;
+            } else if (listedIn(p.at("inputmethod.ini")).count(id)) {
+                EXPECT_EQ(file, "CELL " + std::string(id)) << at;
+            }
+            EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")).empty(), false) << at;
+        });
+        if (HasFailure()) return;
+    }
+}
+
+// The lock file's part of a lock another process waits for, in /proc/locks.
+bool someoneWaitsFor(const std::string& lockFile) {
+    struct stat st;
+    if (::stat(lockFile.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    const std::string locks = testsupport::readFile("/proc/locks");
+    size_t at = 0;
+    for (size_t eol; (eol = locks.find('\n', at)) != std::string::npos; at = eol + 1) {
+        const std::string line = locks.substr(at, eol - at);
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A logout stopped after its record, then two starts at once: the first is
+// held at its first file step; the second waits for it, and finds nothing to
+// do once it went on. The user's files are back once, whole.
+TEST_F(StartRepair, ASecondStartWaitsForTheFirstAndFindsNothingLeft) {
+    Probe& first = *probes_[0];
+    const Files in = loggedIn();
+    // Stopped as the user's dictionary was to come back: the swap is on
+    // record, the account forgotten, no file back yet.
+    std::string steps;
+    stepsOf(in, {"logout"}, &steps);
+    const size_t back = steps.find("userdict.bin.bak\n");
+    ASSERT_NE(back, std::string::npos) << steps;
+    const long stop = std::stol(steps.substr(steps.rfind('\n', back) + 1));
+    putFiles(first.folder(), in);
+    ASSERT_TRUE(first.run({"logout"}, stop).killed());
+    Probe second(first.home());
+    first.sendHeld({"repair"}, 1);
+    ASSERT_GT(first.held(), 0);
+    second.send({"repair"});
+    // Waits (bounded only for a start that never comes) until the second
+    // start waits for the lock, or has ended, which it must not.
+    for (int i = 0; i < 6000 && !someoneWaitsFor(first.at("account-swap.lock")) && !second.replyReady(); ++i)
+        usleep(10000);
+    EXPECT_FALSE(second.replyReady()) << "the second start ended while the first was held";
+    EXPECT_TRUE(someoneWaitsFor(first.at("account-swap.lock")));
+    ASSERT_TRUE(first.proceed());
+    const ProbeRun one = first.receive(), two = second.receive();
+    ASSERT_TRUE(one.clean() && two.clean()) << one.out << two.out;
+    EXPECT_NE(one.out.find("repair acted=1"), std::string::npos) << one.out;
+    EXPECT_NE(two.out.find("repair acted=0"), std::string::npos) << two.out;
+    EXPECT_EQ(testsupport::readFile(first.at("userdict.bin")), kOwnDict);
+    EXPECT_EQ(testsupport::readFile(first.at("inputmethod.ini")), kOwnSettings);
+    expectFolderAsListed(first, "after both starts");
+}
+
+// A logout, or an install, held at each of its steps in one process while a
+// program starts in another: the start leaves every file as it is, and the
+// operation then ends as if alone.
+TEST_F(StartRepair, AStartLeavesALogoutOrAnInstallUnderWayAlone) {
+    const Files in = loggedIn();
+    const struct {
+        Files seed;
+        std::vector<std::string> ops;
+        const char* done;
+    } operations[] = {{in, {"logout"}, "logout rc=0"}, {ownStarted(), {"install", "9003"}, "install rc=0"}};
+    Probe& p = *probes_[0];
+    for (const auto& op : operations) {
+        const long count = stepsOf(op.seed, op.ops);
+        Probe other(p.home());
+        for (long at = 1; at <= count; ++at) {
+            const std::string when = op.ops[0] + " held at step " + std::to_string(at);
+            putFiles(p.folder(), op.seed);
+            p.sendHeld(op.ops, at);
+            ASSERT_GT(p.held(), 0) << when;
+            const Files before = filesUnder(p.folder());
+            const ProbeRun start = other.run({"repair"});
+            EXPECT_TRUE(start.clean() && start.out.find("acted=0") != std::string::npos) << when << start.out;
+            EXPECT_EQ(filesUnder(p.folder()), before) << when;
+            ASSERT_TRUE(p.proceed());
+            const ProbeRun ended = p.receive();
+            EXPECT_NE(ended.out.find(op.done), std::string::npos) << when << ": " << ended.out;
+            expectFolderAsListed(p, when);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
