@@ -220,11 +220,20 @@ int land(const std::string& written, const std::string& target, const struct sta
     return sp::kAtomicWriteFailed;
 }
 
+// The engine's files under ~/.config/tavrin are the user's alone, as every
+// user file is: 0600 when new, and an old mode that an earlier version left
+// open to group or others is narrowed (the owner's own bits stay).
+sp::AtomicWriteOptions engineFileOptions() {
+    sp::AtomicWriteOptions options;
+    options.owner_only = true;
+    return options;
+}
+
 }  // namespace
 
-// The engine's files keep their mode only: a link is replaced, the owner is ours.
+// A link is replaced, the owner is ours.
 int replaceFileAtomically(const std::string& path, const void* data, size_t size) {
-    return sp::write_file_atomically(path, data, size, sp::AtomicWriteOptions());
+    return sp::write_file_atomically(path, data, size, engineFileOptions());
 }
 
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
@@ -235,7 +244,7 @@ int replaceExpectedFile(const std::string& path, const void* data, size_t size, 
         if (why) *why = "a loop of symbolic links";
         return sp::kAtomicWriteFailed;
     }
-    sp::AtomicWriteOptions options;
+    sp::AtomicWriteOptions options = engineFileOptions();
     std::string error;
     std::string keptAs;
     options.land = [&](const std::string& temp, const std::string& in, const struct stat& mine) {

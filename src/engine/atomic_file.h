@@ -11,7 +11,8 @@ struct stat;
 
 // 0; -4 when no temporary file can be created beside `path`; -3 when writing,
 // syncing or renaming failed (the old file is then untouched and no temporary
-// file is left). An existing file's permission bits are kept.
+// file is left). The file is the user's alone: 0600 when new, an existing
+// file's permission bits without group and other access.
 int replaceFileAtomically(const std::string& path, const void* data, size_t size);
 
 // replaceExpectedFile: ours landed, but the file it refused could not be put
@@ -27,12 +28,13 @@ typedef std::function<bool(const std::string& found, const struct stat* status)>
 // refuses goes back (a newer one renamed over ours meanwhile stays in place
 // instead). -5 when it was refused, the file in place untouched. Where the
 // file system cannot exchange two files, the file is looked at, then renamed
-// over. A symbolic link at `path` is followed to the file it points to (also
-// one not there yet), which is replaced; the link stays. A file found under
-// the name ours is taken out under for the exchange (left by a stopped save)
-// is never written over: ours takes another. *written: the status
-// of the file landed; *why (when given): what failed, and where, or with
-// kRefusedKeptAside the name the refused file is kept under.
+// over. The file landed is the user's alone, as above. A symbolic link at
+// `path` is followed to the file it points to (also one not there yet), which
+// is replaced; the link stays. A file found under the name ours is taken out
+// under for the exchange (left by a stopped save) is never written over: ours
+// takes another. *written: the status of the file landed; *why (when given):
+// what failed, and where, or with kRefusedKeptAside the name the refused file
+// is kept under.
 int replaceExpectedFile(const std::string& path, const void* data, size_t size, const ExpectedFile& expected,
                         struct stat* written, std::string* why = nullptr);
 

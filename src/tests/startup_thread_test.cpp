@@ -97,6 +97,19 @@ TEST_F(WorkingResourcesTest, WithoutInstalledConfigTheLinesAccumulate) {
     EXPECT_EQ(resDir + "\n" + resDir + "\n", readFile(resDir + "/orr.cfg"));
 }
 
+// The working copy is the user's alone: a copy an earlier version left
+// readable by others is narrowed when the next start writes it again.
+TEST_F(WorkingResourcesTest, ACopyReadableByOthersIsNarrowedAtTheNextStart) {
+    ASSERT_EQ(0, prepareWorkingResources(wubi, resDir));
+    for (const char* name : {"/wubi86.lit", "/orr.cfg"}) ASSERT_EQ(0, chmod((resDir + name).c_str(), 0644));
+    ASSERT_EQ(0, prepareWorkingResources(wubi, resDir));
+    for (const char* name : {"/wubi86.lit", "/orr.cfg"}) {
+        struct stat st;
+        ASSERT_EQ(0, stat((resDir + name).c_str(), &st)) << name;
+        EXPECT_EQ(0600u, st.st_mode & 07777) << name;
+    }
+}
+
 // The copy tells the start-up of each file and each piece it reads (a slow
 // disk is a start that goes on), and stops where fcitx's end finds it,
 // appending nothing.

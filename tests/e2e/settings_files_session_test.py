@@ -16,7 +16,6 @@ Prints "N passed, N failed".
         [--preload <sanitizer runtimes>] [--nss-wrapper <libnss_wrapper.so>]
 """
 import os
-import stat
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,10 +45,6 @@ def seed_user_files(home):
 
 def folder(session):
     return session.path(".config", "tavrin")
-
-
-def mode_of(path):
-    return "%o" % stat.S_IMODE(os.lstat(path).st_mode)
 
 
 def dead_pid():
@@ -109,9 +104,9 @@ def start_answers(session, argv, what, output=None, first=False):
 
 def check_private(session, *files):
     st.wait_for(lambda: os.path.exists(st.settings_file(session)), "the settings file", 30)
-    check_eq(mode_of(folder(session)), "700", "mode of ~/.config/tavrin")
+    check_eq(st.mode_of(folder(session)), "700", "mode of ~/.config/tavrin")
     for path in (st.settings_file(session),) + files:
-        check_eq(mode_of(path), "600", "mode of %s" % os.path.basename(path))
+        check_eq(st.mode_of(path), "600", "mode of %s" % os.path.basename(path))
 
 
 # ---------------------------------------------------------------------------

@@ -12,12 +12,14 @@ opened (no descriptor free) is read once it can be, never written over; a
 dictionary copied in place while words are learned is read whole, never set
 aside; a copy of the file with its time kept keeps the words not saved yet;
 the words learned behind a link at userdict.bin land at its target, also
-where the file system knows no exchange; a dictionary caught in a save's
-exchange that stops at any point before it is done is kept (and named at the
-next start when it is out of place), also by the saves of a later fcitx that
-has the same pid, whose start names it too; the dictionaries kills of the
-module's own saves leave beside do not pile up: the next start removes each
-one whose every word is in use and names the others.
+where the file system knows no exchange; userdict.bin and the working copy
+that an earlier version left readable by others are the user's alone once
+saved; a dictionary caught in a save's exchange that stops at any point
+before it is done is kept (and named at the next start when it is out of
+place), also by the saves of a later fcitx that has the same pid, whose start
+names it too; the dictionaries kills of the module's own saves leave beside
+do not pile up: the next start removes each one whose every word is in use
+and names the others.
 Each case runs its own fcitx session. Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -254,6 +256,28 @@ def every_other_signal_fcitx_ends_on_writes_the_word_learned():
             s.restart_fcitx()
             cands = st.offered(s.new_context("after"), key)
             check(cands and cands[0] == learned[0], "%s: %s first for %s: %r" % (signo.name, learned[0], key, cands))
+
+
+@case
+def files_an_earlier_version_left_readable_by_others_are_narrowed_at_their_next_save():
+    # userdict.bin and the engine's working copy, 0644 from an earlier version.
+    def seed_readable(home):
+        seed(False)(home)
+        os.makedirs(user_file(home, "res"))
+        for name, data in (("userdict.bin", their_dictionary()), ("res/orr.cfg", b"")):
+            with open(user_file(home, name), "wb") as f:
+                f.write(data)
+            os.chmod(user_file(home, name), 0o644)
+
+    with kf.FcitxSession(ARGS.devtree, seed=seed_readable, env=st.fcitx_env(ARGS.preload),
+                         keep_home=ARGS.keep_home) as s:
+        s.wait_engine_ready()
+        check_eq(st.mode_of(user_file(s.home, "res/orr.cfg")), "600", "mode of res/orr.cfg after the start")
+        path = user_file(s.home, "userdict.bin")
+        learned = learn_second_candidates(s.new_context("learn"), LEARN_KEYS)
+        st.wait_for(lambda: set(learned) <= set(texts_in(path)), "the five words saved")
+        check(THEIR_WORD[0] in texts_in(path), "the old dictionary's word kept: %r" % texts_in(path))
+        check_eq(st.mode_of(path), "600", "mode of userdict.bin after its save")
 
 
 @case

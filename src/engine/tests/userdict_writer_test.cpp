@@ -228,6 +228,21 @@ TEST_F(UserdictWriterTest, TheSameBytesUnderANewStampAreStillOurs) {
     EXPECT_EQ(0, writer.unwritten());
 }
 
+// A table's case, run where the file system exchanges two files and where it
+// does not (its exchange refused for the whole test).
+template <class Case>
+class WithAndWithoutExchange : public UserdictWriterTest,
+                               public ::testing::WithParamInterface<std::tuple<Case, bool>> {
+public:
+    static std::string name(const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "NoExchange" : "");
+    }
+
+protected:
+    const Case& c = std::get<0>(this->GetParam());
+    heldlanding::Refused noExchange{std::get<1>(this->GetParam()) ? EINVAL : 0};
+};
+
 struct LinkCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // in the folder: name, what it points to
@@ -241,12 +256,9 @@ void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 // points to: each save lands there and the link stays, also where the file
 // system has no exchange. A link whose file is not there yet is no other
 // program's dictionary: the save creates the file through it.
-class LinkedDictionary : public UserdictWriterTest,
-                         public ::testing::WithParamInterface<std::tuple<LinkCase, bool>> {};
+class LinkedDictionary : public WithAndWithoutExchange<LinkCase> {};
 
 TEST_P(LinkedDictionary, IsWrittenThroughTheLink) {
-    const LinkCase& c = std::get<0>(GetParam());
-    heldlanding::Refused noExchange(std::get<1>(GetParam()) ? EINVAL : 0);
     ASSERT_EQ(0, mkdir(dir.file("dotfiles").c_str(), 0700));
     if (c.before) testsupport::writeFile(dir.file(c.target), c.before);
     for (const auto& link : c.links) ASSERT_EQ(0, symlink(link.second.c_str(), dir.file(link.first).c_str()));
@@ -280,9 +292,52 @@ INSTANTIATE_TEST_SUITE_P(
                                    "real.bin",
                                    "ours"}),
         ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<LinkCase, bool>>& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "NoExchange" : "");
-    });
+    LinkedDictionary::name);
+
+struct ModeCase {
+    const char* name;
+    bool linked;    // userdict.bin is a link to real.bin, where the save lands
+    mode_t before;  // the old file's mode; 0: there is none
+    mode_t after;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+// A saved dictionary is the user's alone, whatever mode an earlier version
+// left its file with: group and other lose their access and the owner's own
+// bits stay, also at the file a link points to (the link stays a link), with
+// or without an exchange.
+class SavedDictionaryMode : public WithAndWithoutExchange<ModeCase> {};
+
+TEST_P(SavedDictionaryMode, IsTheUsersAlone) {
+    const std::string target = c.linked ? dir.file("real.bin") : path;
+    if (c.linked) {
+        ASSERT_EQ(0, symlink("real.bin", path.c_str()));
+    }
+    if (c.before) {
+        testsupport::writeFile(target, "ours");
+        ASSERT_EQ(0, chmod(target.c_str(), c.before));
+    }
+    writer.rebase(KestimeCfg::stampOf(path));  // as read at start: the file, or none
+    writer.submit(path, "ours and more", 1);
+    ASSERT_EQ(0, writer.waitIdle());
+    EXPECT_EQ("ours and more", testsupport::readFile(target));
+    struct stat st;
+    ASSERT_EQ(0, lstat(target.c_str(), &st));
+    EXPECT_EQ(c.after, st.st_mode & 07777) << std::oct << c.before << " became " << (st.st_mode & 07777);
+    ASSERT_EQ(0, lstat(path.c_str(), &st));
+    EXPECT_EQ(c.linked, S_ISLNK(st.st_mode)) << "userdict.bin a link";
+}
+
+const ModeCase kModeCases[] = {
+    {"ReadableByAll", false, 0644, 0600},  {"SharedWithTheGroup", false, 0660, 0600},
+    {"ReadOnlyForAll", false, 0444, 0400}, {"New", false, 0, 0600},
+    {"BehindALink", true, 0644, 0600},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SavedDictionaryMode,
+                         ::testing::Combine(::testing::ValuesIn(kModeCases), ::testing::Bool()),
+                         SavedDictionaryMode::name);
 
 // A link whose folder is not there (not mounted yet): the failed save says
 // where it meant to write and how many words it keeps, and lands there once

@@ -119,11 +119,15 @@ TEST_F(ThesaurusCommandsTest, AddByPathOfAMissingFileReportsTheEngineCode) {
 TEST_F(ThesaurusCommandsTest, AddByIdDownloadsUnpacksWritesAndLoads) {
     const std::string path = cellPath("567");
     testsupport::writeFile(path, "old contents");
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));  // as an earlier version left it
     const ImeParamsBody reply = run(imeipc::kCmdAddRes, path, {{imeipc::kParamId, "567"}});
     // The fake's dictionary bytes are no format the engine reads: the load
     // reports the engine's format error after the file was replaced.
     expectReply(reply, imeipc::kCmdAddRes, ORR_E_RES_FORMAT, imeipc::kErrLoadRes);
     EXPECT_TRUE(testsupport::readFile(path) == fakeDictionary("567"));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777) << "the user's alone";
     Json::Value requests = fake_.requests();
     ASSERT_GE(requests.size(), 1u);
     EXPECT_EQ(requests[0]["cmd"].asString(), "100818");

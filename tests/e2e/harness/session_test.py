@@ -7,6 +7,7 @@ import argparse
 import configparser
 import contextlib
 import os
+import stat
 import subprocess
 import time
 import traceback
@@ -228,6 +229,11 @@ def session_outcome(session, tally):
 # -- user files -----------------------------------------------------------------
 def settings_file(session):
     return session.path(".config", "tavrin", "inputmethod.ini")
+
+
+def mode_of(path):
+    """A file's permission bits in octal ("600"); a link's own, not its target's."""
+    return "%o" % stat.S_IMODE(os.lstat(path).st_mode)
 
 
 def write_settings(home, text):
