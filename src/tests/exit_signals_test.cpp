@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -40,6 +43,38 @@ bool waitFor(const std::atomic<int>& value, int atLeast) {
     for (int i = 0; i < 500 && value.load() < atLeast; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return value.load() >= atLeast;
+}
+
+// The watcher's wait for a flush that the test itself judges: as long as it takes.
+const int kAsLongAsItTakes = std::numeric_limits<int>::max();
+// No step of work for this long: stuck, however busy the machine.
+const std::chrono::seconds kStuck(30);
+
+// Waits for `value` to reach `atLeast` as long as `steps` goes on; false once
+// it has stood still for kStuck.
+bool waitWhileItGoesOn(const std::atomic<int>& value, int atLeast, const std::atomic<int>& steps) {
+    int seen = steps.load();
+    auto movedAt = std::chrono::steady_clock::now();
+    while (value.load() < atLeast) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = steps.load();
+        if (now != seen) {
+            seen = now;
+            movedAt = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - movedAt > kStuck) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A thread stuck inside a signal handler can be neither joined nor stopped:
+// the test fails and its process ends here.
+[[noreturn]] void endStuck(const std::string& what) {
+    ADD_FAILURE() << what;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 // Stands in for fcitx's main thread: runs each posted task on a thread of its
@@ -120,22 +155,31 @@ TEST(ExitSignalsSecond, ASignalWhileTheFlushRunsWaitsForIt) {
     resetCounts();
     signal(SIGTERM, formerHandler);
     signal(SIGHUP, formerHandler);
+    std::atomic<int> raised{0};
     std::atomic<int> formerDuringFlush{-1};
     {
         MainThread main;
         ASSERT_EQ(0, exitsignals::install(
                          main.poster(),
-                         [&formerDuringFlush] {
+                         [&raised, &formerDuringFlush] {
                              // Each is handled before raise returns, on this
                              // thread; more than the pipe holds, as a read at
                              // the terminal raises SIGTTIN again and again.
-                             for (int i = 0; i < 70000; ++i) raise(SIGHUP);
+                             for (int i = 0; i < 70000; ++i) {
+                                 raise(SIGHUP);
+                                 raised.fetch_add(1);
+                             }
                              formerDuringFlush.store(g_formerCalls.load());
                              g_flushes.fetch_add(1);
                          },
-                         60000));
+                         kAsLongAsItTakes));
         raise(SIGTERM);
-        ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
+        // The signals take seconds on a busy machine: waited for as long as
+        // they are raised one after the other.
+        if (!waitWhileItGoesOn(g_formerCalls, 1, raised)) {
+            endStuck("the former handler did not get the signal, the flush stuck after " +
+                     std::to_string(raised.load()) + " signals: one held the thread it landed on");
+        }
     }
     exitsignals::uninstall();
     signal(SIGTERM, SIG_DFL);
