@@ -8,6 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,6 +48,38 @@ bool waitFor(const std::atomic<int>& value, int atLeast) {
     return value.load() >= atLeast;
 }
 
+// The watcher's wait for a flush that the test itself judges: as long as it takes.
+const int kAsLongAsItTakes = std::numeric_limits<int>::max();
+// No step of work for this long: stuck, however busy the machine.
+const std::chrono::seconds kStuck(30);
+
+// Waits for `value` to reach `atLeast` as long as `steps` goes on; false once
+// it has stood still for kStuck.
+bool waitWhileItGoesOn(const std::atomic<int>& value, int atLeast, const std::atomic<int>& steps) {
+    int seen = steps.load();
+    auto movedAt = std::chrono::steady_clock::now();
+    while (value.load() < atLeast) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = steps.load();
+        if (now != seen) {
+            seen = now;
+            movedAt = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - movedAt > kStuck) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A thread stuck inside a signal handler can be neither joined nor stopped:
+// the test fails and its process ends here.
+[[noreturn]] void endStuck(const std::string& what) {
+    ADD_FAILURE() << what;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 // Stands in for fcitx's main thread: runs each posted task on a thread of its
 // own, joined at the end.
 struct MainThread {
@@ -55,6 +93,33 @@ struct MainThread {
     ~MainThread() {
         if (thread.joinable()) thread.join();
     }
+};
+
+// Stands in for fcitx's main thread busy elsewhere: keeps each posted task
+// until the test takes it and runs it where and when it chooses.
+class HeldMainThread {
+public:
+    exitsignals::Poster poster() {
+        return [this](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+            posted_.notify_all();
+            return true;
+        };
+    }
+    // The first task posted, once it is; false when none comes.
+    bool take(std::function<void()>& task) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!posted_.wait_for(lock, kStuck, [this] { return !tasks_.empty(); })) return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
 };
 
 struct SignalCase {
@@ -120,22 +185,31 @@ TEST(ExitSignalsSecond, ASignalWhileTheFlushRunsWaitsForIt) {
     resetCounts();
     signal(SIGTERM, formerHandler);
     signal(SIGHUP, formerHandler);
+    std::atomic<int> raised{0};
     std::atomic<int> formerDuringFlush{-1};
     {
         MainThread main;
         ASSERT_EQ(0, exitsignals::install(
                          main.poster(),
-                         [&formerDuringFlush] {
+                         [&raised, &formerDuringFlush] {
                              // Each is handled before raise returns, on this
                              // thread; more than the pipe holds, as a read at
                              // the terminal raises SIGTTIN again and again.
-                             for (int i = 0; i < 70000; ++i) raise(SIGHUP);
+                             for (int i = 0; i < 70000; ++i) {
+                                 raise(SIGHUP);
+                                 raised.fetch_add(1);
+                             }
                              formerDuringFlush.store(g_formerCalls.load());
                              g_flushes.fetch_add(1);
                          },
-                         60000));
+                         kAsLongAsItTakes));
         raise(SIGTERM);
-        ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "the former handler gets the signal";
+        // The signals take seconds on a busy machine: waited for as long as
+        // they are raised one after the other.
+        if (!waitWhileItGoesOn(g_formerCalls, 1, raised)) {
+            endStuck("the former handler did not get the signal, the flush stuck after " +
+                     std::to_string(raised.load()) + " signals: one held the thread it landed on");
+        }
     }
     exitsignals::uninstall();
     signal(SIGTERM, SIG_DFL);
@@ -166,25 +240,59 @@ TEST(ExitSignalsUninstall, HandsOnASignalWaitingForTheFlush) {
     signal(SIGHUP, SIG_DFL);
 }
 
-// An ignored signal (nohup) does not end the process: it is left alone, and
-// the handlers of the others stay in place.
-TEST(ExitSignalsIgnored, AnIgnoredSignalIsLeftAlone) {
-    resetCounts();
-    signal(SIGHUP, SIG_IGN);
+// A signal whose disposition does not end the process is left as it is: one
+// ignored (nohup), SIGURG at its default (ignored), SIGTTIN and SIGTTOU at
+// theirs (the process stops and goes on). Taken, it would start the end and
+// use up the watcher, which hands on only the first signal: SIGTERM would then
+// neither have its flush nor end the process.
+struct LeftAloneCase {
+    const char* what;
+    int signo;
+    void (*disposition)(int);
+    bool raised;  // raised before SIGTERM; a stop at its default would stop the test
+};
+
+class ExitSignalsLeftAlone : public ::testing::TestWithParam<LeftAloneCase> {
+protected:
+    void SetUp() override { resetCounts(); }
+    void TearDown() override {
+        exitsignals::uninstall();
+        signal(GetParam().signo, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+    }
+};
+
+TEST_P(ExitSignalsLeftAlone, TheOthersStillHaveTheirFlush) {
+    const LeftAloneCase& c = GetParam();
+    signal(c.signo, c.disposition);
     signal(SIGTERM, formerHandler);
-    MainThread main;
+    HeldMainThread main;
     ASSERT_EQ(0, exitsignals::install(
-                     main.poster(), [] { g_flushes.fetch_add(1); }, 2000));
-    raise(SIGHUP);
+                     main.poster(), [] { g_flushes.fetch_add(1); }, kAsLongAsItTakes));
+    struct sigaction now = {};
+    ASSERT_EQ(0, sigaction(c.signo, nullptr, &now));
+    EXPECT_EQ(c.disposition, now.sa_handler) << "left as it was";
+    if (c.raised) raise(c.signo);
     raise(SIGTERM);
-    ASSERT_TRUE(waitFor(g_formerCalls, 1)) << "SIGTERM still reaches its former handler";
-    EXPECT_EQ(1, g_flushesSeenByFormer.load()) << "SIGTERM's flush ran, SIGHUP's did not take its place";
-    if (main.thread.joinable()) main.thread.join();
+    // The flush runs only once both signals came, so that one taken for the
+    // first cannot be over before the second.
+    std::function<void()> flush;
+    ASSERT_TRUE(main.take(flush)) << "a flush is posted for SIGTERM";
+    flush();
+    // The watcher hands its signal on before it ends, and uninstall joins it.
     exitsignals::uninstall();
-    signal(SIGHUP, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(1, g_formerCalls.load()) << "SIGTERM still reaches its former handler";
+    EXPECT_EQ(SIGTERM, g_formerSigno.load());
+    EXPECT_EQ(1, g_flushesSeenByFormer.load()) << "after SIGTERM's flush";
     EXPECT_EQ(1, g_flushes.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ExitSignalsLeftAlone,
+                         ::testing::Values(LeftAloneCase{"hupIgnored", SIGHUP, SIG_IGN, true},
+                                           LeftAloneCase{"urgAtItsDefault", SIGURG, SIG_DFL, true},
+                                           LeftAloneCase{"ttinAtItsDefault", SIGTTIN, SIG_DFL, false},
+                                           LeftAloneCase{"ttouAtItsDefault", SIGTTOU, SIG_DFL, false}),
+                         [](const ::testing::TestParamInfo<LeftAloneCase>& info) { return info.param.what; });
 
 TEST(ExitSignalsUninstall, PutsTheFormerHandlerBack) {
     g_formerCalls = 0;

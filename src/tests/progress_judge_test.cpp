@@ -93,6 +93,14 @@ const JudgeCase kCases[] = {
          look.waited = milliseconds(2996) * (ms / 3000);
      },
      750, kNever},
+    {"waitsCountedBetweenShortBlocks",
+     "reading a mapped file on a busy machine: every 250 ms blocked 50 ms for a page, then 199 ms ready "
+     "waiting for a CPU and 1 ms running; seen blocked at every look",
+     [](int ms, ThreadLook& look) {
+         look.ran = milliseconds(1) * (ms / 250);
+         look.waited = milliseconds(199) * (ms / 250);
+     },
+     750, kNever},
     {"runningOnAQuietMachine", "running on a quiet machine",
      [](int ms, ThreadLook& look) {
          look.runnable = true;
