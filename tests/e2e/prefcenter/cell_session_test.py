@@ -72,15 +72,19 @@ def offered_soon(ic, wanted, what):
 
 
 class Settings:
-    def __init__(self, session, path):
+    """The settings program against `fake`, with the browser's controls where
+    the click-targets file (when given) says; `env` and `preload` add to its start."""
+
+    def __init__(self, session, path, fake, click_targets, env=None, preload=None):
         self.session = session
         # The slow downloads stay above the minimum speed the program is given.
-        env = {"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS, "NIMBO_DOWNLOAD_MIN_SPEED": "1"}
-        env.update(FAKE.env())
-        self.program = session.launch([path], env=env)
+        start_env = {"ASAN_OPTIONS": st.SANITIZER_ASAN_OPTIONS, "NIMBO_DOWNLOAD_MIN_SPEED": "1"}
+        start_env.update(fake.env())
+        start_env.update(env or {})
+        self.program = session.launch([path], env=start_env, preload=preload)
         self.program.wait_for_output(re.compile(r"AppConfiguration \| settings file (\S+)"))
         self.window = self.program.window()
-        self.targets = st.read_click_targets(ARGS.click_targets, CLICK_TARGETS)
+        self.targets = st.read_click_targets(click_targets, CLICK_TARGETS)
 
     def browser(self, timeout=30):
         def shown():
@@ -223,7 +227,7 @@ def run(session):
     ic = session.new_context("prefcenter-cell-e2e")
     # The module takes dictionary commands once an input reset bound its engine.
     ic.reset()
-    app = Settings(session, ARGS.prefcenter)
+    app = Settings(session, ARGS.prefcenter, FAKE, ARGS.click_targets)
     # The later cases build on the earlier ones.
     return st.program_cases(session, app, ic, TESTS, "prefcenter", stop_on_failure=True)
 
