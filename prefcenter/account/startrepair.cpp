@@ -1,15 +1,36 @@
 #include "startrepair.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include "accountstate.h"
 #include "cellinstall.h"
+#include "swapjournal.h"
 #include "swaplock.h"
 #include "userfileswap.h"
 
 namespace prefcenter {
 
+namespace {
+
+bool there(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// What a stopped program may have left: a record of a swap (whole or not), a
+// copy at a drop name, a staged install. Looked at without a lock, so that the
+// usual start, which finds none, takes none and writes nothing; what a
+// program starts after this look is its own to finish.
+bool workLeft(const QString& home) {
+    if (there(SwapJournal::path(home))) return true;
+    for (const QString& file : UserFileSwap::paths(home)) {
+        if (there(SwapJournal::dropPath(file))) return true;
+    }
+    return there(CellInstall::stagingFolder(UserFileSwap::cellFolder(home)));
+}
+
+}  // namespace
+
 bool finishAtStart(const QString& home, QStringList* cellDicts) {
+    if (!workLeft(home)) return false;
     // Held to the end: a second start waits here for the files to settle.
     const SwapLock repair = SwapLock::wait(home, SwapLock::StartRepair);
     bool finished = false;

@@ -14,7 +14,9 @@ namespace prefcenter {
 // steps (CellInstall::finishStopped). Two starts at once do it once: the
 // second waits for the first's file steps, then finds nothing left. A swap
 // or an install still under way in a running settings program is its own and
-// is left to it. True when a swap was finished or undone; the cloud
+// is left to it. A start that finds no record of a swap, no copy at a drop
+// name and nothing staged does nothing more: no lock, no write. True when a
+// swap was finished or undone; the cloud
 // dictionaries put back or in place go into `cellDicts` when given.
 bool finishAtStart(const QString& home, QStringList* cellDicts = nullptr);
 

@@ -35,8 +35,8 @@ using swapprobe::namesIn;
 using swapprobe::Probe;
 using swapprobe::ProbeRun;
 
-const char kPhone[] = "13800138000";
-const char kPassword[] = "Secret#4711";
+using swapprobe::kPassword;
+using swapprobe::kPhone;
 const int kWorkers = 4;
 
 // The user's settings list the user's dictionary 9001; the account's list
@@ -114,17 +114,11 @@ bool stored(const Probe& p) {
 class StartRepair : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        for (const char* key : {"NIMBO_ACCOUNT_HOST", "NIMBO_RESOURCE_HOST"})
-            env_.push_back(std::make_unique<testsupport::ScopedEnv>(key, fake_.httpsHost().c_str()));
-        env_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
-        ASSERT_TRUE(fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
-                                       kPassword + "\", \"nickname\": \"N\"}]"));
-        ASSERT_TRUE(fake_.script("1009", R"([{"items": [
+        ASSERT_TRUE(service_.start(R"([
             {"type": "2", "content": "ACCOUNT dict"},
             {"type": "4", "content": "ACCOUNT custom"},
-            {"type": "18", "content": ")" + jsonText(kAccountSettings) +
-                                             R"("}]}])"));
+            {"type": "18", "content": ")" +
+                                   jsonText(kAccountSettings) + R"("}])"));
         for (int i = 0; i < kWorkers; ++i)
             probes_.push_back(
                 std::make_unique<Probe>(QDir::homePath().toStdString() + "/start-" + std::to_string(i)));
@@ -203,8 +197,7 @@ protected:
         }
     }
 
-    FakeNimbo fake_;
-    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+    swapprobe::AccountService service_;
     std::vector<std::unique_ptr<Probe>> probes_;
 };
 

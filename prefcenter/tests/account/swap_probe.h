@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -14,12 +15,43 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "fake_nimbo.h"
+#include "test_support.h"
 
 extern char** environ;
 
 namespace swapprobe {
+
+// The account the probes log in with.
+constexpr char kPhone[] = "13800138000";
+constexpr char kPassword[] = "Secret#4711";
+
+// The fake online service with the account, whose login downloads the
+// user-data items `items` (JSON), the library's settings in this process's
+// environment (the probes inherit them) pointing at it.
+class AccountService {
+public:
+    testing::AssertionResult start(const std::string& items) {
+        if (!fake_.start()) return testing::AssertionFailure() << fake_.error();
+        for (const char* key : {"NIMBO_ACCOUNT_HOST", "NIMBO_RESOURCE_HOST"})
+            env_.push_back(std::make_unique<testsupport::ScopedEnv>(key, fake_.httpsHost().c_str()));
+        env_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
+        if (!fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
+                                kPassword + "\", \"nickname\": \"N\"}]") ||
+            !fake_.script("1009", "[{\"items\": " + items + "}]"))
+            return testing::AssertionFailure() << "the fake did not take the account";
+        return testing::AssertionSuccess();
+    }
+    FakeNimbo& fake() { return fake_; }
+
+private:
+    FakeNimbo fake_;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+};
 
 inline std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;

@@ -47,8 +47,8 @@ using swapprobe::namesIn;
 using swapprobe::Probe;
 using swapprobe::ProbeRun;
 
-const char kPhone[] = "13800138000";
-const char kPassword[] = "Secret#4711";
+using swapprobe::kPassword;
+using swapprobe::kPhone;
 const char kAnonymous[] = "ANON-42";
 // Stop points tried side by side, each in a home of its own.
 const int kWorkers = 4;
@@ -99,16 +99,10 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 class SwapStop : public testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fake_.start()) << fake_.error();
-        for (const char* key : {"NIMBO_ACCOUNT_HOST", "NIMBO_RESOURCE_HOST"})
-            env_.push_back(std::make_unique<testsupport::ScopedEnv>(key, fake_.httpsHost().c_str()));
-        env_.push_back(std::make_unique<testsupport::ScopedEnv>("NIMBO_CA_FILE", fake_.certFile().c_str()));
-        ASSERT_TRUE(fake_.seedAccounts(std::string("[{\"username\": \"") + kPhone + "\", \"password\": \"" +
-                                       kPassword + "\", \"nickname\": \"N\"}]"));
-        ASSERT_TRUE(fake_.script("1009", R"([{"items": [
+        ASSERT_TRUE(service_.start(R"([
             {"type": "2", "content": "ACCOUNT dict"},
             {"type": "4", "content": "ACCOUNT custom"},
-            {"type": "18", "content": "[common]\ninput_mode=1\n"}]}])"));
+            {"type": "18", "content": "[common]\ninput_mode=1\n"}])"));
         for (int i = 0; i < kWorkers; ++i)
             probes_.push_back(
                 std::make_unique<Probe>(QDir::homePath().toStdString() + "/stop-" + std::to_string(i)));
@@ -234,8 +228,8 @@ protected:
         EXPECT_EQ(joined(namesIn(p.folder())), joined(allowed)) << when;
     }
 
-    FakeNimbo fake_;
-    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+    swapprobe::AccountService service_;
+    FakeNimbo& fake_ = service_.fake();
     std::vector<std::unique_ptr<Probe>> probes_;
     std::map<std::string, std::string> loggedIn_;
 };
