@@ -16,8 +16,8 @@ namespace prefcenter {
 // or an install still under way in a running settings program is its own and
 // is left to it. A start that finds no record of a swap, no copy at a drop
 // name and nothing staged does nothing more: no lock, no write. True when a
-// swap was finished or undone; the cloud
-// dictionaries put back or in place go into `cellDicts` when given.
+// swap was finished or undone; the cloud dictionaries put back or in place go
+// into `cellDicts` when given.
 bool finishAtStart(const QString& home, QStringList* cellDicts = nullptr);
 
 }  // namespace prefcenter
