@@ -15,3 +15,19 @@ std::optional<QSet<QString>> listedCellDicts(const QString& settings) {
     if (file.status() != QSettings::NoError) return std::nullopt;
     return QSet<QString>(ids.begin(), ids.end());
 }
+
+namespace prefcenter {
+
+bool isSafeDictionaryId(const QString& id) {
+    const int kMaxIdLength = 64;
+    if (id.isEmpty() || id.size() > kMaxIdLength) return false;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '_' || u == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace prefcenter

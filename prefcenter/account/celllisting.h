@@ -11,3 +11,12 @@
 // no access, a line it cannot parse): what it lists is not known. A file that
 // is not there lists nothing.
 std::optional<QSet<QString>> listedCellDicts(const QString& settings);
+
+namespace prefcenter {
+
+// Ids come from the service (and from settings files it sent) and become
+// file names and IPC paths: letters, digits, "_" and "-", at most 64
+// characters.
+bool isSafeDictionaryId(const QString& id);
+
+}  // namespace prefcenter

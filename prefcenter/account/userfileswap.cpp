@@ -144,6 +144,8 @@ bool removeAccountCellDicts(const SwapJournal& journal) {
     const QString folder = QFileInfo(settings->file).path() + "/" + SwapJournal::kCellFolder;
     bool removed = true;
     for (const QString& id : *account - *user) {
+        // Never a path that leaves the folder, whatever the account's file says.
+        if (!prefcenter::isSafeDictionaryId(id)) continue;
         const QString path = folder + "/" + id + ".bin";
         if (!present(path)) continue;
         qDebug().noquote() << "UserFileSwap::restore | the account's cloud dictionary" << path << "goes";

@@ -9,8 +9,6 @@ namespace prefcenter {
 
 namespace {
 
-constexpr int kMaxIdLength = 64;
-
 struct Category {
     const char* text;
     int resType;
@@ -40,17 +38,6 @@ QString valueText(const QVariant& value, bool* skip) {
 }  // namespace
 
 QString cellFolderPath() { return passwordHomePath("/.config/tavrin/celldcits"); }
-
-bool isSafeDictionaryId(const QString& id) {
-    if (id.isEmpty() || id.size() > kMaxIdLength) return false;
-    for (const QChar c : id) {
-        const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                        u == '_' || u == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
 
 QVector<UserDict> parseCellGroup(const QMap<QString, QVariant>& group) {
     QVector<UserDict> entries;

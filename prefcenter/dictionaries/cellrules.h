@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "celllisting.h"
 #include "userdict.h"
 
 namespace prefcenter {
@@ -15,10 +16,6 @@ namespace prefcenter {
 // The folder of the unpacked dictionaries under the password-database home,
 // without a trailing slash.
 QString cellFolderPath();
-
-// Ids come from the service and become file names and IPC paths: letters,
-// digits, "_" and "-", at most 64 characters.
-bool isSafeDictionaryId(const QString& id);
 
 // The group's keys and values as read: entries (id, name, count, sequence
 // number from 1) in key order. A value read as a list (written unquoted by
