@@ -6,8 +6,9 @@
 //   dictionary folder holds exactly what the settings in place list, and a
 //   dictionary the module saved after that start survives the next one;
 // - a cloud dictionary install stopped before each of its steps or with the
-//   disk full from it: the next start puts it in place (recorded) or removes
-//   it (not), and leaves nothing staged;
+//   disk full from it, logged out or in: the next start puts it in place
+//   (recorded) or removes it (not), and leaves nothing staged; the logout
+//   takes one of the account's with the account's others;
 // - two starts at once: the second waits for the first, then finds nothing;
 //   a start while a logout or an install runs in another process leaves it
 //   alone, and it ends as it would have.
@@ -244,6 +245,23 @@ TEST_F(StartRepair, AnInstallStoppedAnywhereIsFinishedOrUndone) {
         });
         if (HasFailure()) return;
     }
+}
+
+// A dictionary installed while logged in goes into the account's settings:
+// stopped anywhere, the next start leaves it listed there and in place, or
+// neither; the logout then takes it with the account's others, and the
+// user's own dictionary comes back.
+TEST_F(StartRepair, AnInstallOfTheAccountsStoppedAnywhereGoesWithTheLogout) {
+    Probe& first = *probes_[0];
+    putFiles(first.folder(), loggedIn());
+    ASSERT_TRUE(first.run({"settings"}).clean());
+    sweep(filesUnder(first.folder()), {"install", "9003"}, [](Probe& p, const std::string& when) {
+        expectFolderAsListed(p, when + ", logged in");
+        const ProbeRun logout = p.run({"logout"});
+        ASSERT_TRUE(logout.clean()) << when << ": " << logout.out;
+        expectFolderAsListed(p, when + ", after the logout");
+        EXPECT_EQ(text(cellFilesIn(p)), "9001") << when;
+    });
 }
 
 // The lock file's part of a lock another process waits for, in /proc/locks.
