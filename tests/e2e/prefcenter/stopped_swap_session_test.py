@@ -20,7 +20,8 @@ offers the user's words and dictionaries and never the account's, and the
 dictionary folder holds what the settings list (the install recorded and
 loaded, or gone). Seven words chosen then are in the user's dictionary once
 fcitx ended and prefcenter started, which finds nothing left to finish.
-Prints "N passed, N failed".
+The dictionary page after each install case is kept as
+stopped_install-<case>.png in the out folder. Prints "N passed, N failed".
 
     /usr/bin/python3 stopped_swap_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
@@ -212,6 +213,11 @@ def install_case(args, fake, check, name, hook, recorded):
               listed(session) == ([INSTALLED] if recorded else []), listed(session))
         check_folder_as_listed(session, check, name)
         check_offered(ic, check, name, OWN_CELL_KEYS, OWN_CELL_WORD, recorded)
+        # The dictionary page as the user sees it then: the install listed, or none.
+        page = cell.Settings(session, args.prefcenter, fake, args.click_targets)
+        page.scrolled_dictionary_page()
+        session.screenshot(os.path.join(args.out_dir, "stopped_%s.png" % name), page.window)
+        page.program.stop()
         words_kept_through_prefcenter(session, args, fake, ic, check, name)
 
 
