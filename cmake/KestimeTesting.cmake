@@ -27,13 +27,14 @@ if(KESTIME_TESTS)
 endif()
 
 # kestime_test_sources_for_debugging(<target>): the target's own test sources
-# (those in a tests/ folder) are compiled for debugging, -Og, unless the whole
-# build is a Debug one. Optimised with debug information, the expanded
-# assertion macros of the tests took most of a build's compile time, for code
-# that runs for milliseconds. Product sources a test compiles in keep the build
-# type's flags, so the tests check the code as it ships.
+# (those in a tests/ folder) are compiled for debugging, -O0, as in a Debug
+# build. Optimised with debug information, the expanded assertion macros of the
+# tests took most of a build's compile time, for code that runs for
+# milliseconds; -Og still spent a fifth more on them than -O0, which also keeps
+# every variable for the debugger. Product sources a test compiles in keep the
+# build type's flags, so the tests check the code as it ships.
 function(kestime_test_sources_for_debugging target)
-  set(debugging $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  set(debugging -O0)
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     get_filename_component(path "${source}" ABSOLUTE)
