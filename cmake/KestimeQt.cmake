@@ -95,6 +95,9 @@ if(KESTIME_TESTS)
   # Every GUI test may look at the texts a window shows (widget_text_check.h).
   add_library(kestime_widget_text_check STATIC ${PROJECT_SOURCE_DIR}/tests/support/widget_text_check.cpp)
   target_link_libraries(kestime_widget_text_check PUBLIC Qt5::Widgets)
+  # The main every GUI test program runs (gui_test_main.cpp), compiled once.
+  kestime_add_test_objects(kestime_gui_test_main SOURCES ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp
+    LIBS Qt5::Widgets)
 endif()
 
 # Pictures drawn at build time and compiled in as Qt resources. The tool (an
@@ -160,11 +163,11 @@ function(kestime_add_gui_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
+  add_executable(${name} ${T_SOURCES})
   kestime_qt_target_properties(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_widget_text_check Qt5::Widgets GTest::gtest
-                                        Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_gui_test_main kestime_widget_text_check Qt5::Widgets
+                                        GTest::gtest Threads::Threads)
   kestime_test_sources_for_debugging(${name})
   foreach(program ${T_PROGRAMS})
     add_dependencies(${name} ${program})

@@ -48,6 +48,25 @@ function(kestime_test_sources_for_debugging target)
   endforeach()
 endfunction()
 
+# kestime_add_test_objects(<name> SOURCES <files...> [LIBS <libs...>]): test
+# sources that several test programs link (a main, a fixture, a stand-in for a
+# C library call), compiled once for all of them as an object library; a
+# program links the objects whole, as it would its own sources.
+function(kestime_add_test_objects name)
+  if(NOT KESTIME_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
+  target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gtest Threads::Threads)
+  kestime_test_sources_for_debugging(${name})
+endfunction()
+
+# The main of the test programs whose code finds its folders through the
+# password database: a private HOME (private_home_main.cpp).
+kestime_add_test_objects(kestime_private_home_main SOURCES ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp)
+
 # kestime_add_test(<name> SOURCES <files...> LIBS <libs...>)
 function(kestime_add_test name)
   if(NOT KESTIME_TESTS)
