@@ -49,7 +49,7 @@ endif()
 # product sources and the code generated for the target (moc's) parse their
 # own headers.
 function(kestime_test_sources_for_debugging target holder)
-  target_precompile_headers(${target} REUSE_FROM ${holder})
+  kestime_reuse_precompiled_headers(${target} ${holder})
   set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
     PROPERTY SKIP_PRECOMPILE_HEADERS ON)
   get_target_property(sources ${target} SOURCES)
