@@ -21,11 +21,25 @@ function(kestime_qt_target_properties target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 endfunction()
 
+# The Qt and DTK headers the programs' sources include most, precompiled once
+# per build for every program library and main (kestime_precompiled_headers).
+# None of them brings a using-directive (as <DTitlebar> and <DLabel> do).
+set(KESTIME_QT_HEADERS <QApplication> <QCheckBox> <QComboBox> <QDebug> <QDir> <QFile> <QFileInfo>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QMap> <QMouseEvent> <QPushButton> <QSettings> <QString> <QStringList>
+  <QTimer> <QVBoxLayout> <QVariant> <QVector> <QWidget> <DDialog> <DPushButton> <functional> <memory>
+  <string> <vector>)
+kestime_precompiled_headers(kestime_qt_pch HEADERS ${KESTIME_QT_HEADERS}
+  LIBS Qt5::Widgets PkgConfig::KESTIME_DTKWIDGET)
+
 # The program's widgets and logic, linked by its main and by its tests.
 function(kestime_add_qt_library name)
   cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${Q_SOURCES})
   kestime_qt_target_properties(${name})
+  # The precompiled headers are made with the widgets' flags.
+  if(Qt5::Widgets IN_LIST Q_LIBS)
+    kestime_reuse_precompiled_headers(${name} kestime_qt_pch)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${Q_LIBS})
 endfunction()
@@ -36,6 +50,7 @@ function(kestime_add_qt_program name)
   cmake_parse_arguments(Q "NO_INSTALL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
   kestime_qt_target_properties(${name})
+  kestime_reuse_precompiled_headers(${name} kestime_qt_pch)
   target_link_libraries(${name} PRIVATE ${Q_LIBS} foundation)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "${KESTIME_PRIVATE_LIBDIR_FULL}")
   # RUNPATH rather than RPATH, so LD_LIBRARY_PATH still wins in tests.
@@ -95,6 +110,13 @@ if(KESTIME_TESTS)
   # Every GUI test may look at the texts a window shows (widget_text_check.h).
   add_library(kestime_widget_text_check STATIC ${PROJECT_SOURCE_DIR}/tests/support/widget_text_check.cpp)
   target_link_libraries(kestime_widget_text_check PUBLIC Qt5::Widgets)
+  # The GUI tests' own sources take these precompiled, made with their flags.
+  kestime_precompiled_headers(kestime_gui_test_pch HEADERS ${KESTIME_TEST_HEADERS} ${KESTIME_QT_HEADERS}
+    LIBS GTest::gtest Qt5::Widgets PkgConfig::KESTIME_DTKWIDGET Threads::Threads
+    OPTIONS ${KESTIME_TEST_SOURCE_OPTIONS})
+  # The main every GUI test program runs (gui_test_main.cpp), compiled once.
+  kestime_add_test_objects(kestime_gui_test_main SOURCES ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp
+    LIBS Qt5::Widgets)
 endif()
 
 # Pictures drawn at build time and compiled in as Qt resources. The tool (an
@@ -160,12 +182,12 @@ function(kestime_add_gui_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
+  add_executable(${name} ${T_SOURCES})
   kestime_qt_target_properties(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_widget_text_check Qt5::Widgets GTest::gtest
-                                        Threads::Threads)
-  kestime_test_sources_for_debugging(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestime_gui_test_main kestime_widget_text_check Qt5::Widgets
+                                        GTest::gtest Threads::Threads)
+  kestime_test_sources_for_debugging(${name} kestime_gui_test_pch)
   foreach(program ${T_PROGRAMS})
     add_dependencies(${name} ${program})
     string(TOUPPER "${program}" macro)

@@ -26,26 +26,67 @@ if(KESTIME_TESTS)
     KESTIME_SOURCE_DIR "${PROJECT_SOURCE_DIR}" KESTIME_BINARY_DIR "${PROJECT_BINARY_DIR}")
 endif()
 
-# kestime_test_sources_for_debugging(<target>): the target's own test sources
-# (those in a tests/ folder) are compiled for debugging, -Og, unless the whole
-# build is a Debug one. Optimised with debug information, the expanded
-# assertion macros of the tests took most of a build's compile time, for code
-# that runs for milliseconds. Product sources a test compiles in keep the build
-# type's flags, so the tests check the code as it ships.
-function(kestime_test_sources_for_debugging target)
-  set(debugging $<$<NOT:$<CONFIG:Debug>>:-Og>)
+# The flags of the tests' own sources (below).
+set(KESTIME_TEST_SOURCE_OPTIONS -O0 -fPIC -pthread)
+# What nearly every test source includes: GoogleTest and the standard library.
+set(KESTIME_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <functional> <map> <memory> <mutex>
+  <string> <thread> <vector>)
+if(KESTIME_TESTS)
+  kestime_precompiled_headers(kestime_test_pch HEADERS ${KESTIME_TEST_HEADERS}
+    LIBS GTest::gtest Threads::Threads OPTIONS ${KESTIME_TEST_SOURCE_OPTIONS})
+endif()
+
+# kestime_test_sources_for_debugging(<target> <holder>): the target's own test
+# sources (those in a tests/ folder) are compiled for debugging, -O0, as in a
+# Debug build. Optimised with debug information, the expanded assertion macros
+# of the tests took most of a build's compile time, for code that runs for
+# milliseconds; -Og still spent a fifth more on them than -O0, which also keeps
+# every variable for the debugger. Product sources a test compiles in keep the
+# build type's flags, so the tests check the code as it ships. The test sources
+# are compiled alike whatever their target links, position-independent and
+# with -pthread (as Qt's and gRPC's flags would make some of them), so that
+# they all take the precompiled headers of <holder>, made with their flags; the
+# product sources and the code generated for the target (moc's) parse their
+# own headers.
+function(kestime_test_sources_for_debugging target holder)
+  kestime_reuse_precompiled_headers(${target} ${holder})
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTY SKIP_PRECOMPILE_HEADERS ON)
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     get_filename_component(path "${source}" ABSOLUTE)
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
     if(path MATCHES "(^|/)tests?/")
       get_source_file_property(options ${source} COMPILE_OPTIONS)
-      if(NOT debugging IN_LIST options)
-        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS ${debugging})
-      endif()
+      foreach(option ${KESTIME_TEST_SOURCE_OPTIONS})
+        if(NOT option IN_LIST options)
+          set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS ${option})
+        endif()
+      endforeach()
+    else()
+      set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
 endfunction()
+
+# kestime_add_test_objects(<name> SOURCES <files...> [LIBS <libs...>]): test
+# sources that several test programs link (a main, a fixture, a stand-in for a
+# C library call), compiled once for all of them as an object library; a
+# program links the objects whole, as it would its own sources.
+function(kestime_add_test_objects name)
+  if(NOT KESTIME_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
+  target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gtest Threads::Threads)
+  kestime_test_sources_for_debugging(${name} kestime_test_pch)
+endfunction()
+
+# The main of the test programs whose code finds its folders through the
+# password database: a private HOME (private_home_main.cpp).
+kestime_add_test_objects(kestime_private_home_main SOURCES ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp)
 
 # kestime_add_test(<name> SOURCES <files...> LIBS <libs...>)
 function(kestime_add_test name)
@@ -56,7 +97,7 @@ function(kestime_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${KESTIME_TEST_PATHS_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  kestime_test_sources_for_debugging(${name})
+  kestime_test_sources_for_debugging(${name} kestime_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTIME_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()

@@ -10,8 +10,8 @@ list(APPEND FOUNDATION_SOURCES
 if(KESTIME_TESTS)
   # The dump folder follows the password database: the test's is private.
   kestime_add_test(test_dump_tool
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dump_tool_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
-    LIBS foundation)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dump_tool_test.cpp
+    LIBS foundation kestime_private_home_main)
 
   # The settings file as the graphical programs write it: the real QSettings.
   find_package(Qt5 COMPONENTS Core REQUIRED)
@@ -19,8 +19,8 @@ if(KESTIME_TESTS)
   target_link_libraries(cfg_qsettings_writer PRIVATE Qt5::Core)
   # Without HOME the settings follow the password database: the test's is private.
   kestime_add_test(test_kestime_cfg
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kestime_cfg_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
-    LIBS foundation)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kestime_cfg_test.cpp
+    LIBS foundation kestime_private_home_main)
   add_dependencies(test_kestime_cfg cfg_qsettings_writer)
   target_compile_definitions(test_kestime_cfg PRIVATE
     CFG_QSETTINGS_WRITER="$<TARGET_FILE:cfg_qsettings_writer>")

@@ -2,7 +2,7 @@
 # Installs every Debian 12 package the build and the tests need. Safe to run again.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config git clang-format ccache
+  build-essential cmake ninja-build pkg-config git clang-format ccache lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libdtkwidget-dev libdtkcore-dev
   fcitx-libs-dev fcitx-bin fcitx-modules fcitx-data fcitx-module-dbus fcitx-module-x11

@@ -12,7 +12,9 @@ sanflag=OFF; [ "$san" = 1 ] && sanflag=ON
 
 # The compiler cache lives outside the clone, so a fresh clone on a machine
 # that built the project before compiles little. Paths under the clone are
-# hashed relative to it, so clones in other folders share the entries.
+# hashed relative to it, so clones in other folders share the entries. A
+# source that includes precompiled headers is hashed with their checksum
+# (cmake/KestimePrecompiledHeaders.cmake), not with the whole file.
 launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestime-ccache}
@@ -20,6 +22,7 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$top
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_PCH_EXTSUM=true
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 

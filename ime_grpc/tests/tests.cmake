@@ -29,8 +29,8 @@ kestime_add_test(test_ime_param_convert
   LIBS ime_proto)
 # Without HOME the port file follows the password database: the test's is private.
 kestime_add_test(test_ime_conf_mgr
-  SOURCES ${IME_GRPC_TESTS}/ime_conf_mgr_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/private_home_main.cpp
-  LIBS ime_grpc_common)
+  SOURCES ${IME_GRPC_TESTS}/ime_conf_mgr_test.cpp
+  LIBS ime_grpc_common kestime_private_home_main)
 kestime_add_test(test_procnet_tcp
   SOURCES ${IME_GRPC_TESTS}/procnet_tcp_test.cpp
   LIBS ime_grpc_server)
