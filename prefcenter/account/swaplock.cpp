@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "userfileswap.h"
+
 namespace {
 
 const char kName[] = "account-swap.lock";
@@ -41,7 +43,7 @@ SwapLock SwapLock::take(const QString& home, Part part) { return lock(home, part
 
 SwapLock SwapLock::lock(const QString& home, Part part, bool wait) {
     SwapLock held;
-    const QString folder = home + "/.config/tavrin";
+    const QString folder = UserFileSwap::folder(home);
     const QString path = folder + "/" + kName;
     held.fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (held.fd_ < 0) {

@@ -167,9 +167,11 @@ QString UserFileSwap::home() {
     return library ? QFile::decodeName(QByteArray::fromStdString(*library)) : QString();
 }
 
+QString UserFileSwap::folder(const QString& home) { return home + "/.config/tavrin"; }
+
 QStringList UserFileSwap::paths(const QString& home) {
-    const QString folder = home + "/.config/tavrin";
-    return {folder + "/usercustom.bin", folder + "/userdict.bin", folder + "/inputmethod.ini"};
+    const QString files = folder(home);
+    return {files + "/usercustom.bin", files + "/userdict.bin", files + "/inputmethod.ini"};
 }
 
 QString UserFileSwap::settingsFile(const QString& home) { return paths(home).at(kSettings); }
@@ -245,7 +247,7 @@ bool UserFileSwap::prepareLogout(SwapJournal& journal, const QString& home) {
 }
 
 QString UserFileSwap::cellFolder(const QString& home) {
-    return home + "/.config/tavrin/" + SwapJournal::kCellFolder;
+    return folder(home) + "/" + SwapJournal::kCellFolder;
 }
 
 bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, const QString& file,

@@ -21,6 +21,8 @@ public:
     // copies, so that exactly those are set aside: the library's own home
     // (HOME when set and not empty, else the password database's entry).
     static QString home();
+    // The folder of the user files under `home`.
+    static QString folder(const QString& home);
     // The three files under `home`, in order.
     static QStringList paths(const QString& home);
     // The settings file among them.
@@ -65,15 +67,19 @@ public:
     // stopped after the move: the file in place came since and is the
     // user's); a file that was not there leaves an empty one, so that a
     // second run knows. Before the settings come back, while the account's
-    // still list its cloud dictionaries, those the user's settings do not list
-    // are deleted from the dictionary folder, as a logout that runs through
-    // deletes them (none while either settings file does not read whole). Where an earlier version's logout
-    // left a copy in place with no drop name, one that matches its stamp goes and any other file there (also
-    // one it wrote no stamp for) is kept out of use under a dated name ("<file>.unmatched.<date>"). Nothing
-    // of the account's can have come before the stage Fetch, so then nothing is moved aside. A file whose
-    // set-aside copy is not there stays as it is, so a second run changes nothing. Last, each cloud
-    // dictionary set aside goes back over its name in the dictionary folder (its path into `cellDicts` when
-    // given), and their folder goes once empty. False when something could not be brought back.
+    // still list its cloud dictionaries, those the user's settings do not
+    // list are deleted from the dictionary folder, as a logout that runs
+    // through deletes them (none while either settings file does not read
+    // whole). Where an earlier version's logout left a copy in place with no
+    // drop name, one that matches its stamp goes and any other file there
+    // (also one it wrote no stamp for) is kept out of use under a dated name
+    // ("<file>.unmatched.<date>"). Nothing of the account's can have come
+    // before the stage Fetch, so then nothing is moved aside. A file whose
+    // set-aside copy is not there stays as it is, so a second run changes
+    // nothing. Last, each cloud dictionary set aside goes back over its name
+    // in the dictionary folder (its path into `cellDicts` when given), and
+    // their folder goes once empty. False when something could not be
+    // brought back.
     static bool restore(const SwapJournal& journal, QStringList* cellDicts = nullptr);
     // The swap is over: the record goes, then the copies at their drop
     // names. False when the record could not be removed.
