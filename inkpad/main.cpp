@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before the window reads the settings: they may be the ones to come back.
-    prefcenter::finishAtStart(UserFileSwap::home());
+    userfiles::finishAtStart(UserFileSwap::home());
 
     MainWindow w;
     w.show();

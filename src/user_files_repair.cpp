@@ -35,7 +35,7 @@ void finishUserFilesWorkAtStart() {
     const QString home = UserFileSwap::home();
     if (home.isEmpty()) return;
     const QtMessageHandler before = qInstallMessageHandler(toModuleLog);
-    if (prefcenter::finishAtStart(home)) {
+    if (userfiles::finishAtStart(home).outcome == userfiles::StartRepair::Finished) {
         DONGLELOG_WARN("finishUserFilesWorkAtStart | a login or logout stopped half-way was finished");
     }
     qInstallMessageHandler(before);

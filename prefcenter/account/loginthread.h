@@ -1,14 +1,11 @@
 // The worker of the login dialog: logs in and swaps the user files for the
 // account's copies (mode 0), logs out and swaps them back (mode 1), or undoes
-// a login the user was told had failed (mode 2).
+// a login the user was told had failed (mode 2), through AccountSwitch.
 #pragma once
 
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <string>
-
-#include "swapjournal.h"
 
 class LoginThread : public QThread {
     Q_OBJECT
@@ -44,16 +41,6 @@ protected:
     void run() override;
 
 private:
-    void login();
-    void logout();
-    // After a login that stood: the user's files aside, the account's copies
-    // in, the record at stage In; 0, or why the login cannot stand.
-    int takeAccountCopies(SwapJournal& journal, std::string& message);
-    // The logoff and the swap back of what the record names; false when the
-    // logout could not be finished (the account then stays logged in unless
-    // it was forgotten, and the next start goes on).
-    bool endSession();
-
     QString m_userName;
     QString m_password;
     int m_mode = Login;

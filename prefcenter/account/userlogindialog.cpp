@@ -272,7 +272,7 @@ void UserLoginDialog::workerLoggedOut(int rc) {
         // The window never learnt of that login, so it hears of no logout
         // either; unless it could not be undone, and stays as the disk has it.
         m_undoing = false;
-        if (rc != 0 && prefcenter::accountStoredOnDisk()) {
+        if (rc != 0 && userfiles::accountStoredOnDisk()) {
             qWarning().noquote() << "UserLoginDialog::workerLoggedOut | late login not undone, rc=" << rc;
             emit loginSuccess(QString::fromStdString(NimboConfig::getNickname()));
             return;

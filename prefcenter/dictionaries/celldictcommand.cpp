@@ -10,7 +10,7 @@ namespace prefcenter {
 
 bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
                          const QString& cmd, bool withId, bool keepFile) {
-    if (!isSafeDictionaryId(id)) {
+    if (!userfiles::isSafeDictionaryId(id)) {
         qWarning().noquote() << "sendCellDictCommand | dictionary id refused:" << id.left(80);
         return false;
     }

@@ -31,7 +31,7 @@ void CellDownload::run() {
     if (!m_dict) return;
     // The id names the file and the message: one from the service that could
     // leave the folder is refused before anything is fetched.
-    if (!isSafeDictionaryId(m_dict->first)) {
+    if (!userfiles::isSafeDictionaryId(m_dict->first)) {
         qWarning().noquote() << "CellDownload::run | dictionary id refused:" << m_dict->first.left(80);
         emit download_finished(m_dict, kStepInstallFailed, m_index);
         return;

@@ -45,7 +45,7 @@ void CellFolder::init() {
 void CellFolder::lookForFiles() {
     m_missing.clear();
     for (const UserDict& entry : m_entries) {
-        if (prefcenter::isSafeDictionaryId(entry.first) &&
+        if (userfiles::isSafeDictionaryId(entry.first) &&
             QFileInfo(m_folder + "/" + entry.first + ".bin").isFile())
             continue;
         m_missing.insert(entry.first);

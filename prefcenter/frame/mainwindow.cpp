@@ -428,7 +428,7 @@ void MainWindow::on_logout(int rc) {
         // Not finished on disk (the service's answer never fails it): the
         // page keeps what "nimbo.ini" holds, and the user is told.
         qWarning().noquote() << "MainWindow::on_logout | logout not finished, rc=" << rc;
-        if (!prefcenter::accountStoredOnDisk()) m_account->showLoggedOut();
+        if (!userfiles::accountStoredOnDisk()) m_account->showLoggedOut();
         noteSaveFailure(m_login.worker().logoutFailure(), tr("退出登录未完成"));
         return;
     }

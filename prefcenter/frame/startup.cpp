@@ -12,10 +12,9 @@
 
 MainWindow* openMainWindow(const QStringList& arguments) {
     // Before the window reads the settings: they may be the ones to come back.
-    QStringList cellDicts;
-    prefcenter::finishAtStart(UserFileSwap::home(), &cellDicts);
+    const userfiles::StartRepair repair = userfiles::finishAtStart(UserFileSwap::home());
     auto* window = new MainWindow;
-    window->loadCellDictsPutBack(cellDicts);
+    window->loadCellDictsPutBack(repair.putBack);
     window->setWindowFlags(Qt::FramelessWindowHint);
     window->show();
     window->titlebar()->hide();

@@ -517,7 +517,7 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
         EXPECT_EQ(nickname(), kNick);
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
         // The next start, the disk still full.
-        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+        EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
         EXPECT_EQ(nickname(), kNick);
     }
     shot.save(QString(KESTIME_BINARY_DIR) + "/prefcenter/screenshots/login-not-undone-" + GetParam().name +
@@ -527,7 +527,7 @@ TEST_P(LoginNotUndone, IsShownAsTheDiskHoldsIt) {
         EXPECT_EQ(label(*restarted.accountPage(), "label_36")->text(), QString("已登录"));
     }
     // A start with room.
-    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_TRUE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(nickname(), "");
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin")), "LOCAL custom");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
@@ -628,7 +628,7 @@ TEST_F(LoginTest, ALogoutThatCannotBeRecordedStaysLoggedInAndSaysSo) {
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin.bak")), "LOCAL dict");
     EXPECT_EQ(testsupport::readFile(tavrin("usercustom.bin.bak")), "LOCAL custom");
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
 
     ASSERT_TRUE(w.window.loginDialog().logout());
@@ -698,7 +698,7 @@ TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
         for (const auto& [name, bytes] : handMade)
             EXPECT_EQ(testsupport::readFile(tavrin(name.c_str())), bytes) << when << ": " << name;
     };
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
     handMadeKept("after a start");
 
@@ -713,7 +713,7 @@ TEST_F(LoginTest, AHandMadeBackupSurvivesAStartALoginAndALogout) {
         QDir(QDir::homePath() + "/.config/tavrin").entryList({"*.bak.*"}, QDir::Files, QDir::Name);
     EXPECT_EQ(dated.size(), 3) << dated.join(" ").toStdString();
     // A start while logged in changes nothing either.
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
 
     ASSERT_TRUE(d.logout());
     ASSERT_TRUE(settle(d, [&] { return logout.count() == 1; }));
@@ -737,7 +737,7 @@ TEST_F(LoginTest, ASessionWithoutARecordIsLoggedOutAsItWasLoggedIn) {
     testsupport::writeFile(tavrin("inputmethod.ini.bak"), "[common]\ninput_mode=2\n");
     testsupport::writeFile(tavrin("nimbo.ini"), std::string("[common]\nuid=SID-1\nuserId=U1\nnickname=") +
                                                     kNick + "\nusername=" + kPhone + "\n");
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
     EXPECT_EQ(swapLeftovers(), "account-swap.journal inputmethod.ini.bak userdict.bin.bak");
 
@@ -768,7 +768,7 @@ TEST_F(LoginTest, ALostRecordBringsBackTheNewestCopySetAside) {
                                                     kNick + "\nusername=" + kPhone + "\n");
     testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
     MessageCapture capture;
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
     // The choice made without the record is on the log, by name.
     EXPECT_EQ(MessageCapture::count("usercustom.bin=none, userdict.bin=userdict.bin.bak.20260102-030405-1, "
@@ -858,12 +858,12 @@ TEST_P(LostRecord, TheLogoutBringsBackTheCopyTheLoginSetAside) {
         ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict") << round;
         if (round == 1) {
             testsupport::writeFile(SwapJournal::path(QDir::homePath()).toStdString(), "garbage");
-            EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+            EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
         }
         ASSERT_TRUE(d.logout());
         ASSERT_TRUE(settle(d, [&] { return logout.count() == round; })) << round;
         EXPECT_EQ(logout.at(round - 1).at(0).toInt(), 0) << round;
-        EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << round;
+        EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath())) << round;
         EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << round;
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict") << round;
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n") << round;
@@ -963,14 +963,14 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
                                (c.dictStamped ? "copy.userdict.bin=" + dictStamp + "\n" : "") +
                                "usercustom.bin=\nuserdict.bin=\ninputmethod.ini=inputmethod.ini.bak\n" +
                                (c.closed ? "end\n" : ""));
-    prefcenter::forgetAccountLocally();
+    userfiles::forgetAccountLocally();
     for (const auto& [name, bytes] :
          {std::make_pair("usercustom.bin", c.custom), std::make_pair("userdict.bin", c.dict)}) {
         ::unlink(tavrin(name).c_str());
         if (bytes) testsupport::writeFile(tavrin(name), bytes);
     }
 
-    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_TRUE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_FALSE(exists(tavrin("usercustom.bin")));
     EXPECT_FALSE(exists(tavrin("userdict.bin")));
     EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
@@ -987,7 +987,7 @@ TEST_P(EarlierStampedLogout, TheNextStartLeavesNoAccountWordInUse) {
 
     // What the user types from now on is the user's, and stays.
     testsupport::writeFile(tavrin("userdict.bin"), "LATER words");
-    EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath()));
+    EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath()));
     EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LATER words");
 }
 
@@ -1015,7 +1015,7 @@ TEST_F(LoginTest, ADamagedRecordStaysUntilItsSessionIsOnRecord) {
         const int logouts = logout.count();
         {
             testsupport::FileSizeLimit full(room);
-            EXPECT_FALSE(prefcenter::finishInterruptedSwap(QDir::homePath())) << room;
+            EXPECT_FALSE(userfiles::finishInterruptedSwap(QDir::homePath())) << room;
             ASSERT_TRUE(d.logout());
             ASSERT_TRUE(settle(d, [&] { return logout.count() == logouts + 1; }));
         }
@@ -1169,9 +1169,9 @@ TEST_P(RecordState, StartLoginAndLogoutEndWithTheOwnFiles) {
         ASSERT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT dict");
     }
     putRecord(c);
-    if (c.stale) prefcenter::forgetAccountLocally();
+    if (c.stale) userfiles::forgetAccountLocally();
 
-    EXPECT_EQ(prefcenter::finishInterruptedSwap(QDir::homePath()), c.stale);
+    EXPECT_EQ(userfiles::finishInterruptedSwap(QDir::homePath()), c.stale);
     expectSetAside(c);
     EXPECT_EQ(nickname(), c.loggedIn ? kNick : "");
     if (c.loggedIn) {
@@ -1377,12 +1377,12 @@ TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
                                std::string("[common]\nuid=SID-1\nuserId=U1\nusername=") + kPhone + "\n");
         NimboConfig::initConfig();
         if (stage == SwapJournal::In) {
-            EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
+            EXPECT_FALSE(userfiles::finishInterruptedSwap(home));
             EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "ACCOUNT userdict.bin");
             // The account is forgotten by something else (deleted, say).
             testsupport::writeFile(tavrin("nimbo.ini"), "[common]\nuid=\nuserId=\nusername=13800138000\n");
         }
-        EXPECT_TRUE(prefcenter::finishInterruptedSwap(home)) << SwapJournal::stageName(stage);
+        EXPECT_TRUE(userfiles::finishInterruptedSwap(home)) << SwapJournal::stageName(stage);
         EXPECT_FALSE(exists(tavrin("usercustom.bin"))) << SwapJournal::stageName(stage);
         EXPECT_EQ(testsupport::readFile(tavrin("userdict.bin")), "LOCAL dict");
         EXPECT_EQ(testsupport::readFile(tavrin("inputmethod.ini")), "[common]\ninput_mode=2\n");
@@ -1390,7 +1390,7 @@ TEST_F(LoginTest, StartFinishesOrUndoesWhatTheRecordSays) {
         const std::string nimbo = testsupport::readFile(tavrin("nimbo.ini"));
         EXPECT_EQ(nimbo.find("SID-1"), std::string::npos) << nimbo;
         EXPECT_EQ(nimbo.find(kPhone), std::string::npos) << nimbo;
-        EXPECT_FALSE(prefcenter::finishInterruptedSwap(home));
+        EXPECT_FALSE(userfiles::finishInterruptedSwap(home));
     }
 }
 
@@ -1774,7 +1774,7 @@ TEST_F(LoginTest, TheNextStartPutsBackTheDictionaryOfALoginItUndoes) {
     journal.stage = SwapJournal::Fetch;
     ASSERT_TRUE(journal.write(QDir::homePath()));
     QStringList back;
-    EXPECT_TRUE(prefcenter::finishInterruptedSwap(QDir::homePath(), &back));
+    EXPECT_TRUE(userfiles::finishInterruptedSwap(QDir::homePath(), &back));
     EXPECT_EQ(back, QStringList{QString::fromStdString(cellFile("9001"))});
     EXPECT_EQ(testsupport::readFile(cellFile("9001")), kCell);
     // The user's settings, as the window had written its defaults into them.

@@ -149,9 +149,9 @@ TEST(prefcenterCellRules, DictionaryIds) {
                  {"a/b", false}, {"..", false},   {".bin", false}, {"a b", false},
                  {"名", false},  {"a\nb", false}, {"a%2f", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(prefcenter::isSafeDictionaryId(QString::fromUtf8(c.id)), c.safe) << c.id;
-    EXPECT_TRUE(prefcenter::isSafeDictionaryId(QString(64, 'a')));
-    EXPECT_FALSE(prefcenter::isSafeDictionaryId(QString(65, 'a')));
+        EXPECT_EQ(userfiles::isSafeDictionaryId(QString::fromUtf8(c.id)), c.safe) << c.id;
+    EXPECT_TRUE(userfiles::isSafeDictionaryId(QString(64, 'a')));
+    EXPECT_FALSE(userfiles::isSafeDictionaryId(QString(65, 'a')));
 }
 
 TEST(prefcenterCellRules, CategoriesAndSteps) {

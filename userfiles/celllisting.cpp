@@ -16,7 +16,7 @@ std::optional<QSet<QString>> listedCellDicts(const QString& settings) {
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-namespace prefcenter {
+namespace userfiles {
 
 bool isSafeDictionaryId(const QString& id) {
     const int kMaxIdLength = 64;
@@ -30,4 +30,4 @@ bool isSafeDictionaryId(const QString& id) {
     return true;
 }
 
-}  // namespace prefcenter
+}  // namespace userfiles

@@ -12,11 +12,11 @@
 // is not there lists nothing.
 std::optional<QSet<QString>> listedCellDicts(const QString& settings);
 
-namespace prefcenter {
+namespace userfiles {
 
 // Ids come from the service (and from settings files it sent) and become
 // file names and IPC paths: letters, digits, "_" and "-", at most 64
 // characters.
 bool isSafeDictionaryId(const QString& id);
 
-}  // namespace prefcenter
+}  // namespace userfiles

@@ -27,6 +27,8 @@
 #include <QList>
 #include <QString>
 
+#include "userfilenames.h"
+
 struct SwapJournal {
     enum Stage {
         // A login is about to store the account: the files may not all be
@@ -81,7 +83,7 @@ struct SwapJournal {
 
     // The folder of the cloud dictionaries beside the user files, and the key
     // of the record's line naming where they are set aside.
-    static constexpr const char* kCellFolder = "celldcits";
+    static constexpr const char* kCellFolder = userfiles::kCellFolder;
 
     // The entry of the settings file ("inputmethod.ini"); none in a record
     // that was not read or planned.

@@ -7,7 +7,7 @@
 
 #include "swapjournal.h"
 
-namespace prefcenter {
+namespace userfiles {
 
 // An account login stands in "nimbo.ini" (an anonymous id does not count).
 bool accountStored();
@@ -46,4 +46,4 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 // Safe to run at every start, and again after being stopped itself.
 bool finishInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr);
 
-}  // namespace prefcenter
+}  // namespace userfiles

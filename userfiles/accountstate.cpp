@@ -21,7 +21,7 @@
 #include "swapjournal.h"
 #include "userfileswap.h"
 
-namespace prefcenter {
+namespace userfiles {
 
 bool accountStored() { return !NimboConfig::getUserId().empty() || !NimboConfig::getNickname().empty(); }
 
@@ -65,11 +65,10 @@ KeptRecord keepRecord(const QString& home, bool inPlace) {
         return kept;
     }
     if (::rename(from.constData(), to.constData()) != 0) {
-        qWarning().noquote() << "prefcenter::recordOfSwap | cannot set" << path
-                             << "aside:" << strerror(errno);
+        qWarning().noquote() << "userfiles::recordOfSwap | cannot set" << path << "aside:" << strerror(errno);
         return {};
     }
-    qWarning().noquote() << "prefcenter::recordOfSwap |" << path << "set aside as" << kept.name
+    qWarning().noquote() << "userfiles::recordOfSwap |" << path << "set aside as" << kept.name
                          << ", the swap goes on without it";
     return kept;
 }
@@ -82,11 +81,11 @@ void leaveRecordInPlace(const QString& home, const KeptRecord& kept) {
     if (kept.inPlace) {
         ::unlink(QFile::encodeName(kept.name).constData());
     } else if (::rename(QFile::encodeName(kept.name).constData(), QFile::encodeName(path).constData()) != 0) {
-        qWarning().noquote() << "prefcenter::recordOfSwap | cannot put" << kept.name << "back as" << path
+        qWarning().noquote() << "userfiles::recordOfSwap | cannot put" << kept.name << "back as" << path
                              << ":" << strerror(errno);
         return;
     }
-    qWarning().noquote() << "prefcenter::recordOfSwap | the session cannot be put on record," << path
+    qWarning().noquote() << "userfiles::recordOfSwap | the session cannot be put on record," << path
                          << "stays as it was";
 }
 
@@ -154,7 +153,7 @@ bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
     }
     if (journal->entries.size() != 3) {
         if (!journal->entries.isEmpty()) {
-            qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record has not all"
+            qWarning().noquote() << "userfiles::recordOfSwap | a session without a record has not all"
                                  << "three files marked: its files stay as they are";
         }
         return false;
@@ -168,7 +167,7 @@ bool adoptSession(const QString& home, bool recordLost, SwapJournal* journal) {
         taken << QFileInfo(entry.file).fileName() + "=" +
                      (entry.aside.isEmpty() ? QString("none") : QFileInfo(entry.aside).fileName());
     }
-    qWarning().noquote() << "prefcenter::recordOfSwap | a session without a record: its"
+    qWarning().noquote() << "userfiles::recordOfSwap | a session without a record: its"
                          << journal->entries.size()
                          << "files are put on record with the copies set aside last:" << taken.join(", ");
     for (const QString& marker : markers) QFile::remove(marker);
@@ -187,7 +186,7 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal) {
     if (stored) {
         if (adoptSession(home, damaged, journal)) {
             if (kept.inPlace) {
-                qWarning().noquote() << "prefcenter::recordOfSwap |" << SwapJournal::path(home) << "kept as"
+                qWarning().noquote() << "userfiles::recordOfSwap |" << SwapJournal::path(home) << "kept as"
                                      << kept.name << ", the swap goes on without it";
             }
             return SwapJournal::Read::Ok;
@@ -218,20 +217,20 @@ bool finishInterruptedSwap(const QString& home, QStringList* cellDicts) {
     if (journal.stage == SwapJournal::In && accountStored()) {
         return false;
     }
-    qWarning().noquote() << "prefcenter::finishInterruptedSwap | swap at stage"
+    qWarning().noquote() << "userfiles::finishInterruptedSwap | swap at stage"
                          << SwapJournal::stageName(journal.stage)
                          << (journal.stage == SwapJournal::In ? "with no account stored" : "not finished")
                          << ": the account is forgotten and the user's files brought back";
     // On record first, then the account: the page never shows it logged in
     // with the user's own files in place. Each step can run again after a stop.
     if (!UserFileSwap::prepareLogout(journal, home)) {
-        qWarning().noquote() << "prefcenter::finishInterruptedSwap | the swap back cannot be put on record,"
+        qWarning().noquote() << "userfiles::finishInterruptedSwap | the swap back cannot be put on record,"
                              << "nothing moved";
         return false;
     }
     forgetAccountLocally();
     if (accountStoredOnDisk()) {
-        qWarning().noquote() << "prefcenter::finishInterruptedSwap | the account cannot be forgotten:"
+        qWarning().noquote() << "userfiles::finishInterruptedSwap | the account cannot be forgotten:"
                              << "it stays logged in with its copies in use";
         return false;
     }
@@ -239,4 +238,4 @@ bool finishInterruptedSwap(const QString& home, QStringList* cellDicts) {
     return true;
 }
 
-}  // namespace prefcenter
+}  // namespace userfiles

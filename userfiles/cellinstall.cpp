@@ -12,10 +12,10 @@
 
 #include "celllisting.h"
 #include "sp_atomic_file.h"
+#include "userfilenames.h"
 
 namespace {
 
-const char kStaging[] = "celldcits.install";
 const char kSuffix[] = ".bin";
 
 QString stagedPath(const QString& cellFolder, const QString& id) {
@@ -37,7 +37,7 @@ void removeFile(const QString& path) {
 }  // namespace
 
 QString CellInstall::stagingFolder(const QString& cellFolder) {
-    return QFileInfo(cellFolder).path() + "/" + kStaging;
+    return QFileInfo(cellFolder).path() + "/" + userfiles::kCellStaging;
 }
 
 bool CellInstall::stage(const QString& cellFolder, const QString& id, const std::string& bytes,

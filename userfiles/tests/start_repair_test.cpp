@@ -306,8 +306,8 @@ TEST_F(StartRepair, ASecondStartWaitsForTheFirstAndFindsNothingLeft) {
     ASSERT_TRUE(first.proceed());
     const ProbeRun one = first.receive(), two = second.receive();
     ASSERT_TRUE(one.clean() && two.clean()) << one.out << two.out;
-    EXPECT_NE(one.out.find("repair acted=1"), std::string::npos) << one.out;
-    EXPECT_NE(two.out.find("repair acted=0"), std::string::npos) << two.out;
+    EXPECT_NE(one.out.find("acted=1"), std::string::npos) << one.out;
+    EXPECT_NE(two.out.find("acted=0"), std::string::npos) << two.out;
     EXPECT_EQ(testsupport::readFile(first.at("userdict.bin")), kOwnDict);
     EXPECT_EQ(testsupport::readFile(first.at("inputmethod.ini")), kOwnSettings);
     expectFolderAsListed(first, "after both starts");

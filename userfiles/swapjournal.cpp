@@ -14,19 +14,18 @@
 #include <string>
 
 #include "sp_atomic_file.h"
+#include "userfilenames.h"
 
 namespace {
 
-const char kName[] = "account-swap.journal";
 const char* const kStages[] = {"login", "fetch", "in", "logout"};
-const char* const kFiles[] = {"usercustom.bin", "userdict.bin", "inputmethod.ini"};
 // Far more than a record of a few short lines ever holds.
 const qint64 kMaxBytes = 4096;
 
-QString folderOf(const QString& home) { return home + "/.config/tavrin"; }
+QString folderOf(const QString& home) { return home + "/" + userfiles::kFolder; }
 
 bool isUserFile(const QString& name) {
-    for (const char* file : kFiles) {
+    for (const char* file : userfiles::kFiles) {
         if (name == file) return true;
     }
     return false;
@@ -48,7 +47,6 @@ const char kRoomKey[] = "room=";
 
 const char kCopyPrefix[] = "copy.";
 const char kDropPrefix[] = "drop.";
-const char kDropSuffix[] = ".logout";
 const char kClosing[] = "end";
 
 struct Lines {
@@ -62,7 +60,8 @@ struct Lines {
 // A "drop." line names the one drop name of one of the files.
 bool parseDrop(const QString& key, const QString& value, Lines* seen) {
     const QString file = key.mid(int(strlen(kDropPrefix)));
-    if (!isUserFile(file) || value != file + kDropSuffix || seen->drops.contains(file)) return false;
+    if (!isUserFile(file) || value != file + userfiles::kDropSuffix || seen->drops.contains(file))
+        return false;
     seen->drops.insert(file, value);
     return true;
 }
@@ -143,14 +142,14 @@ const char* SwapJournal::stageName(Stage stage) { return kStages[stage]; }
 
 const SwapJournal::Entry* SwapJournal::settingsEntry() const {
     for (const Entry& entry : entries) {
-        if (QFileInfo(entry.file).fileName() == kFiles[2]) return &entry;
+        if (QFileInfo(entry.file).fileName() == userfiles::kFiles[userfiles::kSettingsFile]) return &entry;
     }
     return nullptr;
 }
 
-QString SwapJournal::dropPath(const QString& file) { return file + kDropSuffix; }
+QString SwapJournal::dropPath(const QString& file) { return file + userfiles::kDropSuffix; }
 
-QString SwapJournal::path(const QString& home) { return folderOf(home) + "/" + kName; }
+QString SwapJournal::path(const QString& home) { return folderOf(home) + "/" + userfiles::kJournal; }
 
 namespace {
 
@@ -250,7 +249,8 @@ bool SwapJournal::remove(const QString& home) {
     // This program is the only writer, one operation at a time: a temporary
     // still there is left by a write that was stopped.
     const QDir folder(folderOf(home));
-    for (const QString& temp : folder.entryList({QString(kName) + ".tmp.*"}, QDir::Files | QDir::System)) {
+    for (const QString& temp :
+         folder.entryList({QString(userfiles::kJournal) + ".tmp.*"}, QDir::Files | QDir::System)) {
         ::unlink(QFile::encodeName(folder.filePath(temp)).constData());
     }
     if (::unlink(QFile::encodeName(path(home)).constData()) == 0 || errno == ENOENT) {

@@ -17,11 +17,9 @@
 #include "celllisting.h"
 #include "sp_home.h"
 #include "unreadableini.h"
+#include "userfilenames.h"
 
 namespace {
-
-const int kDictionary = 1;  // of paths(): "userdict.bin"
-const int kSettings = 2;    // of paths(): "inputmethod.ini"
 
 // A dangling link counts as there: a rename would replace it.
 bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -145,7 +143,7 @@ bool removeAccountCellDicts(const SwapJournal& journal) {
     bool removed = true;
     for (const QString& id : *account - *user) {
         // Never a path that leaves the folder, whatever the account's file says.
-        if (!prefcenter::isSafeDictionaryId(id)) continue;
+        if (!userfiles::isSafeDictionaryId(id)) continue;
         const QString path = folder + "/" + id + ".bin";
         if (!present(path)) continue;
         qDebug().noquote() << "UserFileSwap::restore | the account's cloud dictionary" << path << "goes";
@@ -167,14 +165,15 @@ QString UserFileSwap::home() {
     return library ? QFile::decodeName(QByteArray::fromStdString(*library)) : QString();
 }
 
-QString UserFileSwap::folder(const QString& home) { return home + "/.config/tavrin"; }
+QString UserFileSwap::folder(const QString& home) { return home + "/" + userfiles::kFolder; }
 
 QStringList UserFileSwap::paths(const QString& home) {
-    const QString files = folder(home);
-    return {files + "/usercustom.bin", files + "/userdict.bin", files + "/inputmethod.ini"};
+    QStringList paths;
+    for (const char* file : userfiles::kFiles) paths.append(folder(home) + "/" + file);
+    return paths;
 }
 
-QString UserFileSwap::settingsFile(const QString& home) { return paths(home).at(kSettings); }
+QString UserFileSwap::settingsFile(const QString& home) { return paths(home).at(userfiles::kSettingsFile); }
 
 QString UserFileSwap::datedName(const QString& backup, const QDateTime& now) {
     const QString base = backup + "." + now.toString("yyyyMMdd-hhmmss");
@@ -220,7 +219,7 @@ bool UserFileSwap::moveAside(SwapJournal& journal, const QString& home, const QD
 }
 
 bool UserFileSwap::standInDictionary(const QString& home) {
-    return createEmpty(paths(home).at(kDictionary), "UserFileSwap::standInDictionary");
+    return createEmpty(paths(home).at(userfiles::kDictionaryFile), "UserFileSwap::standInDictionary");
 }
 
 QString UserFileSwap::stamp(const QString& path) {

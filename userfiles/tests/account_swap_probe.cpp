@@ -1,24 +1,25 @@
-// The settings program's own login, logout and start-up repair, without a
-// window, for the stopped-swap test. It serves requests read from standard
-// input, one a line: "<stop> <log|-> <op>...", where an op is "login <phone>
-// <password>", "logout", "repair" (a program's start), "restore" (the account
-// page's restore of all three kinds, when an account is stored), "aside <id>"
-// (the cloud dictionary "<id>.bin" taken out of use, as the window's resync
-// does), "install <id>" (a downloaded cloud dictionary staged, recorded in
-// the settings and put in place, as the dictionary browser's install) or
-// "settings" (the settings file as a program's start leaves it, its defaults
-// written). Each
-// request runs in a child forked from this process (the libraries are loaded
-// once, so a stop point costs little more than its own work), with the
-// preloaded step counter armed to stop it before file-changing call <stop>
-// (0: never; below 0: the disk full from call
-// -<stop> on; "x<n>": the disk full from call <n> on, with no room even within
-// a file; "h<n>": held before call <n> until continued) and to log the
-// calls to <log>. The child prints "<op> rc=<n>" per op ("login rc=<n>
-// kept=<0|1>", kept when the worker says the account stays stored; "repair
-// acted=<0|1> stored=<0|1> cells=<dictionaries put back>"; "aside
-// outcome=<n>"; "install rc=<0|1>", 0 when in place); this process prints "held <pid>" when the child is
-// held, then "end killed", "end ok" or "end failed".
+// The account's login and logout as the settings program runs them, and a
+// program's start-up repair, without a window, for the stopped-swap tests. It
+// serves requests read from standard input, one a line: "<stop> <log|->
+// <op>...", where an op is "login <phone> <password>", "logout", "repair" (a
+// program's start), "restore" (the account page's restore of all three
+// kinds, when an account is stored), "aside <id>" (the cloud dictionary
+// "<id>.bin" taken out of use, as the window's resync does), "install <id>"
+// (a downloaded cloud dictionary staged, recorded in the settings and put in
+// place, as the dictionary browser's install) or "settings" (the settings
+// file as a program's start leaves it, its defaults written). Each request
+// runs in a child forked from this process (the libraries are loaded once,
+// so a stop point costs little more than its own work), with the preloaded
+// step counter armed to stop it before file-changing call <stop> (0: never;
+// below 0: the disk full from call -<stop> on; "x<n>": the disk full from
+// call <n> on, with no room even within a file; "h<n>": held before call <n>
+// until continued) and to log the calls to <log>. The child prints "<op>
+// rc=<n>" per op ("login rc=<n> kept=<0|1>", kept when the login says the
+// account stays stored; "repair outcome=<n> acted=<0|1> stored=<0|1>
+// cells=<dictionaries put back> removed=<dictionaries gone>"; "aside
+// outcome=<n>"; "install rc=<0|1>", 0 when in place); this process prints
+// "held <pid>" when the child is held, then "end killed", "end ok" or "end
+// failed".
 //
 // This process itself starts no thread and no online call, so that every
 // child begins from the state a new start of the program has.
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -37,10 +39,10 @@
 #include <vector>
 
 #include "accountstate.h"
+#include "accountswitch.h"
 #include "appconfiguration.h"
 #include "celldictaside.h"
 #include "cellinstall.h"
-#include "loginthread.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "startrepair.h"
@@ -49,16 +51,21 @@
 
 namespace {
 
-int runWorker(int mode, const QString& phone, const QString& password, bool* kept = nullptr) {
-    LoginThread worker;
-    int rc = -100;
-    QObject::connect(&worker, &LoginThread::invoke_login, [&rc](int code, const QString&) { rc = code; });
-    QObject::connect(&worker, &LoginThread::invoke_logout, [&rc](int code) { rc = code; });
-    worker.setValue(phone, password, mode);
-    worker.start();
-    worker.wait();
-    if (kept) *kept = worker.accountStored();
+// As the login dialog's worker runs it, holding the swap's part of the lock.
+int login(const std::string& phone, const std::string& password, bool* kept) {
+    const SwapLock swapping = SwapLock::wait(UserFileSwap::home(), SwapLock::Swap);
+    const std::atomic<bool> cancel{false};
+    AccountSwitch account(cancel);
+    std::string message;
+    const int rc = account.login(QString::fromStdString(phone), password, message);
+    *kept = account.accountStored();
     return rc;
+}
+
+int logout() {
+    const SwapLock swapping = SwapLock::wait(UserFileSwap::home(), SwapLock::Swap);
+    const std::atomic<bool> cancel{false};
+    return AccountSwitch(cancel).logout() ? 0 : NimboApi::kNotStored;
 }
 
 // As the dictionary browser installs: staged, recorded, in place, while
@@ -90,23 +97,22 @@ void runOps(const std::vector<std::string>& ops) {
     for (size_t i = 0; i < ops.size(); ++i) {
         if (ops[i] == "login" && i + 2 < ops.size()) {
             bool kept = false;
-            const int rc = runWorker(LoginThread::Login, QString::fromStdString(ops[i + 1]),
-                                     QString::fromStdString(ops[i + 2]), &kept);
+            const int rc = login(ops[i + 1], ops[i + 2], &kept);
             printf("login rc=%d kept=%d\n", rc, kept);
             i += 2;
         } else if (ops[i] == "logout") {
-            printf("logout rc=%d\n", runWorker(LoginThread::Logout, QString(), QString()));
+            printf("logout rc=%d\n", logout());
         } else if (ops[i] == "restore") {
             std::string message;
             std::vector<ZqAccountResourceType> kinds{RES_USER_DICT, RES_USER_CUSTOM, RES_USER_CONFIGURATION};
-            const int rc = prefcenter::accountStored() ? NimboApi::downloadUserdata(kinds, message) : -100;
+            const int rc = userfiles::accountStored() ? NimboApi::downloadUserdata(kinds, message) : -100;
             printf("restore rc=%d\n", rc);
         } else if (ops[i] == "repair") {
-            QStringList cells;
-            const bool acted = prefcenter::finishAtStart(UserFileSwap::home(), &cells);
+            const userfiles::StartRepair repair = userfiles::finishAtStart(UserFileSwap::home());
             NimboConfig::initConfig();
-            printf("repair acted=%d stored=%d cells=%d\n", acted, prefcenter::accountStored(),
-                   int(cells.size()));
+            printf("repair outcome=%d acted=%d stored=%d cells=%d removed=%d\n", int(repair.outcome),
+                   repair.outcome == userfiles::StartRepair::Finished, userfiles::accountStored(),
+                   int(repair.putBack.size()), int(repair.removed.size()));
         } else if (ops[i] == "settings") {
             AppConfiguration settings;
             printf("settings\n");

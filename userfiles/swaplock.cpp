@@ -10,13 +10,8 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "userfilenames.h"
 #include "userfileswap.h"
-
-namespace {
-
-const char kName[] = "account-swap.lock";
-
-}  // namespace
 
 SwapLock::SwapLock(SwapLock&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), state_(std::exchange(other.state_, Unavailable)) {}
@@ -44,7 +39,7 @@ SwapLock SwapLock::take(const QString& home, Part part) { return lock(home, part
 SwapLock SwapLock::lock(const QString& home, Part part, bool wait) {
     SwapLock held;
     const QString folder = UserFileSwap::folder(home);
-    const QString path = folder + "/" + kName;
+    const QString path = folder + "/" + userfiles::kLockFile;
     held.fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (held.fd_ < 0) {
         // No folder: no user file to move, and nobody moving one.
