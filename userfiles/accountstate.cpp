@@ -205,7 +205,7 @@ bool accountStoredOnDisk() {
     return accountStored();
 }
 
-bool finishInterruptedSwap(const QString& home, QStringList* cellDicts) {
+bool finishInterruptedSwap(const QString& home, QStringList* cellDicts, QStringList* cellsRemoved) {
     NimboConfig::initConfig();
     SwapJournal journal;
     const SwapJournal::Read found = recordOfSwap(home, &journal);
@@ -234,7 +234,7 @@ bool finishInterruptedSwap(const QString& home, QStringList* cellDicts) {
                              << "it stays logged in with its copies in use";
         return false;
     }
-    if (UserFileSwap::restore(journal, cellDicts)) UserFileSwap::finish(home);
+    if (UserFileSwap::restore(journal, cellDicts, cellsRemoved)) UserFileSwap::finish(home);
     return true;
 }
 

@@ -42,8 +42,10 @@ SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 // never taken while nobody is logged in. Nothing either when the swap back
 // cannot be put on record or the account cannot be forgotten (a full disk):
 // it stays logged in as it was. True when it brought files back; the paths
-// of the cloud dictionaries it put back go into `cellDicts` when given.
-// Safe to run at every start, and again after being stopped itself.
-bool finishInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr);
+// of the cloud dictionaries it put back go into `cellDicts`, and those of the
+// account's it deleted into `cellsRemoved`, when given. Safe to run at every
+// start, and again after being stopped itself.
+bool finishInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr,
+                           QStringList* cellsRemoved = nullptr);
 
 }  // namespace userfiles

@@ -26,7 +26,7 @@ StartRepair finishAtStart(const QString& home) {
         repair.outcome = StartRepair::LeftToOwner;
         return repair;
     }
-    if (finishInterruptedSwap(home, &repair.putBack)) repair.outcome = StartRepair::Finished;
+    if (finishInterruptedSwap(home, &repair.putBack, &repair.removed)) repair.outcome = StartRepair::Finished;
     // The settings that now stand say which installs were recorded.
     const SwapLock installs = SwapLock::take(home, SwapLock::Installs);
     if (installs.state() != SwapLock::Busy) {

@@ -124,7 +124,7 @@ bool accountSettingsInPlace(const SwapJournal::Entry& settings) {
 // (the module is told "delRes"), but only once its settings are back, so a
 // stop before that would leave them in the folder unlisted, loaded at every
 // start. Nothing goes while either list is not known.
-bool removeAccountCellDicts(const SwapJournal& journal) {
+bool removeAccountCellDicts(const SwapJournal& journal, QStringList* gone) {
     const SwapJournal::Entry* settings = journal.settingsEntry();
     if (journal.stage != SwapJournal::Logout || !settings || !accountSettingsInPlace(*settings)) return true;
     const std::optional<QSet<QString>> account = listedCellDicts(settings->file);
@@ -147,7 +147,11 @@ bool removeAccountCellDicts(const SwapJournal& journal) {
         const QString path = folder + "/" + id + ".bin";
         if (!present(path)) continue;
         qDebug().noquote() << "UserFileSwap::restore | the account's cloud dictionary" << path << "goes";
-        removed = removeFile(path, "UserFileSwap::restore") && removed;
+        if (removeFile(path, "UserFileSwap::restore")) {
+            if (gone) gone->append(path);
+        } else {
+            removed = false;
+        }
     }
     return removed;
 }
@@ -267,8 +271,8 @@ bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, 
                     "UserFileSwap::moveCellDictAside");
 }
 
-bool UserFileSwap::restore(const SwapJournal& journal, QStringList* cellDicts) {
-    bool allBack = removeAccountCellDicts(journal);
+bool UserFileSwap::restore(const SwapJournal& journal, QStringList* cellDicts, QStringList* cellsRemoved) {
+    bool allBack = removeAccountCellDicts(journal, cellsRemoved);
     for (const SwapJournal::Entry& entry : journal.entries) {
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never

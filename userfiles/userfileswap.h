@@ -78,9 +78,11 @@ public:
     // set-aside copy is not there stays as it is, so a second run changes
     // nothing. Last, each cloud dictionary set aside goes back over its name
     // in the dictionary folder (its path into `cellDicts` when given), and
-    // their folder goes once empty. False when something could not be
-    // brought back.
-    static bool restore(const SwapJournal& journal, QStringList* cellDicts = nullptr);
+    // their folder goes once empty. The paths of the account's dictionaries
+    // deleted go into `cellsRemoved` when given. False when something could
+    // not be brought back.
+    static bool restore(const SwapJournal& journal, QStringList* cellDicts = nullptr,
+                        QStringList* cellsRemoved = nullptr);
     // The swap is over: the record goes, then the copies at their drop
     // names. False when the record could not be removed.
     static bool finish(const QString& home);
