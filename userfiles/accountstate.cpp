@@ -233,9 +233,9 @@ SwapRepair repairInterruptedSwap(const QString& home, QStringList* cellDicts, QS
     if (journal.stage == SwapJournal::In && accountStored()) {
         const QStringList aside = CellDictAside::setAsideUnlisted(home);
         if (aside.isEmpty()) return SwapRepair::Nothing;
-        qWarning().noquote() << "userfiles::finishInterruptedSwap | a login stopped before its cloud"
-                             << "dictionaries were set aside: the user's the account does not list"
-                             << "are set aside:" << aside.join(", ");
+        qWarning().noquote() << "userfiles::finishInterruptedSwap | a login stopped before the user's"
+                             << "cloud dictionaries the account does not list were set aside: now set aside"
+                             << aside.join(", ");
         if (cellsRemoved) *cellsRemoved += aside;
         return SwapRepair::Finished;
     }
