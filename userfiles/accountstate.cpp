@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <string>
 
+#include "celldictaside.h"
 #include "nimbo_api.h"
 #include "nimbo_config.h"
 #include "swapjournal.h"
@@ -205,17 +206,38 @@ bool accountStoredOnDisk() {
     return accountStored();
 }
 
-bool finishInterruptedSwap(const QString& home, QStringList* cellDicts, QStringList* cellsRemoved) {
+namespace {
+
+// The one line that tells a repair that did not get through, after the
+// steps' own lines.
+SwapRepair failed(const char* why) {
+    qWarning().noquote() << "userfiles::finishInterruptedSwap | the repair of the stopped swap failed:"
+                         << why;
+    return SwapRepair::Failed;
+}
+
+}  // namespace
+
+SwapRepair repairInterruptedSwap(const QString& home, QStringList* cellDicts, QStringList* cellsRemoved) {
     NimboConfig::initConfig();
     SwapJournal journal;
     const SwapJournal::Read found = recordOfSwap(home, &journal);
-    if (found != SwapJournal::Read::Ok) {
+    if (found == SwapJournal::Read::Damaged) {
+        return failed("its record does not read and can neither be set aside nor replaced, nothing moved");
+    }
+    if (found == SwapJournal::Read::None) {
         // A logout stopped after its record went leaves copies at drop names.
-        if (found == SwapJournal::Read::None) UserFileSwap::removeDrops(home);
-        return false;
+        UserFileSwap::removeDrops(home);
+        return SwapRepair::Nothing;
     }
     if (journal.stage == SwapJournal::In && accountStored()) {
-        return false;
+        const QStringList aside = CellDictAside::setAsideUnlisted(home);
+        if (aside.isEmpty()) return SwapRepair::Nothing;
+        qWarning().noquote() << "userfiles::finishInterruptedSwap | a login stopped before the user's"
+                             << "cloud dictionaries the account does not list were set aside: now set aside"
+                             << aside.join(", ");
+        if (cellsRemoved) *cellsRemoved += aside;
+        return SwapRepair::Finished;
     }
     qWarning().noquote() << "userfiles::finishInterruptedSwap | swap at stage"
                          << SwapJournal::stageName(journal.stage)
@@ -224,18 +246,23 @@ bool finishInterruptedSwap(const QString& home, QStringList* cellDicts, QStringL
     // On record first, then the account: the page never shows it logged in
     // with the user's own files in place. Each step can run again after a stop.
     if (!UserFileSwap::prepareLogout(journal, home)) {
-        qWarning().noquote() << "userfiles::finishInterruptedSwap | the swap back cannot be put on record,"
-                             << "nothing moved";
-        return false;
+        return failed("the swap back cannot be put on record, nothing moved");
     }
     forgetAccountLocally();
     if (accountStoredOnDisk()) {
-        qWarning().noquote() << "userfiles::finishInterruptedSwap | the account cannot be forgotten:"
-                             << "it stays logged in with its copies in use";
-        return false;
+        return failed("the account cannot be forgotten, it stays logged in with its copies in use");
     }
-    if (UserFileSwap::restore(journal, cellDicts, cellsRemoved)) UserFileSwap::finish(home);
-    return true;
+    if (!UserFileSwap::restore(journal, cellDicts, cellsRemoved)) {
+        return failed("the user's files are not all brought back, the record stays for the next start");
+    }
+    if (!UserFileSwap::finish(home)) {
+        return failed("the user's files are back but the record cannot be removed");
+    }
+    return SwapRepair::Finished;
+}
+
+bool finishInterruptedSwap(const QString& home, QStringList* cellDicts, QStringList* cellsRemoved) {
+    return repairInterruptedSwap(home, cellDicts, cellsRemoved) == SwapRepair::Finished;
 }
 
 }  // namespace userfiles

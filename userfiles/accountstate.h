@@ -35,16 +35,35 @@ bool accountStoredOnDisk();
 // record: it stays, and the next call meets it again).
 SwapJournal::Read recordOfSwap(const QString& home, SwapJournal* journal);
 
+// What the repair of a stopped swap came to.
+enum class SwapRepair {
+    // Nothing was left half-way: no record, or the account's session stands.
+    Nothing,
+    // A login or logout stopped half-way was finished or undone.
+    Finished,
+    // Work is left that could not be done (logged, with why): the files in
+    // place may be ones a later repair takes out of use.
+    Failed,
+};
+
 // Finishes or undoes what the swap's record says was under way: a login not
 // finished is undone (its account forgotten, the user's files back), a logout
 // is finished, and a session whose account is no longer stored gives the
-// user's files back. Nothing without a record: a ".bak" of the user's own is
-// never taken while nobody is logged in. Nothing either when the swap back
-// cannot be put on record or the account cannot be forgotten (a full disk):
-// it stays logged in as it was. True when it brought files back; the paths
-// of the cloud dictionaries it put back go into `cellDicts`, and those of the
-// account's it deleted into `cellsRemoved`, when given. Safe to run at every
-// start, and again after being stopped itself.
+// user's files back. A login whose files are in place and stand is finished
+// as the settings program finishes it: the user's cloud dictionaries that the
+// account's settings do not list are set aside (CellDictAside::setAsideUnlisted;
+// the caller keeps other setters-aside out). Nothing without a record: a
+// ".bak" of the user's own is never taken while nobody is logged in. Failed
+// when the swap back cannot be put on record or the account cannot be
+// forgotten (a full disk: it stays logged in as it was), when a file cannot be
+// brought back or the record removed (a read-only folder, a failed disk), and
+// when a damaged record cannot be set aside or replaced. The paths of the
+// cloud dictionaries put back go into `cellDicts`, and those of the account's
+// deleted or of the user's set aside into `cellsRemoved`, when given. Safe to
+// run at every start, and again after being stopped itself.
+SwapRepair repairInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr,
+                                 QStringList* cellsRemoved = nullptr);
+// repairInterruptedSwap: true when Finished.
 bool finishInterruptedSwap(const QString& home, QStringList* cellDicts = nullptr,
                            QStringList* cellsRemoved = nullptr);
 

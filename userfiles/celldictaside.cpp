@@ -2,10 +2,13 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include "celllisting.h"
 #include "swapjournal.h"
+#include "swaplock.h"
+#include "unreadableini.h"
 #include "userfileswap.h"
 
 namespace {
@@ -36,21 +39,20 @@ CellDictAside::Outcome kept(const QString& file, const char* why) {
     return CellDictAside::KeptInPlace;
 }
 
-}  // namespace
-
-CellDictAside::Outcome CellDictAside::takeOutOfUse(const QString& home, const QString& file) {
+// takeOutOfUse, by a caller that keeps the other setters-aside out.
+CellDictAside::Outcome takeOutOfUseHeld(const QString& home, const QString& file) {
     SwapJournal journal;
     const SwapJournal::Read found = SwapJournal::read(home, &journal);
-    if (found == SwapJournal::Read::None) return NoSession;
+    if (found == SwapJournal::Read::None) return CellDictAside::NoSession;
     const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink()) return NotUsers;  // nothing to keep
+    if (!info.exists() && !info.isSymLink()) return CellDictAside::NotUsers;  // nothing to keep
     if (found == SwapJournal::Read::Damaged) return kept(file, "the swap's record does not read");
     if (!sameFolder(info.absolutePath(), UserFileSwap::cellFolder(home)))
         return kept(file, "not in the folder of the swap");
     const QString id = info.completeBaseName();
     switch (listedByUser(journal, id)) {
         case Listed::No:
-            return NotUsers;
+            return CellDictAside::NotUsers;
         case Listed::Unknown:
             return kept(file, "the user's own settings do not read");
         case Listed::Yes:
@@ -61,11 +63,42 @@ CellDictAside::Outcome CellDictAside::takeOutOfUse(const QString& home, const QS
         // The user's own is aside already: this one came with the account since.
         qDebug().noquote() << "CellDictAside::takeOutOfUse |" << file
                            << "came with the account, the user's is" << aside;
-        return NotUsers;
+        return CellDictAside::NotUsers;
     }
     if (!UserFileSwap::moveCellDictAside(journal, home, file, QDateTime::currentDateTime()))
         return kept(file, "it cannot be set aside");
     qDebug().noquote() << "CellDictAside::takeOutOfUse |" << file << "set aside with the user files in"
                        << journal.cellAside;
-    return SetAside;
+    return CellDictAside::SetAside;
+}
+
+}  // namespace
+
+CellDictAside::Outcome CellDictAside::takeOutOfUse(const QString& home, const QString& file) {
+    // Two setters-aside at once could each put a folder of their own on
+    // record, and what went into the other's would not come back.
+    const SwapLock starting = SwapLock::wait(home, SwapLock::StartRepair);
+    return takeOutOfUseHeld(home, file);
+}
+
+QStringList CellDictAside::setAsideUnlisted(const QString& home) {
+    QStringList aside;
+    const QDir folder(UserFileSwap::cellFolder(home));
+    const QStringList names = folder.entryList({"*.bin"}, QDir::Files | QDir::Hidden | QDir::System);
+    if (names.isEmpty()) return aside;
+    const QString settings = UserFileSwap::settingsFile(home);
+    // One that does not read whole lists nothing only because it lists nothing.
+    const std::optional<QSet<QString>> inUse =
+        appcommon::iniFileReadsWhole(settings) ? listedCellDicts(settings) : std::nullopt;
+    if (!inUse) {
+        qWarning().noquote() << "CellDictAside::setAsideUnlisted |" << settings
+                             << "does not read whole: no cloud dictionary set aside";
+        return aside;
+    }
+    for (const QString& name : names) {
+        const QString file = folder.filePath(name);
+        if (inUse->contains(QFileInfo(name).completeBaseName())) continue;
+        if (takeOutOfUseHeld(home, file) == SetAside) aside.append(file);
+    }
+    return aside;
 }

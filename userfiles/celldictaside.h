@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class CellDictAside {
 public:
@@ -28,7 +29,15 @@ public:
 
     // Before the dictionary `file` ("<id>.bin") is taken out of use: where it
     // is the user's while an account is logged in under `home`, moves it aside.
+    // Waits for a start that is repairing the user files (SwapLock::StartRepair),
+    // which may set dictionaries aside on the same record.
     static Outcome takeOutOfUse(const QString& home, const QString& file);
+    // Logged in under `home`: each dictionary of the user's in the folder that
+    // the settings in place do not list is set aside, as the settings program
+    // does once a login's files are in place (a login stopped before that
+    // leaves them loaded). None while those settings do not read whole. The
+    // paths set aside. For the start's repair, which holds the start's lock.
+    static QStringList setAsideUnlisted(const QString& home);
     // The file must not be deleted.
     static bool keepsFile(Outcome outcome) { return outcome == SetAside || outcome == KeptInPlace; }
 };

@@ -26,7 +26,16 @@ StartRepair finishAtStart(const QString& home) {
         repair.outcome = StartRepair::LeftToOwner;
         return repair;
     }
-    if (finishInterruptedSwap(home, &repair.putBack, &repair.removed)) repair.outcome = StartRepair::Finished;
+    switch (repairInterruptedSwap(home, &repair.putBack, &repair.removed)) {
+        case SwapRepair::Nothing:
+            break;
+        case SwapRepair::Finished:
+            repair.outcome = StartRepair::Finished;
+            break;
+        case SwapRepair::Failed:
+            repair.outcome = StartRepair::Failed;
+            break;
+    }
     // The settings that now stand say which installs were recorded.
     const SwapLock installs = SwapLock::take(home, SwapLock::Installs);
     if (installs.state() != SwapLock::Busy) {

@@ -5,7 +5,8 @@
 // - Swap: a login, a logout or the undo of a login runs in the settings
 //   program, its online calls included.
 // - StartRepair: a program's start finishes what a stopped one left
-//   (finishAtStart); file steps only, never the network.
+//   (finishAtStart), or the settings program sets a cloud dictionary of the
+//   user's aside (CellDictAside); file steps only, never the network.
 // - Installs: the settings program may have a cloud dictionary staged and
 //   not recorded yet.
 #pragma once

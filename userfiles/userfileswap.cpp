@@ -272,8 +272,12 @@ bool UserFileSwap::moveCellDictAside(SwapJournal& journal, const QString& home, 
 }
 
 bool UserFileSwap::restore(const SwapJournal& journal, QStringList* cellDicts, QStringList* cellsRemoved) {
-    bool allBack = removeAccountCellDicts(journal, cellsRemoved);
+    // A dictionary is known as the account's only while the account's
+    // settings are in place: where one could not go, they stay for the next run.
+    const bool cellsGone = removeAccountCellDicts(journal, cellsRemoved);
+    bool allBack = cellsGone;
     for (const SwapJournal::Entry& entry : journal.entries) {
+        if (!cellsGone && &entry == journal.settingsEntry()) continue;
         if (!entry.aside.isEmpty()) {
             // rename(2) replaces the account's copy in one step: the name never
             // points at nothing, and the set-aside file is never lost half-way.

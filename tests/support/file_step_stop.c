@@ -5,9 +5,10 @@
  * (0: never), or holds it there with SIGSTOP when kestime_step_hold() says
  * so (until a SIGCONT); the probe arms it in each child it forks. A program
  * run as it is takes the hold from $KESTIME_STEP_HOLD and the log from
- * $KESTIME_STEP_LOG instead, and from $KESTIME_STEP_FAIL a call that is not
- * made but fails with the error number in $KESTIME_STEP_ERRNO (EIO when
- * unset), as on a disk that failed or a file system turned read-only. Armed with
+ * $KESTIME_STEP_LOG instead, and from $KESTIME_STEP_FAIL (the probe: from
+ * kestime_step_fail()) a call that is not made but fails with the error
+ * number in $KESTIME_STEP_ERRNO (EIO when unset), as on a disk that failed or
+ * a file system turned read-only. Armed with
  * -N, the process goes on at call N with the disk full instead: from then on no file
  * of the process may grow (writes fail with EFBIG, as with ENOSPC on a full
  * disk; renames, unlinks, empty files and writes within a file of the folder
@@ -81,6 +82,12 @@ EXPORT void kestime_step_arm(long stop, const char* log) {
 /* After kestime_step_arm(): the process stops before call `at` and goes on
  * when continued. */
 EXPORT void kestime_step_hold(long at) { holdAt = at; }
+
+/* After kestime_step_arm(): call `at` is not made but fails with `error`. */
+EXPORT void kestime_step_fail(long at, int error) {
+    failAt = at;
+    failErrno = error;
+}
 
 /* After kestime_step_arm() with a full disk: no write within a file either. */
 EXPORT void kestime_step_strict(int on) { strict = on; }

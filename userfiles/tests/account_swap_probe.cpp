@@ -13,7 +13,8 @@
 // step counter armed to stop it before file-changing call <stop> (0: never;
 // below 0: the disk full from call -<stop> on; "x<n>": the disk full from
 // call <n> on, with no room even within a file; "h<n>": held before call <n>
-// until continued) and to log the calls to <log>. The child prints "<op>
+// until continued; "f<n>": call <n> not made but failed with EIO, as on a
+// disk that failed) and to log the calls to <log>. The child prints "<op>
 // rc=<n>" per op ("login rc=<n> kept=<0|1>", kept when the login says the
 // account stays stored; "repair outcome=<n> acted=<0|1> stored=<0|1>
 // cells=<dictionaries put back> removed=<dictionaries gone>"; "aside
@@ -24,6 +25,7 @@
 // This process itself starts no thread and no online call, so that every
 // child begins from the state a new start of the program has.
 #include <dlfcn.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -147,26 +149,30 @@ const char* serve(const std::string& request) {
     using Arm = void (*)(long, const char*);
     using Hold = void (*)(long);
     using Strict = void (*)(int);
+    using Fail = void (*)(long, int);
     static const Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "kestime_step_arm"));
     static const Hold hold = reinterpret_cast<Hold>(dlsym(RTLD_DEFAULT, "kestime_step_hold"));
     static const Strict strict = reinterpret_cast<Strict>(dlsym(RTLD_DEFAULT, "kestime_step_strict"));
+    static const Fail fail = reinterpret_cast<Fail>(dlsym(RTLD_DEFAULT, "kestime_step_fail"));
     std::istringstream words(request);
     std::string at, log;
     words >> at >> log;
-    const bool held = !at.empty() && at[0] == 'h';
-    const bool noRoom = !at.empty() && at[0] == 'x';
-    const long stop = held ? 0 : noRoom ? -std::atol(at.c_str() + 1) : std::atol(at.c_str());
+    const char mode = at.empty() ? '\0' : at[0];
+    const bool held = mode == 'h', noRoom = mode == 'x', fails = mode == 'f';
+    const long stop = held || fails ? 0 : noRoom ? -std::atol(at.c_str() + 1) : std::atol(at.c_str());
     const long holdAt = held ? std::atol(at.c_str() + 1) : 0;
+    const long failAt = fails ? std::atol(at.c_str() + 1) : 0;
     std::vector<std::string> ops;
     for (std::string op; words >> op;) ops.push_back(op);
     fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (arm && hold && strict) {
+        if (arm && hold && strict && fail) {
             arm(stop, log == "-" ? nullptr : log.c_str());
             hold(holdAt);
             strict(noRoom);
-        } else if (stop != 0 || holdAt != 0) {
+            fail(failAt, EIO);
+        } else if (stop != 0 || holdAt != 0 || failAt != 0) {
             fprintf(stderr, "account_swap_probe: the step counter is not preloaded\n");
             _exit(3);
         }

@@ -5,14 +5,23 @@
 //   file steps or with the disk full from it: after the next start the
 //   dictionary folder holds exactly what the settings in place list, and a
 //   dictionary the module saved after that start survives the next one;
+// - a login with the user's cloud dictionary the account does not list,
+//   likewise: no dictionary unlisted after the next start, the user's back
+//   after the logout;
+// - the usual start, with nothing left: no lock, no file changed;
+// - a start whose file step fails, for each step: a failed repair told as
+//   failed, finished by the next start;
+// - ids in the account's settings that name no dictionary: no file removed;
 // - a cloud dictionary install stopped before each of its steps or with the
 //   disk full from it, logged out or in: the next start puts it in place
 //   (recorded) or removes it (not), and leaves nothing staged; the logout
 //   takes one of the account's with the account's others;
 // - two starts at once: the second waits for the first, then finds nothing;
+//   a cloud dictionary set aside by the settings program waits for a start;
 //   a start while a logout or an install runs in another process leaves it
 //   alone, and it ends as it would have.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -165,9 +174,32 @@ protected:
         if (steps) *steps = calls;
         return std::count(calls.begin(), calls.end(), '\n');
     }
+    // The folder after `ops` from `seed`, stopped before the first step whose
+    // log line holds `needle`.
+    Files stoppedAt(const Files& seed, const std::vector<std::string>& ops, const std::string& needle) {
+        std::string steps;
+        stepsOf(seed, ops, &steps);
+        const size_t at = steps.find(needle);
+        EXPECT_NE(at, std::string::npos) << needle << " in " << steps;
+        if (at == std::string::npos) return seed;
+        Probe& p = *probes_[0];
+        putFiles(p.folder(), seed);
+        EXPECT_TRUE(p.run(ops, std::stol(steps.substr(steps.rfind('\n', at) + 1))).killed()) << needle;
+        return filesUnder(p.folder());
+    }
+    // Stopped as the user's dictionary was to come back: the swap is on
+    // record, the account forgotten, no file back yet.
+    Files logoutStoppedWithTheAccountForgotten() {
+        return stoppedAt(loggedIn(), {"logout"}, "userdict.bin.bak\n");
+    }
+    // What the next start found and said.
+    struct Start {
+        std::set<std::string> cellsBefore;  // the dictionary files it found, by id
+        ProbeRun run;
+    };
     // Runs `ops` from `seed` stopped before each step, then with the disk
     // full from it (with room within the files, then none); `check` sees each
-    // probe after the next start.
+    // probe after the next start, and the start.
     template <typename Check>
     void sweep(const Files& seed, const std::vector<std::string>& ops, const Check& check) {
         const long count = stepsOf(seed, ops);
@@ -184,14 +216,18 @@ protected:
                         probes_[i]->sendFull(ops, from + i, mode == 2);
                     }
                 }
+                std::vector<Start> starts(batch);
                 for (int i = 0; i < batch; ++i) {
                     const ProbeRun run = probes_[i]->receive();
                     ASSERT_TRUE(mode == 0 ? run.killed() : run.clean()) << modes[mode] << " " << from + i;
+                    starts[i].cellsBefore = cellFilesIn(*probes_[i]);
                     probes_[i]->send({"repair"});
                 }
                 for (int i = 0; i < batch; ++i) {
-                    ASSERT_TRUE(probes_[i]->receive().clean());
-                    check(*probes_[i], std::string(modes[mode]) + " at step " + std::to_string(from + i));
+                    starts[i].run = probes_[i]->receive();
+                    ASSERT_TRUE(starts[i].run.clean()) << starts[i].run.out;
+                    check(*probes_[i], std::string(modes[mode]) + " at step " + std::to_string(from + i),
+                          starts[i]);
                 }
                 if (HasFailure()) return;
             }
@@ -210,7 +246,7 @@ protected:
 // then, when still logged in, ends with the user's own files.
 TEST_F(StartRepair, ALogoutStoppedAnywhereLeavesNoDictionaryUnlisted) {
     const Files seed = loggedIn();
-    sweep(seed, {"logout"}, [this](Probe& p, const std::string& when) {
+    sweep(seed, {"logout"}, [this](Probe& p, const std::string& when, const Start&) {
         expectFolderAsListed(p, when + ", the next start");
         const bool in = stored(p);
         if (!in) testsupport::writeFile(p.at("userdict.bin"), kModuleWords);
@@ -225,6 +261,124 @@ TEST_F(StartRepair, ALogoutStoppedAnywhereLeavesNoDictionaryUnlisted) {
     });
 }
 
+// A login as the window runs it (then the user's dictionary 9001, which the
+// account's settings do not list, is set aside), stopped anywhere. After the
+// next start the folder holds no dictionary the settings in place do not
+// list: logged in, the user's is set aside (by that start, which tells it as
+// removed, where the login had not yet); logged out, it is in place. The
+// logout then brings it back byte for byte.
+TEST_F(StartRepair, ALoginStoppedAnywhereLeavesNoDictionaryUnlisted) {
+    sweep(own(), {"login", kPhone, kPassword, "aside", "9001"},
+          [](Probe& p, const std::string& when, const Start& start) {
+              const std::set<std::string> listed = listedIn(p.at("inputmethod.ini"));
+              for (const std::string& id : cellFilesIn(p))
+                  EXPECT_EQ(listed.count(id), 1u) << when << ": " << id << " is loaded, not listed";
+              if (stored(p)) {
+                  const bool setAsideNow = start.cellsBefore.count("9001") == 1;
+                  EXPECT_NE(start.run.out.find(setAsideNow ? "removed=1" : "removed=0"), std::string::npos)
+                      << when << ": " << start.run.out;
+                  const ProbeRun logout = p.run({"logout"});
+                  ASSERT_TRUE(logout.clean()) << when << ": " << logout.out;
+              }
+              EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")), kOwnCell) << when;
+              EXPECT_EQ(testsupport::readFile(p.at("inputmethod.ini")), kOwnSettings) << when;
+              expectFolderAsListed(p, when + ", logged out");
+              EXPECT_FALSE(stored(p)) << when;
+          });
+}
+
+// The usual start, with nothing a stopped program left (no record, no copy
+// at a drop name, nothing staged), takes no lock and changes no file.
+TEST_F(StartRepair, AStartWithNothingLeftTakesNoLockAndChangesNoFile) {
+    std::string steps;
+    stepsOf(own(), {"repair"}, &steps);
+    EXPECT_EQ(steps, "");
+    EXPECT_FALSE(probes_[0]->exists("account-swap.lock"));
+}
+
+// A start whose repair meets a file step that fails (a failed disk), for each
+// of its steps: it tells a failed repair exactly when work is left (the
+// record is still there), never a finished one then; the next start, with
+// the step working again, finishes the work, and the user's own files are
+// in place.
+TEST_F(StartRepair, ARepairLeftUndoneIsToldAsFailed) {
+    const Files in = loggedIn();
+    Files fetched = in;
+    std::string& record = fetched["account-swap.journal"];
+    ASSERT_EQ(record.rfind("stage=in\n", 0), 0u) << record;
+    record.replace(0, strlen("stage=in"), "stage=fetch");
+    Files damaged = own();
+    damaged["account-swap.journal"] = "garbage";
+    const struct {
+        const char* name;
+        Files seed;
+    } cases[] = {
+        {"a login stopped with the account's copies in place", fetched},
+        {"a logout stopped with the account forgotten", logoutStoppedWithTheAccountForgotten()},
+        {"a damaged record while logged out", damaged},
+    };
+    Probe& p = *probes_[0];
+    for (const auto& c : cases) {
+        const long count = stepsOf(c.seed, {"repair"});
+        ASSERT_GT(count, 0) << c.name;
+        for (long at = 1; at <= count; ++at) {
+            const std::string when = std::string(c.name) + ", step " + std::to_string(at) + " failing";
+            putFiles(p.folder(), c.seed);
+            p.sendFailing({"repair"}, at);
+            const ProbeRun start = p.receive();
+            ASSERT_TRUE(start.clean()) << when << ": " << start.out;
+            const bool left = p.exists("account-swap.journal");
+            EXPECT_EQ(start.out.find("outcome=3") != std::string::npos, left) << when << ": " << start.out;
+            const ProbeRun next = p.run({"repair"});
+            ASSERT_TRUE(next.clean()) << when << ": " << next.out;
+            EXPECT_EQ(next.out.find("outcome=3"), std::string::npos)
+                << when << ", the next start: " << next.out;
+            EXPECT_FALSE(p.exists("account-swap.journal")) << when;
+            EXPECT_FALSE(stored(p)) << when;
+            EXPECT_EQ(testsupport::readFile(p.at("userdict.bin")), kOwnDict) << when;
+            EXPECT_EQ(testsupport::readFile(p.at("inputmethod.ini")), kOwnSettings) << when;
+            expectFolderAsListed(p, when);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The account's settings may list ids that name no dictionary of the folder
+// (ids come from the service, and from settings files it sent): a logout, and
+// a start finishing a stopped one, delete the account's other dictionaries
+// and no file such an id names. Qt reads a key with a "/" however escaped as
+// a group, so no listed id names a path outside the folder.
+TEST_F(StartRepair, TheAccountsUnsafeIdsRemoveNoFile) {
+    // A key of the account's settings, and the file its id would name.
+    const std::pair<std::string, std::string> unsafe[] = {
+        {"..%2Fx", "x.bin"},                                                   // read as the group ".."
+        {"..%U2215x", "celldcits/..\u2215x.bin"},                              // a division slash
+        {"a%20b", "celldcits/a b.bin"},                                        // a space
+        {std::string(65, '7'), "celldcits/" + std::string(65, '7') + ".bin"},  // too long
+    };
+    Files seed = loggedIn();
+    for (const auto& [key, file] : unsafe) {
+        seed["inputmethod.ini"] += key + "=\"1,unsafe\"\n";
+        seed[file] = "KEEP " + key;
+    }
+    const auto expectKept = [&](const Probe& p, const std::string& when) {
+        for (const auto& [key, file] : unsafe)
+            EXPECT_EQ(testsupport::readFile(p.at(file)), "KEEP " + key) << when << ": " << file;
+        EXPECT_FALSE(p.exists("celldcits/9002.bin")) << when << ": the account's dictionary stays";
+        EXPECT_EQ(testsupport::readFile(p.at("celldcits/9001.bin")), kOwnCell) << when;
+    };
+    Probe& p = *probes_[0];
+    putFiles(p.folder(), seed);
+    const ProbeRun logout = p.run({"logout"});
+    ASSERT_NE(logout.out.find("logout rc=0"), std::string::npos) << logout.out;
+    expectKept(p, "a logout");
+    // Stopped before its first removal in the folder, finished by a start.
+    putFiles(p.folder(), stoppedAt(seed, {"logout"}, "unlink " + p.at("celldcits/")));
+    const ProbeRun start = p.run({"repair"});
+    ASSERT_NE(start.out.find("acted=1"), std::string::npos) << start.out;
+    expectKept(p, "a stopped logout, then a start");
+}
+
 // A dictionary installed while logged out, stopped anywhere: after the next
 // start it is recorded and in place, or neither, and nothing is left staged;
 // one installed again over a recorded one stays recorded with a whole file.
@@ -232,7 +386,7 @@ TEST_F(StartRepair, AnInstallStoppedAnywhereIsFinishedOrUndone) {
     const Files seed = ownStarted();
     for (const char* id : {"9003", "9001"}) {
         const bool again = std::string(id) == "9001";
-        sweep(seed, {"install", id}, [&](Probe& p, const std::string& when) {
+        sweep(seed, {"install", id}, [&](Probe& p, const std::string& when, const Start&) {
             const std::string at = std::string(id) + " " + when;
             expectFolderAsListed(p, at);
             const std::string file = testsupport::readFile(p.at("celldcits/" + std::string(id) + ".bin"));
@@ -255,13 +409,14 @@ TEST_F(StartRepair, AnInstallOfTheAccountsStoppedAnywhereGoesWithTheLogout) {
     Probe& first = *probes_[0];
     putFiles(first.folder(), loggedIn());
     ASSERT_TRUE(first.run({"settings"}).clean());
-    sweep(filesUnder(first.folder()), {"install", "9003"}, [](Probe& p, const std::string& when) {
-        expectFolderAsListed(p, when + ", logged in");
-        const ProbeRun logout = p.run({"logout"});
-        ASSERT_TRUE(logout.clean()) << when << ": " << logout.out;
-        expectFolderAsListed(p, when + ", after the logout");
-        EXPECT_EQ(text(cellFilesIn(p)), "9001") << when;
-    });
+    sweep(filesUnder(first.folder()), {"install", "9003"},
+          [](Probe& p, const std::string& when, const Start&) {
+              expectFolderAsListed(p, when + ", logged in");
+              const ProbeRun logout = p.run({"logout"});
+              ASSERT_TRUE(logout.clean()) << when << ": " << logout.out;
+              expectFolderAsListed(p, when + ", after the logout");
+              EXPECT_EQ(text(cellFilesIn(p)), "9001") << when;
+          });
 }
 
 // The lock file's part of a lock another process waits for, in /proc/locks.
@@ -278,31 +433,26 @@ bool someoneWaitsFor(const std::string& lockFile) {
     return false;
 }
 
+// With `first` held: `second` waits for the lock (bounded only for a wait
+// that never comes), and has not ended, which it must not.
+void expectWaiting(const Probe& first, const Probe& second, const std::string& what) {
+    for (int i = 0; i < 6000 && !someoneWaitsFor(first.at("account-swap.lock")) && !second.replyReady(); ++i)
+        usleep(10000);
+    EXPECT_FALSE(second.replyReady()) << what << " ended while the first was held";
+    EXPECT_TRUE(someoneWaitsFor(first.at("account-swap.lock"))) << what;
+}
+
 // A logout stopped after its record, then two starts at once: the first is
 // held at its first file step; the second waits for it, and finds nothing to
 // do once it went on. The user's files are back once, whole.
 TEST_F(StartRepair, ASecondStartWaitsForTheFirstAndFindsNothingLeft) {
     Probe& first = *probes_[0];
-    const Files in = loggedIn();
-    // Stopped as the user's dictionary was to come back: the swap is on
-    // record, the account forgotten, no file back yet.
-    std::string steps;
-    stepsOf(in, {"logout"}, &steps);
-    const size_t back = steps.find("userdict.bin.bak\n");
-    ASSERT_NE(back, std::string::npos) << steps;
-    const long stop = std::stol(steps.substr(steps.rfind('\n', back) + 1));
-    putFiles(first.folder(), in);
-    ASSERT_TRUE(first.run({"logout"}, stop).killed());
+    putFiles(first.folder(), logoutStoppedWithTheAccountForgotten());
     Probe second(first.home());
     first.sendHeld({"repair"}, 1);
     ASSERT_GT(first.held(), 0);
     second.send({"repair"});
-    // Waits (bounded only for a start that never comes) until the second
-    // start waits for the lock, or has ended, which it must not.
-    for (int i = 0; i < 6000 && !someoneWaitsFor(first.at("account-swap.lock")) && !second.replyReady(); ++i)
-        usleep(10000);
-    EXPECT_FALSE(second.replyReady()) << "the second start ended while the first was held";
-    EXPECT_TRUE(someoneWaitsFor(first.at("account-swap.lock")));
+    expectWaiting(first, second, "the second start");
     ASSERT_TRUE(first.proceed());
     const ProbeRun one = first.receive(), two = second.receive();
     ASSERT_TRUE(one.clean() && two.clean()) << one.out << two.out;
@@ -311,6 +461,29 @@ TEST_F(StartRepair, ASecondStartWaitsForTheFirstAndFindsNothingLeft) {
     EXPECT_EQ(testsupport::readFile(first.at("userdict.bin")), kOwnDict);
     EXPECT_EQ(testsupport::readFile(first.at("inputmethod.ini")), kOwnSettings);
     expectFolderAsListed(first, "after both starts");
+}
+
+// Logged in before the user's dictionary was set aside, a start held at its
+// first step while the settings program sets the dictionary aside: the
+// setting aside waits for the start, which sets it aside on its record; then
+// the logout brings it back.
+TEST_F(StartRepair, ASetAsideWaitsForAStart) {
+    Probe& first = *probes_[0];
+    putFiles(first.folder(), own());
+    ASSERT_NE(first.run({"login", kPhone, kPassword}).out.find("login rc=0"), std::string::npos);
+    Probe second(first.home());
+    first.sendHeld({"repair"}, 1);
+    ASSERT_GT(first.held(), 0);
+    second.send({"aside", "9001"});
+    expectWaiting(first, second, "the setting aside");
+    ASSERT_TRUE(first.proceed());
+    const ProbeRun start = first.receive(), aside = second.receive();
+    EXPECT_NE(start.out.find("removed=1"), std::string::npos) << start.out;
+    EXPECT_NE(aside.out.find("aside outcome=1"), std::string::npos) << aside.out;  // nothing left to move
+    EXPECT_FALSE(first.exists("celldcits/9001.bin"));
+    ASSERT_NE(first.run({"logout"}).out.find("logout rc=0"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(first.at("celldcits/9001.bin")), kOwnCell);
+    expectFolderAsListed(first, "after the logout");
 }
 
 // A logout, or an install, held at each of its steps in one process while a

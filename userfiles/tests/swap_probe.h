@@ -140,6 +140,11 @@ public:
     void sendFull(const std::vector<std::string>& ops, long from, bool noRoom) {
         request((noRoom ? "x" : "-") + std::to_string(from), ops, "-");
     }
+    // Starts `ops` with file-changing call `at` failing (EIO), logging the
+    // calls to `log` when given.
+    void sendFailing(const std::vector<std::string>& ops, long at, const std::string& log = "-") {
+        request("f" + std::to_string(at), ops, log);
+    }
     // Starts `ops`, held before file-changing call `at` until held() gives
     // the process that holds and it is continued.
     void sendHeld(const std::vector<std::string>& ops, long at) {

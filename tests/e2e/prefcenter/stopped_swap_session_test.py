@@ -8,6 +8,9 @@ the fake online service:
 - login-aside: the login stopped once the user's files are set aside, before
   the account's copies come;
 - login-copies: the login stopped with the account's dictionary in place;
+- login-before-aside: the login stopped once its files are in place, as the
+  program was to set aside the user's cloud dictionary, which the account
+  does not list;
 - logout-forgotten: the logout stopped once the account is forgotten, before
   any file is back (the account's cloud dictionary fetched, the user's set
   aside by the login);
@@ -18,10 +21,13 @@ the fake online service:
 The new module finishes what was begun: nobody is logged in, the module
 offers the user's words and dictionaries and never the account's, and the
 dictionary folder holds what the settings list (the install recorded and
-loaded, or gone). Seven words chosen then are in the user's dictionary once
-fcitx ended and prefcenter started, which finds nothing left to finish.
-The dictionary page after each install case is kept as
-stopped_install-<case>.png in the out folder. Prints "N passed, N failed".
+loaded, or gone), with nothing left staged. Seven words chosen then are in
+the user's dictionary once fcitx ended and prefcenter started, which finds
+nothing left to finish. After login-before-aside the account stays logged
+in, the module does not offer the user's cloud dictionary, the page lists
+the account's, and the logout brings the user's dictionary back byte for
+byte. The dictionary page after each install case and login-before-aside is
+kept as stopped_<case>.png in the out folder. Prints "N passed, N failed".
 
     /usr/bin/python3 stopped_swap_session_test.py --devtree <build>/fcitx-devtree
         --prefcenter <build>/prefcenter/prefcenter --fake-nimbo-dir <src>/tests/fake_nimbo
@@ -114,13 +120,21 @@ def new_session(session):
 
 
 def check_offered(ic, check, name, keys, word, wanted):
-    words = st.offered(ic, keys)
+    """Once the word's presence settles as wanted, however the module learns
+    of a change (bounded only for one that never comes)."""
+    words = st.offered_after_reset(ic, keys, lambda w: (word in w) == wanted, timeout=30)
     check("%s: %s %s" % (name, word, "offered" if wanted else "not offered"), (word in words) == wanted, words)
+
+
+def staged(session):
+    path = folder(session, "celldcits.install")
+    return sorted(os.listdir(path)) if os.path.isdir(path) else []
 
 
 def check_folder_as_listed(session, check, name):
     check("%s: the dictionary folder holds what the settings list" % name, in_folder(session) == listed(session),
           (in_folder(session), listed(session)))
+    check("%s: nothing left staged" % name, staged(session) == [], staged(session))
 
 
 def words_kept_through_prefcenter(session, args, fake, ic, check, name):
@@ -192,6 +206,36 @@ def swap_case(args, fake, check, name, operation, stop_at, sig):
         words_kept_through_prefcenter(session, args, fake, ic, check, name)
 
 
+def login_before_aside_case(args, fake, check):
+    name = "login-before-aside"
+    acc.seed_account(fake, acc.PHONE, acc.PASSWORD, acc.NICK, acc.account_copies(ACCOUNT_SETTINGS))
+    with st.gui_session(args, seed=seed_user(True)) as session:
+        session.wait_engine_ready()
+        stop_the_swap(session, args, fake, check, name, "login", "celldcits/9001.bin", signal.SIGKILL)
+        ic = new_session(session)
+        check("%s: the account stays logged in" % name, not logged_out(session))
+        check_offered(ic, check, name, OWN_CELL_KEYS, OWN_CELL_WORD, False)
+        check("%s: no dictionary in the folder the settings do not list" % name,
+              set(in_folder(session)) <= set(listed(session)), (in_folder(session), listed(session)))
+        check("%s: the settings list the account's dictionary" % name, listed(session) == ["9004"], listed(session))
+        page = cell.Settings(session, args.prefcenter, fake, args.click_targets)
+        page.scrolled_dictionary_page()
+        session.screenshot(os.path.join(args.out_dir, "stopped_%s.png" % name), page.window)
+        page.program.stop()
+        program = session.launch([args.prefcenter, "login"], env=fake.env())
+        program.window()
+        sure = acc.need_window(session, program, acc.SURE_SIZE, "logout confirmation")
+        session.click(sure, *acc.SURE_LEFT)
+        check("%s: logged out" % name, acc.wait_output(program, "account page logged out", timeout=60),
+              program.output()[-2000:])
+        check("%s: the user's cloud dictionary is back byte for byte" % name,
+              acc.user_file(session, "celldcits", "9001.bin") == OWN_CELL)
+        # The program tells the module of it (ended, it may not have yet).
+        check_offered(ic, check, name + ", logged out", OWN_CELL_KEYS, OWN_CELL_WORD, True)
+        program.stop()
+        check_folder_as_listed(session, check, name + ", logged out")
+
+
 def install_case(args, fake, check, name, hook, recorded):
     with st.gui_session(args, seed=seed_user(False)) as session:
         session.wait_engine_ready()
@@ -225,6 +269,8 @@ CASES = [
     ("login-aside", lambda a, f, c: swap_case(a, f, c, "login-aside", "login", "userdict.bin.tmp.", signal.SIGKILL)),
     ("login-copies", lambda a, f, c: swap_case(a, f, c, "login-copies", "login", "usercustom.bin.tmp.",
                                                signal.SIGKILL)),
+    # Held as the settings program was to set the user's dictionary aside.
+    ("login-before-aside", login_before_aside_case),
     ("logout-forgotten", lambda a, f, c: swap_case(a, f, c, "logout-forgotten", "logout", "userdict.bin.bak",
                                                    signal.SIGKILL)),
     ("logout-ended", lambda a, f, c: swap_case(a, f, c, "logout-ended", "logout", "userdict.bin.bak",
