@@ -76,8 +76,12 @@ CellDictAside::Outcome takeOutOfUseHeld(const QString& home, const QString& file
 
 CellDictAside::Outcome CellDictAside::takeOutOfUse(const QString& home, const QString& file) {
     // Two setters-aside at once could each put a folder of their own on
-    // record, and what went into the other's would not come back.
-    const SwapLock starting = SwapLock::wait(home, SwapLock::StartRepair);
+    // record, and what went into the other's would not come back. The
+    // settings program's window calls this: it never waits for a start that
+    // may be held up (a stopped program, a hung disk). Kept in place, the
+    // dictionary is set aside by that start or the next (setAsideUnlisted).
+    const SwapLock starting = SwapLock::take(home, SwapLock::StartRepair);
+    if (starting.state() == SwapLock::Busy) return kept(file, "a start is repairing the user files");
     return takeOutOfUseHeld(home, file);
 }
 

@@ -29,8 +29,9 @@ public:
 
     // Before the dictionary `file` ("<id>.bin") is taken out of use: where it
     // is the user's while an account is logged in under `home`, moves it aside.
-    // Waits for a start that is repairing the user files (SwapLock::StartRepair),
-    // which may set dictionaries aside on the same record.
+    // While a start is repairing the user files (SwapLock::StartRepair), which
+    // may set dictionaries aside on the same record, the file is kept in place
+    // for that start or the next to set aside.
     static Outcome takeOutOfUse(const QString& home, const QString& file);
     // Logged in under `home`: each dictionary of the user's in the folder that
     // the settings in place do not list is set aside, as the settings program

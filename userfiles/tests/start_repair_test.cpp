@@ -465,21 +465,22 @@ TEST_F(StartRepair, ASecondStartWaitsForTheFirstAndFindsNothingLeft) {
 
 // Logged in before the user's dictionary was set aside, a start held at its
 // first step while the settings program sets the dictionary aside: the
-// setting aside waits for the start, which sets it aside on its record; then
-// the logout brings it back.
-TEST_F(StartRepair, ASetAsideWaitsForAStart) {
+// window does not wait for the start (held up, it could hold the window for
+// good) and keeps the file in place; the start sets it aside on its record,
+// and the logout brings it back.
+TEST_F(StartRepair, ASetAsideDuringAStartLeavesTheFileToIt) {
     Probe& first = *probes_[0];
     putFiles(first.folder(), own());
     ASSERT_NE(first.run({"login", kPhone, kPassword}).out.find("login rc=0"), std::string::npos);
     Probe second(first.home());
     first.sendHeld({"repair"}, 1);
     ASSERT_GT(first.held(), 0);
-    second.send({"aside", "9001"});
-    expectWaiting(first, second, "the setting aside");
+    const ProbeRun aside = second.run({"aside", "9001"});
+    EXPECT_NE(aside.out.find("aside outcome=3"), std::string::npos) << aside.out;  // kept in place
+    EXPECT_TRUE(first.exists("celldcits/9001.bin"));
     ASSERT_TRUE(first.proceed());
-    const ProbeRun start = first.receive(), aside = second.receive();
+    const ProbeRun start = first.receive();
     EXPECT_NE(start.out.find("removed=1"), std::string::npos) << start.out;
-    EXPECT_NE(aside.out.find("aside outcome=1"), std::string::npos) << aside.out;  // nothing left to move
     EXPECT_FALSE(first.exists("celldcits/9001.bin"));
     ASSERT_NE(first.run({"logout"}).out.find("logout rc=0"), std::string::npos);
     EXPECT_EQ(testsupport::readFile(first.at("celldcits/9001.bin")), kOwnCell);
