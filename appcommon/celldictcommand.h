@@ -1,6 +1,7 @@
 // The dictionary commands to the module ("addRes", "delRes" as
 // "SpecificThesaurus"), sent by the settings program's browser, dictionary
-// page, resync after an account change and finished downloads alike.
+// page, resync after an account change and finished downloads, and by every
+// program's start after it repaired the user files.
 #pragma once
 
 #include <QString>
