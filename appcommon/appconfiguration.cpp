@@ -49,14 +49,14 @@ void AppConfiguration::fillCache() {
 }
 
 void AppConfiguration::init() {
-    const std::vector<AppConfigDefault> rows = appConfigDefaults(kWithAutoSync);
-    for (const AppConfigDefault& row : rows) {
+    QVector<QPair<QString, QVariant>> missing;
+    for (const AppConfigDefault& row : appConfigDefaults(kWithAutoSync)) {
         const QString key = QString::fromUtf8(row.key);
         // Ask the file, not the cache: an owner's read may have cached an empty value.
-        if (!m_settings->contains(key)) {
-            store(key, row.value(), true);
-        }
+        if (!m_settings->contains(key)) missing.append({key, row.value()});
     }
+    // One save for them all: each save takes the lock, writes and syncs the file.
+    if (!missing.isEmpty()) store(missing, true);
 }
 
 int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant value) {
@@ -65,10 +65,6 @@ int AppConfiguration::writeConfigurationByNode(const QString& key, QVariant valu
 
 int AppConfiguration::writeConfigurationByNodes(const QVector<QPair<QString, QVariant>>& values) {
     return store(values, false);
-}
-
-int AppConfiguration::store(const QString& key, QVariant value, bool isDefault) {
-    return store({{key, std::move(value)}}, isDefault);
 }
 
 namespace {

@@ -28,8 +28,8 @@ public:
     AppConfiguration(const AppConfiguration&) = delete;
     AppConfiguration& operator=(const AppConfiguration&) = delete;
 
-    // Writes the default of every key the file does not contain; present keys
-    // keep their value whatever it is.
+    // Writes the default of every key the file does not contain, all in one
+    // save; present keys keep their value whatever it is.
     void init();
 
     // Stores one value in the file (synced at once) and in the cache. Returns 0;
@@ -88,8 +88,7 @@ signals:
     void saveFailed(QString file, QString reason);
 
 private:
-    // writeConfigurationByNode; a default that cannot be written stays cached.
-    int store(const QString& key, QVariant value, bool isDefault);
+    // writeConfigurationByNodes; defaults that cannot be written stay cached.
     int store(const QVector<QPair<QString, QVariant>>& values, bool isDefault);
     void fillCache();
     // 0, or -1 when the file was not written whole: the file is as it was,

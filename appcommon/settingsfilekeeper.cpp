@@ -1,9 +1,7 @@
 #include "settingsfilekeeper.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +11,8 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTextCodec>
-#include <atomic>
-#include <functional>
+
+#include "settingsondisk.h"
 
 namespace {
 
@@ -34,57 +32,11 @@ QMap<QString, QString> contentOf(QSettings& settings) {
     return out;
 }
 
-// A copy of the open file's bytes in memory, stamped with a time no earlier
-// copy of this process had: Qt keeps what it read of a path and, for a reader
-// with nothing to write, reads again only when the size or time differs, and
-// two saves of one size within one tick of the file clock differ in neither.
-// The descriptor's name is used again and again, so the copy must differ in
-// time. -1 when no copy can be made.
-int freshCopyOf(int fd) {
-    static std::atomic<long> copies{0};
-    const int copy = ::memfd_create("settings-read-back", MFD_CLOEXEC);
-    if (copy < 0) return -1;
-    char buffer[8192];
-    ssize_t got = 0;
-    off_t at = 0;
-    for (;;) {
-        got = ::pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || ::write(copy, buffer, static_cast<size_t>(got)) != got) break;
-        at += got;
-    }
-    const struct timespec stamp = {copies.fetch_add(1) + 1, 0};
-    const struct timespec times[2] = {stamp, stamp};
-    if (got != 0 || ::futimens(copy, times) != 0) {
-        ::close(copy);
-        return -1;
-    }
-    return copy;
-}
-
-// Runs `read` on a reader of what the file holds on the disk now, read
-// through the open file: Qt's objects on one path share what was last read
-// or written, and read again only when the size or time differs from what
-// they wrote. False when the open file cannot be copied or named (no /proc).
-// Read with the writer's text codec: its texts are in the file as that codec
-// wrote them.
-bool readOnDisk(int fd, QTextCodec* codec, const std::function<void(QSettings&)>& read) {
-    const int copy = freshCopyOf(fd);
-    const QString alias = QString("/proc/self/fd/%1").arg(copy);
-    const bool readable = copy >= 0 && ::access(QFile::encodeName(alias).constData(), R_OK) == 0;
-    if (readable) {
-        QSettings reader(alias, QSettings::IniFormat);
-        if (codec) reader.setIniCodec(codec);
-        read(reader);
-    }
-    if (copy >= 0) ::close(copy);
-    return readable;
-}
-
 // Empty, with `readable` false, when the file cannot be read so.
 QMap<QString, QString> contentOn(int fd, QTextCodec* codec, bool* readable) {
     QMap<QString, QString> content;
-    *readable = readOnDisk(fd, codec, [&content](QSettings& reader) { content = contentOf(reader); });
+    *readable = appcommon::readSettingsOnDisk(fd, codec,
+                                              [&content](QSettings& reader) { content = contentOf(reader); });
     return content;
 }
 
@@ -183,7 +135,7 @@ bool fileHoldsAlready(QSettings* settings, const QVector<QPair<QString, QVariant
         ::open(QFile::encodeName(settings->fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     bool held = false;
-    readOnDisk(fd, settings->iniCodec(), [&](QSettings& reader) {
+    readSettingsOnDisk(fd, settings->iniCodec(), [&](QSettings& reader) {
         held = reader.status() == QSettings::NoError;
         for (const auto& entry : values) {
             if (!held) break;

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <optional>
+
+#include "settingsondisk.h"
 
 namespace appcommon {
 
@@ -19,7 +22,12 @@ bool iniFileReadsWhole(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains('=')) {
         return false;
     }
-    return !iniFileIsUnreadable(path);
+    std::optional<QSettings::Status> status;
+    readSettingsOnDisk(path, [&status](QSettings& reader) {
+        reader.allKeys();  // Qt parses on first access, not at construction
+        status = reader.status();
+    });
+    return status == QSettings::NoError;
 }
 
 QString keepUnreadableIniCopy(const QString& path) {

@@ -13,8 +13,9 @@ namespace appcommon {
 bool iniFileIsUnreadable(const QString& path);
 
 // The file holds settings: it is there, not empty, names at least one key
-// and Qt reads all of it. A file that does not may be one a failed or stopped
-// write left, not one whose settings the user removed.
+// and Qt reads all of it (as it is on disk now: readSettingsOnDisk). A file
+// that does not may be one a failed or stopped write left, not one whose
+// settings the user removed.
 bool iniFileReadsWhole(const QString& path);
 
 // Copies the file to "<path>.unreadable-<local time>" (a temporary file, then a

@@ -195,6 +195,9 @@ void ImeHWRegionLabel::onNotify(ImeParamsBody& body) {
 }
 
 void ImeHWRegionLabel::onResponse(ImeParamsBody& body) {
+    // The answers to the dictionary commands of the panel's start reach every
+    // listener of the client library too; they answer nothing written here.
+    if (body.clientname == imeipc::kClientThesaurus) return;
     if (body.errcode == 0 || inkpad::staleError(body, manner(), m_lastRequest.load())) return;
     qDebug().nospace() << "grpc response errorinfo,errcode=" << body.errcode
                        << ",errstr:" << fromUtf8(body.errstr);

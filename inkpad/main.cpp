@@ -9,8 +9,7 @@
 #include "panellook.h"
 #include "programlog.h"
 #include "singleinstance.h"
-#include "startrepair.h"
-#include "userfileswap.h"
+#include "startrepairnotice.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before the window reads the settings: they may be the ones to come back.
-    userfiles::finishAtStart(UserFileSwap::home());
+    appcommon::repairUserFilesAtStart();
 
     MainWindow w;
     w.show();

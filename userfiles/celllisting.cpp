@@ -4,16 +4,23 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "settingsondisk.h"
+
 std::optional<QSet<QString>> listedCellDicts(const QString& settings) {
     const QFileInfo info(settings);
     if (!info.exists() && !info.isSymLink()) return QSet<QString>();
     if (!info.isFile()) return std::nullopt;
-    QSettings file(settings, QSettings::IniFormat);
-    file.beginGroup("celldict_set");
-    const QStringList ids = file.childKeys();
-    file.endGroup();
-    if (file.status() != QSettings::NoError) return std::nullopt;
-    return QSet<QString>(ids.begin(), ids.end());
+    // Read as it is on disk now, leaving no parse of the file behind: the
+    // swap renames copies of the same size and time over each other, and a
+    // program's settings read after it must not take one for the other.
+    std::optional<QSet<QString>> listed;
+    appcommon::readSettingsOnDisk(settings, [&listed](QSettings& file) {
+        file.beginGroup("celldict_set");
+        const QStringList ids = file.childKeys();
+        file.endGroup();
+        if (file.status() == QSettings::NoError) listed = QSet<QString>(ids.begin(), ids.end());
+    });
+    return listed;
 }
 
 namespace userfiles {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -595,6 +597,39 @@ TEST_F(ConfigTest, OtherWritersAreSeenOnlyAfterReload) {
     EXPECT_EQ(config.m_configMap.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
     QSettings reader(qs(iniPath()), QSettings::IniFormat);
     EXPECT_EQ(reader.value("phonetic/fuzzy_syllables"), QVariant(QString("000000000")));
+}
+
+// The saves of the settings file while `act` runs: each lands as a rename
+// onto its name. (The lock file each one creates comes between two renames,
+// which the kernel would otherwise report as one.)
+int savesDuring(const std::string& folder, const std::function<void()>& act) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return -1;
+    act();
+    int saves = 0;
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len && std::string(event->name) == "inputmethod.ini")
+                ++saves;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    return saves;
+}
+
+// Each save takes the lock, writes and syncs the file: the defaults the file
+// lacks go in together, at the start and at a reload.
+TEST_F(ConfigTest, MissingDefaultsAreWrittenInOneSave) {
+    seed("[common]\ninput_mode=3\n");
+    std::unique_ptr<AppConfiguration> config;
+    EXPECT_EQ(savesDuring(configDir(), [&] { config = std::make_unique<AppConfiguration>(); }), 1);
+    testsupport::writeFile(iniPath(), "[common]\ninput_mode=4\n");
+    EXPECT_EQ(savesDuring(configDir(), [&] { config->reload(); }), 1);
+    EXPECT_EQ(config->m_configMap.value("common/input_mode"), QVariant(QString("4")));
+    EXPECT_EQ(testsupport::readFile(iniPath()), referenceFor("[common]\ninput_mode=4\n"));
 }
 
 // A file another program put in place (a login's or restore's copy) is judged

@@ -12,6 +12,7 @@
 #include "fake_ipc_client.h"
 #include "handwritinglogic.h"
 #include "hwrreplyforwarder.h"
+#include "imeipccommands.h"
 #include "inkpad_test_env.h"
 #include "penstyle.h"
 
@@ -309,6 +310,10 @@ TEST_F(inkpadArea, EachAreaKeepsItsRepliesAndErrorsReachBoth) {
         forwarder.onResponse(error);
         ImeParamsBody fine("kestime", "addRes", {}, "", true, 0, "success", false);
         forwarder.onResponse(fine);
+        // The panel's start told the module of a dictionary it could not load.
+        ImeParamsBody dictionary(imeipc::kClientThesaurus, "addRes", {}, "", true, -2,
+                                 "Failed to load resource", false);
+        forwarder.onResponse(dictionary);
     });
     result.join();
 

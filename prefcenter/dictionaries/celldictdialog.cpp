@@ -168,7 +168,7 @@ void CellDictDialog::showRunningDownloads() {
 }
 
 void CellDictDialog::notifyServer(QString id, QString cmd, bool withId, bool keepFile) {
-    sendCellDictCommand(client(), m_folder, id, cmd, withId, keepFile);
+    appcommon::sendCellDictCommand(client(), m_folder, id, cmd, withId, keepFile);
 }
 
 void CellDictDialog::onNotify(ImeParamsBody& body) {

@@ -116,7 +116,8 @@ bool CellDownloads::announce(const UserDict& dict) {
     }
     ThesaurusForwarder* forwarder = ThesaurusForwarder::process();
     forwarder->start();
-    sendCellDictCommand(forwarder->ipc(), cellFolderPath() + "/", dict.first, imeipc::kCmdAddRes, false);
+    appcommon::sendCellDictCommand(forwarder->ipc(), cellFolderPath() + "/", dict.first, imeipc::kCmdAddRes,
+                                   false);
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -177,13 +176,6 @@ void MainWindow::bindCellDictResync() {
     m_resync.setSender([this](const CellDictMessage& m) {
         m_dictionary->cellDictDialog()->notifyServer(m.id, m.command, m.withId, m.keepFile);
     });
-}
-
-void MainWindow::loadCellDictsPutBack(const QStringList& paths) {
-    // Their files are here: loaded from them, with no download.
-    for (const QString& path : paths) {
-        m_dictionary->cellDictDialog()->notifyServer(QFileInfo(path).completeBaseName(), "addRes", false);
-    }
 }
 
 MainWindow::~MainWindow() {

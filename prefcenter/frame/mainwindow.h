@@ -56,9 +56,6 @@ public:
     CellDictResync& cellDictResync() { return m_resync; }
     // Backup and restore behind the account page's two buttons.
     AccountSync& accountSync() { return *m_sync; }
-    // Tells the module to load the cloud dictionaries a repair at start put
-    // back (their paths), as a logout does.
-    void loadCellDictsPutBack(const QStringList& paths);
 
 public slots:
     void searchItemClicked(const QString& text);

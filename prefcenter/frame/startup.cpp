@@ -7,14 +7,12 @@
 
 #include "mainwindow.h"
 #include "navigation.h"
-#include "startrepair.h"
-#include "userfileswap.h"
+#include "startrepairnotice.h"
 
 MainWindow* openMainWindow(const QStringList& arguments) {
     // Before the window reads the settings: they may be the ones to come back.
-    const userfiles::StartRepair repair = userfiles::finishAtStart(UserFileSwap::home());
+    appcommon::repairUserFilesAtStart();
     auto* window = new MainWindow;
-    window->loadCellDictsPutBack(repair.putBack);
     window->setWindowFlags(Qt::FramelessWindowHint);
     window->show();
     window->titlebar()->hide();

@@ -44,6 +44,7 @@
 #include "own_process_case.h"
 #include "prefcenter_test_env.h"
 #include "save_failure_notice.h"
+#include "startrepairnotice.h"
 #include "swapjournal.h"
 #include "test_support.h"
 #include "userfileswap.h"
@@ -1757,8 +1758,7 @@ TEST_F(LoginTest, ARestoreSetsAsideOnlyTheUsersDictionary) {
 
 // A login undone at the next start (one that could not be undone on a full
 // disk, or a program stopped before its logout finished) puts the user's
-// dictionary back too, and the new window has the module load it from its
-// file.
+// dictionary back too, and the module is told to load it from its file.
 TEST_F(LoginTest, TheNextStartPutsBackTheDictionaryOfALoginItUndoes) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
     ASSERT_TRUE(fake_.script("1009", accountCopies(kAccountListsNone)));
@@ -1784,7 +1784,7 @@ TEST_F(LoginTest, TheNextStartPutsBackTheDictionaryOfALoginItUndoes) {
     EXPECT_EQ(nickname(), "");
     MessageCapture capture;
     MainWindow restarted;
-    restarted.loadCellDictsPutBack(back);
+    appcommon::tellModuleOfRepair({userfiles::StartRepair::Finished, back, {}});
     EXPECT_EQ(MessageCapture::count("addRes 9001 from its file"), 1);
     ASSERT_EQ(cellTable(restarted)->rowCount(), 2);
     EXPECT_EQ(shownCount(restarted), QString("1200"));

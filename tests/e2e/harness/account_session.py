@@ -76,6 +76,18 @@ def run_fake(args, body):
     return st.summary(tally.passed, tally.failed)
 
 
+def run_fake_cases(args, cases):
+    """The cases of the script's part (session_test.add_part_argument), each
+    (name, run) called as run(args, fake, check) against the fake service, as
+    run_fake."""
+    k, n = args.part
+
+    def body(fake, check):
+        for _, run in cases[k - 1::n]:
+            run(args, fake, check)
+    return run_fake(args, body)
+
+
 # The account the login and logout tests log in with.
 PHONE = "13800138000"
 PASSWORD = "Secret#4711"

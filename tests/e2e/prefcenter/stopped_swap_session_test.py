@@ -167,10 +167,11 @@ def log_in(session, args, fake, check, name):
         f.write(ACCOUNT_CELL)
 
 
-def stop_the_swap(session, args, fake, check, name, operation, stop_at, sig):
-    """Starts the login or logout with the hook armed at `stop_at`, waits
-    until it holds the program there, and ends the program with `sig`."""
-    env = dict(fake.env(), KESTIME_STOP_AT_RENAME=stop_at)
+def stop_the_swap(session, args, fake, check, name, operation, stop_at, sig, hook="KESTIME_STOP_AT_RENAME"):
+    """Starts the login or logout with the hook armed at `stop_at` (a rename
+    from it, or with `hook` KESTIME_STOP_AT_RENAME_TO onto it), waits until it
+    holds the program there, and ends the program with `sig`."""
+    env = dict(fake.env(), **{hook: stop_at})
     preload = ":".join(p for p in (args.preload, args.rename_stop) if p)
     program = session.launch([args.prefcenter, "login"], env=env, preload=preload)
     program.window()
@@ -292,13 +293,7 @@ def main():
     st.add_part_argument(parser)
     args = parser.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
-    k, n = args.part
-
-    def cases(fake, check):
-        for _, run in CASES[k - 1::n]:
-            run(args, fake, check)
-
-    return acc.run_fake(args, cases)
+    return acc.run_fake_cases(args, CASES)
 
 
 if __name__ == "__main__":

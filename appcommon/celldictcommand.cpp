@@ -3,10 +3,10 @@
 #include <QDebug>
 #include <QFile>
 
-#include "cellrules.h"
+#include "celllisting.h"
 #include "imeipccommands.h"
 
-namespace prefcenter {
+namespace appcommon {
 
 bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
                          const QString& cmd, bool withId, bool keepFile) {
@@ -35,4 +35,4 @@ bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& fold
     return true;
 }
 
-}  // namespace prefcenter
+}  // namespace appcommon

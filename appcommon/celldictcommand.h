@@ -1,13 +1,14 @@
 // The dictionary commands to the module ("addRes", "delRes" as
-// "SpecificThesaurus"), sent by the browser, the dictionary page, the resync
-// after an account change and the finished downloads alike.
+// "SpecificThesaurus"), sent by the settings program's browser, dictionary
+// page, resync after an account change and finished downloads, and by every
+// program's start after it repaired the user files.
 #pragma once
 
 #include <QString>
 
 #include "imegrpcclientmgri.h"
 
-namespace prefcenter {
+namespace appcommon {
 
 // Sends one command for the dictionary's file "<folder><id>.bin" (`folder`
 // with its trailing slash). "addRes" carries the id in its params when
@@ -17,4 +18,4 @@ namespace prefcenter {
 bool sendCellDictCommand(GrpcClient::ImeGrpcClientMgrI* ipc, const QString& folder, const QString& id,
                          const QString& cmd, bool withId, bool keepFile = false);
 
-}  // namespace prefcenter
+}  // namespace appcommon

@@ -1,6 +1,7 @@
-// The settings program's one listener with the IPC client library, under
-// "SpecificThesaurus": the cloud dictionary browser attaches to it and
-// detaches when it is destroyed.
+// A program's one listener with the IPC client library under
+// "SpecificThesaurus", the name the module takes dictionary commands from:
+// the settings program's cloud dictionary browser attaches to it and detaches
+// when it is destroyed; a program that only sends starts it.
 #pragma once
 
 #include "ipcreplyforwarder.h"
