@@ -28,8 +28,10 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
 int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir,
                             const std::function<bool()>& goOn = nullptr);
 
-// The thread body: returns only when stopped during the start-up (the ready
-// flag is then set all the same: the thread is done with the engine).
+// The thread body: the repair of what a stopped program left of the user
+// files (when the look at create found such work), then the engine. Returns
+// only when stopped during the start-up (the ready flag is then set all the
+// same: the thread is done with the engine).
 void threadFunc();
 
 // A start-up that has made no progress for this long is taken for stuck (a
@@ -65,5 +67,6 @@ bool startupLeftEngine();
 bool waitStartupDone(std::chrono::milliseconds bound);
 // fcitx is ending (a signal, seen off fcitx's main thread): a wait for the
 // start-up under way, or to come, lets go at once, so that what is queued
-// behind a key on fcitx's main thread runs. Nothing is stopped or freed.
+// behind a key on fcitx's main thread runs. Nothing is freed; a repair of the
+// user files the start-up waits for is ended, and the start-up goes no further.
 void releaseStartupWaits();

@@ -1,0 +1,290 @@
+#!/usr/bin/python3
+"""End-to-end test of the module's start when a stopped logout left the
+user's files set aside and the account's copies in place (the account
+already forgotten, as a logout killed half-way leaves them), in a real
+headless fcitx. Each case runs its own session:
+- nothing left: the module needs no Qt or ICU library, and fcitx maps none
+  (but the two ICU libraries its own keyboard-layout add-on brings);
+- the repair's lock held by another program (one stopped inside its own
+  repair): fcitx comes up with no Qt or ICU mapped, an input context is
+  created at once, a key typed comes back as typed within the start's bound,
+  and `fcitx-remote -e`, then SIGTERM, end fcitx within it; once the lock is
+  let go, the repair finishes before anything is read: the user's own words
+  and settings are in use, never the account's;
+- the repair failing (the swap's record cannot be written: made immutable):
+  the module reads the account's copies but writes none; once the fault is
+  gone its next try brings the user's files back, and the words chosen before
+  and after are in the user's own dictionary when fcitx ends; the log says the
+  repair failed and why.
+Prints "N passed, N failed".
+
+    /usr/bin/python3 user_files_repair_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
+"""
+import fcntl
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+import dbus
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import kestime_fcitx as kf  # noqa: E402
+import session_test as st  # noqa: E402
+import user_dictionary  # noqa: E402
+
+CASES = st.Cases()
+case = CASES.case
+
+OWN_WORD, OWN_KEYS = "本机词", "benjici"
+ACCOUNT_WORD, ACCOUNT_KEYS = "账号词", "zhanghaoci"
+OWN_DICT = user_dictionary.userdict_bytes([(OWN_WORD, "ben'ji'ci", 2)])
+ACCOUNT_DICT = user_dictionary.userdict_bytes([(ACCOUNT_WORD, "zhang'hao'ci", 3)])
+# The candidates a page shows tell whose settings are in use.
+OWN_PAGE, ACCOUNT_PAGE = 3, 7
+OWN_SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n" % OWN_PAGE
+ACCOUNT_SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n" % ACCOUNT_PAGE
+# A logout stopped once it forgot the account, before any file came back.
+RECORD = ("stage=in\nusercustom.bin=usercustom.bin.bak\nuserdict.bin=userdict.bin.bak\n"
+          "inputmethod.ini=inputmethod.ini.bak\nend\n")
+LOCK_FILE = "account-swap.lock"
+START_REPAIR_BYTE = 1  # the lock's part a start's repair takes (userfiles/swaplock.h)
+# Generous: the module's bound on a start-up that makes no progress is 3 s.
+ANSWERED_WITHIN = 12
+END_WITHIN = 12
+CHOSEN_BEFORE = ["shi", "ma", "ta", "li", "yi"]  # five: a save is due
+CHOSEN_AFTER = ["ke", "le"]
+# Qt, and the ICU library only Qt brings (fcitx's own keyboard-layout add-on
+# maps ICU's common and data libraries through libxml2).
+NO_QT = ("libQt5", "libicui18n")
+
+
+def folder(home, *name):
+    return os.path.join(home, ".config", "tavrin", *name)
+
+
+def phrases(text):
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+def seed_stopped_logout(home):
+    files = {
+        "userdict.bin": ACCOUNT_DICT, "userdict.bin.bak": OWN_DICT,
+        "usercustom.bin": phrases("zhdy=1,账号短语\n"), "usercustom.bin.bak": phrases("bjdy=1,本机短语\n"),
+        "inputmethod.ini": ACCOUNT_SETTINGS.encode(), "inputmethod.ini.bak": OWN_SETTINGS.encode(),
+        "nimbo.ini": b"[common]\nuid=ANON-42\n", "account-swap.journal": RECORD.encode(),
+    }
+    os.makedirs(folder(home), exist_ok=True)
+    for name, data in files.items():
+        with open(folder(home, name), "wb") as f:
+            f.write(data)
+
+
+class HeldLock:
+    """The start repair's part of the swap's lock, held as another program's
+    repair holds it (an open file description's write lock)."""
+
+    def __init__(self, home):
+        self.fd = os.open(folder(home, LOCK_FILE), os.O_RDWR | os.O_CREAT, 0o600)
+        lock = struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, START_REPAIR_BYTE, 1, 0)
+        fcntl.fcntl(self.fd, fcntl.F_OFD_SETLK, lock)
+
+    def release(self):
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+
+def mapped(pid, names):
+    with open("/proc/%d/maps" % pid) as f:
+        return sorted({line.split()[-1] for line in f if any(n in line for n in names)})
+
+
+def lines_of(session, pid):
+    return [line for line in session.module_log().splitlines() if "[Px%04x]" % pid in line]
+
+
+def logged(session, text):
+    return any(text in line for line in lines_of(session, session.fcitx.pid))
+
+
+def key_answer(ic, keyval):
+    """A key pressed as an application sends it, not waiting for fcitx:
+    fcitx's answer (0: the key goes to the application as typed) and the
+    seconds it took."""
+    answers = []
+    began = time.monotonic()
+    ic.ic.ProcessKeyEvent(dbus.UInt32(keyval), dbus.UInt32(0), dbus.UInt32(0), dbus.Int32(0), dbus.UInt32(0),
+                          reply_handler=lambda reply: answers.append(int(reply)),
+                          error_handler=lambda error: answers.append(str(error)), timeout=ANSWERED_WITHIN * 4)
+    st.wait_for(lambda: ic.pump(0.05) or answers, "fcitx's answer to the key", ANSWERED_WITHIN * 4)
+    return answers[0], time.monotonic() - began
+
+
+def timed_end(end):
+    began = time.monotonic()
+    code = end()
+    return code, time.monotonic() - began
+
+
+def learn(ic, keys):
+    """Chooses the second candidate for each input; the words chosen."""
+    words = []
+    for k in keys:
+        ic.type(k)
+        st.check(len(ic.candidates) >= 2, "two candidates for %s: %s" % (k, ic.candidates))
+        ic.key(ord("2"))
+        words.append(ic.take_commits())
+    ic.reset()
+    return words
+
+
+def words_in_dictionary(session):
+    with open(session.path(".config", "tavrin", "userdict.bin"), "rb") as f:
+        return user_dictionary.userdict_texts(f.read()) or []
+
+
+def check_own_files_in_use(session, ic):
+    own = st.offered(ic, OWN_KEYS)
+    st.check(OWN_WORD in own, "the user's own word offered: %s" % own)
+    account = st.offered(ic, ACCOUNT_KEYS)
+    st.check(ACCOUNT_WORD not in account, "the account's word offered: %s" % account)
+    ic.type("shi")
+    page = len(ic.candidates)
+    ic.key(st.KEY_ESCAPE)
+    st.check_eq(page, OWN_PAGE, "candidates a page shows (the user's settings: %d, the account's: %d)"
+                % (OWN_PAGE, ACCOUNT_PAGE))
+    st.check(not os.path.exists(session.path(".config", "tavrin", "account-swap.journal")),
+             "the swap's record is gone")
+
+
+def session_with(args, seed):
+    return kf.FcitxSession(args.devtree, seed=seed, env=st.fcitx_env(args.preload), keep_home=args.keep_home)
+
+
+@case
+def nothing_left_maps_no_qt_or_icu(args):
+    module = os.path.join(args.devtree, "lib", "fcitx-kestime.so")
+    needed = subprocess.run(["ldd", module], stdout=subprocess.PIPE, text=True, check=True).stdout
+    st.check(not any(n in needed for n in ("libQt5", "libicu")), "the module needs Qt or ICU:\n" + needed)
+    with session_with(args, None) as session:
+        session.wait_engine_ready()
+        st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps")
+        st.check(not os.path.exists(session.path(".config", "tavrin", LOCK_FILE)),
+                 "the look for work left took the swap's lock")
+
+
+def start_waiting_for_the_lock(session, what):
+    """fcitx started again while the repair waits for the lock: the module's
+    create has returned and its repair runs."""
+    session._start_fcitx()
+    st.wait_for(lambda: logged(session, "kestime-userfiles-repair runs"), "the repair program's start " + what)
+
+
+@case
+def a_repair_waiting_for_the_lock_holds_nothing_up(args):
+    held = []
+
+    def seed(home):
+        seed_stopped_logout(home)
+        held.append(HeldLock(home))
+
+    with session_with(args, seed) as session:
+        try:
+            st.wait_for(lambda: logged(session, "kestime-userfiles-repair runs"), "the repair program's start")
+            st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps with work left")
+            began = time.monotonic()
+            ic = session.new_context("repair-waits")
+            created = time.monotonic() - began
+            st.check(created < ANSWERED_WITHIN, "the input context took %.1f s" % created)
+            answer, took = key_answer(ic, ord("a"))
+            print("the key waited %.1f s" % took)
+            st.check(answer == 0 and took < ANSWERED_WITHIN,
+                     "the key's answer %s after %.1f s (0: as typed)" % (answer, took))
+            code, took = timed_end(lambda: session.end_fcitx_remotely(timeout=60))
+            print("fcitx-remote -e took %.1f s" % took)
+            st.check(code == 0 and took < END_WITHIN, "fcitx-remote -e: exit code %s after %.1f s" % (code, took))
+
+            start_waiting_for_the_lock(session, "after fcitx-remote -e")
+            ic = session.new_context("repair-waits-sigterm")
+            key_answer(ic, ord("a"))
+            code, took = timed_end(lambda: session.end_fcitx(signal.SIGTERM, timeout=60))
+            print("SIGTERM took %.1f s" % took)
+            st.check(code >= 0 and took < END_WITHIN, "SIGTERM: exit code %s after %.1f s" % (code, took))
+            st.check_eq(open(session.path(".config", "tavrin", "userdict.bin"), "rb").read(), ACCOUNT_DICT,
+                        "the account's dictionary, before the repair ran")
+
+            start_waiting_for_the_lock(session, "to be let go")
+            loaded = session.module_log().count(kf.ENGINE_LOADED)
+            held[0].release()
+            session.wait_engine_ready(starts=loaded + 1)
+            st.check(logged(session, "what a stopped login, logout or install left was finished"),
+                     "the log says the repair finished")
+            ic = session.new_context("repaired")
+            check_own_files_in_use(session, ic)
+        finally:
+            for lock in held:
+                lock.release()
+
+
+def immutable(path, on):
+    subprocess.run(["chattr", "+i" if on else "-i", path], check=True)
+
+
+@case
+def a_failed_repair_keeps_the_words_for_the_users_own_dictionary(args):
+    homes = []
+
+    def seed(home):
+        seed_stopped_logout(home)
+        # The swap's record cannot be rewritten: the logout cannot be put on record.
+        immutable(folder(home, "account-swap.journal"), True)
+        homes.append(home)
+
+    try:
+        with session_with(args, seed) as session:
+            words_through_a_failed_repair(session)
+    finally:
+        # The session could not remove an immutable file.
+        for home in homes:
+            if os.path.exists(folder(home, "account-swap.journal")):
+                immutable(folder(home, "account-swap.journal"), False)
+            if not args.keep_home:
+                shutil.rmtree(home, ignore_errors=True)
+
+
+def words_through_a_failed_repair(session):
+    record = session.path(".config", "tavrin", "account-swap.journal")
+    session.wait_engine_ready()
+    st.check(logged(session, "userFilesRepair | FAILED"), "the log says the repair failed")
+    st.check(logged(session, "cannot be put on record"), "the log says why")
+    ic = session.new_context("failed-repair")
+    chosen = learn(ic, CHOSEN_BEFORE)
+    st.check_eq(open(session.path(".config", "tavrin", "userdict.bin"), "rb").read(), ACCOUNT_DICT,
+                "the account's dictionary after five words chosen")
+    immutable(record, False)
+    st.wait_for(lambda: logged(session, "what a stopped login, logout or install left was finished"),
+                "the repair tried again", timeout=60)
+    ic.reset()
+    chosen += learn(ic, CHOSEN_AFTER)
+    session.end_fcitx(signal.SIGTERM, timeout=60)
+    found = words_in_dictionary(session)
+    st.check(all(w in found for w in chosen) and OWN_WORD in found and ACCOUNT_WORD not in found,
+             "the user's own dictionary holds the words chosen %s: %s" % (chosen, found))
+    st.check(not os.path.exists(record), "the swap's record is gone")
+
+
+def main():
+    parser = st.arg_parser(gui=False)
+    st.add_part_argument(parser)
+    args = parser.parse_args()
+    k, n = args.part
+    tally = st.run_cases(CASES[k - 1::n], lambda fn: fn(args))
+    return st.summary(tally.passed, tally.failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
