@@ -12,10 +12,11 @@ headless fcitx. Each case runs its own session:
   let go, the repair finishes before anything is read: the user's own words
   and settings are in use, never the account's;
 - the repair failing (the swap's record cannot be written: made immutable):
-  the module reads the account's copies but writes none; once the fault is
-  gone its next try brings the user's files back, and the words chosen before
-  and after are in the user's own dictionary when fcitx ends; the log says the
-  repair failed and why.
+  the module reads the account's copies but writes none, and the log says the
+  repair failed and why; once the fault is gone its next try brings the
+  user's files back, or, when fcitx ends first, its last try at the end (on
+  SIGTERM, and on `fcitx-remote -e`): the words chosen before and after are
+  in the user's own dictionary when fcitx ends.
 Prints "N passed, N failed".
 
     /usr/bin/python3 user_files_repair_session_test.py --devtree <build>/fcitx-devtree [--part K/N]
@@ -169,7 +170,8 @@ def session_with(args, seed):
 def nothing_left_maps_no_qt_or_icu(args):
     module = os.path.join(args.devtree, "lib", "fcitx-kestime.so")
     needed = subprocess.run(["ldd", module], stdout=subprocess.PIPE, text=True, check=True).stdout
-    st.check(not any(n in needed for n in ("libQt5", "libicu")), "the module needs Qt or ICU:\n" + needed)
+    qt = [line.strip() for line in needed.splitlines() if "libQt5" in line or "libicu" in line]
+    st.check_eq(qt, [], "the Qt and ICU libraries the module needs")
     with session_with(args, None) as session:
         session.wait_engine_ready()
         st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps")
@@ -177,11 +179,19 @@ def nothing_left_maps_no_qt_or_icu(args):
                  "the look for work left took the swap's lock")
 
 
-def start_waiting_for_the_lock(session, what):
-    """fcitx started again while the repair waits for the lock: the module's
-    create has returned and its repair runs."""
-    session._start_fcitx()
-    st.wait_for(lambda: logged(session, "kestime-userfiles-repair runs"), "the repair program's start " + what)
+def held_start(session, name):
+    """The module waits for the repair with the lock held: an input context
+    comes at once, and a key typed goes to the application as typed within
+    the start's bound. The input context."""
+    began = time.monotonic()
+    ic = session.new_context(name)
+    created = time.monotonic() - began
+    st.check(created < ANSWERED_WITHIN, "the input context took %.1f s" % created)
+    answer, took = key_answer(ic, ord("a"))
+    print("%s: the input context took %.1f s, the key %.1f s" % (name, created, took))
+    st.check(answer == 0 and took < ANSWERED_WITHIN,
+             "the key's answer %s after %.1f s (0: as typed)" % (answer, took))
+    return ic
 
 
 @case
@@ -194,37 +204,28 @@ def a_repair_waiting_for_the_lock_holds_nothing_up(args):
 
     with session_with(args, seed) as session:
         try:
-            st.wait_for(lambda: logged(session, "kestime-userfiles-repair runs"), "the repair program's start")
+            held_start(session, "held")
             st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps with work left")
-            began = time.monotonic()
-            ic = session.new_context("repair-waits")
-            created = time.monotonic() - began
-            st.check(created < ANSWERED_WITHIN, "the input context took %.1f s" % created)
-            answer, took = key_answer(ic, ord("a"))
-            print("the key waited %.1f s" % took)
-            st.check(answer == 0 and took < ANSWERED_WITHIN,
-                     "the key's answer %s after %.1f s (0: as typed)" % (answer, took))
             code, took = timed_end(lambda: session.end_fcitx_remotely(timeout=60))
             print("fcitx-remote -e took %.1f s" % took)
             st.check(code == 0 and took < END_WITHIN, "fcitx-remote -e: exit code %s after %.1f s" % (code, took))
 
-            start_waiting_for_the_lock(session, "after fcitx-remote -e")
-            ic = session.new_context("repair-waits-sigterm")
-            key_answer(ic, ord("a"))
+            session._start_fcitx()
+            held_start(session, "held-sigterm")
             code, took = timed_end(lambda: session.end_fcitx(signal.SIGTERM, timeout=60))
             print("SIGTERM took %.1f s" % took)
             st.check(code >= 0 and took < END_WITHIN, "SIGTERM: exit code %s after %.1f s" % (code, took))
             st.check_eq(open(session.path(".config", "tavrin", "userdict.bin"), "rb").read(), ACCOUNT_DICT,
                         "the account's dictionary, before the repair ran")
 
-            start_waiting_for_the_lock(session, "to be let go")
             loaded = session.module_log().count(kf.ENGINE_LOADED)
+            session._start_fcitx()
+            held_start(session, "held-then-let-go")
             held[0].release()
             session.wait_engine_ready(starts=loaded + 1)
             st.check(logged(session, "what a stopped login, logout or install left was finished"),
                      "the log says the repair finished")
-            ic = session.new_context("repaired")
-            check_own_files_in_use(session, ic)
+            check_own_files_in_use(session, session.new_context("repaired"))
         finally:
             for lock in held:
                 lock.release()
@@ -234,21 +235,21 @@ def immutable(path, on):
     subprocess.run(["chattr", "+i" if on else "-i", path], check=True)
 
 
-@case
-def a_failed_repair_keeps_the_words_for_the_users_own_dictionary(args):
+def through_a_failed_repair(args, body):
+    """body(session) in a session started on the stopped logout whose record
+    cannot be rewritten (made immutable): the logout cannot be put on record."""
     homes = []
 
     def seed(home):
         seed_stopped_logout(home)
-        # The swap's record cannot be rewritten: the logout cannot be put on record.
         immutable(folder(home, "account-swap.journal"), True)
         homes.append(home)
 
     try:
         with session_with(args, seed) as session:
-            words_through_a_failed_repair(session)
+            body(session)
     finally:
-        # The session could not remove an immutable file.
+        # The session cannot remove an immutable file.
         for home in homes:
             if os.path.exists(folder(home, "account-swap.journal")):
                 immutable(folder(home, "account-swap.journal"), False)
@@ -256,25 +257,72 @@ def a_failed_repair_keeps_the_words_for_the_users_own_dictionary(args):
                 shutil.rmtree(home, ignore_errors=True)
 
 
-def words_through_a_failed_repair(session):
-    record = session.path(".config", "tavrin", "account-swap.journal")
+def words_while_the_repair_fails(session):
+    """Five words chosen (a save is due) while the repair fails: the account's
+    dictionary gets none, and the log says the repair failed and why. The
+    input context and the words."""
     session.wait_engine_ready()
-    st.check(logged(session, "userFilesRepair | FAILED"), "the log says the repair failed")
-    st.check(logged(session, "cannot be put on record"), "the log says why")
     ic = session.new_context("failed-repair")
     chosen = learn(ic, CHOSEN_BEFORE)
     st.check_eq(open(session.path(".config", "tavrin", "userdict.bin"), "rb").read(), ACCOUNT_DICT,
                 "the account's dictionary after five words chosen")
-    immutable(record, False)
-    st.wait_for(lambda: logged(session, "what a stopped login, logout or install left was finished"),
-                "the repair tried again", timeout=60)
-    ic.reset()
-    chosen += learn(ic, CHOSEN_AFTER)
-    session.end_fcitx(signal.SIGTERM, timeout=60)
+    log = session.module_log()
+    st.check("userFilesRepair | FAILED" in log and "cannot be put on record" in log,
+             "the log says the repair failed, and why")
+    return ic, chosen
+
+
+def check_words_in_own_dictionary(session, chosen):
     found = words_in_dictionary(session)
     st.check(all(w in found for w in chosen) and OWN_WORD in found and ACCOUNT_WORD not in found,
              "the user's own dictionary holds the words chosen %s: %s" % (chosen, found))
-    st.check(not os.path.exists(record), "the swap's record is gone")
+    st.check(not os.path.exists(session.path(".config", "tavrin", "account-swap.journal")),
+             "the swap's record is gone")
+
+
+@case
+def a_failed_repair_tried_again_keeps_the_words_for_the_users_own_dictionary(args):
+    """The fault gone, the next try succeeds: the words chosen before and
+    after are in the user's own dictionary when fcitx ends."""
+    def body(session):
+        ic, chosen = words_while_the_repair_fails(session)
+        immutable(session.path(".config", "tavrin", "account-swap.journal"), False)
+        st.wait_for(lambda: logged(session, "what a stopped login, logout or install left was finished"),
+                    "the repair tried again", timeout=60)
+        ic.reset()
+        chosen += learn(ic, CHOSEN_AFTER)
+        session.end_fcitx(signal.SIGTERM, timeout=60)
+        check_words_in_own_dictionary(session, chosen)
+    through_a_failed_repair(args, body)
+
+
+# The third try waits 4 s: the fault is gone, and fcitx ended, before it.
+THIRD_WAIT = "RepairRetry | the user files' repair is tried again in 4000 ms"
+
+
+def last_try_at_the_end(args, end):
+    """The fault gone just as fcitx ends, long before the next try: the
+    repair's last try at the end puts the user's files back, and the words
+    chosen go into the user's own dictionary."""
+    def body(session):
+        ic, chosen = words_while_the_repair_fails(session)
+        st.wait_for(lambda: logged(session, THIRD_WAIT), "the third try's wait", timeout=60)
+        immutable(session.path(".config", "tavrin", "account-swap.journal"), False)
+        end(session)
+        check_words_in_own_dictionary(session, chosen)
+        st.check(logged(session, "what a stopped login, logout or install left was finished"),
+                 "the last try finished the repair")
+    through_a_failed_repair(args, body)
+
+
+@case
+def the_last_try_at_sigterm_keeps_the_words(args):
+    last_try_at_the_end(args, lambda session: session.end_fcitx(signal.SIGTERM, timeout=60))
+
+
+@case
+def the_last_try_at_fcitx_remote_e_keeps_the_words(args):
+    last_try_at_the_end(args, lambda session: session.end_fcitx_remotely(timeout=60))
 
 
 def main():
