@@ -34,6 +34,13 @@ protected:
         repair_.reset(new testsupport::ScopedEnv("KESTIME_TEST_REPAIR", what));
         startStartupThread();
     }
+    // What the module's destroy does with a loaded engine; the library stays,
+    // as its own allocations are the process's to the end.
+    static void releaseEngine() {
+        ASSERT_TRUE(stopStartupThread(kStartupStepStuck));
+        e.UnloadResource(-1);
+        e.Release();
+    }
     // The start-up done with the engine, waited for only while it is stuck.
     static bool leftEngine() {
         const auto deadline = steady_clock::now() + std::chrono::seconds(30);
@@ -54,6 +61,7 @@ TEST_F(StartupRepair, ARepairThatComputesGoesOn) {
     start("busy:4500");
     EXPECT_TRUE(waitStartupDone(kStartupStepStuck));
     EXPECT_TRUE(e_ok.load());
+    releaseEngine();
 }
 
 TEST_F(StartupRepair, ARepairThatWritesItsLogGoesOn) {
@@ -61,6 +69,7 @@ TEST_F(StartupRepair, ARepairThatWritesItsLogGoesOn) {
     start("talks:6");
     EXPECT_TRUE(waitStartupDone(kStartupStepStuck));
     EXPECT_TRUE(e_ok.load());
+    releaseEngine();
 }
 
 TEST_F(StartupRepair, ABlockedRepairIsStuckAndTheEndDoesNotWaitForIt) {
