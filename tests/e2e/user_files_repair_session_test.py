@@ -44,12 +44,18 @@ OWN_WORD, OWN_KEYS = "本机词", "benjici"
 ACCOUNT_WORD, ACCOUNT_KEYS = "账号词", "zhanghaoci"
 OWN_DICT = user_dictionary.userdict_bytes([(OWN_WORD, "ben'ji'ci", 2)])
 ACCOUNT_DICT = user_dictionary.userdict_bytes([(ACCOUNT_WORD, "zhang'hao'ci", 3)])
+# The user's cloud dictionary 9001, set aside while the account's session ran
+# with its own 9004.
+OWN_CELL_WORD, OWN_CELL_KEYS = "塔文秘词", "tawenmici"
+ACCOUNT_CELL_WORD, ACCOUNT_CELL_KEYS = "账号云词", "zhanghaoyunci"
 # The candidates a page shows tell whose settings are in use.
 OWN_PAGE, ACCOUNT_PAGE = 3, 7
-OWN_SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n" % OWN_PAGE
-ACCOUNT_SETTINGS = "[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n" % ACCOUNT_PAGE
+OWN_SETTINGS = ("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n[celldict_set]\n9001=\"1200,own\"\n"
+                % OWN_PAGE)
+ACCOUNT_SETTINGS = ("[common]\nenzh=1\ninput_mode=1\npreliminary_word_num=%d\n[celldict_set]\n"
+                    "9004=\"10,account\"\n" % ACCOUNT_PAGE)
 # A logout stopped once it forgot the account, before any file came back.
-RECORD = ("stage=in\nusercustom.bin=usercustom.bin.bak\nuserdict.bin=userdict.bin.bak\n"
+RECORD = ("stage=in\ncelldcits=celldcits.bak\nusercustom.bin=usercustom.bin.bak\nuserdict.bin=userdict.bin.bak\n"
           "inputmethod.ini=inputmethod.ini.bak\nend\n")
 LOCK_FILE = "account-swap.lock"
 START_REPAIR_BYTE = 1  # the lock's part a start's repair takes (userfiles/swaplock.h)
@@ -77,8 +83,11 @@ def seed_stopped_logout(home):
         "usercustom.bin": phrases("zhdy=1,账号短语\n"), "usercustom.bin.bak": phrases("bjdy=1,本机短语\n"),
         "inputmethod.ini": ACCOUNT_SETTINGS.encode(), "inputmethod.ini.bak": OWN_SETTINGS.encode(),
         "nimbo.ini": b"[common]\nuid=ANON-42\n", "account-swap.journal": RECORD.encode(),
+        "celldcits/9004.bin": ("%s\tzhang hao yun ci\t1000000\n" % ACCOUNT_CELL_WORD).encode(),
+        "celldcits.bak/9001.bin": ("%s\tta wen mi ci\t1000000\n" % OWN_CELL_WORD).encode(),
     }
-    os.makedirs(folder(home), exist_ok=True)
+    for sub in ("celldcits", "celldcits.bak"):
+        os.makedirs(folder(home, sub), exist_ok=True)
     for name, data in files.items():
         with open(folder(home, name), "wb") as f:
             f.write(data)
@@ -148,11 +157,18 @@ def words_in_dictionary(session):
         return user_dictionary.userdict_texts(f.read()) or []
 
 
+def check_offered(ic, keys, word, wanted, whose):
+    words = st.offered(ic, keys)
+    st.check((word in words) == wanted, "%s %s: %s" % (whose, "not offered" if wanted else "offered", words))
+
+
 def check_own_files_in_use(session, ic):
-    own = st.offered(ic, OWN_KEYS)
-    st.check(OWN_WORD in own, "the user's own word offered: %s" % own)
-    account = st.offered(ic, ACCOUNT_KEYS)
-    st.check(ACCOUNT_WORD not in account, "the account's word offered: %s" % account)
+    # A dictionary put in place while fcitx runs is read behind an input reset.
+    own = st.offered_after_reset(ic, OWN_KEYS, lambda words: OWN_WORD in words)
+    st.check(OWN_WORD in own, "the user's own word not offered: %s" % own)
+    check_offered(ic, ACCOUNT_KEYS, ACCOUNT_WORD, False, "the account's word")
+    check_offered(ic, OWN_CELL_KEYS, OWN_CELL_WORD, True, "the user's cloud dictionary's word")
+    check_offered(ic, ACCOUNT_CELL_KEYS, ACCOUNT_CELL_WORD, False, "the account's cloud dictionary's word")
     ic.type("shi")
     page = len(ic.candidates)
     ic.key(st.KEY_ESCAPE)
@@ -282,14 +298,17 @@ def check_words_in_own_dictionary(session, chosen):
 
 @case
 def a_failed_repair_tried_again_keeps_the_words_for_the_users_own_dictionary(args):
-    """The fault gone, the next try succeeds: the words chosen before and
-    after are in the user's own dictionary when fcitx ends."""
+    """The fault gone, the next try succeeds: the user's files are in use at
+    once, the cloud dictionaries as it left them, and the words chosen before
+    and after are in the user's own dictionary when fcitx ends."""
     def body(session):
         ic, chosen = words_while_the_repair_fails(session)
+        check_offered(ic, ACCOUNT_CELL_KEYS, ACCOUNT_CELL_WORD, True, "the account's cloud word while it fails")
         immutable(session.path(".config", "tavrin", "account-swap.journal"), False)
         st.wait_for(lambda: logged(session, "what a stopped login, logout or install left was finished"),
                     "the repair tried again", timeout=60)
         ic.reset()
+        check_own_files_in_use(session, ic)
         chosen += learn(ic, CHOSEN_AFTER)
         session.end_fcitx(signal.SIGTERM, timeout=60)
         check_words_in_own_dictionary(session, chosen)
