@@ -367,6 +367,8 @@ void startStartupThread() {
     state.ending = false;
     state.watched = false;  // until the thread watches its own
     state.activity.forget();
+    state.watchingChild = false;
+    state.childActivity.forget();
     progressed(state);  // the thread's start is its first sign
     state.stop.store(false);
     eventfd_t drained;

@@ -36,13 +36,14 @@ void threadFunc();
 
 // A start-up that has made no progress for this long is taken for stuck (a
 // home folder on a network that no longer answers): keys, and fcitx's end,
-// wait no longer for it. Progress is a step begun (the library, the working
-// copy, the engine's creation, one resource), a piece of a file read (8 KB),
-// or the start-up thread running (the engine parsing inside one call) or ready
-// to run for much of the time and waiting for a CPU (a busy machine), as
-// ProgressJudge tells: a start that is slow but goes on is waited for however
-// long it takes; only one blocked or asleep for the bound is not, short
-// wake-ups or not.
+// wait no longer for it. Progress is a step begun (the user files' repair, the
+// library, the working copy, the engine's creation, one resource), a piece of
+// a file read (8 KB) or of the repair program's output, or the start-up
+// thread (while it waits for the repair program, the program) running (the
+// engine parsing inside one call) or ready to run for much of the time and
+// waiting for a CPU (a busy machine), as ProgressJudge tells: a start that is
+// slow but goes on is waited for however long it takes; only one blocked or
+// asleep for the bound is not, short wake-ups or not.
 constexpr std::chrono::milliseconds kStartupStepStuck{3000};
 
 // Starts the detached start-up thread unless this process has one that was not
