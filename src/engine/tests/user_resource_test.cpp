@@ -812,6 +812,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "the dictionary in use could not be read to compare it with"}),
     [](const ::testing::TestParamInfo<KeptCopyCase>& info) { return info.param.what; });
 
+// While the user dictionary's writes are held (a repair of the user files
+// failed) the dictionary in use may be an account's: what a stopped save kept
+// beside stays, though every word of it is in use.
+TEST_F(UserResource, NothingKeptBesideIsRemovedWhileWritesAreHeld) {
+    if (!logInAProcessOfItsOwn()) return;
+    testsupport::writeFile(userdictPath(), oldWordsDictionary(3));
+    const std::string kept =
+        home.file("userdict.bin.replaced." + std::to_string(endedProcess()) + ".6.85386");
+    testsupport::writeFile(kept, oldWordsDictionary(2));
+    e.UnloadResource(-1);
+    e.HoldUserdictWrites();
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    e.LoadResource(list.data(), static_cast<int>(list.size()));
+    EXPECT_EQ(oldWordsDictionary(2), testsupport::readFile(kept));
+    const std::string told = "1 dictionaries kept beside " + userdictPath() +
+                             " stay: nothing is removed until the user files' repair succeeds";
+    EXPECT_NE(std::string::npos, moduleLog().find(told)) << moduleLog();
+}
+
 // A replacement that does not read as a dictionary may be a copy still being
 // written over it: set aside only once it has stopped changing.
 TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
