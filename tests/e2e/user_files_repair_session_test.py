@@ -9,12 +9,13 @@ headless fcitx. Each case runs its own session:
   repair): fcitx comes up with no Qt or ICU mapped, an input context is
   created at once, a key typed comes back as typed within the start's bound,
   and `fcitx-remote -e`, then SIGTERM, end fcitx within it; once the lock is
-  let go, the repair finishes before anything is read: the user's own words
-  and settings are in use, never the account's;
+  let go, the repair finishes before anything is read: the user's own words,
+  settings and cloud dictionary are in use, never the account's;
 - the repair failing (the swap's record cannot be written: made immutable):
   the module reads the account's copies but writes none, and the log says the
   repair failed and why; once the fault is gone its next try brings the
-  user's files back, or, when fcitx ends first, its last try at the end (on
+  user's files back (their cloud dictionaries loaded in place of the
+  account's, with no restart), or, when fcitx ends first, its last try at the end (on
   SIGTERM, and on `fcitx-remote -e`): the words chosen before and after are
   in the user's own dictionary when fcitx ends.
 Prints "N passed, N failed".
@@ -254,6 +255,8 @@ def immutable(path, on):
 def through_a_failed_repair(args, body):
     """body(session) in a session started on the stopped logout whose record
     cannot be rewritten (made immutable): the logout cannot be put on record."""
+    if os.geteuid() != 0:
+        raise st.Skip("making a file immutable needs root")
     homes = []
 
     def seed(home):
@@ -350,7 +353,7 @@ def main():
     args = parser.parse_args()
     k, n = args.part
     tally = st.run_cases(CASES[k - 1::n], lambda fn: fn(args))
-    return st.summary(tally.passed, tally.failed)
+    return st.summary(tally.passed, tally.failed, tally.skipped)
 
 
 if __name__ == "__main__":
