@@ -56,21 +56,20 @@ protected:
 
 // 4.5 s of the repair's CPU, 6 s of its log a line a second: each past the
 // bound of 3 s without progress, while the start-up thread itself only waits.
-TEST_F(StartupRepair, ARepairThatComputesGoesOn) {
+class RepairGoesOn : public StartupRepair, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RepairGoesOn, KeysWaitForIt) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
-    start("busy:4500");
+    start(GetParam());
     EXPECT_TRUE(waitStartupDone(kStartupStepStuck));
     EXPECT_TRUE(e_ok.load());
     releaseEngine();
 }
 
-TEST_F(StartupRepair, ARepairThatWritesItsLogGoesOn) {
-    if (testsupport::ranInAProcessOfItsOwn()) return;
-    start("talks:6");
-    EXPECT_TRUE(waitStartupDone(kStartupStepStuck));
-    EXPECT_TRUE(e_ok.load());
-    releaseEngine();
-}
+INSTANTIATE_TEST_SUITE_P(Table, RepairGoesOn, ::testing::Values("busy:4500", "talks:6"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find(':'));
+                         });
 
 TEST_F(StartupRepair, ABlockedRepairIsStuckAndTheEndDoesNotWaitForIt) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
