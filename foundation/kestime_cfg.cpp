@@ -96,6 +96,7 @@ KestimeCfg::KestimeCfg()
       stampTooRecent_(false),
       loadResult_(0),
       documentIsWhole_(false),
+      writesHeld_(false),
       enzh_(0),
       input_mode_(0),
       status_bar_display_(0),
@@ -164,9 +165,24 @@ bool KestimeCfg::changedOnDisk() {
     return cfgFile_.empty() || stampTooRecent_ || !(stampOf(cfgFile_) == cfgFileStamp_);
 }
 
+void KestimeCfg::loadDefaults() {
+    if (!cfgFile_.empty()) return;
+    readMembers();  // the document is empty: every default
+    documentIsWhole_ = true;
+    DONGLELOG_INFO("KestimeCfg::loadDefaults | the defaults stand until the settings file may be read");
+}
+
+void KestimeCfg::holdWrites(bool held) {
+    if (writesHeld_ && !held) {
+        for (Unsaved& u : unsaved_) u.baseKnown = false;
+    }
+    writesHeld_ = held;
+}
+
 int KestimeCfg::loadCfg(const char* cfgFile) {
     const std::string path = cfgFile ? cfgFile : "";
-    if (path != cfgFile_) unsaved_.clear();  // changes of another file are not this one's
+    // Changes of another file are not this one's; those made before any load are.
+    if (!cfgFile_.empty() && path != cfgFile_) unsaved_.clear();
     cfgFile_ = path;
     // Taken before reading: a write that lands during the read is then seen as a
     // change, never hidden behind a stamp of the new content.
@@ -235,6 +251,11 @@ int KestimeCfg::reloadCfg() {
 }
 
 bool KestimeCfg::mayOverwriteFile(const char* who) {
+    if (writesHeld_) {
+        DONGLELOG_WARN("KestimeCfg::%s | the settings are not written until the user files' repair succeeds",
+                       who);
+        return false;
+    }
     if (cfgFile_.empty()) {
         DONGLELOG_ERROR("KestimeCfg::%s | no settings file loaded, not saving", who);
         return false;
@@ -290,7 +311,7 @@ int KestimeCfg::saveString(std::string* member, std::string value, const char* s
 }
 
 int KestimeCfg::saveValue(const char* section, const char* key, const std::string& text) {
-    Unsaved change{section, key, text, "", false};
+    Unsaved change{section, key, text, "", false, !cfgFile_.empty() && !writesHeld_};
     change.hadBase = int_.GetStringValue(section, key, &change.base) == 0;
     const int rc = int_.SetStringValue(section, key, text);
     if (rc != 0) {
@@ -328,7 +349,12 @@ void KestimeCfg::keepUnsaved(bool judge) {
             it = unsaved_.erase(it);  // the file holds it already
             continue;
         }
-        if (judge && (has != it->hadBase || (has && now != it->base))) {
+        if (judge && !it->baseKnown) {
+            // The later choice over this file; later loads judge against it.
+            it->hadBase = has;
+            it->base = now;
+            it->baseKnown = true;
+        } else if (judge && (has != it->hadBase || (has && now != it->base))) {
             // Another program changed this key after the module's change: theirs
             // is the later choice, and what is shown is what is on disk.
             DONGLELOG_WARN("KestimeCfg::keepUnsaved | %s/%s changed on disk to %s: the unsaved %s is dropped",

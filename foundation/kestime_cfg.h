@@ -26,6 +26,18 @@ public:
 
     static KestimeCfg& instance();
 
+    // The defaults of every key, no file read: what stands before the file may
+    // be read (a repair of the user files has not run yet). Before any load
+    // only. A change made then is kept over the file at its first load, as
+    // the later choice, unless the file holds it already.
+    void loadDefaults();
+    // While held, the file is never written: the one in place may not be the
+    // user's (a repair of the user files has not run, or failed). The saving
+    // setters' changes stand as unsaved changes; let go, those changes are
+    // the later choice over whatever file is in place by then.
+    void holdWrites(bool held);
+    bool writesHeld() const { return writesHeld_; }
+
     // Loads the file into the document and every member; the parser's result
     // code. A file above kMaxFileBytes (inifile::ERR_FILE_TOO_LARGE) is not read:
     // the settings stay as they were (the defaults before any load), the file is
@@ -150,13 +162,16 @@ private:
     int saveInt(int* member, int value, const char* section, const char* key);
     int saveString(std::string* member, std::string value, const char* section, const char* key);
     // A setter's change not on disk yet, with the value the file held for the
-    // key before the first such change (`hadBase` false: the key was missing).
+    // key before the first such change (`hadBase` false: the key was missing;
+    // `baseKnown` false: no file was read, or its writes were held, when it
+    // was made: no change on disk since can be told, and the change stands).
     struct Unsaved {
         std::string section;
         std::string key;
         std::string value;
         std::string base;
         bool hadBase;
+        bool baseKnown;
     };
     int saveValue(const char* section, const char* key, const std::string& text);
     void noteUnsaved(const Unsaved& change);
@@ -172,6 +187,7 @@ private:
     FileStamp refusedStamp_;  // the oversized file last refused and logged
     int loadResult_;
     bool documentIsWhole_;  // the document may be written over cfgFile_
+    bool writesHeld_;
     inifile::IniFile int_;
     std::vector<Unsaved> unsaved_;  // in the order made
 

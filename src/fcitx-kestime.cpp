@@ -13,7 +13,6 @@
 #include "iat_wapper.h"
 #include "imehotkey.h"
 #include "input_callbacks.h"
-#include "kestime_cfg.h"
 #include "main_thread_queue.h"
 #include "module_env.h"
 #include "settings_reload.h"
@@ -40,6 +39,7 @@ std::string loggableText(const std::string& text) {
 }
 
 void writeBeforeASignalEnd() {
+    lastUserFilesRepair();
     if (e_ok.load(std::memory_order_acquire)) e.FlushUserdictResource();
     modsettings::SaveRetry::instance().lastTry();
 }
@@ -51,20 +51,6 @@ struct EngineAtExit {
         if (startupLeftEngine()) delete &e;
     }
 } engineAtExit;
-
-void loadSettings() {
-    KestimeCfg& cfg = KestimeCfg::instance();
-    const std::string path = getCfgPath();
-    const int rc = cfg.loadCfg(path.c_str());
-    modsettings::publish(cfg);
-    if (rc != 0) {
-        DONGLELOG_ERROR("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
-    } else {
-        DONGLELOG_INFO("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
-    }
-    DONGLELOG_INFO("FcitxRimeCreate | word_num:%d", cfg.preliminary_word_num());
-    DONGLELOG_INFO("FcitxRimeCreate | input_mode:%d", cfg.input_mode());
-}
 
 void registerInputMethod(FcitxInstance* instance, _FcitxRime* rime) {
     FcitxIMIFace iface;
@@ -102,8 +88,7 @@ void* FcitxRimeCreate(FcitxInstance* instance) {
     grpcWapper.StartServer();
     DumpTool::getInstance()->setAppName("fcitx-kestime");
     // Before anything reads the user files: they may be the ones to come back.
-    finishUserFilesWorkAtStart();
-    loadSettings();
+    openUserFiles(instance);
     iatWapper->LoginVox();
 
     _FcitxRime* rime = new _FcitxRime();
@@ -138,6 +123,9 @@ void FcitxRimeDestroy(void* arg) {
             "the engine is left to it",
             static_cast<long long>(kStartupStepStuck.count()));
     }
+    // Before the last writes: a repair that failed gets its last try.
+    lastUserFilesRepair();
+    closeUserFiles();
     FcitxRimeVoiceForget(rime);
     rime->sess.Destroy(&e);
     if (photkeymgr) {

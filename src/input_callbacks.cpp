@@ -15,6 +15,8 @@
 #include "settings_reload.h"
 #include "startup_thread.h"
 #include "status_buttons.h"
+#include "user_files_gate.h"
+#include "user_files_repair.h"
 #include "voice_control.h"
 
 namespace {
@@ -100,6 +102,8 @@ INPUT_RETURN_VALUE FcitxRimeDoInputReal(void* arg, FcitxKeySym sym, unsigned int
     // the start-up has made no progress for the wait's bound they reach the
     // application as typed.
     if (!waitForEngine()) return IRV_TO_PROCESS;
+    // The settings the repair of the user files let be read, before a key uses them.
+    settingsFollowRepair();
     const ProcessKeyResult r = rime->sess.ProcessKey(&e, sym);
     if (r == ORR_COMMIT_RESULT) {
         std::string text;
@@ -159,9 +163,13 @@ void FcitxRimeReset(void* arg) {
         DONGLELOG_INFO("FcitxRimeReset | stop dictation");
         FcitxRimeStopIat();
     }
+    settingsFollowRepair();
     if (photkeymgr) photkeymgr->UpdateHotKey();
-    // The speech model follows the settings only when they were read again.
-    const modsettings::ReloadOutcome outcome = settingsReloader.reload(cfg(), getCfgPath());
+    // Not read before the repair of the user files has run. The speech model
+    // follows the settings only when they were read again.
+    const modsettings::ReloadOutcome outcome = UserFilesGate::instance().mayRead()
+                                                   ? settingsReloader.reload(cfg(), getCfgPath())
+                                                   : modsettings::ReloadOutcome::kUnchanged;
     if (outcome != modsettings::ReloadOutcome::kUnchanged &&
         outcome != modsettings::ReloadOutcome::kMissingQuiet)
         prepareDictation();
@@ -201,6 +209,8 @@ void FcitxRimeSave(void* arg) {
     // write is then done before returning). Signals are seen in exit_signals.
     const bool ending = FcitxInstanceGetIsDestroying(static_cast<_FcitxRime*>(arg)->owner);
     DONGLELOG_INFO("FcitxRimeSave | unsaved words:%d, ending:%d", e.unsavedWords(), ending ? 1 : 0);
+    // Before the last write: a repair that failed gets its last try.
+    if (ending) lastUserFilesRepair();
     e.FlushUserdictResource(ending);
 }
 

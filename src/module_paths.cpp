@@ -9,6 +9,9 @@
 #ifndef KESTIME_RES_ROOT
 #define KESTIME_RES_ROOT "/usr/share/fcitx-kestime/res"
 #endif
+#ifndef KESTIME_REPAIR_PROGRAM
+#define KESTIME_REPAIR_PROGRAM "/usr/libexec/kestime/kestime-userfiles-repair"
+#endif
 #ifndef KESTIME_NIMBO_PROGRAM
 #define KESTIME_NIMBO_PROGRAM "/usr/bin/kestime-nimbo"
 #endif
@@ -39,6 +42,7 @@ long periodFromEnvironment(long fallback) {
 namespace modpaths {
 const char* engineLibrary() { return KESTIME_ENGINE_LIBRARY; }
 const char* resourceRoot() { return KESTIME_RES_ROOT; }
+const char* repairProgram() { return KESTIME_REPAIR_PROGRAM; }
 
 const char* backgroundProgram() {
 #ifdef KESTIME_BACKGROUND_FROM_ENV

@@ -10,6 +10,9 @@ namespace modpaths {
 const char* engineLibrary();
 // The folder holding "ime/" and "wubi/".
 const char* resourceRoot();
+// The program that finishes what a stopped login, logout or install left of
+// the user files (kestime-userfiles-repair), run at the start when there is such work.
+const char* repairProgram();
 // The background program run every hour; empty when this build runs none.
 const char* backgroundProgram();
 // Seconds between the end of one background run and the start of the next.

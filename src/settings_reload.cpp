@@ -28,6 +28,20 @@ void publish(const KestimeCfg& cfg) {
     decodingLogOn.store(cfg.print_decoding_log(), std::memory_order_relaxed);
 }
 
+void loadSettingsFile() {
+    KestimeCfg& cfg = KestimeCfg::instance();
+    const std::string path = getCfgPath();
+    const int rc = cfg.loadCfg(path.c_str());
+    publish(cfg);
+    if (rc != 0) {
+        DONGLELOG_ERROR("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+    } else {
+        DONGLELOG_INFO("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+    }
+    DONGLELOG_INFO("FcitxRimeCreate | word_num:%d", cfg.preliminary_word_num());
+    DONGLELOG_INFO("FcitxRimeCreate | input_mode:%d", cfg.input_mode());
+}
+
 ReloadOutcome SettingsReloader::reload(KestimeCfg& cfg, const std::string& path) {
     if (loadedOnce_ && !cfg.changedOnDisk()) {
         // What the last reload gave still stands: nothing new to read or tell.

@@ -15,6 +15,10 @@ bool decodingLog();
 // Publishes the values other threads read; call after each load.
 void publish(const KestimeCfg& cfg);
 
+// Loads "inputmethod.ini" into the settings and publishes them (at create,
+// or once a repair of the user files has run); fcitx's main thread.
+void loadSettingsFile();
+
 enum class ReloadOutcome {
     kLoaded,
     kUnchanged,        // the file is as last read: the settings stand

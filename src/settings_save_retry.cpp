@@ -13,12 +13,20 @@ SaveRetry& SaveRetry::instance() {
 }
 
 void SaveRetry::arm(FcitxInstance* instance) {
-    if (!instance || armed_ || !KestimeCfg::instance().hasUnsavedChanges()) return;
+    const KestimeCfg& cfg = KestimeCfg::instance();
+    if (!instance || armed_ || !cfg.hasUnsavedChanges() || cfg.writesHeld()) return;
     const long wait = static_cast<long>(delay_.next().count());
     DONGLELOG_WARN("SaveRetry::arm | settings not on disk, saved again in %ld ms", wait);
     instance_ = instance;
     armed_ = true;
     FcitxInstanceAddTimeout(instance, wait, &SaveRetry::onTimeout, this);
+}
+
+void SaveRetry::writesAllowed(FcitxInstance* instance) {
+    if (armed_ && instance_) FcitxInstanceRemoveTimeoutByFunc(instance_, &SaveRetry::onTimeout);
+    armed_ = false;
+    instance_ = instance;
+    if (KestimeCfg::instance().hasUnsavedChanges()) tryAgain();
 }
 
 void SaveRetry::stop() {

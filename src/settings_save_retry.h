@@ -14,8 +14,12 @@ class SaveRetry {
 public:
     static SaveRetry& instance();
 
-    // After a failed save: a try is set unless one is due already.
+    // After a failed save: a try is set unless one is due already, or the
+    // settings' writes are held (writesAllowed then saves).
     void arm(FcitxInstance* instance);
+    // The settings' writes are no longer held: the changes held meanwhile are
+    // saved now, and again after RetryDelay's waits should that fail.
+    void writesAllowed(FcitxInstance* instance);
     // The module ends: no try is left set, and a last one is made now.
     void stop();
     // A last try now, as fcitx ends by a signal, where the module's destroy

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,6 +28,8 @@
 #include "sp_home.h"
 #include "sp_path.h"
 #include "thread_activity.h"
+#include "user_files_gate.h"
+#include "user_files_repair.h"
 
 extern char** environ;
 
@@ -44,12 +47,18 @@ struct StartupState {
     bool ending = false;           // fcitx is ending: waits let go
     // The thread's signs of progress (its start, a step begun, a piece of a
     // file read) and the looks at it as the kernel sees it, read from other
-    // threads while it is loading (it is alive then).
+    // threads while it is loading (it is alive then). While it waits for the
+    // repair program, the child is looked at instead, and its output counts.
     ProgressJudge judge{kStartupStepStuck / 4};
     bool watched = false;
     ThreadActivity activity;
+    bool childWatched = false;
+    bool watchingChild = false;
+    ThreadActivity childActivity;
     bool stuck = false;  // a wait found no progress for its bound; cleared by the next
     std::atomic<bool> stop{false};
+    // Wakes the thread's wait for the repair program when fcitx ends.
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 
 StartupState& startup() {
@@ -57,11 +66,18 @@ StartupState& startup() {
     return *state;
 }
 
+// Under the lock: the thread, or the child it waits for, as the kernel tells
+// of it; null when nothing of it can be read.
+const ThreadActivity* watchedActivity(const StartupState& state) {
+    if (state.watchingChild) return state.childWatched ? &state.childActivity : nullptr;
+    return state.watched ? &state.activity : nullptr;
+}
+
 // Under the lock.
 void progressed(StartupState& state) {
     ThreadLook look;
-    if (state.watched) {
-        look = state.activity.look();
+    if (const ThreadActivity* activity = watchedActivity(state)) {
+        look = activity->look();
     } else {
         look.at = steady_clock::now();
     }
@@ -82,7 +98,8 @@ void watchOwnActivity() {
 // ready to and waits for a CPU, goes on; only a blocked or sleeping one may be
 // stuck.
 void lookAtThread(StartupState& state) {
-    if (state.watched && state.judge.look(state.activity.look())) state.stuck = false;
+    const ThreadActivity* activity = watchedActivity(state);
+    if (activity && state.judge.look(activity->look())) state.stuck = false;
 }
 
 bool stopAsked(const char* step) {
@@ -100,6 +117,43 @@ bool goesOn(const char* step) {
     std::lock_guard<std::mutex> lock(state.mutex);
     progressed(state);
     return true;
+}
+
+// The repair program's start and end switch the looks to it and back, and
+// its output is a sign of progress: a child that runs, or writes, goes on; one
+// blocked (on another program's repair, on a hung disk) is stuck like any step.
+RepairWatch childWatch() {
+    RepairWatch watch;
+    watch.started = [](pid_t pid) {
+        StartupState& state = startup();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.childWatched = state.childActivity.watchProcess(pid);
+        state.watchingChild = true;
+        progressed(state);
+    };
+    watch.output = [] {
+        StartupState& state = startup();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        progressed(state);
+    };
+    watch.ended = [] {
+        StartupState& state = startup();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.watchingChild = false;
+        state.childActivity.forget();
+        progressed(state);
+    };
+    return watch;
+}
+
+// What a stopped program left of the user files is finished first: nothing of
+// them is read before. False when fcitx ends meanwhile.
+bool repairFirst() {
+    if (UserFilesGate::instance().state() != UserFilesGate::State::Pending) return true;
+    if (!goesOn("the user files' repair")) return false;
+    if (repairUserFilesAtStart(startup().wakeFd, childWatch())) return true;
+    DONGLELOG_INFO("threadFunc | fcitx is ending: start-up stopped at the user files' repair");
+    return false;
 }
 
 enum class StartupWait {
@@ -291,8 +345,9 @@ bool leaveEngine() {
 
 void threadFunc() {
     watchOwnActivity();
-    startEngine();
+    if (repairFirst()) startEngine();
     if (leaveEngine()) return;
+    retryFailedRepair();
 
     const char* program = modpaths::backgroundProgram();
     const long period = modpaths::backgroundPeriodSeconds();
@@ -312,8 +367,12 @@ void startStartupThread() {
     state.ending = false;
     state.watched = false;  // until the thread watches its own
     state.activity.forget();
+    state.watchingChild = false;
+    state.childActivity.forget();
     progressed(state);  // the thread's start is its first sign
     state.stop.store(false);
+    eventfd_t drained;
+    eventfd_read(state.wakeFd, &drained);  // the end of an earlier start is over
     // A thread stopped before may have handed over what it had; this one loads anew.
     e_ok.store(false, std::memory_order_release);
     std::thread(threadFunc).detach();
@@ -322,6 +381,7 @@ void startStartupThread() {
 bool stopStartupThread(std::chrono::milliseconds bound) {
     StartupState& state = startup();
     state.stop.store(true);
+    eventfd_write(state.wakeFd, 1);
     const steady_clock::time_point latest = steady_clock::now() + bound;
     std::unique_lock<std::mutex> lock(state.mutex);
     // A thread that goes on stops at its next step or piece read. A key
@@ -358,4 +418,5 @@ void releaseStartupWaits() {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.ending = true;
     state.done.notify_all();
+    eventfd_write(state.wakeFd, 1);
 }

@@ -28,19 +28,22 @@ std::vector<OrrResource> fixedResources(const std::string& home, const std::stri
 int prepareWorkingResources(const std::string& wubiDir, const std::string& resDir,
                             const std::function<bool()>& goOn = nullptr);
 
-// The thread body: returns only when stopped during the start-up (the ready
-// flag is then set all the same: the thread is done with the engine).
+// The thread body: the repair of what a stopped program left of the user
+// files (when the look at create found such work), then the engine. Returns
+// only when stopped during the start-up (the ready flag is then set all the
+// same: the thread is done with the engine).
 void threadFunc();
 
 // A start-up that has made no progress for this long is taken for stuck (a
 // home folder on a network that no longer answers): keys, and fcitx's end,
-// wait no longer for it. Progress is a step begun (the library, the working
-// copy, the engine's creation, one resource), a piece of a file read (8 KB),
-// or the start-up thread running (the engine parsing inside one call) or ready
-// to run for much of the time and waiting for a CPU (a busy machine), as
-// ProgressJudge tells: a start that is slow but goes on is waited for however
-// long it takes; only one blocked or asleep for the bound is not, short
-// wake-ups or not.
+// wait no longer for it. Progress is a step begun (the user files' repair, the
+// library, the working copy, the engine's creation, one resource), a piece of
+// a file read (8 KB) or of the repair program's output, or the start-up
+// thread (while it waits for the repair program, the program) running (the
+// engine parsing inside one call) or ready to run for much of the time and
+// waiting for a CPU (a busy machine), as ProgressJudge tells: a start that is
+// slow but goes on is waited for however long it takes; only one blocked or
+// asleep for the bound is not, short wake-ups or not.
 constexpr std::chrono::milliseconds kStartupStepStuck{3000};
 
 // Starts the detached start-up thread unless this process has one that was not
@@ -65,5 +68,6 @@ bool startupLeftEngine();
 bool waitStartupDone(std::chrono::milliseconds bound);
 // fcitx is ending (a signal, seen off fcitx's main thread): a wait for the
 // start-up under way, or to come, lets go at once, so that what is queued
-// behind a key on fcitx's main thread runs. Nothing is stopped or freed.
+// behind a key on fcitx's main thread runs. Nothing is freed; a repair of the
+// user files the start-up waits for is ended, and the start-up goes no further.
 void releaseStartupWaits();

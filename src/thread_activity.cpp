@@ -7,13 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
-// The file of the calling thread's own entry in /proc; -1 when it cannot be opened.
-int openOwnTaskFile(const char* name) {
-    char path[64];
-    snprintf(path, sizeof(path), "/proc/self/task/%ld/%s", static_cast<long>(syscall(SYS_gettid)), name);
+// The file of a thread's entry in /proc ("self": this process); -1 when it cannot be opened.
+int openTaskFile(const char* process, long tid, const char* name) {
+    char path[96];
+    snprintf(path, sizeof(path), "/proc/%s/task/%ld/%s", process, tid, name);
     return open(path, O_RDONLY | O_CLOEXEC);
 }
 
@@ -37,9 +38,19 @@ bool ThreadActivity::watchCallingThread() {
     forget();
     // Kept open: a look costs a read, and the thread's entry is read from other
     // threads, which could not name it by their own "self".
-    schedstatFd_ = openOwnTaskFile("schedstat");
-    statFd_ = openOwnTaskFile("stat");
+    const long tid = static_cast<long>(syscall(SYS_gettid));
+    schedstatFd_ = openTaskFile("self", tid, "schedstat");
+    statFd_ = openTaskFile("self", tid, "stat");
     cpuKnown_ = pthread_getcpuclockid(pthread_self(), &cpuClock_) == 0;
+    return schedstatFd_ >= 0 || statFd_ >= 0 || cpuKnown_;
+}
+
+bool ThreadActivity::watchProcess(pid_t pid) {
+    forget();
+    const std::string process = std::to_string(pid);
+    schedstatFd_ = openTaskFile(process.c_str(), pid, "schedstat");
+    statFd_ = openTaskFile(process.c_str(), pid, "stat");
+    cpuKnown_ = clock_getcpuclockid(pid, &cpuClock_) == 0;
     return schedstatFd_ >= 0 || statFd_ >= 0 || cpuKnown_;
 }
 

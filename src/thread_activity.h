@@ -4,6 +4,7 @@
 // thread goes on.
 #pragma once
 
+#include <sys/types.h>
 #include <time.h>
 
 #include <chrono>
@@ -32,10 +33,13 @@ public:
     // Watches the calling thread from now on. False when nothing of it can be
     // read (then a look tells only its moment).
     bool watchCallingThread();
+    // Watches the main thread of process `pid` (a child this process waits
+    // for) from now on, as watchCallingThread.
+    bool watchProcess(pid_t pid);
     // Watches nothing any more.
     void forget();
 
-    // The thread now: its state from "/proc/self/task/<tid>/stat", its times
+    // The thread now: its state from "/proc/<pid>/task/<tid>/stat", its times
     // from ".../schedstat" (its CPU time alone where there is none).
     ThreadLook look() const;
 

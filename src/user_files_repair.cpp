@@ -1,42 +1,169 @@
 #include "user_files_repair.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
+#include <optional>
+#include <string>
 
 #include "dongle_log.h"
-#include "startrepair.h"
-#include "userfileswap.h"
+#include "fcitx_kestime.h"
+#include "imehotkey.h"
+#include "kestime_cfg.h"
+#include "main_thread_queue.h"
+#include "module_paths.h"
+#include "repair_retry.h"
+#include "settings_reload.h"
+#include "settings_save_retry.h"
+#include "sp_home.h"
+#include "status_buttons.h"
+#include "user_files_gate.h"
+#include "voice_control.h"
+#include "workleft.h"
 
 namespace {
 
-// The swap logs as the settings program does, through Qt; here that is the
-// module's log. fcitx runs no other Qt code, so the handler is the process's
-// only while the repair runs.
-void toModuleLog(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    const QByteArray line = text.toUtf8();
-    switch (type) {
-        case QtDebugMsg:
-        case QtInfoMsg:
-            DONGLELOG_INFO("%s", line.constData());
-            break;
-        case QtWarningMsg:
-            DONGLELOG_WARN("%s", line.constData());
-            break;
-        default:
-            DONGLELOG_ERROR("%s", line.constData());
-            break;
+// fcitx's main thread's own: set at create, cleared at destroy.
+_FcitxInstance* g_instance = nullptr;
+bool g_lastTried = false;
+
+UserFilesGate& gate() { return UserFilesGate::instance(); }
+
+bool workLeftAtStart() {
+    // The swap's own rule for the home.
+    const std::optional<std::string> home = sp::find_home(sp::kHomeEmptyIsUnset);
+    return home && userfiles::workLeft(*home);
+}
+
+bool failed(const RepairRun& run) {
+    return run.end != RepairRun::Reported || run.report.outcome == userfiles::RepairReport::Failed;
+}
+
+void logOutcome(const RepairRun& run) {
+    const userfiles::RepairReport& r = run.report;
+    if (run.end != RepairRun::Reported) {
+        DONGLELOG_ERROR(
+            "userFilesRepair | FAILED: the repair program %s: %s; the user files in place are read, and none "
+            "is written until a repair succeeds",
+            modpaths::repairProgram(), run.why.c_str());
+    } else if (r.outcome == userfiles::RepairReport::Failed) {
+        DONGLELOG_ERROR(
+            "userFilesRepair | FAILED: what a stopped login, logout or install left could not be finished "
+            "(the "
+            "repair's lines above say why); the user files in place are read, and none is written until a "
+            "repair succeeds");
+    } else if (r.outcome == userfiles::RepairReport::Finished) {
+        DONGLELOG_WARN(
+            "userFilesRepair | what a stopped login, logout or install left was finished: %zu cloud "
+            "dictionaries put back, %zu removed",
+            r.putBack.size(), r.removed.size());
+    } else if (r.outcome == userfiles::RepairReport::LeftToOwner) {
+        DONGLELOG_WARN("userFilesRepair | a login or logout under way in the settings program is left to it");
+    } else {
+        DONGLELOG_INFO("userFilesRepair | nothing was left to finish");
     }
+}
+
+// The engine's cloud dictionaries as the repair left the folder.
+void cloudDictionariesFollow(const userfiles::RepairReport& report) {
+    for (const std::string& path : report.removed) e.UnloadThesaurusResource(path);
+    // One loaded from the same path before is taken out first: the file put back is another.
+    for (const std::string& path : report.putBack) e.UnloadThesaurusResource(path);
+    e.LoadCloudDictionaries(report.putBack);
+}
+
+// What a repair's end changes: the gate, the engine's writes and dictionaries
+// (`engineFree`: no other thread loads into it), and the settings, which
+// follow on fcitx's main thread.
+void takeOutcome(const RepairRun& run, bool engineFree) {
+    logOutcome(run);
+    const UserFilesGate::Change change = gate().repaired(failed(run));
+    if (change.from == UserFilesGate::State::Pending && change.to == UserFilesGate::State::Failed) {
+        // Before the engine reads the dictionary: the words it learns stay for the user's own.
+        e.HoldUserdictWrites();
+    }
+    if (change.from == UserFilesGate::State::Failed && change.to == UserFilesGate::State::Open &&
+        engineFree && e_ok.load(std::memory_order_acquire)) {
+        e.ReleaseUserdictWrites();
+        cloudDictionariesFollow(run.report);
+    }
+}
+
+bool tryAgain(int wakeFd) {
+    const RepairRun run = runRepairProgram(modpaths::repairProgram(), wakeFd, RepairWatch());
+    if (run.end == RepairRun::Stopped) return true;
+    takeOutcome(run, true);
+    if (!gate().mayWrite()) return false;
+    MainThreadQueue::instance().post(settingsFollowRepair);
+    return true;
 }
 
 }  // namespace
 
-void finishUserFilesWorkAtStart() {
-    const QString home = UserFileSwap::home();
-    if (home.isEmpty()) return;
-    const QtMessageHandler before = qInstallMessageHandler(toModuleLog);
-    if (userfiles::finishAtStart(home).outcome == userfiles::StartRepair::Finished) {
-        DONGLELOG_WARN("finishUserFilesWorkAtStart | a login or logout stopped half-way was finished");
+void openUserFiles(_FcitxInstance* instance) {
+    g_instance = instance;
+    g_lastTried = false;
+    RepairRetry::instance().open();
+    const bool left = workLeftAtStart();
+    gate().begin(left);
+    KestimeCfg& cfg = KestimeCfg::instance();
+    if (!left) {
+        cfg.holdWrites(false);
+        modsettings::loadSettingsFile();
+        return;
     }
-    qInstallMessageHandler(before);
+    DONGLELOG_WARN(
+        "openUserFiles | a stopped login, logout or install left work on the user files: none is read or "
+        "written before it is finished on the start-up thread");
+    cfg.holdWrites(true);
+    cfg.loadDefaults();
+    modsettings::publish(cfg);
+}
+
+void closeUserFiles() {
+    RepairRetry::instance().stop();
+    g_instance = nullptr;
+}
+
+bool repairUserFilesAtStart(int wakeFd, const RepairWatch& watch) {
+    if (gate().state() != UserFilesGate::State::Pending) return true;
+    const RepairRun run = runRepairProgram(modpaths::repairProgram(), wakeFd, watch);
+    if (run.end == RepairRun::Stopped) return false;
+    takeOutcome(run, true);
+    MainThreadQueue::instance().post(settingsFollowRepair);
+    return true;
+}
+
+void retryFailedRepair() {
+    if (gate().state() == UserFilesGate::State::Failed) RepairRetry::instance().start(tryAgain);
+}
+
+void settingsFollowRepair() {
+    if (!g_instance) return;
+    const UserFilesGate::SettingsSteps steps = gate().settingsSteps();
+    if (steps.firstRead) {
+        modsettings::loadSettingsFile();
+        refreshSettingButtons(g_instance);
+        prepareDictation();
+        if (photkeymgr) photkeymgr->UpdateHotKey();
+    }
+    if (steps.releaseWrites) {
+        KestimeCfg::instance().holdWrites(false);
+        modsettings::SaveRetry::instance().writesAllowed(g_instance);
+    }
+}
+
+void lastUserFilesRepair() {
+    RepairRetry::instance().stop();
+    if (g_lastTried || gate().mayWrite()) return;
+    g_lastTried = true;
+    const auto latest = std::chrono::steady_clock::now() + kLastRepairTry;
+    const RepairRun run = runRepairProgram(modpaths::repairProgram(), -1, RepairWatch(), latest);
+    if (run.end == RepairRun::Stopped) {
+        DONGLELOG_ERROR(
+            "lastUserFilesRepair | the repair did not end within %lld ms: the user files stay unwritten",
+            static_cast<long long>(kLastRepairTry.count()));
+        return;
+    }
+    // The start-up thread may be left inside the engine (a stuck start): only
+    // a loaded engine is its own.
+    takeOutcome(run, e_ok.load(std::memory_order_acquire));
+    settingsFollowRepair();
 }

@@ -615,6 +615,63 @@ INSTANTIATE_TEST_SUITE_P(
                       OutsideEditCase{"TheSameValue", "common/enzh", "2", 2, false}),
     [](const ::testing::TestParamInfo<OutsideEditCase>& info) { return info.param.name; });
 
+// ---- writes held while the user files wait for their repair ----
+
+// Before the repair has run the file is not read: the defaults stand, and a
+// status change made then is not written. Once the file may be read, the
+// change stands over it as the later choice (unless the file holds it
+// already), and it is written once writes are let go.
+TEST_F(KestimeCfgTest, AChangeMadeBeforeTheFirstLoadStandsOverTheFile) {
+    if (ranInAProcessOfItsOwn()) return;
+    writeFile(getCfgPath(), "[common]\nenzh=1\ninput_mode=2\nstatus_bar_display=0\n");
+    const std::string before = readFile(cfgPath());
+    KestimeCfg& cfg = KestimeCfg::instance();
+    cfg.holdWrites(true);
+    cfg.loadDefaults();
+    EXPECT_EQ(1, cfg.input_mode());
+    EXPECT_EQ(1, cfg.status_bar_display());
+    EXPECT_EQ(-1, cfg.enzh(2));
+    EXPECT_EQ(-1, cfg.input_mode(2));
+    EXPECT_EQ(before, readFile(cfgPath())) << "written before the repair ran";
+
+    EXPECT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    EXPECT_EQ(2, cfg.enzh()) << "the change made before is the later choice";
+    EXPECT_EQ(2, cfg.input_mode());
+    EXPECT_EQ(0, cfg.status_bar_display()) << "the file's own values are read";
+    EXPECT_EQ(-1, cfg.saveUnsaved());
+    EXPECT_EQ(before, readFile(cfgPath())) << "written while held";
+
+    cfg.holdWrites(false);
+    EXPECT_EQ(0, cfg.saveUnsaved());
+    EXPECT_FALSE(cfg.hasUnsavedChanges());
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/enzh"}));
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/input_mode"}));
+    EXPECT_EQ("0\n", runWriter({"get", cfgPath(), "common/status_bar_display"}));
+}
+
+// After a repair that failed the account's settings in place are read, and a
+// change made then is held; the repair that succeeds later puts the user's
+// own file in place, over which the change stands when writes are let go.
+TEST_F(KestimeCfgTest, AChangeHeldAfterAFailedRepairStandsOverTheFileARepairPutsInPlace) {
+    writeFile(getCfgPath(), "[common]\nenzh=1\n");
+    KestimeCfg& cfg = KestimeCfg::instance();
+    ASSERT_EQ(0, cfg.loadCfg(cfgPath().c_str()));
+    cfg.holdWrites(true);
+    EXPECT_EQ(-1, cfg.enzh(2));
+    EXPECT_EQ("[common]\nenzh=1\n", readFile(cfgPath()));
+    cfg.reloadCfg();
+    EXPECT_EQ(2, cfg.enzh()) << "an input reset's reload keeps it";
+
+    const std::string own = tmp_.file("own.ini");
+    writeFile(own, "[common]\nenzh=3\ninput_mode=2\n");
+    ASSERT_EQ(0, rename(own.c_str(), cfgPath().c_str()));
+    cfg.holdWrites(false);
+    EXPECT_EQ(0, cfg.saveUnsaved());
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/enzh"}));
+    EXPECT_EQ("2\n", runWriter({"get", cfgPath(), "common/input_mode"})) << "the user's own file is kept";
+    EXPECT_EQ(2, cfg.input_mode());
+}
+
 TEST(KestimeCfgNoLoad, SettersRefuseWithoutLoadedPath) {
     if (ranInAProcessOfItsOwn()) return;
     EXPECT_EQ(-1, KestimeCfg::instance().enzh(2));

@@ -127,6 +127,14 @@ public:
     // lost at the end. A file another program replaced is not written over,
     // nor one that cannot be read: with `wait`, -1 and the words lost logged.
     int FlushUserdictResource(bool wait = true);
+    // The user dictionary's file is not written while held: the one in place
+    // may be an account's copy that a later repair of the user files takes
+    // out of use (the repair failed). The words learned meanwhile are kept as
+    // while the file is read again; let go (a repair succeeded), the file in
+    // place is read again and they are added to what it holds. Nothing
+    // stranded beside it is removed while held either.
+    void HoldUserdictWrites();
+    void ReleaseUserdictWrites();
     // Waits for the user dictionary's writes under way (they run on a thread
     // of their own); the last one's result: 0, -3 or -4 as for a save, or
     // UserdictWriter::kReplaced.
@@ -258,8 +266,8 @@ private:
     int learnUserWord(LearnedWord word);
     // Drops reloads not yet started and records the one under way.
     int finishReloads();
-    // The user dictionary is being read again, or could not be: what the
-    // engine holds must not be written over the file.
+    // The user dictionary is being read again, or could not be, or its writes
+    // are held: what the engine holds must not be written over the file.
     bool userdictReloading();
     // The user dictionary's file could not be read (at start or at the last reload).
     bool userdictUnread();
@@ -304,7 +312,8 @@ private:
     std::vector<OrrResource> vecORes_;  // entry i describes vecIRes_[i]
     KnownFile usercustomKnown_;         // the user dictionary's is the writer's known()
     int userwordCount_ = 0;
-    int unsavedWords_ = 0;  // learned since the user dictionary was last handed to the writer
+    bool userdictWritesHeld_ = false;  // under the engine lock
+    int unsavedWords_ = 0;             // learned since the user dictionary was last handed to the writer
     std::vector<LearnedWord> learnedDuringReload_;
     // The user dictionary's file as the last reset looked at it: the save of
     // the word committed right after takes it instead of looking again (the

@@ -116,6 +116,14 @@ void Engine::settleKeptDictionaries(const std::string& path, bool loaded) {
     // Only the log can tell the user they are there.
     const std::vector<std::string> kept = strandedReplacements(path);
     if (kept.empty()) return;
+    if (userdictWritesHeld_) {
+        // The dictionary loaded may be one a repair takes out of use.
+        DONGLELOG_WARN(
+            "Engine::loadOne | %zu dictionaries kept beside %s stay: nothing is removed until the "
+            "user files' repair succeeds",
+            kept.size(), path.c_str());
+        return;
+    }
     // Judged against the words in use only while all of them are on disk.
     std::string inUse;
     const bool known = loaded && unsavedWords() == 0 && savedUserdict(&inUse) == 0;

@@ -241,7 +241,7 @@ int Engine::finishReloads() {
 }
 
 bool Engine::userdictReloading() {
-    if (userdictReload_.thread.busy()) return true;
+    if (userdictWritesHeld_ || userdictReload_.thread.busy()) return true;
     std::lock_guard<std::mutex> lock(userdictReload_.mutex);
     return userdictReload_.done != nullptr || userdictReload_.failedWith != 0;
 }

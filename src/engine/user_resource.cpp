@@ -183,10 +183,13 @@ bool Engine::userdictInStep(const std::string& path, const KestimeCfg::FileStamp
     if (userdictReloading()) {
         // The file's words replace the engine's: writing these over it would
         // lose them. Words learned since are added to what is read.
+        const char* why = userdictWritesHeld_ ? "is held until the user files' repair succeeds"
+                          : userdictUnread()  ? "could not be read"
+                                              : "is being read again";
         DONGLELOG_WARN(
             "Engine::writeResource | %s %s, not written; the %d learned words not on disk are kept "
             "until it is read",
-            path.c_str(), userdictUnread() ? "could not be read" : "is being read again", unsavedWords());
+            path.c_str(), why, unsavedWords());
         return false;
     }
     // While our write is under way the file will be ours; the writer looks again.
@@ -218,6 +221,15 @@ int Engine::FlushUserdictResource(bool wait) {
         DONGLELOG_WARN("Engine::FlushUserdictResource | file replaced, %d learned words not written",
                        unsavedWords());
         return 0;
+    }
+    if (wait && userdictWritesHeld_) {
+        // The file in place may be one a later repair takes out of use: the
+        // words would be lost with it.
+        DONGLELOG_ERROR(
+            "Engine::FlushUserdictResource | %s is not written while the user files' repair has not "
+            "succeeded; %d learned words not saved",
+            path.c_str(), unsavedWords());
+        return -1;
     }
     if (wait && userdictUnread()) {
         // Nothing is ever written over a file that could not be read (a
@@ -262,3 +274,23 @@ void Engine::finishUserdictForFlush() {
 }
 
 int Engine::WaitUserdictWritten() { return writer_.waitIdle(); }
+
+void Engine::HoldUserdictWrites() {
+    EngineGuard guard(orrEngineMutex());
+    userdictWritesHeld_ = true;
+}
+
+void Engine::ReleaseUserdictWrites() {
+    EngineGuard guard(orrEngineMutex());
+    if (!userdictWritesHeld_) return;
+    userdictWritesHeld_ = false;
+    const int pos = findIndex(RESID_USER_DICT);
+    if (pos < 0) return;
+    // The repair may have put the user's own dictionary in place: it is read
+    // (the same bytes are only taken note of), and the words learned while
+    // writes were held are added to it, as after any reload.
+    const KestimeCfg::FileStamp file = KestimeCfg::stampOf(vecORes_[pos].path);
+    DONGLELOG_INFO("Engine::ReleaseUserdictWrites | %s read again; the %zu words learned meanwhile are added",
+                   vecORes_[pos].path.c_str(), learnedDuringReload_.size());
+    startReload(RESID_USER_DICT, vecORes_[pos], file);
+}

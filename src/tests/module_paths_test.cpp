@@ -1,5 +1,6 @@
 // The background program's switch and period: the test build's module reads them
-// from the environment, the installed module never does.
+// from the environment, the installed module never does. The repair program's
+// path is the build's own.
 #include "module_paths.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,12 @@ TEST(ModulePaths, BackgroundProgramAndPeriod) {
         EXPECT_EQ(modpaths::backgroundPeriodSeconds(), 3600) << what;
 #endif
     }
+}
+
+// The repair program is the installed one, never one the environment names.
+TEST(ModulePaths, RepairProgram) {
+    testsupport::ScopedEnv path("PATH", "/tmp");
+    EXPECT_EQ(std::string(modpaths::repairProgram()), "/usr/libexec/kestime/kestime-userfiles-repair");
 }
 
 }  // namespace

@@ -812,6 +812,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "the dictionary in use could not be read to compare it with"}),
     [](const ::testing::TestParamInfo<KeptCopyCase>& info) { return info.param.what; });
 
+// While the user dictionary's writes are held (a repair of the user files
+// failed) the dictionary in use may be an account's: what a stopped save kept
+// beside stays, though every word of it is in use.
+TEST_F(UserResource, NothingKeptBesideIsRemovedWhileWritesAreHeld) {
+    if (!logInAProcessOfItsOwn()) return;
+    testsupport::writeFile(userdictPath(), oldWordsDictionary(3));
+    const std::string kept =
+        home.file("userdict.bin.replaced." + std::to_string(endedProcess()) + ".6.85386");
+    testsupport::writeFile(kept, oldWordsDictionary(2));
+    e.UnloadResource(-1);
+    e.HoldUserdictWrites();
+    const std::vector<OrrResource> list = standardResources(userdictPath(), usercustomPath());
+    e.LoadResource(list.data(), static_cast<int>(list.size()));
+    EXPECT_EQ(oldWordsDictionary(2), testsupport::readFile(kept));
+    const std::string told = "1 dictionaries kept beside " + userdictPath() +
+                             " stay: nothing is removed until the user files' repair succeeds";
+    EXPECT_NE(std::string::npos, moduleLog().find(told)) << moduleLog();
+}
+
 // A replacement that does not read as a dictionary may be a copy still being
 // written over it: set aside only once it has stopped changing.
 TEST_F(UserResource, DamagedReplacementIsSetAsideOnceSettledAndLearningGoesOn) {
@@ -1234,6 +1253,53 @@ TEST_F(UserResource, ADamagedReplacementThatCannotBeSetAsideIsNotWrittenOver) {
     EXPECT_EQ(0, e.WaitUserdictWritten());
     EXPECT_EQ("twenty bytes of junk", testsupport::readFile(path));
 }
+
+struct HeldWritesCase {
+    const char* name;
+    bool ownPutBack;  // the repair puts the user's own dictionary in place
+};
+
+void PrintTo(const HeldWritesCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldWrites : public UserResource, public ::testing::WithParamInterface<HeldWritesCase> {};
+
+// A repair of the user files that failed leaves an account's dictionary in
+// place: it is read, and never written. The words learned meanwhile go into
+// the dictionary in place once a repair succeeds: the user's own it put back,
+// or the same one.
+TEST_P(HeldWrites, TheWordsLearnedGoIntoTheDictionaryInPlaceOnceARepairSucceeded) {
+    learnFive("ta", "她");
+    ASSERT_EQ(0, e.WaitUserdictWritten());
+    const std::string account = testsupport::readFile(userdictPath());
+    ASSERT_EQ(0, e.UnloadResource(RESID_USER_DICT));
+    e.HoldUserdictWrites();
+    const OrrResource res{"USER_DICT", userdictPath(), RESID_USER_DICT};
+    ASSERT_EQ(0, e.LoadResource(&res, 1));
+    EXPECT_EQ("她", first("ta")) << "read while held";
+    learnFive("shijian", "事件");
+    EXPECT_EQ(0, e.WaitUserdictWritten());
+    EXPECT_EQ(0, checkDictionary());
+    EXPECT_EQ(-1, e.FlushUserdictResource()) << "the last flush while held";
+    EXPECT_EQ(account, testsupport::readFile(userdictPath())) << "the account's dictionary got a word";
+
+    if (GetParam().ownPutBack) {
+        const std::string own = home.file("own.bin");
+        testsupport::writeFile(own, oldWordsDictionary(3));
+        ASSERT_EQ(0, rename(own.c_str(), userdictPath().c_str()));
+    }
+    e.ReleaseUserdictWrites();
+    ASSERT_EQ(0, e.FlushUserdictResource());
+    readTheFileAgain();
+    EXPECT_EQ("事件", first("shijian"));
+    EXPECT_EQ(!GetParam().ownPutBack, first("ta") == "她") << "the dictionary in place is the one written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldWrites,
+                         ::testing::Values(HeldWritesCase{"TheOwnPutBack", true},
+                                           HeldWritesCase{"TheSameInPlace", false}),
+                         [](const ::testing::TestParamInfo<HeldWritesCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(UserResource, WordAsTextIsLearnedToo) {
     EXPECT_EQ(0, e.ModifyUserdictResource(std::string("事件"), 1));
