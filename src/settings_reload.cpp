@@ -34,12 +34,12 @@ void loadSettingsFile() {
     const int rc = cfg.loadCfg(path.c_str());
     publish(cfg);
     if (rc != 0) {
-        DONGLELOG_ERROR("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+        DONGLELOG_ERROR("loadSettingsFile | loadCfg(%s) ret:%d", path.c_str(), rc);
     } else {
-        DONGLELOG_INFO("FcitxRimeCreate | loadCfg(%s) ret:%d", path.c_str(), rc);
+        DONGLELOG_INFO("loadSettingsFile | loadCfg(%s) ret:%d", path.c_str(), rc);
     }
-    DONGLELOG_INFO("FcitxRimeCreate | word_num:%d", cfg.preliminary_word_num());
-    DONGLELOG_INFO("FcitxRimeCreate | input_mode:%d", cfg.input_mode());
+    DONGLELOG_INFO("loadSettingsFile | word_num:%d", cfg.preliminary_word_num());
+    DONGLELOG_INFO("loadSettingsFile | input_mode:%d", cfg.input_mode());
 }
 
 ReloadOutcome SettingsReloader::reload(KestimeCfg& cfg, const std::string& path) {

@@ -25,6 +25,8 @@ UserFilesGate::State UserFilesGate::state() const {
 }
 
 UserFilesGate::SettingsSteps UserFilesGate::settingsSteps() {
+    // The usual case, at every key: read and written as ever, no lock taken.
+    if (settingsRead_ && !writesHeld_) return SettingsSteps();
     const State now = state();
     SettingsSteps steps;
     steps.firstRead = !settingsRead_ && now != State::Pending;

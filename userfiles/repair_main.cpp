@@ -49,8 +49,6 @@ userfiles::RepairReport::Outcome outcomeOf(userfiles::StartRepair::Outcome outco
     return userfiles::RepairReport::Nothing;
 }
 
-}  // namespace
-
 // Standard output for the report alone: what the libraries print there (the
 // online library's log mirrors its lines) goes to standard error, as log lines.
 FILE* reportStream() {
@@ -58,6 +56,8 @@ FILE* reportStream() {
     if (report < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return nullptr;
     return fdopen(report, "w");
 }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     FILE* out = reportStream();
