@@ -109,10 +109,14 @@ private:
     std::string log_;  // a line not ended yet
 };
 
-int pollTimeout(steady_clock::time_point latest) {
-    if (latest == steady_clock::time_point::max()) return -1;
+// Until `latest`, or the next look at the child when the watch asks for looks.
+int pollTimeout(steady_clock::time_point latest, const RepairWatch& watch) {
+    const int look = watch.goesOn ? static_cast<int>(watch.lookEvery.count()) : -1;
+    if (latest == steady_clock::time_point::max()) return look;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(latest - steady_clock::now());
-    return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    const int untilLatest =
+        left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    return look < 0 ? untilLatest : std::min(look, untilLatest);
 }
 
 // Reads the child's pipes until both end; false when stopped first.
@@ -120,8 +124,9 @@ bool readToEnd(int out, int err, int wakeFd, steady_clock::time_point latest, Ch
                const RepairWatch& watch) {
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        const int n = poll(fds, 3, pollTimeout(latest));
+        const int n = poll(fds, 3, pollTimeout(latest, watch));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0 && steady_clock::now() < latest && watch.goesOn && watch.goesOn()) continue;
         if (n <= 0 || (fds[2].revents & POLLIN)) return false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !fds[i].revents) continue;

@@ -38,6 +38,10 @@ struct RepairWatch {
     std::function<void(pid_t)> started;  // the child runs
     std::function<void()> output;        // it wrote a piece of its report or log
     std::function<void()> ended;         // it ended, or was ended: not to be looked at any more
+    // Asked every `lookEvery` while the child writes nothing: false ends the
+    // wait as its latest moment does (a child that makes no progress).
+    std::function<bool()> goesOn;
+    std::chrono::milliseconds lookEvery{0};
 };
 
 // Runs `program` with no argument, through no shell, in this process's

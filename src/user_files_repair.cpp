@@ -1,5 +1,6 @@
 #include "user_files_repair.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,11 +10,13 @@
 #include "kestime_cfg.h"
 #include "main_thread_queue.h"
 #include "module_paths.h"
+#include "progress_judge.h"
 #include "repair_retry.h"
 #include "settings_reload.h"
 #include "settings_save_retry.h"
 #include "sp_home.h"
 #include "status_buttons.h"
+#include "thread_activity.h"
 #include "user_files_gate.h"
 #include "voice_control.h"
 #include "workleft.h"
@@ -86,6 +89,30 @@ void takeOutcome(const RepairRun& run, bool engineFree) {
     }
 }
 
+// The last try's watch: a repair slow but going on (a busy machine, a slow
+// disk) is waited for, one blocked (another program's repair, a hung disk) is
+// not, as for any step of the start.
+RepairWatch lastTryWatch() {
+    struct Follow {
+        ProgressJudge judge{kLastRepairTry / 4};
+        ThreadActivity child;
+    };
+    const auto follow = std::make_shared<Follow>();
+    RepairWatch watch;
+    watch.started = [follow](pid_t pid) {
+        follow->child.watchProcess(pid);
+        follow->judge.progressed(follow->child.look());
+    };
+    watch.output = [follow] { follow->judge.progressed(follow->child.look()); };
+    watch.ended = [follow] { follow->child.forget(); };
+    watch.lookEvery = follow->judge.lookEvery();
+    watch.goesOn = [follow] {
+        follow->judge.look(follow->child.look());
+        return !follow->judge.stuck(std::chrono::steady_clock::now(), kLastRepairTry);
+    };
+    return watch;
+}
+
 bool tryAgain(int wakeFd) {
     const RepairRun run = runRepairProgram(modpaths::repairProgram(), wakeFd, RepairWatch());
     if (run.end == RepairRun::Stopped) return true;
@@ -154,11 +181,10 @@ void lastUserFilesRepair() {
     RepairRetry::instance().stop();
     if (g_lastTried || gate().mayWrite()) return;
     g_lastTried = true;
-    const auto latest = std::chrono::steady_clock::now() + kLastRepairTry;
-    const RepairRun run = runRepairProgram(modpaths::repairProgram(), -1, RepairWatch(), latest);
+    const RepairRun run = runRepairProgram(modpaths::repairProgram(), -1, lastTryWatch());
     if (run.end == RepairRun::Stopped) {
         DONGLELOG_ERROR(
-            "lastUserFilesRepair | the repair did not end within %lld ms: the user files stay unwritten",
+            "lastUserFilesRepair | the repair made no progress for %lld ms: the user files stay unwritten",
             static_cast<long long>(kLastRepairTry.count()));
         return;
     }

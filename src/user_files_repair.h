@@ -17,7 +17,8 @@
 
 struct _FcitxInstance;
 
-// The last try at fcitx's end waits this long at most.
+// The last try at fcitx's end is given up once the repair made no progress
+// (its output, its running or being ready to run) for this long.
 constexpr std::chrono::milliseconds kLastRepairTry{1000};
 
 // At create, on fcitx's main thread, before anything reads the user files:
@@ -42,7 +43,7 @@ void settingsFollowRepair();
 
 // At fcitx's end, before its last writes of the user files (the save of an
 // ending fcitx, destroy, the signal path), on fcitx's main thread: a repair
-// that did not succeed is tried once more, for at most kLastRepairTry, so
+// that did not succeed is tried once more, as long as it goes on (kLastRepairTry), so
 // that the words and settings held meanwhile go into the user's own files.
 // Once per end.
 void lastUserFilesRepair();

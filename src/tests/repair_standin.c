@@ -2,7 +2,7 @@
  * $KESTIME_TEST_REPAIR says: "busy:<ms>" computes that long (a repair copying
  * large files), "talks:<n>" writes a line of its log every second, n times,
  * "blocked" waits for good (on another program's repair). Then it reports
- * that nothing was left. */
+ * that nothing was left; "fails" reports at once that the repair failed. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,6 +30,9 @@ int main(void) {
         }
     } else if (strcmp(what, "blocked") == 0) {
         for (;;) pause();
+    } else if (strcmp(what, "fails") == 0) {
+        printf("outcome failed\nend\n");
+        return 0;
     }
     printf("outcome nothing\nend\n");
     return 0;

@@ -14,8 +14,10 @@
 
 #include "fcitx_kestime.h"
 #include "own_process_case.h"
+#include "repair_retry.h"
 #include "startup_thread.h"
 #include "test_support.h"
+#include "user_files_gate.h"
 #include "user_files_repair.h"
 
 namespace {
@@ -80,5 +82,29 @@ TEST_F(StartupRepair, ABlockedRepairIsStuckAndTheEndDoesNotWaitForIt) {
     stopStartupThread(kStartupStepStuck);
     EXPECT_TRUE(leftEngine()) << "the start-up still waits for the repair";
 }
+
+// The last try at fcitx's end after a failed repair: one that computes well
+// past kLastRepairTry is waited for and lets the writes go; one blocked is
+// given up once it made no progress for kLastRepairTry.
+class LastTry : public StartupRepair, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LastTry, GoesOnOrIsGivenUp) {
+    if (testsupport::ranInAProcessOfItsOwn()) return;
+    start("fails");
+    ASSERT_TRUE(waitStartupDone(kStartupStepStuck));
+    ASSERT_EQ(UserFilesGate::State::Failed, UserFilesGate::instance().state());
+    // No try of its own between the failure and the end.
+    RepairRetry::instance().stop();
+    const testsupport::ScopedEnv lastTry("KESTIME_TEST_REPAIR", GetParam());
+    lastUserFilesRepair();
+    const bool blocked = std::string(GetParam()) == "blocked";
+    EXPECT_EQ(!blocked, UserFilesGate::instance().mayWrite()) << GetParam();
+    releaseEngine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LastTry, ::testing::Values("busy:2500", "blocked"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find(':'));
+                         });
 
 }  // namespace
