@@ -75,9 +75,17 @@ class FakeNimbo:
         return [r["issued_code"] for r in self.requests("105") if "issued_code" in r]
 
     def stop(self):
+        # Bounded as the session's own processes are: a fake that does not end
+        # on SIGTERM (once in a busy run, every check done) must not hold the
+        # test until ctest's time-out.
         if self.proc is not None and self.proc.poll() is None:
             self.proc.terminate()
-            self.proc.wait()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                print("the fake online service did not end on SIGTERM within 10 s: killed")
+                self.proc.kill()
+                self.proc.wait()
         if self.log:
             self.log.close()
             self.log = None
