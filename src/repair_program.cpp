@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -17,8 +16,6 @@
 extern char** environ;
 
 namespace {
-
-using std::chrono::steady_clock;
 
 // Children ended by a stop and not gone yet (a rename stuck on a hung disk
 // ends only when the disk answers): reaped, without waiting, at later runs.
@@ -109,24 +106,16 @@ private:
     std::string log_;  // a line not ended yet
 };
 
-// Until `latest`, or the next look at the child when the watch asks for looks.
-int pollTimeout(steady_clock::time_point latest, const RepairWatch& watch) {
-    const int look = watch.goesOn ? static_cast<int>(watch.lookEvery.count()) : -1;
-    if (latest == steady_clock::time_point::max()) return look;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(latest - steady_clock::now());
-    const int untilLatest =
-        left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-    return look < 0 ? untilLatest : std::min(look, untilLatest);
-}
-
-// Reads the child's pipes until both end; false when stopped first.
-bool readToEnd(int out, int err, int wakeFd, steady_clock::time_point latest, ChildOutput& output,
-               const RepairWatch& watch) {
+// Reads the child's pipes until both end; false when stopped first (woken,
+// or the watch found no progress).
+bool readToEnd(int out, int err, int wakeFd, ChildOutput& output, const RepairWatch& watch) {
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    // Without looks to take, only the child's output or the wake end a wait.
+    const int timeout = watch.goesOn ? static_cast<int>(watch.lookEvery.count()) : -1;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        const int n = poll(fds, 3, pollTimeout(latest, watch));
+        const int n = poll(fds, 3, timeout);
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0 && steady_clock::now() < latest && watch.goesOn && watch.goesOn()) continue;
+        if (n == 0 && watch.goesOn()) continue;
         if (n <= 0 || (fds[2].revents & POLLIN)) return false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !fds[i].revents) continue;
@@ -142,11 +131,10 @@ std::string endOf(int status) {
     return "it ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-RepairRun waitForChild(pid_t pid, int out, int err, int wakeFd, steady_clock::time_point latest,
-                       const RepairWatch& watch) {
+RepairRun waitForChild(pid_t pid, int out, int err, int wakeFd, const RepairWatch& watch) {
     RepairRun run;
     ChildOutput output;
-    const bool whole = readToEnd(out, err, wakeFd, latest, output, watch);
+    const bool whole = readToEnd(out, err, wakeFd, output, watch);
     if (!whole) {
         endChild(pid);
         run.end = RepairRun::Stopped;
@@ -168,8 +156,7 @@ RepairRun waitForChild(pid_t pid, int out, int err, int wakeFd, steady_clock::ti
 
 }  // namespace
 
-RepairRun runRepairProgram(const char* program, int wakeFd, const RepairWatch& watch,
-                           steady_clock::time_point latest) {
+RepairRun runRepairProgram(const char* program, int wakeFd, const RepairWatch& watch) {
     reapEnded();
     RepairRun run;
     int out[2], err[2];
@@ -192,7 +179,7 @@ RepairRun runRepairProgram(const char* program, int wakeFd, const RepairWatch& w
     } else {
         DONGLELOG_INFO("repair | %s runs, pid %d", program, static_cast<int>(pid));
         if (watch.started) watch.started(pid);
-        run = waitForChild(pid, out[0], err[0], wakeFd, latest, watch);
+        run = waitForChild(pid, out[0], err[0], wakeFd, watch);
         if (watch.ended) watch.ended();
     }
     close(out[0]);

@@ -24,8 +24,8 @@ struct RepairRun {
         // It did not start, or ended without a whole report: what it did is
         // not known (`why` says how it ended).
         NoReport,
-        // The wait was woken (fcitx ends) or reached its latest moment: the
-        // child was ended where it stood.
+        // The wait was woken (fcitx ends), or the watch found the child
+        // making no progress: the child was ended where it stood.
         Stopped,
     };
     End end = NoReport;
@@ -39,15 +39,14 @@ struct RepairWatch {
     std::function<void()> output;        // it wrote a piece of its report or log
     std::function<void()> ended;         // it ended, or was ended: not to be looked at any more
     // Asked every `lookEvery` while the child writes nothing: false ends the
-    // wait as its latest moment does (a child that makes no progress).
+    // wait (a child that makes no progress). Without it the wait lasts until
+    // the child's end or the wake.
     std::function<bool()> goesOn;
     std::chrono::milliseconds lookEvery{0};
 };
 
 // Runs `program` with no argument, through no shell, in this process's
 // environment, and waits for its end, or until `wakeFd` (an eventfd or a
-// pipe, which is not read here) is readable or `latest` has come. A child
-// ended then is reaped later, never waited for.
-RepairRun runRepairProgram(
-    const char* program, int wakeFd, const RepairWatch& watch,
-    std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max());
+// pipe, which is not read here) is readable or the watch finds no progress.
+// A child ended then is reaped later, never waited for.
+RepairRun runRepairProgram(const char* program, int wakeFd, const RepairWatch& watch);

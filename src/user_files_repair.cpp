@@ -49,9 +49,8 @@ void logOutcome(const RepairRun& run) {
     } else if (r.outcome == userfiles::RepairReport::Failed) {
         DONGLELOG_ERROR(
             "userFilesRepair | FAILED: what a stopped login, logout or install left could not be finished "
-            "(the "
-            "repair's lines above say why); the user files in place are read, and none is written until a "
-            "repair succeeds");
+            "(the repair's lines above say why); the user files in place are read, and none is written "
+            "until a repair succeeds");
     } else if (r.outcome == userfiles::RepairReport::Finished) {
         DONGLELOG_WARN(
             "userFilesRepair | what a stopped login, logout or install left was finished: %zu cloud "

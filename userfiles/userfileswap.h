@@ -71,11 +71,12 @@ public:
     // list are deleted from the dictionary folder, as a logout that runs
     // through deletes them (none while either settings file does not read
     // whole); where one cannot be, the settings stay as they are, so that a
-    // second run still knows it as the account's. Where an earlier version's logout left a copy in place with
-    // no drop name, one that matches its stamp goes and any other file there (also one it wrote no stamp for)
-    // is kept out of use under a dated name
-    // ("<file>.unmatched.<date>"). Nothing of the account's can have come
-    // before the stage Fetch, so then nothing is moved aside. A file whose
+    // second run still knows it as the account's. Where an earlier version's
+    // logout left a copy in place with no drop name, one that matches its
+    // stamp goes and any other file there (also one it wrote no stamp for) is
+    // kept out of use under a dated name ("<file>.unmatched.<date>").
+    // Nothing of the account's can have come before the stage Fetch, so then
+    // nothing is moved aside. A file whose
     // set-aside copy is not there stays as it is, so a second run changes
     // nothing. Last, each cloud dictionary set aside goes back over its name
     // in the dictionary folder (its path into `cellDicts` when given), and

@@ -1,7 +1,7 @@
 // What main does once the application exists: first it finishes what a
 // stopped program left of the user files (a login, a logout or a cloud
 // dictionary install) and tells the running module of the cloud dictionaries
-// that put back or removed (repairUserFilesAtStart), then the window,
+// it put back or removed (repairUserFilesAtStart), then the window,
 // frameless and centred, on the account page with its login action when asked for.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The repair program as the module runs it, played by small stand-ins: what
 // each way of ending comes to, the child's output as a sign of progress and
 // its log in the module's log, and a wait that fcitx's end (a wake) or a
-// deadline ends at once, the child ended where it stood.
+// child making no progress ends at once, the child ended where it stood.
 #include "repair_program.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +121,9 @@ TEST_F(RepairProgram, OutputIsProgressAndTheLogGoesIntoTheModulesLog) {
 }
 
 // fcitx ends while the child waits (for another program's repair, on a hung
-// disk): the wait ends at once, and the child is ended, not waited for.
-TEST_F(RepairProgram, AWakeOrTheDeadlineEndsTheWaitAndTheChild) {
+// disk), or the watch finds it making no progress: the wait ends at once, and
+// the child is ended, not waited for.
+TEST_F(RepairProgram, AWakeOrNoProgressEndsTheWaitAndTheChild) {
     const std::string sleeper = program("exec sleep 600\n");
     for (const bool byWake : {true, false}) {
         const int wake = eventfd(0, EFD_CLOEXEC);
@@ -132,8 +133,11 @@ TEST_F(RepairProgram, AWakeOrTheDeadlineEndsTheWaitAndTheChild) {
             child = pid;
             if (byWake) eventfd_write(wake, 1);
         };
-        const auto latest = byWake ? steady_clock::time_point::max() : steady_clock::now();
-        const RepairRun run = runRepairProgram(sleeper.c_str(), wake, watch, latest);
+        if (!byWake) {
+            watch.goesOn = [] { return false; };
+            watch.lookEvery = std::chrono::milliseconds(10);
+        }
+        const RepairRun run = runRepairProgram(sleeper.c_str(), wake, watch);
         EXPECT_EQ(RepairRun::Stopped, run.end) << byWake;
         ASSERT_GT(child, 0);
         EXPECT_TRUE(ended(child)) << byWake;

@@ -56,6 +56,12 @@ protected:
     std::unique_ptr<testsupport::ScopedEnv> repair_;
 };
 
+// A case's name: what the stand-in does, without its figure.
+std::string standInName(const ::testing::TestParamInfo<const char*>& info) {
+    const std::string what = info.param;
+    return what.substr(0, what.find(':'));
+}
+
 // 4.5 s of the repair's CPU, 6 s of its log a line a second: each past the
 // bound of 3 s without progress, while the start-up thread itself only waits.
 class RepairGoesOn : public StartupRepair, public ::testing::WithParamInterface<const char*> {};
@@ -68,10 +74,7 @@ TEST_P(RepairGoesOn, KeysWaitForIt) {
     releaseEngine();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RepairGoesOn, ::testing::Values("busy:4500", "talks:6"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find(':'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, RepairGoesOn, ::testing::Values("busy:4500", "talks:6"), standInName);
 
 TEST_F(StartupRepair, ABlockedRepairIsStuckAndTheEndDoesNotWaitForIt) {
     if (testsupport::ranInAProcessOfItsOwn()) return;
@@ -102,9 +105,6 @@ TEST_P(LastTry, GoesOnOrIsGivenUp) {
     releaseEngine();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LastTry, ::testing::Values("busy:2500", "blocked"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find(':'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, LastTry, ::testing::Values("busy:2500", "blocked"), standInName);
 
 }  // namespace

@@ -22,6 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import kestime_fcitx as kf  # noqa: E402
 from bench_typing import BenchSession  # noqa: E402
 from bench_user_data import seed  # noqa: E402
 
@@ -31,11 +32,6 @@ WORDS = 60000
 SETTLE_S = 2.0
 
 
-def mapped(pid, part):
-    with open("/proc/%d/maps" % pid) as f:
-        return sorted({os.path.basename(line.split()[-1]) for line in f if part in line})
-
-
 def one_start(devtree):
     """fcitx's resident size in MB once the engine is loaded, and the Qt and
     ICU libraries it maps."""
@@ -43,8 +39,7 @@ def one_start(devtree):
                       seed=seed(WORDS, 0, 0)) as session:
         session.wait_engine_ready(timeout=300)
         time.sleep(SETTLE_S)
-        pid = session.fcitx.pid
-        return session.resident_kb() / 1024.0, mapped(pid, "libQt5") + mapped(pid, "libicu")
+        return session.resident_kb() / 1024.0, kf.mapped_files(session.fcitx.pid, ("libQt5", "libicu"))
 
 
 def main():

@@ -74,14 +74,10 @@ def presses(ic, answers, typed=TYPED):
     return [answer for release, answer in answers if release == 0]
 
 
-def lines_of(session, pid):
-    return [line for line in session.module_log().splitlines() if "[Px%04x]" % pid in line]
-
-
 def first_key_during_start(session, pid, starts):
     """The first key of process `pid` reached the module before its engine was loaded."""
     session.wait_engine_ready(starts=starts)
-    mine = lines_of(session, pid)
+    mine = session.module_log_of(pid)
     key = next((i for i, line in enumerate(mine) if "FcitxRimeDoInputReal |" in line), None)
     loaded = next((i for i, line in enumerate(mine) if kf.ENGINE_LOADED in line), None)
     return key is not None and loaded is not None and key < loaded
@@ -127,7 +123,7 @@ def start_slowed_for_a_minute(session, args):
     session.end_fcitx()
     session.extra_env = slow_start_env(args, {"KESTIME_SLOW_READ_MS": "500"})
     session._start_fcitx()
-    st.wait_for(lambda: any("ime.lit" in line for line in lines_of(session, session.fcitx.pid)),
+    st.wait_for(lambda: any("ime.lit" in line for line in session.module_log_of(session.fcitx.pid)),
                 "the main dictionary's loading")
 
 
@@ -138,7 +134,8 @@ def sigterm_while_a_key_waits(session, args):
     start_slowed_for_a_minute(session, args)
     ic = session.new_context("slow-start-end")
     answers = type_without_waiting(ic, "n")
-    st.wait_for(lambda: any("FcitxRimeDoInputReal |" in line for line in lines_of(session, session.fcitx.pid)),
+    st.wait_for(lambda: any("FcitxRimeDoInputReal |" in line
+                            for line in session.module_log_of(session.fcitx.pid)),
                 "the key to reach the module")
     code = session.end_fcitx(signal.SIGTERM, timeout=ANSWERED_WITHIN)
     st.check(code >= 0, "fcitx ended by its SIGTERM handler, not by a crash: exit code %s" % code)
@@ -151,7 +148,7 @@ def remote_end_inside_a_slow_read(session, args):
     stops at its next piece, and the module's end releases the engine."""
     start_slowed_for_a_minute(session, args)
     code = session.end_fcitx_remotely(timeout=ANSWERED_WITHIN)
-    log = "\n".join(lines_of(session, session.fcitx.pid))
+    log = "\n".join(session.module_log_of(session.fcitx.pid))
     st.check_eq(code, 0, "fcitx's exit code")
     st.check("start-up stopped at a resource" in log, "the loading stopped inside the main dictionary")
     st.check("the engine is left to it" not in log, "the end waited for the loading to stop")

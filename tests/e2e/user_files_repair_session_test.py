@@ -109,17 +109,8 @@ class HeldLock:
             self.fd = -1
 
 
-def mapped(pid, names):
-    with open("/proc/%d/maps" % pid) as f:
-        return sorted({line.split()[-1] for line in f if any(n in line for n in names)})
-
-
-def lines_of(session, pid):
-    return [line for line in session.module_log().splitlines() if "[Px%04x]" % pid in line]
-
-
 def logged(session, text):
-    return any(text in line for line in lines_of(session, session.fcitx.pid))
+    return any(text in line for line in session.module_log_of(session.fcitx.pid))
 
 
 def key_answer(ic, keyval):
@@ -191,7 +182,7 @@ def nothing_left_maps_no_qt_or_icu(args):
     st.check_eq(qt, [], "the Qt and ICU libraries the module needs")
     with session_with(args, None) as session:
         session.wait_engine_ready()
-        st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps")
+        st.check_eq(kf.mapped_files(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps")
         st.check(not os.path.exists(session.path(".config", "tavrin", LOCK_FILE)),
                  "the look for work left took the swap's lock")
 
@@ -222,7 +213,8 @@ def a_repair_waiting_for_the_lock_holds_nothing_up(args):
     with session_with(args, seed) as session:
         try:
             held_start(session, "held")
-            st.check_eq(mapped(session.fcitx.pid, NO_QT), [], "Qt and ICU libraries fcitx maps with work left")
+            st.check_eq(kf.mapped_files(session.fcitx.pid, NO_QT), [],
+                        "Qt and ICU libraries fcitx maps with work left")
             code, took = timed_end(lambda: session.end_fcitx_remotely(timeout=60))
             print("fcitx-remote -e took %.1f s" % took)
             st.check(code == 0 and took < END_WITHIN, "fcitx-remote -e: exit code %s after %.1f s" % (code, took))

@@ -407,6 +407,10 @@ class FcitxSession:
     def module_log(self):
         return self.ime_log("fcitx-kestime")
 
+    def module_log_of(self, pid):
+        """The module's log lines written by process `pid` (one fcitx of the session)."""
+        return [line for line in self.module_log().splitlines() if "[Px%04x]" % pid in line]
+
     def ipc_port(self):
         """The panel IPC's port, as the module published it in "server.ini"."""
         ini = configparser.ConfigParser(interpolation=None)
@@ -609,6 +613,12 @@ class FcitxSession:
         if done.returncode != 0 or not os.path.isfile(path):
             raise SessionError("import failed: %s" % done.stdout.decode(errors="replace").strip())
         return path
+
+
+def mapped_files(pid, parts):
+    """The names of the files process `pid` maps whose path holds one of `parts`."""
+    with open("/proc/%d/maps" % pid) as f:
+        return sorted({os.path.basename(line.split()[-1]) for line in f if any(p in line for p in parts)})
 
 
 def pump_signals(seconds=0.0):
